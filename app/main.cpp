@@ -1,0 +1,32 @@
+#include "app/main.h"
+
+#include "app/db/database_platform.h"
+#include "app/env_file.h"
+#include "app/plattera_app.h"
+#include "engine/engine.h"
+
+namespace app {
+
+QString assetsDirectory()
+{
+    if (const engine::Engine *engine = engine::Engine::current())
+        return engine->assetsDirectory();
+    return QStringLiteral(PLATTERA_SOURCE_ASSETS_DIR);
+}
+
+QCoro::Task<> main(engine::Engine &engine)
+{
+    // The QApplication the host made is the UI's binding; the database access comes next, before any UI.
+    initializeDatabasePlatform();
+    co_await EnvFile::loadFromAssets(assetsDirectory());
+    auto *root = new PlatteraApp;
+    engine.view()->setRootWidget(root);
+    root->start();
+}
+
+void startMain(engine::Engine &engine)
+{
+    [](engine::Engine &e) -> QCoro::Task<> { co_await main(e); }(engine);
+}
+
+} // namespace app

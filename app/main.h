@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+// The module's entry: prepares the database access, loads the environment file, installs the error
+// view and puts PlatteraApp into the engine's view. The host's arguments are not used.
+QCoro::Task<> main(engine::Engine &engine);
+
+// Starts main() without waiting for it (the engine's entry returns at once).
+void startMain(engine::Engine &engine);
+
+// The folder of the module's own assets: the engine's asset folder, else the source tree's (tests, tools).
+QString assetsDirectory();
+
+} // namespace app

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QString>
+
+namespace app {
+
+struct RouteSettings {
+    QString name;
+    Json arguments;
+};
+
+} // namespace app

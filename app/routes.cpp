@@ -1,0 +1,80 @@
+#include "app/routes.h"
+
+#include "app/components/kelvaro_loading.h"
+#include "app/components/kelvaro_navigation_loader.h"
+#include "app/screens/pending_screen.h"
+
+#include <QDebug>
+#include <QVBoxLayout>
+
+#include <array>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+constexpr std::array<std::pair<const char *, RoutePage>, 18> kRoutes{{
+    {"/", RoutePage::StatusGate},
+    {"/setup", RoutePage::Setup},
+    {"/onboarding", RoutePage::Onboarding},
+    {"/login", RoutePage::Login},
+    {"/pos", RoutePage::Pos},
+    {"/kitchen", RoutePage::Kitchen},
+    {"/receipt_history", RoutePage::ReceiptHistory},
+    {"/inventory", RoutePage::Inventory},
+    {"/dashboard", RoutePage::Dashboard},
+    {"/menu_management", RoutePage::MenuManagement},
+    {"/master_product", RoutePage::MasterProduct},
+    {"/table", RoutePage::Table},
+    {"/banner", RoutePage::Banner},
+    {"/discount", RoutePage::Discount},
+    {"/settings", RoutePage::Settings},
+    {"/theme", RoutePage::Theme},
+    {"/marketplace", RoutePage::Marketplace},
+    {"/profile", RoutePage::Profile},
+}};
+
+QWidget *buildPage(RoutePage page, const RouteSettings &settings)
+{
+    switch (page) {
+    default:
+        // Screens that are not part of this build yet.
+        return new PendingScreen(settings.name);
+    }
+}
+
+} // namespace
+
+RoutePage RouteTable::lookup(const QString &name)
+{
+    for (const auto &[routeName, page] : kRoutes)
+        if (name == QLatin1String(routeName))
+            return page;
+    return RoutePage::StatusGate;
+}
+
+QWidget *RouteTable::errorView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("ErrorView"));
+    view->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(view);
+    layout->addWidget(new KelvaroLoading(false, QStringLiteral("รอการเชื่อมต่อ / กำลังโหลด...")), 0, Qt::AlignCenter);
+    return view;
+}
+
+QWidget *RouteTable::generate(const RouteSettings &settings)
+{
+    QWidget *page = nullptr;
+    try {
+        page = buildPage(lookup(settings.name), settings);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[Route] page" << settings.name << "failed to build:" << error.what();
+    }
+    if (!page)
+        page = errorView();
+    return new KelvaroNavigationLoader(page);
+}
+
+} // namespace app

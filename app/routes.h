@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/navigation/route_settings.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace app {
+
+// The pages of the route table, in its order.
+enum class RoutePage {
+    StatusGate,
+    Setup,
+    Onboarding,
+    Login,
+    Pos,
+    Kitchen,
+    ReceiptHistory,
+    Inventory,
+    Dashboard,
+    MenuManagement,
+    MasterProduct,
+    Table,
+    Banner,
+    Discount,
+    Settings,
+    Theme,
+    Marketplace,
+    Profile,
+};
+
+class RouteTable {
+public:
+    // Exact, case-sensitive names; any other name gives the status gate, as "/" does.
+    static RoutePage lookup(const QString &name);
+
+    // The page for a route, inside the page-opening wrapper. A page that fails to build gives the error view.
+    static QWidget *generate(const RouteSettings &settings);
+
+    // What shows in place of a page that failed to build: the compact loader, never an error text.
+    static QWidget *errorView();
+};
+
+} // namespace app

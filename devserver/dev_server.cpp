@@ -1,0 +1,167 @@
+#include "devserver/dev_server.h"
+
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace devserver {
+
+static std::vector<std::function<void(DevServer &)>> &registrars()
+{
+    static std::vector<std::function<void(DevServer &)>> list;
+    return list;
+}
+
+RouteRegistrar::RouteRegistrar(std::function<void(DevServer &)> registerRoutes)
+{
+    registrars().push_back(std::move(registerRoutes));
+}
+
+const std::vector<std::function<void(DevServer &)>> &RouteRegistrar::all()
+{
+    return registrars();
+}
+
+Json Request::json() const
+{
+    Json parsed = Json::parse(body.toStdString(), nullptr, false);
+    return parsed.is_discarded() ? Json() : parsed;
+}
+
+QString Request::bearerToken() const
+{
+    const QByteArray value = header("authorization");
+    return value.startsWith("Bearer ") ? QString::fromUtf8(value.mid(7)) : QString();
+}
+
+DevServer::DevServer(QObject *parent) : QObject(parent), _server(std::make_unique<QHttpServer>())
+{
+    resetStore();
+    _server->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        handle(request, std::move(responder));
+    });
+    for (const auto &registerRoutes : RouteRegistrar::all())
+        registerRoutes(*this);
+}
+
+DevServer::~DevServer() = default;
+
+void DevServer::resetStore()
+{
+    QFile demo(QStringLiteral(":/devserver/demo/demo_store.json"));
+    demo.open(QIODevice::ReadOnly);
+    _store = Json::parse(demo.readAll().toStdString(), nullptr, false);
+}
+
+bool DevServer::listen(quint16 port)
+{
+    _port = _server->listen(QHostAddress::LocalHost, port);
+    return _port != 0;
+}
+
+QUrl DevServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_port));
+}
+
+void DevServer::route(const QString &method, const QString &path, Handler handler)
+{
+    _routes.push_back({method.toUpper(), {path.split(QLatin1Char('/'), Qt::SkipEmptyParts), std::move(handler)}});
+}
+
+void DevServer::script(const QString &method, const QString &path, Reply reply)
+{
+    _scripts[method.toUpper() + QLatin1Char(' ') + path].push_back(std::move(reply));
+}
+
+void DevServer::clearScripts()
+{
+    _scripts.clear();
+}
+
+QList<Request> DevServer::requestsTo(const QString &method, const QString &path) const
+{
+    QList<Request> matching;
+    for (const Request &request : _requests)
+        if (request.method == method.toUpper() && request.path == path)
+            matching << request;
+    return matching;
+}
+
+static QString methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    default: return QStringLiteral("OTHER");
+    }
+}
+
+Reply DevServer::dispatch(Request &request)
+{
+    const auto scripted = _scripts.find(request.method + QLatin1Char(' ') + request.path);
+    if (scripted != _scripts.end() && !scripted->second.empty()) {
+        Reply reply = std::move(scripted->second.front());
+        scripted->second.pop_front();
+        return reply;
+    }
+    const QStringList segments = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (auto &[method, rule] : _routes) {
+        const auto &[pattern, handler] = rule;
+        if (method != request.method || pattern.size() != segments.size())
+            continue;
+        QHash<QString, QString> params;
+        bool matches = true;
+        for (qsizetype i = 0; i < pattern.size() && matches; ++i) {
+            if (pattern[i].startsWith(QLatin1Char(':')))
+                params.insert(pattern[i].mid(1), segments[i]);
+            else
+                matches = pattern[i] == segments[i];
+        }
+        if (!matches)
+            continue;
+        request.params = params;
+        return handler(request);
+    }
+    return Reply::error(404, "not found");
+}
+
+void DevServer::handle(const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder)
+{
+    Request request;
+    request.method = methodName(httpRequest.method());
+    request.path = httpRequest.url().path();
+    request.query = httpRequest.query();
+    for (const auto &[name, value] : httpRequest.headers())
+        request.headers.insert(name.toLower(), value);
+    request.body = httpRequest.body();
+    _requests << request;
+    emit requestReceived(request.method, request.path);
+
+    const Reply reply = dispatch(request);
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    auto send = [held, reply] {
+        if (reply.drop) {
+            if (QTcpSocket *socket = held->socket())
+                socket->abort();
+            return;
+        }
+        const QByteArray body = reply.raw.isNull() ? QByteArray::fromStdString(reply.body.dump()) : reply.raw;
+        const QByteArray type = reply.raw.isNull() ? QByteArrayLiteral("application/json") : QByteArrayLiteral("text/plain");
+        held->write(body, type, QHttpServerResponder::StatusCode(reply.status));
+    };
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, this, send);
+    else
+        send();
+}
+
+} // namespace devserver

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+namespace devserver {
+
+struct Request {
+    QString method;
+    QString path;
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    QHash<QString, QString> params; // ":name" segments of the matched route
+
+    Json json() const; // null when the body is not JSON
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    // The token after "Bearer ", or "".
+    QString bearerToken() const;
+};
+
+struct Reply {
+    int status = 200;
+    Json body;
+    QByteArray raw;       // sent as is when set (malformed bodies, HTML error pages)
+    int delayMs = 0;      // answered this much later
+    bool drop = false;    // the connection is closed without an answer
+
+    static Reply json(Json body, int status = 200)
+    {
+        Reply r;
+        r.status = status;
+        r.body = std::move(body);
+        return r;
+    }
+    static Reply text(QByteArray raw, int status = 200)
+    {
+        Reply r;
+        r.status = status;
+        r.raw = std::move(raw);
+        return r;
+    }
+    // The back end's envelope.
+    static Reply ok(Json data = nullptr) { return json(Json{{"success", true}, {"data", std::move(data)}}); }
+    static Reply error(int status, const std::string &message)
+    {
+        return json(Json{{"success", false}, {"error", message}}, status);
+    }
+};
+
+using Handler = std::function<Reply(Request &)>;
+
+class DevServer : public QObject {
+    Q_OBJECT
+public:
+    explicit DevServer(QObject *parent = nullptr);
+    ~DevServer() override;
+
+    // Loopback only. Port 0 picks a free one.
+    bool listen(quint16 port = 0);
+    quint16 port() const { return _port; }
+    QUrl baseUrl() const;
+
+    void route(const QString &method, const QString &path, Handler handler);
+
+    // The next request to method and path is answered with this reply instead of the route (first in, first out).
+    void script(const QString &method, const QString &path, Reply reply);
+    void clearScripts();
+
+    const QList<Request> &requests() const { return _requests; }
+    QList<Request> requestsTo(const QString &method, const QString &path) const;
+    void clearRequests() { _requests.clear(); }
+
+    // The demo store: brand, catalogue, tables, accounts. Routes read and change it.
+    Json &store() { return _store; }
+    void resetStore();
+
+signals:
+    void requestReceived(const QString &method, const QString &path);
+
+private:
+    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    Reply dispatch(Request &request);
+
+    std::unique_ptr<QHttpServer> _server;
+    quint16 _port = 0;
+    std::vector<std::pair<QString, std::pair<QStringList, Handler>>> _routes; // "METHOD" -> segments, handler
+    std::map<QString, std::deque<Reply>> _scripts;
+    QList<Request> _requests;
+    Json _store;
+};
+
+// Route files register themselves: `static RouteRegistrar registrar([](DevServer &s) { s.route(...); });`
+class RouteRegistrar {
+public:
+    explicit RouteRegistrar(std::function<void(DevServer &)> registerRoutes);
+    static const std::vector<std::function<void(DevServer &)>> &all();
+};
+
+} // namespace devserver

@@ -1,0 +1,10 @@
+#include "devserver/dev_server.h"
+
+namespace devserver {
+
+// Lets scripts wait until the server answers.
+static RouteRegistrar registrar([](DevServer &server) {
+    server.route(QStringLiteral("GET"), QStringLiteral("/health"), [](Request &) { return Reply::ok(Json{{"status", "ok"}}); });
+});
+
+} // namespace devserver

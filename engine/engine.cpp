@@ -1,0 +1,86 @@
+#include "engine/engine.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QTimer>
+
+namespace engine {
+
+static Engine *g_current = nullptr;
+
+std::unique_ptr<Engine> Engine::create(const EngineProject &project, QString *error)
+{
+    QLibrary module(EngineProject::resolve(project.applicationModulePath()));
+    // Widgets and meta types of the module live until the process ends; unloading it would pull them away.
+    module.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!module.load()) {
+        if (error)
+            *error = module.errorString();
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<AppEntryFunction>(module.resolve(kAppEntrySymbol));
+    if (!entry) {
+        if (error)
+            *error = QStringLiteral("%1 has no entry point %2").arg(module.fileName(), QString::fromLatin1(kAppEntrySymbol));
+        return nullptr;
+    }
+    return std::unique_ptr<Engine>(new Engine(project, entry));
+}
+
+Engine::Engine(const EngineProject &project, AppEntryFunction entry) : _project(project), _entry(entry)
+{
+    g_current = this;
+}
+
+Engine::~Engine()
+{
+    delete _view;
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+Engine *Engine::current()
+{
+    return g_current;
+}
+
+QString Engine::assetsDirectory() const
+{
+    return EngineProject::resolve(_project.assetsPath());
+}
+
+EngineView *Engine::createView(int width, int height)
+{
+    if (_view || width < 0 || height < 0)
+        return nullptr;
+    _view = new EngineView;
+    _view->resize(width, height);
+    return _view;
+}
+
+void Engine::run()
+{
+    if (_started)
+        return;
+    _started = true;
+    QTimer::singleShot(0, this, [this] { _entry(*this); });
+}
+
+PluginRegistrar *Engine::registrarForPlugin(const QString &pluginName)
+{
+    _registrars.push_back(std::make_unique<PluginRegistrar>(pluginName, _view.data()));
+    return _registrars.back().get();
+}
+
+void Engine::reloadSystemFonts()
+{
+    const QDir fonts(assetsDirectory() + QStringLiteral("/fonts"));
+    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
+        const QString path = fonts.filePath(file);
+        if (!_loadedFonts.contains(path) && QFontDatabase::addApplicationFont(path) >= 0)
+            _loadedFonts << path;
+    }
+    emit fontsReloaded();
+}
+
+} // namespace engine

@@ -1,0 +1,26 @@
+#include "host/host_window.h"
+#include "host/platform.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    host::AttachOrOpenConsole();
+    QApplication application(argc, argv);
+    // The window decides when the process ends: on close, with exit code 0.
+    QApplication::setQuitOnLastWindowClosed(false);
+    host::EnterComApartment();
+
+    engine::EngineProject project(QStringLiteral("data"));
+    project.setEntrypointArguments(host::CommandLineArgumentsUtf8(argc, argv));
+
+    auto window = std::make_unique<host::HostWindow>(project);
+    if (!window->Create(QStringLiteral("platteraapp"), QPoint(10, 10), QSize(1280, 720)))
+        return 1;
+    window->SetQuitWhenClosed(true);
+
+    const int code = QApplication::exec();
+    host::LeaveComApartment();
+    window.reset();
+    return code;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/plugin_registrar.h"
+
+#include <QtGlobal>
+
+extern "C" Q_DECL_EXPORT void ConnectivityPluginRegisterWithRegistrar(engine::PluginRegistrar *registrar);

@@ -1,0 +1,139 @@
+#include "plugins/secure_storage/secure_storage_plugin.h"
+
+#include "plugins/channel_names.h"
+
+#include <QCoroSignal>
+#include <qt6keychain/keychain.h>
+
+#include <set>
+
+// Secrets go to the operating system's keychain only. When there is none, every call fails with
+// "unavailable": nothing is ever kept in a plain file instead.
+namespace {
+
+const QString kService = QStringLiteral("POS Plattera");
+const QString kIndexKey = QStringLiteral("__plattera_keys__");
+
+[[noreturn]] void fail(const QKeychain::Job &job)
+{
+    const bool noBackend = job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented ||
+                           job.error() == QKeychain::AccessDeniedByUser || job.error() == QKeychain::AccessDenied;
+    throw engine::PlatformException(noBackend ? "unavailable" : "keychain_error", job.errorString().toStdString());
+}
+
+QCoro::Task<std::optional<QString>> readKey(QString key)
+{
+    auto *job = new QKeychain::ReadPasswordJob(kService);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError)
+        fail(*job);
+    co_return job->textData();
+}
+
+QCoro::Task<> writeKey(QString key, QString value)
+{
+    auto *job = new QKeychain::WritePasswordJob(kService);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->setTextData(value);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError)
+        fail(*job);
+}
+
+QCoro::Task<> deleteKey(QString key)
+{
+    auto *job = new QKeychain::DeletePasswordJob(kService);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        fail(*job);
+}
+
+// The keychain cannot list its entries, so the names of ours are kept in one entry of their own.
+QCoro::Task<std::set<std::string>> readIndex()
+{
+    const auto text = co_await readKey(kIndexKey);
+    std::set<std::string> keys;
+    if (!text)
+        co_return keys;
+    const Json list = Json::parse(text->toStdString(), nullptr, false);
+    if (list.is_array())
+        for (const Json &k : list)
+            if (k.is_string())
+                keys.insert(k.get<std::string>());
+    co_return keys;
+}
+
+QCoro::Task<> writeIndex(std::set<std::string> keys)
+{
+    co_await writeKey(kIndexKey, QString::fromStdString(Json(keys).dump()));
+}
+
+QCoro::Task<Json> handle(QString channel, engine::MethodCall call)
+{
+    const Json &args = call.arguments.is_object() ? call.arguments : Json::object();
+    const QString key = QString::fromStdString(args.value("key", std::string()));
+    const QString method = call.method;
+    if ((method == "read" || method == "write" || method == "delete" || method == "containsKey") &&
+        (key.isEmpty() || key == kIndexKey))
+        throw engine::PlatformException("bad_arguments", "a key is required");
+
+    if (method == QLatin1String("read")) {
+        const auto value = co_await readKey(key);
+        co_return value ? Json(value->toStdString()) : Json(nullptr);
+    }
+    if (method == QLatin1String("containsKey"))
+        co_return (co_await readKey(key)).has_value();
+    if (method == QLatin1String("write")) {
+        const Json value = args.value("value", Json());
+        if (!value.is_string()) {
+            co_await deleteKey(key);
+            co_return Json();
+        }
+        co_await writeKey(key, QString::fromStdString(value.get<std::string>()));
+        auto keys = co_await readIndex();
+        if (keys.insert(key.toStdString()).second)
+            co_await writeIndex(keys);
+        co_return Json();
+    }
+    if (method == QLatin1String("delete")) {
+        co_await deleteKey(key);
+        auto keys = co_await readIndex();
+        if (keys.erase(key.toStdString()))
+            co_await writeIndex(keys);
+        co_return Json();
+    }
+    if (method == QLatin1String("readAll")) {
+        Json all = Json::object();
+        for (const std::string &k : co_await readIndex())
+            if (const auto value = co_await readKey(QString::fromStdString(k)))
+                all[k] = value->toStdString();
+        co_return all;
+    }
+    if (method == QLatin1String("deleteAll")) {
+        for (const std::string &k : co_await readIndex())
+            co_await deleteKey(QString::fromStdString(k));
+        co_await deleteKey(kIndexKey);
+        co_return Json();
+    }
+    engine::throwNotImplemented(channel, method);
+}
+
+} // namespace
+
+void SecureStoragePluginRegisterWithRegistrar(engine::PluginRegistrar *registrar)
+{
+    const QString channel = QString::fromLatin1(plugins::channels::kSecureStorage);
+    registrar->messenger().setMethodHandler(channel, [channel](const engine::MethodCall &call) -> QCoro::Task<Json> {
+        co_return co_await handle(channel, std::move(call));
+    });
+}

@@ -1,0 +1,52 @@
+#include "engine/engine.h"
+
+#include <QtTest>
+
+class TestEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsTheModuleFromTheDataFolderAndRunsItsEntry()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        QVERIFY(QFile::copy(QStringLiteral(PROBE_MODULE), dir.filePath(QStringLiteral("data/app.so"))));
+        const QString out = dir.filePath(QStringLiteral("probe.txt"));
+        qputenv("PLATTERA_PROBE_OUT", out.toUtf8());
+
+        engine::EngineProject project(dir.filePath(QStringLiteral("data")));
+        project.setEntrypointArguments({"a b", ""});
+        auto created = engine::Engine::create(project);
+        QVERIFY(created);
+        QCOMPARE(engine::Engine::current(), created.get());
+        engine::EngineView *view = created->createView(640, 480);
+        QVERIFY(view);
+        QVERIFY(!created->createView(640, 480)); // one view per engine
+
+        bool framed = false;
+        view->requestFrameCallback([&] { framed = true; });
+        view->forceRedraw();
+        created->run();
+        // The frame waits for the module's root widget, then the callbacks run once.
+        QTRY_VERIFY(framed);
+        QVERIFY(view->rootWidget());
+        QFile args(out + QStringLiteral(".args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll(), QByteArray("a b\n\n"));
+    }
+
+    void aMissingModuleOrEntryGivesNoEngine()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(!engine::Engine::create(engine::EngineProject(dir.path()), &error));
+        QVERIFY(!error.isEmpty());
+        // A shared library without the entry symbol.
+        QVERIFY(QFile::copy(QStringLiteral(ENGINE_LIBRARY), dir.filePath(QStringLiteral("app.so"))));
+        error.clear();
+        QVERIFY(!engine::Engine::create(engine::EngineProject(dir.path()), &error));
+        QVERIFY2(error.contains(QStringLiteral("plattera_app_main")), qPrintable(error));
+    }
+};
+
+QTEST_MAIN(TestEngine)
+#include "tst_engine.moc"
