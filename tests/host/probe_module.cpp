@@ -25,7 +25,9 @@ extern "C" Q_DECL_EXPORT void plattera_app_main(engine::Engine &engine)
                        .arg(view->height())
                        .toUtf8());
         file.close();
-        QTimer::singleShot(0, window, &QWidget::close);
+        // A test that inspects the real window asks the probe to keep it open a moment.
+        const int holdMs = qEnvironmentVariableIntValue("PLATTERA_PROBE_HOLD_MS");
+        QTimer::singleShot(holdMs, window, &QWidget::close);
     });
     QFile args(out + QStringLiteral(".args"));
     if (args.open(QIODevice::WriteOnly))

@@ -17,15 +17,20 @@ class TestHostProcess : public QObject {
         return exe;
     }
 
-    int runShell(const QString &command, const QString &out, const QStringList &extraEnv = {})
+    static QProcessEnvironment probeEnvironment(const QString &out, const QStringList &extraEnv)
     {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("PLATTERA_PROBE_OUT"), out);
         for (const QString &pair : extraEnv)
             env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        process.setProcessEnvironment(env);
+        return env;
+    }
+
+    int runShell(const QString &command, const QString &out, const QStringList &extraEnv = {})
+    {
+        QProcess process;
+        process.setProcessEnvironment(probeEnvironment(out, extraEnv));
         process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -64,6 +69,60 @@ private slots:
         const QString out = dir.filePath(QStringLiteral("probe.txt"));
         QCOMPARE(runShell(QStringLiteral("'%1'").arg(exe), out), 1);
         QVERIFY(!QFile::exists(out));
+    }
+
+    void theWindowOnARealDisplayIsScaledByTheScreen_data()
+    {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("96 dpi") << "1" << "1280x720+10+10";
+        QTest::newRow("scale 1.5") << "1.5" << "1920x1080+15+15";
+    }
+
+    void theWindowOnARealDisplayIsScaledByTheScreen()
+    {
+        QFETCH(QString, scale);
+        QFETCH(QString, expected);
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+        if (xvfb.isEmpty() || xwininfo.isEmpty())
+            QSKIP("needs Xvfb and xwininfo");
+
+        QProcess server;
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        // -displayfd 1: the server picks a free display and prints its number.
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("2560x1440x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine().trimmed());
+
+        QTemporaryDir dir;
+        const QString exe = layOut(dir, true);
+        const QString out = dir.filePath(QStringLiteral("probe.txt"));
+        QProcess host;
+        QProcessEnvironment env = probeEnvironment(
+            out, {QStringLiteral("PLATTERA_PROBE_HOLD_MS=20000"), QStringLiteral("QT_SCALE_FACTOR=") + scale});
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        host.setProcessEnvironment(env);
+        host.start(exe, {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 15000);
+
+        QProcess info;
+        info.setProcessEnvironment(env);
+        info.start(xwininfo, {QStringLiteral("-root"), QStringLiteral("-children")});
+        QVERIFY(info.waitForFinished(5000));
+        // The mapped top-level window carries the class pair; Qt's 1x1 group leader does not.
+        QStringList windows;
+        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split('\n'))
+            if (line.contains(QStringLiteral("(\"platteraapp\" \"platteraapp\")")))
+                windows << line.simplified().section(' ', -2, -2);
+        host.kill();
+        host.waitForFinished();
+        server.kill();
+        server.waitForFinished();
+        QCOMPARE(windows, QStringList{expected});
     }
 };
 
