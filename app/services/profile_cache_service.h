@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace app {
+
+// The signed-in user's profile of one store as the back end's GET "/profile" gives it, plus two local
+// members: `avatar_base64` (the picture as base64 text) and `local_avatar_path` (the downloaded copy).
+using CachedProfile = Json;
+
+// The profile per store in the preferences ("cached_profile_" + brand id), with a downloaded copy of the
+// picture under "profile_images" in the application-support folder. Static only.
+class ProfileCacheService {
+public:
+    static constexpr std::chrono::seconds kPictureTimeout{12};
+
+    // None for an empty brand id, a missing entry or one that is not a JSON object.
+    static QCoro::Task<std::optional<CachedProfile>> load(QString brandId);
+    // Merges the profile over the stored one, downloads the picture and returns what was stored. An empty
+    // brand id stores nothing and gives the profile back unchanged.
+    static QCoro::Task<CachedProfile> save(QString brandId, CachedProfile profile);
+    // Every cached profile, the avatar preferences and all downloaded pictures.
+    static QCoro::Task<> clear();
+
+    static QString imagesDirectory();
+    // Where the picture of a store goes: always a file directly inside that store's own folder of
+    // imagesDirectory(), whatever the brand id and the address hold.
+    static QString avatarFilePath(const QString &brandId, const QString &avatarUrl);
+};
+
+} // namespace app

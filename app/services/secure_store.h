@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/method_channel.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <coroutine>
+#include <deque>
+#include <optional>
+
+namespace app {
+
+// Secret texts by key, kept by the system keychain behind the secure-storage channel. When the keychain
+// (or its plug-in) is missing, the values live in this process's memory only and are gone at exit: a
+// secret is never written anywhere in the clear. The switch is logged once and lasts for the process.
+class SecureStore {
+public:
+    static SecureStore &instance();
+
+    explicit SecureStore(QString channelName);
+
+    QCoro::Task<std::optional<QString>> read(QString key);
+    QCoro::Task<> write(QString key, QString value);
+    QCoro::Task<> deleteAll();
+
+    bool isMemoryOnly() const { return _memoryOnly; }
+
+private:
+    // The plug-in keeps a list of its keys and updates it read-modify-write; two calls in flight at once
+    // could lose a key from that list, and deleteAll would then leave its secret behind. Calls therefore
+    // go to the channel one at a time, in the order they were made.
+    struct Turn {
+        SecureStore *store;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiter) { store->_waiting.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+    void passTurn();
+
+    // The channel's reply, or none when the store fell back to memory during this call.
+    QCoro::Task<std::optional<Json>> invoke(QString method, Json arguments);
+    void fallBackToMemory(const std::string &reason);
+
+    engine::MethodChannel _channel;
+    bool _memoryOnly = false;
+    bool _busy = false;
+    std::deque<std::coroutine_handle<>> _waiting;
+    QHash<QString, QString> _memory;
+};
+
+} // namespace app

@@ -1,0 +1,121 @@
+#include "devserver/routes_auth.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+namespace devserver {
+
+namespace {
+
+// Issued tokens live in the store under "auth", so resetStore() signs everybody out. Access tokens are
+// JWT-shaped (the app reads `sub` and `exp`) and really expire after `access_token_ttl_seconds`; a
+// refresh token is good for one refresh.
+Json &authState(DevServer &server)
+{
+    Json &auth = server.store()["auth"];
+    if (!auth.is_object())
+        auth = Json::object();
+    return auth;
+}
+
+std::string base64Url(const QByteArray &bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
+}
+
+std::string randomPart(int bytes)
+{
+    QByteArray random(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), bytes / 4);
+    return base64Url(random);
+}
+
+const Json *findAccount(DevServer &server, const std::string &field, const std::string &value)
+{
+    const Json &accounts = server.store()["accounts"];
+    for (const Json &account : accounts)
+        if (account.value(field, std::string()) == value)
+            return &account;
+    return nullptr;
+}
+
+Json issueSession(DevServer &server, const Json &account)
+{
+    Json &auth = authState(server);
+    const qint64 ttl = auth.value("access_token_ttl_seconds", 300);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const std::string userId = account.value("id", std::string());
+
+    Json claims = Json::object();
+    claims["sub"] = userId;
+    claims["email"] = account.value("email", std::string());
+    claims["iat"] = now;
+    claims["exp"] = now + ttl;
+    const std::string accessToken = base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." +
+                                    base64Url(QByteArray::fromStdString(claims.dump())) + "." + randomPart(32);
+    const std::string refreshToken = randomPart(24);
+    auth["access_tokens"][accessToken] = Json{{"user_id", userId}, {"exp", now + ttl}};
+    auth["refresh_tokens"][refreshToken] = userId;
+
+    Json metadata = Json::object();
+    metadata["full_name"] = account.value("full_name", std::string());
+    Json session = Json::object();
+    session["access_token"] = accessToken;
+    session["token_type"] = "bearer";
+    session["expires_in"] = ttl;
+    session["expires_at"] = now + ttl;
+    session["refresh_token"] = refreshToken;
+    session["user"] = Json{{"id", userId}, {"email", claims["email"]}, {"user_metadata", metadata}};
+    return session;
+}
+
+Reply sessionReply(Json session)
+{
+    return Reply::json(Json{{"success", true}, {"session", std::move(session)}});
+}
+
+} // namespace
+
+Json authorizedAccount(DevServer &server, const Request &request)
+{
+    const std::string token = request.bearerToken().toStdString();
+    const Json &issued = authState(server)["access_tokens"];
+    if (token.empty() || !issued.is_object() || !issued.contains(token))
+        return Json();
+    const Json &entry = issued[token];
+    if (entry.value("exp", qint64(0)) <= QDateTime::currentSecsSinceEpoch())
+        return Json();
+    const Json *account = findAccount(server, "id", entry.value("user_id", std::string()));
+    return account ? *account : Json();
+}
+
+static RouteRegistrar registrar([](DevServer &server) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/login"), [&server](Request &request) {
+        const Json body = request.json();
+        const std::string email = body.is_object() ? QString::fromStdString(body.value("email", std::string()))
+                                                         .trimmed()
+                                                         .toLower()
+                                                         .toStdString()
+                                                   : std::string();
+        const Json *account = findAccount(server, "email", email);
+        if (!account || !body.is_object() || body.value("password", std::string()) != account->value("password", std::string()))
+            return Reply::error(400, "Invalid login credentials");
+        return sessionReply(issueSession(server, *account));
+    });
+
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), [&server](Request &request) {
+        const Json body = request.json();
+        const std::string refreshToken = body.is_object() ? body.value("refreshToken", std::string()) : std::string();
+        Json &issued = authState(server)["refresh_tokens"];
+        if (refreshToken.empty() || !issued.is_object() || !issued.contains(refreshToken))
+            return Reply::error(401, "Invalid Refresh Token: Refresh Token Not Found");
+        const std::string userId = issued[refreshToken].get<std::string>();
+        issued.erase(refreshToken);
+        const Json *account = findAccount(server, "id", userId);
+        if (!account)
+            return Reply::error(401, "User not found");
+        return sessionReply(issueSession(server, *account));
+    });
+});
+
+} // namespace devserver
