@@ -1,0 +1,208 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+class QPainter;
+
+namespace app {
+
+// Receipts, kitchen tickets and payment requests as the thermal printer gets them: the map is read
+// through fixed alias keys, laid out as a list of lines, drawn with Sarabun at 5 pixels per dot,
+// sampled down, dithered and written as ESC/POS bit images. Static members only; UI thread.
+//
+// Files by concern: printer_service_receipt_data.cpp (readers, items, totals, formats),
+// printer_service_brand.cpp (store identity and logo), printer_service_layout.cpp (line list),
+// printer_service_raster.cpp (drawing, dots, dithering), printer_service_escpos.cpp (the job bytes),
+// promptpay_payload.cpp (the PromptPay QR text).
+class PrinterService {
+public:
+    using Keys = std::initializer_list<const char *>;
+
+    // ---- receipt data ---------------------------------------------------------------------------
+
+    struct _ParsedNote {
+        QStringList options; // chosen options from the "[a|b:c]" prefix
+        QString text;        // the free text after it
+    };
+
+    struct _ReceiptItem {
+        QString name;
+        qint64 qty = 1;
+        double lineTotal = 0;
+        double discount = 0; // as found; its sign is dropped wherever it is used
+        QString variant;
+        _ParsedNote note;
+        QList<Json> toppings; // string-keyed maps
+    };
+
+    struct _ReceiptTotals {
+        double subtotal = 0;
+        double discount = 0; // never negative
+        double total = 0;
+        double beforeVat = 0;
+        double vatRate = 0; // percent
+        QString vatMode;    // "included", "excluded", anything else: none
+        double vatAmount = 0;
+        QString vatModeLabel() const;
+    };
+
+    static QString _text(const Json &value);
+    static QString _firstText(const Json &map, Keys keys, const QString &fallback = QString());
+    static double _firstDouble(const Json &map, Keys keys);
+    static qint64 _firstInt(const Json &item);
+    static bool _firstFlag(const Json &map, Keys keys);
+
+    static bool _isKitchenTicket(const Json &map);
+    static bool _isPaymentRequest(const Json &map);
+    static bool _isReceiptCancelled(const Json &map);
+    static bool _isItemCancelled(const Json &item);
+
+    static QList<_ReceiptItem> _items(const Json &map);
+    static _ReceiptTotals _totals(const Json &map, const QList<_ReceiptItem> &items, bool storeHasTaxId);
+    static _ParsedNote _parseNote(const QString &note);
+
+    static QString _cashierName(const Json &map);
+    // The table as printed: empty for a walk-in sale.
+    static QString _tableText(const Json &map);
+    // The bill number as printed: its last 8 characters.
+    static QString _billNumber(const Json &map);
+    static QString _receiptDate(const Json &map);
+    static QString _variantLabel(const QString &variant);
+    static QString _formatMoney(double amount);
+    static QString _formatPercent(double rate);
+
+    // The time printed when a document carries no readable date; tests set their own.
+    static inline std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
+
+    // ---- store identity and logo ----------------------------------------------------------------
+
+    struct _BrandTaxInfo {
+        QString brandName;
+        QString companyName;
+        QString taxId;
+        bool isHeadOffice = true;
+        QString branchNumber;
+        QString address;
+        QString phone;
+        bool hasTaxId() const { return !taxId.trimmed().isEmpty(); }
+    };
+
+    static _BrandTaxInfo _loadBrandTaxInfo(const QString &brandId, const Json &map);
+    // The logo picture of a receipt, or a null image; never fails.
+    static QImage _loadReceiptLogo(const QString &brandId, const Json &map, bool isKitchenTicket);
+
+    // The folder that holds the stores' logo files ("brand_assets" in the documents folder). Only
+    // logo files inside it are printed: a path that arrives with receipt data cannot point elsewhere.
+    static QString logoFolder();
+    static void setLogoFolder(const QString &folder); // tests and tools; "" restores the default
+    static QString builtInLogoPath();
+
+    // ---- line list ------------------------------------------------------------------------------
+
+    // One line of a printed document; exactly one kind, tested in this order: blank, separator,
+    // picture, QR code, centred text, row.
+    struct _TicketLine {
+        std::optional<QString> centerText;
+        std::optional<QString> leftText;
+        QImage image;
+        std::optional<QString> rightText;
+        std::optional<QString> qrData;
+        double indent = 0;
+        double fontSize = 12;
+        bool bold = false;
+        double spaceBefore = 0;
+        double spaceAfter = 0;
+        double height = 20;
+        bool isSeparator = false;
+        bool isBlank = false;
+
+        static _TicketLine center(const QString &text, double size, bool bold = false);
+        static _TicketLine row(const QString &left, std::optional<QString> right, double size, bool bold = false,
+                               double indent = 0);
+        static _TicketLine blank(double height);
+        static _TicketLine separator();
+        static _TicketLine picture(const QImage &image, double height, double spaceAfter);
+        static _TicketLine qr(const QString &data, double height, double spaceBefore, double spaceAfter);
+
+        // One line of text that names the kind, size, weight, spacing and texts, so a layout can be
+        // checked without looking at glyphs.
+        QString toText() const;
+    };
+    static QString describeLines(const QList<_TicketLine> &lines);
+
+    // The line list of one copy. copyNumber is set only when the job prints two or more copies.
+    static QList<_TicketLine> _buildOrderLines(const Json &map, const QString &brandId, int copyCount,
+                                               std::optional<int> copyNumber, int feedLines, bool is80mm,
+                                               bool isKitchenTicket, bool isReprint);
+    static void _addItemLines(QList<_TicketLine> &lines, const _ReceiptItem &item, bool isKitchenTicket,
+                              double scaleFactor = 1);
+    static void _addWrappedCenterLines(QList<_TicketLine> &lines, const QString &text, int maxChars,
+                                       double fontSize, bool bold = false);
+    static void _addFeedBlock(QList<_TicketLine> &lines, int feedLines);
+    static double _feedBlankHeight(int feedLines);
+    static QStringList _wrapVisual(const QString &text, int maxVisual);
+    static int _visualLength(const QString &text);
+
+    // ---- drawing and dots -----------------------------------------------------------------------
+
+    static constexpr int paperDots58 = 372;
+    static constexpr int paperDots80 = 558;
+    static constexpr double printScale = 5; // pixels per dot when drawing for print
+    static int paperWidthDots(bool is80mm) { return is80mm ? paperDots80 : paperDots58; }
+    // Page height in dots: 24 + every line's box + 18.
+    static double _pageHeight(const QList<_TicketLine> &lines);
+    // Registers the bundled Sarabun faces once; the receipt font decides what prints.
+    static void ensurePrintFonts();
+
+    // The 1-bit picture of one copy: W by ceil(H) dots, every pixel opaque black or white.
+    static QImage _renderLines(const QList<_TicketLine> &lines, bool is80mm);
+    // Draws the lines at scale k onto a white surface of W*k by H*k pixels (the preview uses k = 2).
+    static void _drawLines(QPainter &painter, const QList<_TicketLine> &lines, int widthDots, double heightDots,
+                           double k);
+    static void _paintText(QPainter &painter, const QString &text, bool bold, double top, double maxWidth,
+                           double k, double fontSize, Qt::Alignment align = Qt::AlignLeft, bool ellipsis = false,
+                           int maxLines = 0, double x = 0);
+    static void _drawSeparatorDashes(QPainter &painter, double top, double surfaceWidth, double k);
+    static QImage _pictureToThermalImage(const QImage &surface, int dotWidth, int dotHeight);
+    static QImage &_thresholdBlackWhite(QImage &picture);
+
+    // ---- the job --------------------------------------------------------------------------------
+
+    static QImage _buildOrderImage(const Json &map, const QString &brandId, int copyCount,
+                                   std::optional<int> copyNumber, int feedLines, bool is80mm, bool isKitchenTicket,
+                                   bool isReprint);
+    // The paper of a job: the override, the map's paper_size, the stored settings' paper size, the
+    // preference "printer_paper_size_" + brand id, "58mm"; the first that is not empty.
+    static QString _jobPaperSize(const Json &map, const QString &brandId,
+                                 const std::optional<QString> &paperSizeOverride, const QString &settingsPaperSize);
+    // The ESC/POS bytes of one print job: every copy as a centred bit image, three line feeds between
+    // copies, one full cut. settingsPaperSize is the store's saved paper size ("" when none). Throws
+    // when the picture cannot be made.
+    static QCoro::Task<QByteArray> generateOrderReceipt(Json map, QString brandId, int copies, int feedLines,
+                                                        bool isKitchenTicket, bool isReprint = false,
+                                                        std::optional<QString> paperSizeOverride = std::nullopt,
+                                                        QString settingsPaperSize = QString());
+    // Appends one picture as ESC * 33 bands; `centred` is the generator's alignment, kept across copies.
+    static void _appendBitImage(QByteArray &out, const QImage &picture, bool &centred);
+
+    // ---- PromptPay ------------------------------------------------------------------------------
+
+    // The EMVCo payload for a 10-digit mobile number or a 13-digit citizen / tax id (other characters
+    // are ignored); "" when the id has neither length. The amount is left out when not above 0.
+    static QString _generatePromptPayQrData(const QString &id, double amount);
+    // CRC-16/CCITT-FALSE over the first UTF-8 byte of every character.
+    static quint16 _crc16(const QString &text);
+};
+
+} // namespace app

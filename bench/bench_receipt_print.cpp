@@ -1,0 +1,70 @@
+// Receipt JSON to ESC/POS job bytes: layout, drawing at 5 pixels per dot, sampling down, dithering
+// and the bit-image bytes, for a receipt of about 40 lines on 58 mm and 80 mm paper.
+#include "app/services/preferences_store.h"
+#include "app/utils/printer_service.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+using app::PrinterService;
+
+namespace {
+
+Json fortyLineReceipt()
+{
+    Json receipt = Json::parse(R"({
+        "receipt_type": "sale", "payment_method": "CASH", "brand_name": "ร้านกาแฟบ้านสวน",
+        "tax_id": "0105561234567", "address": "99/9 ถนนนิมมานเหมินท์ เชียงใหม่", "phone": "053-123456",
+        "order_id": "6f1c2a9e-4b7d-4e21-9a3f-1d2c3b4a5f60", "table_label": "A3", "cashier_name": "สมศรี",
+        "created_at": "2024-03-15T14:05:00", "total_discount": 20, "received_amount": 1000, "items": []})");
+    const char *names[] = {"ลาเต้เย็น", "ชาไทย", "อเมริกาโน่", "ครัวซองต์เนยสด", "ข้าวผัดกะเพรา", "ต้มยำกุ้ง",
+                           "ชาเขียวมัทฉะ", "Butter croissant", "เค้กช็อกโกแลต", "น้ำมะนาวโซดา"};
+    for (int i = 0; i < 10; ++i) {
+        Json item = {{"product_name", names[i]}, {"quantity", 1 + i % 3}, {"price", 45 + 5 * i}};
+        if (i % 3 == 0)
+            item["toppings_snapshot"] = Json::parse(R"([{"name": "ไข่มุก", "qty": 1, "price": 10}])");
+        if (i % 4 == 1)
+            item["note"] = "[ความหวาน: หวานน้อย] ไม่ใส่น้ำแข็ง";
+        receipt["items"].push_back(item);
+    }
+    return receipt;
+}
+
+void printJob(benchmark::State &state, bool is80mm)
+{
+    const Json receipt = fortyLineReceipt();
+    const QString paper = is80mm ? QStringLiteral("80mm") : QStringLiteral("58mm");
+    state.counters["lines"] =
+        double(PrinterService::_buildOrderLines(receipt, QString(), 1, std::nullopt, 2, is80mm, false, false).size());
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray job = QCoro::waitFor(
+            PrinterService::generateOrderReceipt(receipt, QString(), 1, 2, false, false, paper));
+        bytes = job.size();
+        benchmark::DoNotOptimize(job.constData());
+    }
+    state.counters["job_bytes"] = double(bytes);
+}
+
+void BM_ReceiptJob58mm(benchmark::State &state) { printJob(state, false); }
+void BM_ReceiptJob80mm(benchmark::State &state) { printJob(state, true); }
+BENCHMARK(BM_ReceiptJob58mm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiptJob80mm)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
+    QGuiApplication application(argc, argv);
+    // Nothing of this machine's preferences is read.
+    QTemporaryDir scratch;
+    app::PreferencesStore::instance().setFilePath(scratch.filePath(QStringLiteral("prefs.json")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,332 @@
+// The line lists of receipts, payment requests and kitchen tickets, checked as text.
+#include "print_test_env.h"
+
+#include <QtTest>
+
+using app::PreferencesStore;
+using app::PrinterService;
+using printing_test::json;
+
+namespace {
+
+struct Build {
+    int copies = 1;
+    std::optional<int> copy;
+    int feed = 0;
+    bool is80mm = false;
+    bool reprint = false;
+    QString brandId;
+};
+
+QString describe(const Json &map, const Build &b = {})
+{
+    return PrinterService::describeLines(PrinterService::_buildOrderLines(
+        map, b.brandId, b.copies, b.copy, b.feed, b.is80mm, PrinterService::_isKitchenTicket(map), b.reprint));
+}
+
+QString lines(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list << QString::fromUtf8(text);
+    return list.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestTicketLayout : public QObject {
+    Q_OBJECT
+    printing_test::Environment _env;
+
+private slots:
+    void init() { _env.reset(); }
+
+    void paymentRequestWithToppingsDiscountVatAndQr()
+    {
+        Build build;
+        build.feed = 2;
+        QCOMPARE(describe(printing_test::fixture(QStringLiteral("payment_request.json")), build),
+                 lines({"picture 70 sa6",
+                        "C15b | *** ใบกำกับภาษีอย่างย่อ ***",
+                        "C15b | บริษัท บ้านสวน คอฟฟี่ จำกัด",
+                        "C15b | (ร้านกาแฟบ้านสวน)",
+                        "C11 | เลขประจำตัวผู้เสียภาษี: 0105561234567 (สำนักงานใหญ่)",
+                        "C11 | 99/9 ถนนนิมมานเหมินท์ ตำบลสุเทพ อำเภอเมือง",
+                        "C11 | เชียงใหม่ 50200 โทร. 053-123456",
+                        "R12 | บิล: #3b4a5f60 | โต๊ะ: A3",
+                        "R11 | 15 มี.ค. 2024 14:05 | แคชเชียร์: สมศรี ใจดี",
+                        "separator",
+                        "R15 | 2x ลาเต้เย็น | 150.00",
+                        "R13 +18 | - (พิเศษ)",
+                        "R13 +18 | - หวานน้อย",
+                        "R13 +18 | - นมโอ๊ต",
+                        "R13 +18 | + ไข่มุก x2 (+฿20.00)",
+                        "R13 | Note: ไม่ใส่น้ำแข็งเยอะ",
+                        "R15 | 1x ชาไทย | 55.00",
+                        "R13 +18 | (ส่วนลด) | -5.00",
+                        "R15 | 1x ครัวซองต์เนยสด | 90.00",
+                        "R13 +18 | + แยมสตรอว์เบอร์รี x1 (+฿15.00)",
+                        "separator",
+                        "R14 | ยอดรวม (Subtotal) | 300.00",
+                        "R14 | ส่วนลดรวม (Discount) | -20.00",
+                        "R13 | Before VAT | 261.68",
+                        "R13 | VAT 7% (รวมใน) | 18.32",
+                        "R17b | ยอดที่ต้องชำระ | 280.00",
+                        "C13b sb2 | (ราคารวมภาษีมูลค่าเพิ่ม 7% แล้ว)",
+                        "separator",
+                        "C15b | สแกนชำระเงิน PromptPay",
+                        "qr 246 sb10 sa10 | "
+                        "00020101021129370016A000000677010111011300668123456785802TH5406280.0053037646304590F",
+                        "C13 | PromptPay: 081-234-5678",
+                        "C13 | กรุณาชำระตามยอดใน QR",
+                        "blank 56",
+                        "C11b | - - - - - ✂ รอยฉีกกระดาษ - - - - -",
+                        "separator"}));
+    }
+
+    void kitchenTicketHasNoPricesLogoOrPayment()
+    {
+        Build build;
+        build.copies = 2;
+        build.copy = 2;
+        PreferencesStore::instance().setBool(QStringLiteral("show_receipt_logo_b1"), true);
+        build.brandId = QStringLiteral("b1");
+        QCOMPARE(describe(printing_test::fixture(QStringLiteral("kitchen_ticket.json")), build),
+                 lines({"C14 | --- Copy 2 of 2 ---",
+                        "C17b | ร้านกาแฟบ้านสวน",
+                        "C12 | Table: โต๊ะ 5",
+                        "C11 | 15 มี.ค. 2024 14:07",
+                        "C15b | *** ใบห้องครัว ***",
+                        "separator",
+                        "R15 | 2x ข้าวผัดกะเพราหมูกรอบ",
+                        "R13 +18 | - (จัมโบ้)",
+                        "R13 +18 | - เผ็ดมาก",
+                        "R13 +18 | - ไข่ดาวไม่สุก",
+                        "R13 +18 | + ไข่เจียว x1",
+                        "R13 | Note: แยกพริกน้ำปลา",
+                        "R15 | 1x ต้มยำกุ้งน้ำข้น",
+                        "R13 | Note: no coriander please,",
+                        "R13 |       less salt",
+                        "R15 | 3x น้ำมะนาวโซดา",
+                        "separator",
+                        "C15 sb6 | *** โปรดตรวจสอบรายการ ***"}));
+
+        // A cancelled order shows the VOID block under the title and lists what it voided, without prices.
+        const Json cancelled = json(R"({"type": "kitchen", "brand_name": "", "status": "cancelled", "reason": "ลูกค้าเปลี่ยนใจ",
+                                        "created_at": "2024-03-15T14:07:00", "table_label": "walk-in",
+                                        "items": [{"name": "Tea", "qty": 1, "price": 30, "status": "cancelled"}]})");
+        QCOMPARE(describe(cancelled), lines({"C17b | ร้านค้า",
+                                             "C11 | 15 มี.ค. 2024 14:07",
+                                             "C15b | *** ใบห้องครัว ***",
+                                             "blank 2",
+                                             "separator",
+                                             "C15b | *** บิลนี้ถูกยกเลิกแล้ว (VOID) ***",
+                                             "C13b | สาเหตุ: ลูกค้าเปลี่ยนใจ",
+                                             "separator",
+                                             "blank 2",
+                                             "separator",
+                                             "R15 | 1x Tea",
+                                             "separator",
+                                             "C15 sb6 | *** โปรดตรวจสอบรายการ ***"}));
+    }
+
+    void receiptWithoutItems()
+    {
+        // Header, one separator, the total and the footer; no subtotal, discount or VAT rows.
+        QCOMPARE(describe(json(R"({"payment_method": "qr", "total_amount": 50, "table": "Walk-In",
+                                   "created_at": "2024-03-15T09:00:00"})")),
+                 lines({"C15b | *** ใบเสร็จรับเงิน ***",
+                        "C17b | ร้านค้า",
+                        "R11 | 15 มี.ค. 2024 09:00 | แคชเชียร์: พนักงาน",
+                        "separator",
+                        "R17b | ยอดรวมสุทธิ | 50.00",
+                        "separator",
+                        "R14 | รับเงิน (Received) | 0.00",
+                        "R14 | เงินทอน (Change) | 0.00",
+                        "separator",
+                        "C13 | ชำระโดย: QR",
+                        "blank 4",
+                        "C14b | ขอบคุณที่ใช้บริการ",
+                        "C13 | Thank you"}));
+    }
+
+    void storeTaxIdMakesAShortTaxInvoiceAt7Percent()
+    {
+        PreferencesStore::instance().setString(QStringLiteral("brand_tax_id_b1"), QStringLiteral("0105561234567"));
+        Build build;
+        build.brandId = QStringLiteral("b1");
+        build.reprint = true;
+        PreferencesStore::instance().setBool(QStringLiteral("show_receipt_logo_b1"), false);
+        const QString text = describe(json(R"({"payment_method": "CASH", "items": [{"name": "A", "qty": 1, "price": 107}],
+                                               "table_label": "B2", "phone": "0812345678"})"),
+                                      build);
+        QVERIFY(text.startsWith(lines({"C15b | *** ใบกำกับภาษีอย่างย่อ (ย้อนหลัง) ***",
+                                       "C17b | ร้านค้า",
+                                       "C11 | เลขประจำตัวผู้เสียภาษี: 0105561234567 (สำนักงานใหญ่)",
+                                       "C11 | โทร. 0812345678",
+                                       "R12 | โต๊ะ: B2"})));
+        QVERIFY(text.contains(lines({"R13 | Before VAT | 100.00",
+                                     "R13 | VAT 7% (รวมใน) | 7.00",
+                                     "R17b | ยอดรวมสุทธิ | 107.00",
+                                     "C13b sb2 | (ราคารวมภาษีมูลค่าเพิ่ม 7% แล้ว)"})));
+    }
+
+    void cancelledReprint()
+    {
+        Build build;
+        build.reprint = true;
+        build.is80mm = true;
+        const QString text = describe(
+            json(R"({"receipt_type": "sale", "is_cancelled": true, "vat_rate": 7, "company_name": "Shop",
+                     "brand_name": "Shop", "order_id": "INV-1", "cancel_reason": "ทดสอบ", "created_at": "2024-03-15T09:00:00",
+                     "items": [{"name": "A", "qty": 1, "price": 50}]})"),
+            build);
+        QCOMPARE(text, lines({"C15b | *** ใบเสร็จยกเลิก (ย้อนหลัง) ***",
+                              "C17b | Shop",
+                              "R12 | บิล: #INV-1",
+                              "R11 | 15 มี.ค. 2024 09:00 | แคชเชียร์: พนักงาน",
+                              "blank 2",
+                              "separator",
+                              "C15b | *** บิลนี้ถูกยกเลิกแล้ว (VOID) ***",
+                              "C13b | สาเหตุ: ทดสอบ",
+                              "separator",
+                              "blank 2",
+                              "separator",
+                              "R15 | 1x A | 50.00",
+                              "separator",
+                              "R14 | ยอดรวม (Subtotal) | 50.00",
+                              "R13 | Before VAT | 46.73",
+                              "R13 | VAT 7% (รวมใน) | 3.27",
+                              "R17b | ยอดรวมสุทธิ (ยกเลิกแล้ว) | 50.00",
+                              "C13b sb2 | -- ยอดเงินเป็นโมฆะ (VOID) --",
+                              "separator",
+                              "R14 | รับเงิน (Received) | 0.00",
+                              "R14 | เงินทอน (Change) | 0.00",
+                              "separator",
+                              "C13 | ชำระโดย: CASH",
+                              "blank 4",
+                              "C14b | *** ใบเสร็จนี้ถูกยกเลิกแล้ว ***",
+                              "blank 6"}));
+    }
+
+    void copyMarkOnlyForJobsOfTwoOrMore()
+    {
+        const Json receipt = json(R"({"payment_method": "CASH"})");
+        Build one;
+        one.copy = 1;
+        QVERIFY(!describe(receipt, one).contains(QStringLiteral("Copy")));
+        Build first;
+        first.copies = 2;
+        first.copy = 1;
+        QVERIFY(describe(receipt, first).startsWith(QStringLiteral("C14 | --- Copy 1 of 2 ---\n")));
+    }
+
+    void storeNamesAreWrappedAtTheirLimits_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<bool>("is80mm");
+        QTest::addColumn<QString>("expected");
+        const char *brand = "Golden Lotus Noodle House and Coffee Bar 1234"; // 45 characters
+        QTest::newRow("brand on 58 mm") << "" << false
+                                        << lines({"C17b | Golden Lotus Noodle House and Coffee", "C17b | Bar 1234"});
+        QTest::newRow("brand on 80 mm") << "" << true << lines({"C17b | " "Golden Lotus Noodle House and Coffee Bar 1234"});
+        QTest::newRow("company equal to brand") << brand << true
+                                                << lines({"C17b | Golden Lotus Noodle House and Coffee Bar 1234"});
+        QTest::newRow("company and brand")
+            << "Lotus Co" << false
+            << lines({"C15b | Lotus Co (Golden Lotus Noodle House and", "C15b | Coffee Bar 1234)"});
+    }
+    void storeNamesAreWrappedAtTheirLimits()
+    {
+        QFETCH(QString, company);
+        QFETCH(bool, is80mm);
+        QFETCH(QString, expected);
+        Json receipt = json(R"({"payment_method": "CASH", "brand_name": "Golden Lotus Noodle House and Coffee Bar 1234"})");
+        receipt["company_name"] = company.toStdString();
+        Build build;
+        build.is80mm = is80mm;
+        const QStringList text = describe(receipt, build).split(QLatin1Char('\n'));
+        QCOMPARE(text.mid(1, expected.count(QLatin1Char('\n')) + 1).join(QLatin1Char('\n')), expected);
+    }
+
+    void companyWithoutBrandNamePrintsAlone()
+    {
+        // Stored settings may name the store "": the company then prints alone, not as "Company ()".
+        PreferencesStore::instance().setString(QStringLiteral("cached_brand_settings_b1"),
+                                               QStringLiteral(R"({"name": "", "company_name": "Lotus Co"})"));
+        Build build;
+        build.brandId = QStringLiteral("b1");
+        PreferencesStore::instance().setBool(QStringLiteral("show_receipt_logo_b1"), false);
+        QCOMPARE(describe(json(R"({"payment_method": "CASH"})"), build).section(QLatin1Char('\n'), 1, 1),
+                 QStringLiteral("C17b | Lotus Co"));
+    }
+
+    void wrappedCenterLines()
+    {
+        QList<PrinterService::_TicketLine> list;
+        PrinterService::_addWrappedCenterLines(list, QStringLiteral("  "), 10, 11);
+        QVERIFY(list.isEmpty());
+        // A word longer than the limit stands alone and is not cut; Thai marks count as characters.
+        PrinterService::_addWrappedCenterLines(list, QStringLiteral("ab averyveryverylongword cd ef ก่ก่ก่"), 10, 11);
+        QCOMPARE(PrinterService::describeLines(list),
+                 lines({"C11 | ab", "C11 | averyveryverylongword", "C11 | cd ef", "C11 | ก่ก่ก่"}));
+    }
+
+    void feedBlock_data()
+    {
+        QTest::addColumn<int>("feed");
+        QTest::addColumn<double>("blank");
+        QTest::newRow("0: no tear line") << 0 << 0.0;
+        QTest::newRow("-1") << -1 << 0.0;
+        QTest::newRow("1") << 1 << 28.0;
+        QTest::newRow("3") << 3 << 80.0;
+        QTest::newRow("4") << 4 << 112.0;
+        QTest::newRow("6") << 6 << 160.0;
+        QTest::newRow("10") << 10 << 280.0;
+        QTest::newRow("14") << 14 << 400.0;
+        QTest::newRow("20") << 20 << 560.0;
+    }
+    void feedBlock()
+    {
+        QFETCH(int, feed);
+        QFETCH(double, blank);
+        QList<PrinterService::_TicketLine> list;
+        PrinterService::_addFeedBlock(list, feed);
+        if (blank == 0) {
+            QVERIFY(list.isEmpty());
+            return;
+        }
+        QCOMPARE(PrinterService::describeLines(list),
+                 lines({qPrintable(QStringLiteral("blank %1").arg(blank)), "C11b | - - - - - ✂ รอยฉีกกระดาษ - - - - -",
+                        "separator"}));
+    }
+
+    void notesWrapByVisualLength()
+    {
+        auto noteRows = [](const QString &note, double scale = 1) {
+            PrinterService::_ReceiptItem item;
+            item.name = QStringLiteral("A");
+            item.note.text = note;
+            QList<PrinterService::_TicketLine> list;
+            PrinterService::_addItemLines(list, item, true, scale);
+            return PrinterService::describeLines(list.mid(1));
+        };
+        QCOMPARE(noteRows(QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd")),
+                 QStringLiteral("R13 | Note: abcdefghijklmnopqrstuvwxyzabcd"));
+        QCOMPARE(noteRows(QStringLiteral("one two three four five six seven eight")),
+                 lines({"R13 | Note: one two three four five", "R13 |       six seven eight"}));
+        // Thai letters take no room in the count, so a Thai note stays on one row.
+        QCOMPARE(noteRows(QStringLiteral("ไม่ใส่ผักชี ไม่ใส่ต้นหอม ไม่เผ็ด แยกน้ำซุป ใส่ถุงแยก")),
+                 QStringLiteral("R13 | Note: ไม่ใส่ผักชี ไม่ใส่ต้นหอม ไม่เผ็ด แยกน้ำซุป ใส่ถุงแยก"));
+        // The preview's scale: sizes rounded, the note limit 24 / 1.5 = 16.
+        QCOMPARE(noteRows(QStringLiteral("one two three four five"), 1.5),
+                 lines({"R20 | Note: one two three", "R20 |       four five"}));
+
+        QCOMPARE(PrinterService::_visualLength(QStringLiteral("ab ก้ข ๑๒")), 6); // Thai digits count
+        QCOMPARE(PrinterService::_visualLength(QStringLiteral("αβγ déjà")), 5); // Greek counts none
+        QCOMPARE(PrinterService::_visualLength(QStringLiteral("e\u0301")), 1);
+    }
+};
+
+QTEST_MAIN(TestTicketLayout)
+#include "tst_ticket_layout.moc"
