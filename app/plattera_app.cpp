@@ -1,22 +1,20 @@
 #include "app/plattera_app.h"
 
+#include "app/components/app_overlay.h"
 #include "app/main.h"
 #include "app/navigation/navigator.h"
 #include "app/routes.h"
+#include "app/theme/app_fonts.h"
+#include "app/theme/app_style_sheet.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFontDatabase>
 #include <QLocale>
 
 namespace app {
 
 const QStringList &PlatteraApp::fontFallbacks()
 {
-    static const QStringList fallbacks{QStringLiteral("Sarabun"), QStringLiteral("Apple Color Emoji"),
-                                       QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji"),
-                                       QStringLiteral("sans-serif")};
-    return fallbacks;
+    return theme::AppFonts::fallbacks();
 }
 
 void PlatteraApp::loadFonts(const QString &assetsDirectory)
@@ -25,27 +23,36 @@ void PlatteraApp::loadFonts(const QString &assetsDirectory)
     if (loaded)
         return;
     loaded = true;
-    const QDir fonts(QDir(assetsDirectory).filePath(QStringLiteral("fonts")));
-    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
+    theme::AppFonts::loadBundled(assetsDirectory);
     QFont font = QApplication::font();
     font.setFamilies(QStringList{fontFamily} + fontFallbacks());
     QApplication::setFont(font);
+}
+
+void PlatteraApp::applyTheme(const QString &assetsDirectory)
+{
+    loadFonts(assetsDirectory);
+    theme::AppStyleSheet::apply(qApp);
 }
 
 PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PlatteraApp"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    loadFonts(assetsDirectory());
+    applyTheme(assetsDirectory());
     _navigator = new Navigator(&RouteTable::generate, this);
     Navigator::setRoot(_navigator);
+    // Toasts, banners, dialogs and sheets of every screen and service live on the root's overlay.
+    _overlay = new AppOverlay(this);
+    AppOverlay::setRoot(_overlay);
 }
 
 PlatteraApp::~PlatteraApp()
 {
     if (Navigator::root() == _navigator)
         Navigator::setRoot(nullptr);
+    if (AppOverlay::root() == _overlay)
+        AppOverlay::setRoot(nullptr);
 }
 
 void PlatteraApp::start()

@@ -5,6 +5,7 @@
 
 namespace app {
 
+class AppOverlay;
 class Navigator;
 
 // The root of the UI: the application-wide facts and the navigator over the route table.
@@ -24,15 +25,19 @@ public:
     void start();
 
     Navigator *navigator() const { return _navigator; }
+    AppOverlay *overlay() const { return _overlay; }
 
     // Registers the bundled fonts and makes Kanit, with its fallbacks, the application's font.
     static void loadFonts(const QString &assetsDirectory);
+    // The fonts, then the application's palette and style sheet.
+    static void applyTheme(const QString &assetsDirectory);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     Navigator *_navigator;
+    AppOverlay *_overlay;
 };
 
 } // namespace app

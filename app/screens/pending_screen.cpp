@@ -1,26 +1,45 @@
 #include "app/screens/pending_screen.h"
 
+#include "app/components/card.h"
+#include "app/components/icon_label.h"
+#include "app/components/text_label.h"
+#include "app/theme/app_colors.h"
+#include "app/theme/app_metrics.h"
+#include "app/theme/material_icons.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace app {
+
+using theme::AppColors;
+using theme::AppMetrics;
 
 PendingScreen::PendingScreen(const QString &routeName, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PendingScreen"));
     setProperty("route", routeName);
     setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("POS Plattera"));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppColors::background);
+    setPalette(palette);
+
+    auto *card = new Card;
+    card->setPadding(QMargins(AppMetrics::spaceXxl, AppMetrics::spaceXl, AppMetrics::spaceXxl, AppMetrics::spaceXl));
+    auto *inner = new QVBoxLayout(card);
+    inner->setSpacing(AppMetrics::spaceS);
+    auto *icon = new IconLabel(theme::MaterialIcons::pointOfSale, 30, AppColors::brandDeep);
+    icon->setTile(AppColors::brandLight, 64, 20);
+    inner->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *title = textLabel(QStringLiteral("POS Plattera"), 28, QFont::DemiBold, AppColors::textPrimary);
     title->setObjectName(QStringLiteral("PendingScreenTitle"));
-    QFont font = title->font();
-    font.setPointSize(28);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    auto *text = new QLabel(QStringLiteral("หน้านี้ยังไม่พร้อมใช้งาน"));
+    inner->addWidget(title, 0, Qt::AlignHCenter);
+    inner->addWidget(textLabel(QStringLiteral("หน้านี้ยังไม่พร้อมใช้งาน"), 15, QFont::Normal, AppColors::textSecondary), 0,
+                     Qt::AlignHCenter);
+
+    auto *layout = new QVBoxLayout(this);
     layout->addStretch();
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addWidget(card, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
 

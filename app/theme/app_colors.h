@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+
+namespace app::theme {
+
+// The palette every screen draws from. Components take their colours from here, never from literals.
+struct AppColors {
+    // Brand
+    static inline const QColor brand{0x70, 0xC5, 0x6B};
+    static inline const QColor brandDark{0x4E, 0xA8, 0x49};
+    static inline const QColor brandDeep{0x2F, 0x7D, 0x32};
+    static inline const QColor brandLight{0xEA, 0xF7, 0xE9};
+    static inline const QColor brandSoft{0xD5, 0xEF, 0xD3};
+
+    // Surfaces
+    static inline const QColor background{0xF5, 0xF7, 0xF4};
+    static inline const QColor surface{0xFF, 0xFF, 0xFF};
+    static inline const QColor surfaceMuted{0xF8, 0xFA, 0xFC};
+    static inline const QColor border{0xE2, 0xE8, 0xF0};
+    static inline const QColor divider{0xEE, 0xF2, 0xF6};
+    static inline const QColor darkTile{0x1E, 0x29, 0x3B};
+    static inline const QColor darkTilePressed{0x33, 0x41, 0x55};
+
+    // Text
+    static inline const QColor textPrimary{0x0F, 0x17, 0x2A};
+    static inline const QColor textSecondary{0x64, 0x74, 0x8B};
+    static inline const QColor textMuted{0x94, 0xA3, 0xB8};
+    static inline const QColor textOnBrand{0xFF, 0xFF, 0xFF};
+
+    // States
+    static inline const QColor success{0x15, 0x80, 0x3D};
+    static inline const QColor error{0xDC, 0x26, 0x26};
+    static inline const QColor warning{0xD9, 0x77, 0x06};
+    static inline const QColor info{0x25, 0x63, 0xEB};
+    static inline const QColor emerald{0x10, 0xB9, 0x81};
+    static inline const QColor indigo{0x63, 0x66, 0xF1};
+
+    // Third parties and art
+    static inline const QColor lineGreen{0x06, 0xC7, 0x55};
+    static inline const QColor sunshine{0xFA, 0xCC, 0x15};
+    static inline const QColor shadow{0x0F, 0x17, 0x2A};
+    // The dim layer behind dialogs and sheets (0x990F172A).
+    static inline const QColor barrier{0x0F, 0x17, 0x2A, 0x99};
+
+    // `colour` at `alpha` (0..1), for tints and glows.
+    static QColor withAlpha(const QColor &colour, double alpha)
+    {
+        QColor tinted = colour;
+        tinted.setAlphaF(float(alpha));
+        return tinted;
+    }
+};
+
+} // namespace app::theme
