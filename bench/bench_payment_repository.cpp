@@ -1,0 +1,148 @@
+// Storing a paid 3-item sale: PaymentRepository::savePaymentToLocal (column checks, the database worker,
+// awaited from the event loop) against the bare SQLite C API doing the same six inserts in one
+// transaction on the calling thread. Both write to a WAL file with synchronous=FULL, so both pay the same
+// fsync per commit.
+#include "app/db/database_helper.h"
+#include "app/db/database_schema.h"
+#include "app/db/payment_repository.h"
+#include "tests/db/sale_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <map>
+
+namespace {
+
+using app::DatabaseHelper;
+
+void BM_SavePaymentToLocal(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    DatabaseHelper::setDatabaseDirectory(dir.path());
+    auto &helper = DatabaseHelper::instance();
+    app::PaymentRepository repository(helper);
+    int sales = 0;
+    for (auto _ : state) {
+        dbtest::Sale sale = dbtest::makeSale("bench-" + std::to_string(sales++), 3);
+        QCoro::waitFor(repository.savePaymentToLocal(std::move(sale.items), std::move(sale.order),
+                                                     std::move(sale.payment), std::move(sale.sync)));
+    }
+    // waitFor swallows a failure: count what was really stored.
+    auto db = QCoro::waitFor(helper.database());
+    const auto rows = QCoro::waitFor(db->rawQuery("SELECT COUNT(*) AS n FROM sync_queue"));
+    if (rows.front()["n"].get<int>() != sales)
+        state.SkipWithError("not every sale was stored");
+    QCoro::waitFor(helper.closeDatabase());
+    DatabaseHelper::setDatabaseDirectory(QString());
+}
+BENCHMARK(BM_SavePaymentToLocal)->Unit(benchmark::kMicrosecond);
+
+// The same rows through prepared statements kept across sales.
+class RawSaleWriter {
+public:
+    explicit RawSaleWriter(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &_db);
+        for (const char *sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", app::schema::kCreateOrders,
+                                app::schema::kCreateOrderItems, app::schema::kCreatePaiOrders,
+                                app::schema::kCreateSyncQueue})
+            sqlite3_exec(_db, sql, nullptr, nullptr, nullptr);
+    }
+    ~RawSaleWriter()
+    {
+        for (auto &[sql, statement] : _statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(_db);
+    }
+
+    bool write(const dbtest::Sale &sale)
+    {
+        sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        bool ok = insert("orders", sale.order, true);
+        for (Json item : sale.items) {
+            item["toppings_snapshot"] = item["toppings_snapshot"].dump();
+            ok = ok && insert("order_items", item, true);
+        }
+        ok = ok && insert("pai_orders", sale.payment, true);
+        const Json payload = {{"newOrderData", sale.order},
+                              {"itemsToSave", sale.items},
+                              {"paiOrderData", sale.payment},
+                              {"syncPayload", sale.sync}};
+        const Json queueRow = {{"type", "PAYMENT"}, {"payload", payload.dump()}, {"status", "pending"}};
+        ok = ok && insert("sync_queue", queueRow, false);
+        sqlite3_exec(_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+        return ok;
+    }
+
+private:
+    bool insert(const std::string &table, const Json &row, bool replace)
+    {
+        std::string names;
+        std::string marks;
+        for (const auto &[key, value] : row.items()) {
+            names += (names.empty() ? "" : ", ") + key;
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        const std::string sql =
+            std::string(replace ? "INSERT OR REPLACE INTO " : "INSERT INTO ") + table + " (" + names + ") VALUES (" + marks + ")";
+        sqlite3_stmt *&statement = _statements[sql];
+        if (!statement && sqlite3_prepare_v2(_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        int index = 0;
+        for (const auto &[key, value] : row.items()) {
+            ++index;
+            if (value.is_string())
+                sqlite3_bind_text(statement, index, value.get_ref<const std::string &>().c_str(), -1, SQLITE_STATIC);
+            else if (value.is_number_integer())
+                sqlite3_bind_int64(statement, index, value.get<sqlite3_int64>());
+            else if (value.is_number())
+                sqlite3_bind_double(statement, index, value.get<double>());
+            else
+                sqlite3_bind_null(statement, index);
+        }
+        const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return ok;
+    }
+
+    sqlite3 *_db = nullptr;
+    std::map<std::string, sqlite3_stmt *> _statements;
+};
+
+void BM_RawSqliteSameInserts(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    RawSaleWriter writer(QDir(dir.path()).filePath(QStringLiteral("raw.db")));
+    int sales = 0;
+    for (auto _ : state) {
+        const dbtest::Sale sale = dbtest::makeSale("bench-" + std::to_string(sales++), 3);
+        if (!writer.write(sale)) {
+            state.SkipWithError("a raw insert failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_RawSqliteSameInserts)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    // Each save writes a debug line; printing it would be measured too.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
