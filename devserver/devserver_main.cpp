@@ -1,4 +1,5 @@
 #include "devserver/dev_server.h"
+#include "devserver/realtime_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,6 +13,9 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."),
                       QStringLiteral("port"), QStringLiteral("8787")});
+    parser.addOption({QStringLiteral("realtime-port"),
+                      QStringLiteral("Port on 127.0.0.1 of the realtime stand-in (0 picks a free one)."),
+                      QStringLiteral("port"), QStringLiteral("8788")});
     parser.process(application);
 
     devserver::DevServer server;
@@ -20,5 +24,14 @@ int main(int argc, char **argv)
         return 1;
     }
     QTextStream(stdout) << "devserver listening on " << server.baseUrl().toString() << Qt::endl;
+
+    devserver::RealtimeServer realtime;
+    if (!realtime.listen(parser.value(QStringLiteral("realtime-port")).toUShort())) {
+        QTextStream(stderr) << "devserver: cannot listen on 127.0.0.1:" << parser.value(QStringLiteral("realtime-port"))
+                            << " for realtime\n";
+        return 1;
+    }
+    QTextStream(stdout) << "realtime listening on " << realtime.url().toString() << devserver::RealtimeServer::path
+                        << " (PLATTERA_REALTIME_HOST=" << realtime.url().toString() << ")" << Qt::endl;
     return application.exec();
 }

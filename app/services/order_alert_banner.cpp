@@ -1,0 +1,108 @@
+#include "app/services/order_alert_banner.h"
+
+#include "app/components/soft_shadow.h"
+#include "app/components/toast_card.h"
+#include "app/theme/app_colors.h"
+#include "app/theme/app_fonts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace app {
+
+using theme::AppColors;
+using theme::AppFonts;
+
+namespace {
+constexpr int kTile = 44;
+constexpr int kPad = 14;
+constexpr int kGap = 12;
+constexpr qreal kRadius = 16;
+constexpr qreal kTileRadius = 12;
+
+QFont titleFont()
+{
+    return AppFonts::ui(15, QFont::Bold);
+}
+
+QFont bodyFont()
+{
+    return AppFonts::ui(14);
+}
+
+SoftShadow bannerShadow(const QColor &colour)
+{
+    return SoftShadow{AppColors::withAlpha(colour, 0.35), 18, 6};
+}
+} // namespace
+
+OrderAlertBanner::OrderAlertBanner(const QColor &colour, char16_t icon, const QString &title, const QString &body,
+                                   QWidget *parent)
+    : AnimatedOverlayEntry(kEnterMs, parent), _colour(colour), _icon(icon), _title(title), _body(body)
+{
+    setObjectName(QStringLiteral("OrderAlertBanner"));
+}
+
+void OrderAlertBanner::placeIn(const QRect &area)
+{
+    const QMargins shadow = bannerShadow(_colour).margins();
+    const int cardWidth = qMax(kTile + 2 * kPad + 60, qMin(kMaxWidth, area.width() - 2 * kSideGap));
+    const qreal textWidth = cardWidth - 2 * kPad - kTile - kGap;
+    const QFontMetricsF titleMetrics(titleFont());
+    const QFontMetricsF bodyMetrics(bodyFont());
+    _titleLine = titleMetrics.elidedText(_title.simplified(), Qt::ElideRight, textWidth);
+    _bodyLines = _body.trimmed().isEmpty()
+                     ? QStringList()
+                     : ToastCard::layoutLines(_body.trimmed(), bodyFont(), textWidth, kMaxBodyLines);
+    const qreal textHeight = titleMetrics.lineSpacing() + bodyMetrics.lineSpacing() * _bodyLines.size();
+    const int cardHeight = qMax(kTile, int(std::ceil(textHeight))) + 2 * kPad;
+    const int x = area.left() + (area.width() - cardWidth) / 2;
+    const int y = area.top() + kTopGap;
+    setGeometry(QRect(x - shadow.left(), y - shadow.top() - kSlide, cardWidth + shadow.left() + shadow.right(),
+                      cardHeight + shadow.top() + shadow.bottom() + kSlide));
+    update();
+}
+
+void OrderAlertBanner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const SoftShadow shadow = bannerShadow(_colour);
+    const QMargins m = shadow.margins();
+    const QRectF card = QRectF(rect()).adjusted(m.left(), m.top() + kSlide, -m.right(), -m.bottom());
+
+    painter.setOpacity(progress());
+    painter.translate(0, -kSlide * (1 - progress()));
+    shadow.paint(painter, card, kRadius);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColors::surface);
+    painter.drawRoundedRect(card, kRadius, kRadius);
+
+    const QRectF tile(card.left() + kPad, card.center().y() - kTile / 2.0, kTile, kTile);
+    painter.setBrush(AppColors::withAlpha(_colour, 0.15));
+    painter.drawRoundedRect(tile, kTileRadius, kTileRadius);
+    painter.setFont(AppFonts::icon(24));
+    painter.setPen(_colour);
+    painter.drawText(tile, Qt::AlignCenter, QString(QChar(_icon)));
+
+    const QFontMetricsF titleMetrics(titleFont());
+    const QFontMetricsF bodyMetrics(bodyFont());
+    const qreal left = tile.right() + kGap;
+    const qreal height = titleMetrics.lineSpacing() + bodyMetrics.lineSpacing() * _bodyLines.size();
+    qreal top = card.center().y() - height / 2;
+    painter.setFont(titleFont());
+    painter.setPen(AppColors::textPrimary);
+    painter.drawText(QPointF(left, top + titleMetrics.ascent()), _titleLine);
+    top += titleMetrics.lineSpacing();
+    painter.setFont(bodyFont());
+    painter.setPen(AppColors::textSecondary);
+    for (const QString &line : _bodyLines) {
+        painter.drawText(QPointF(left, top + bodyMetrics.ascent()), line);
+        top += bodyMetrics.lineSpacing();
+    }
+}
+
+} // namespace app

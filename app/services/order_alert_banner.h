@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/components/app_overlay.h"
+
+#include <QColor>
+#include <QStringList>
+
+namespace app {
+
+// The order alert's banner: a white card at the top centre with the kind's icon on a tinted square, a
+// bold one-line title and at most two lines of text. It fades in while sliding down; a tap removes it.
+class OrderAlertBanner : public AnimatedOverlayEntry {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 560;
+    static constexpr int kTopGap = 64;
+    static constexpr int kSideGap = 12;
+    static constexpr int kSlide = 18;
+    static constexpr int kEnterMs = 260;
+    static constexpr int kMaxBodyLines = 2;
+
+    OrderAlertBanner(const QColor &colour, char16_t icon, const QString &title, const QString &body,
+                     QWidget *parent = nullptr);
+
+    QColor colour() const { return _colour; }
+    char16_t icon() const { return _icon; }
+    QString title() const { return _title; }
+    QString body() const { return _body; }
+
+    void placeIn(const QRect &area) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor _colour;
+    char16_t _icon;
+    QString _title;
+    QString _body;
+    QString _titleLine;
+    QStringList _bodyLines;
+};
+
+} // namespace app

@@ -1,0 +1,156 @@
+#include "devserver/routes_auth.h"
+
+#include <QUuid>
+
+namespace devserver {
+
+namespace {
+
+// Registration, the one-time codes and password recovery of the login page. No e-mail leaves the
+// stand-in: every code it "sends" is the store's "otp_code" (123456 unless a test sets another).
+// A new account waits under "pending_accounts" until its code is confirmed, then signs in at "/login"
+// like the demo accounts and has no store until the owner-and-shop step creates one.
+constexpr int kMinPasswordLength = 6;
+
+std::string field(const Json &body, const char *key)
+{
+    const Json value = body.is_object() ? body.value(key, Json()) : Json();
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::string normalisedEmail(const Json &body)
+{
+    return QString::fromStdString(field(body, "email")).trimmed().toLower().toStdString();
+}
+
+std::string otpCode(DevServer &server)
+{
+    const Json &code = server.store()["otp_code"];
+    return code.is_string() ? code.get<std::string>() : std::string("123456");
+}
+
+Json *accountByEmail(DevServer &server, const std::string &email)
+{
+    for (Json &account : server.store()["accounts"])
+        if (account.value("email", std::string()) == email)
+            return &account;
+    return nullptr;
+}
+
+Json *accountById(DevServer &server, const std::string &id)
+{
+    for (Json &account : server.store()["accounts"])
+        if (account.value("id", std::string()) == id)
+            return &account;
+    return nullptr;
+}
+
+Json &objectIn(DevServer &server, const char *key)
+{
+    Json &value = server.store()[key];
+    if (!value.is_object())
+        value = Json::object();
+    return value;
+}
+
+std::string newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+Reply success(Json extra = Json::object())
+{
+    Json body = Json{{"success", true}};
+    body.update(extra);
+    return Reply::json(body);
+}
+
+} // namespace
+
+static RouteRegistrar registrar([](DevServer &server) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/register"), [&server](Request &request) {
+        const Json body = request.json();
+        const std::string email = normalisedEmail(body);
+        const std::string password = field(body, "password");
+        if (email.empty() || email.find('@') == std::string::npos)
+            return Reply::error(400, "Unable to validate email address: invalid format");
+        if (accountByEmail(server, email))
+            return Reply::error(400, "User already registered");
+        if (password.size() < kMinPasswordLength)
+            return Reply::error(400, "Password should be at least 6 characters.");
+        objectIn(server, "pending_accounts")[email] = Json{{"id", newId()}, {"email", email}, {"password", password}};
+        return success(Json{{"message", "confirmation code sent"}});
+    });
+
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/resend-otp"), [](Request &request) {
+        const Json body = request.json();
+        if (normalisedEmail(body).empty())
+            return Reply::error(400, "Unable to validate email address: invalid format");
+        return success();
+    });
+
+    // Answered the same whether the address has an account or not.
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/recovery"), [](Request &request) {
+        if (normalisedEmail(request.json()).empty())
+            return Reply::error(400, "Unable to validate email address: invalid format");
+        return success();
+    });
+
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/verify-otp"), [&server](Request &request) {
+        const Json body = request.json();
+        const std::string email = normalisedEmail(body);
+        const std::string type = field(body, "type");
+        if (field(body, "token") != otpCode(server))
+            return Reply::error(400, "Token has expired or is invalid");
+        if (type == "signup") {
+            Json &pending = objectIn(server, "pending_accounts");
+            if (!pending.contains(email))
+                return Reply::error(400, "Token has expired or is invalid");
+            Json account = pending[email];
+            pending.erase(email);
+            account["full_name"] = "";
+            account["phone"] = "";
+            account["role"] = "owner";
+            account["brand_id"] = nullptr;
+            server.store()["accounts"].push_back(account);
+            return success();
+        }
+        if (type == "recovery") {
+            const Json *account = accountByEmail(server, email);
+            if (!account)
+                return Reply::error(400, "Token has expired or is invalid");
+            const std::string ticket = newId();
+            objectIn(server, "recovery_tickets")[ticket] = account->value("id", std::string());
+            return success(Json{{"ticket", ticket}});
+        }
+        return Reply::error(400, "unknown type");
+    });
+
+    // A recovery ticket (good once) or a signed-in user's token names the account.
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/password"), [&server](Request &request) {
+        const Json body = request.json();
+        const std::string password = field(body, "password");
+        const std::string ticket = field(body, "ticket");
+        std::string userId;
+        Json &tickets = objectIn(server, "recovery_tickets");
+        if (!ticket.empty() && tickets.contains(ticket)) {
+            userId = tickets[ticket].get<std::string>();
+        } else {
+            const Json account = authorizedAccount(server, request);
+            if (account.is_null())
+                return Reply::error(401, "Auth session missing!");
+            userId = account.value("id", std::string());
+        }
+        if (password.size() < kMinPasswordLength)
+            return Reply::error(400, "Password should be at least 6 characters.");
+        Json *account = accountById(server, userId);
+        if (!account)
+            return Reply::error(400, "User not found");
+        (*account)["password"] = password;
+        if (!ticket.empty())
+            tickets.erase(ticket);
+        return success();
+    });
+});
+
+} // namespace devserver
