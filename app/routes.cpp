@@ -2,7 +2,10 @@
 
 #include "app/components/kelvaro_loading.h"
 #include "app/components/kelvaro_navigation_loader.h"
+#include "app/login/login_page.h"
 #include "app/screens/pending_screen.h"
+#include "app/screens/startup/app_status_gate.h"
+#include "app/screens/startup/brand_route_pages.h"
 
 #include <QDebug>
 #include <QVBoxLayout>
@@ -38,6 +41,18 @@ constexpr std::array<std::pair<const char *, RoutePage>, 18> kRoutes{{
 QWidget *buildPage(RoutePage page, const RouteSettings &settings)
 {
     switch (page) {
+    case RoutePage::StatusGate:
+        return new AppStatusGate;
+    case RoutePage::Setup:
+        return new LoginPage(AuthStep::profile);
+    case RoutePage::Login:
+        return new LoginPage(AuthStep::login);
+    case RoutePage::Pos:
+        return new PosScreenRoute;
+    case RoutePage::Kitchen:
+        return new KitchenScreenRoute;
+    case RoutePage::Settings:
+        return new StoreSettingsScreenRoute;
     default:
         // Screens that are not part of this build yet.
         return new PendingScreen(settings.name);

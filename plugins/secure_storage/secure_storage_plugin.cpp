@@ -16,8 +16,10 @@ const QString kIndexKey = QStringLiteral("__plattera_keys__");
 
 [[noreturn]] void fail(const QKeychain::Job &job)
 {
+    // Without a session bus the Secret Service backend fails with OtherError: that is "no keychain" too.
     const bool noBackend = job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented ||
-                           job.error() == QKeychain::AccessDeniedByUser || job.error() == QKeychain::AccessDenied;
+                           job.error() == QKeychain::AccessDeniedByUser || job.error() == QKeychain::AccessDenied ||
+                           job.error() == QKeychain::OtherError;
     throw engine::PlatformException(noBackend ? "unavailable" : "keychain_error", job.errorString().toStdString());
 }
 

@@ -65,7 +65,7 @@ private slots:
         const QString code = errorCode(storage.invokeMethod(QStringLiteral("write"), write));
         if (code.isEmpty())
             QSKIP("a keychain is available on this machine");
-        QVERIFY(code == QStringLiteral("unavailable") || code == QStringLiteral("keychain_error"));
+        QCOMPARE(code, QStringLiteral("unavailable"));
         QDirIterator files(home.path(), QDir::Files, QDirIterator::Subdirectories);
         QVERIFY(!files.hasNext());
         Json noKey{{"key", ""}};

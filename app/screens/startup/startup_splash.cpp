@@ -1,0 +1,17 @@
+#include "app/screens/startup/startup_splash.h"
+
+#include "app/components/kelvaro_loading.h"
+
+#include <QVBoxLayout>
+
+namespace app {
+
+StartupSplash::StartupSplash(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("StartupSplash"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new KelvaroLoading(true, kMessage));
+}
+
+} // namespace app
