@@ -1,4 +1,5 @@
-// Renders what a user sees to PNG files, offscreen, against the demo back end.
+// Renders what a user sees to PNG files, offscreen, against the demo back end; the start-up and login
+// screens go into the subfolder "startup/".
 //   screenshots [--out DIR] [--only NAME]
 #include "app/components/app_toast.h"
 #include "app/components/bouncing_card.h"
@@ -11,10 +12,18 @@
 #include "app/components/responsive_modal.h"
 #include "app/components/responsive_page_shell.h"
 #include "app/components/text_label.h"
+#include "app/login/login_errors.h"
+#include "app/login/login_page.h"
+#include "app/login/login_page_state.h"
 #include "app/main.h"
 #include "app/navigation/navigator.h"
 #include "app/plattera_app.h"
 #include "app/screens/profile/help_support_screen.h"
+#include "app/screens/startup/maintenance_screen.h"
+#include "app/screens/startup/startup_error.h"
+#include "app/screens/startup/startup_splash.h"
+#include "app/screens/startup/update_screen.h"
+#include "app/services/preferences_store.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/material_icons.h"
 #include "app/utils/currency_helper.h"
@@ -29,6 +38,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -36,6 +46,8 @@
 
 namespace {
 
+using app::AuthStep;
+using app::LoginPage;
 using app::theme::AppColors;
 namespace icons = app::theme::MaterialIcons;
 
@@ -45,6 +57,7 @@ struct Shot {
     std::function<QWidget *()> build;            // a top-level widget to grab
     std::function<void(QWidget *)> after = {};   // runs once the widget is shown and settled
     int settleMs = 400;
+    QString folder = {};                         // below --out
 };
 
 void settle(int ms)
@@ -241,6 +254,98 @@ QList<Shot> shots()
     };
 }
 
+Shot startupShot(const QString &name, QSize size, std::function<QWidget *()> build, int settleMs = 500)
+{
+    return Shot{name, size, std::move(build), {}, settleMs, QStringLiteral("startup")};
+}
+
+// A login page at `step`, prepared by `prepare` before it is shown.
+std::function<QWidget *()> loginAt(AuthStep step, std::function<void(app::LoginPageState &)> prepare = {})
+{
+    return [step, prepare] {
+        auto *page = new LoginPage(step);
+        if (prepare)
+            prepare(*page->state());
+        return page;
+    };
+}
+
+QList<Shot> startupShots()
+{
+    const QSize window(1280, 720);
+    return {
+        startupShot(QStringLiteral("splash"), window, [] { return new app::StartupSplash; }),
+        startupShot(QStringLiteral("start"), window,
+                    [] {
+                        auto *root = new app::PlatteraApp;
+                        root->start();
+                        return root;
+                    },
+                    1500),
+        startupShot(QStringLiteral("login"), window, loginAt(AuthStep::login)),
+        startupShot(QStringLiteral("login-error"), window,
+                    loginAt(AuthStep::login,
+                            [](app::LoginPageState &s) {
+                                s._emailController.setText(QStringLiteral("owner@plattera.test"));
+                                s._passwordController.setText(QStringLiteral("wrong-password"));
+                                s.start(&app::LoginPageState::_submit);
+                            }),
+                    1200),
+        startupShot(QStringLiteral("login-small-window"), QSize(480, 800), loginAt(AuthStep::login)),
+        startupShot(QStringLiteral("register"), window,
+                    loginAt(AuthStep::register_,
+                            [](app::LoginPageState &s) {
+                                s._emailController.setText(QStringLiteral("owner@plattera.test"));
+                            })),
+        startupShot(QStringLiteral("register-already-registered"), window,
+                    loginAt(AuthStep::register_,
+                            [](app::LoginPageState &s) {
+                                s._emailController.setText(QStringLiteral("owner@plattera.test"));
+                                s._showMessage(app::kAlreadyRegisteredText, true);
+                            })),
+        startupShot(QStringLiteral("recovery"), window, loginAt(AuthStep::recovery)),
+        startupShot(QStringLiteral("check-email-signup"), window,
+                    loginAt(AuthStep::checkEmail,
+                            [](app::LoginPageState &s) {
+                                s._emailController.setText(QStringLiteral("new.shop.owner@plattera.test"));
+                                s._showMessage(QStringLiteral("ระบบได้ส่งรหัสยืนยัน 6 หลักไปที่อีเมลของคุณแล้ว"));
+                            })),
+        startupShot(QStringLiteral("check-email-recovery"), window,
+                    loginAt(AuthStep::checkEmail,
+                            [](app::LoginPageState &s) {
+                                s._otpType = QStringLiteral("recovery");
+                                s._emailController.setText(QStringLiteral("owner@plattera.test"));
+                                s._otpController.setText(QStringLiteral("123456"));
+                                s._showMessage(
+                                    QStringLiteral("ระบบได้ส่งรหัส OTP 6 หลักสำหรับตั้งรหัสใหม่ไปที่อีเมลแล้ว"));
+                                s.changed();
+                            })),
+        startupShot(QStringLiteral("reset-password"), window, loginAt(AuthStep::resetPassword)),
+        startupShot(QStringLiteral("owner-and-shop"), QSize(1280, 900),
+                    loginAt(AuthStep::profile,
+                            [](app::LoginPageState &s) {
+                                s._ownerNameController.setText(QStringLiteral("สมศรี มีร้าน"));
+                                s._ownerPhoneController.setText(QStringLiteral("089-111-2222"));
+                            })),
+        startupShot(QStringLiteral("maintenance"), window, [] { return new app::MaintenanceScreen(QString()); }),
+        startupShot(QStringLiteral("update-optional"), window,
+                    [] {
+                        return new app::UpdateScreen(false, QStringLiteral("2.1.0"),
+                                                     QStringLiteral("https://plattera.test"), [] {});
+                    }),
+        startupShot(QStringLiteral("update-forced"), window,
+                    [] {
+                        return new app::UpdateScreen(true, QStringLiteral("3.0.0"),
+                                                     QStringLiteral("https://plattera.test"), {});
+                    }),
+        startupShot(QStringLiteral("startup-error"), window,
+                    [] {
+                        return new app::StartupError(
+                            QStringLiteral("keychain_error: the secure store could not be read"));
+                    }),
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -259,13 +364,20 @@ int main(int argc, char **argv)
     server.listen(0);
     qputenv("PLATTERA_API_BASE_URL", server.baseUrl().toString().toUtf8());
 
+    // Each shot is a first start: preferences of its own, nothing stored, the user's own left alone.
+    QTemporaryDir data;
+
     const QDir out(parser.value(QStringLiteral("out")));
-    QDir().mkpath(out.path());
     app::PlatteraApp::applyTheme(app::assetsDirectory());
     int written = 0;
-    for (const Shot &shot : shots()) {
+    const QList<Shot> all = shots() + startupShots();
+    for (int i = 0; i < all.size(); ++i) {
+        const Shot &shot = all.at(i);
         if (parser.isSet(QStringLiteral("only")) && !shot.name.contains(parser.value(QStringLiteral("only"))))
             continue;
+        app::PreferencesStore::instance().setFilePath(data.filePath(QStringLiteral("preferences-%1.json").arg(i)));
+        const QDir folder(shot.folder.isEmpty() ? out.path() : out.filePath(shot.folder));
+        QDir().mkpath(folder.path());
         std::unique_ptr<QWidget> widget(shot.build());
         widget->resize(shot.size);
         widget->show();
@@ -274,7 +386,7 @@ int main(int argc, char **argv)
             shot.after(widget.get());
             settle(shot.settleMs);
         }
-        const QString file = out.filePath(shot.name + QStringLiteral(".png"));
+        const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
         widget->grab().save(file);
         QTextStream(stdout) << file << Qt::endl;
         ++written;

@@ -1,19 +1,19 @@
 #include "app/components/toast_card.h"
 
-#include "app/components/card.h"
+#include "app/components/soft_shadow.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
-#include "app/theme/app_metrics.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace app {
 
 using theme::AppColors;
 using theme::AppFonts;
-using theme::AppMetrics;
 
 namespace {
 constexpr int kCircle = 34;
@@ -30,7 +30,7 @@ SoftShadow toastShadow()
 } // namespace
 
 ToastCard::ToastCard(const QString &message, const QColor &colour, char16_t icon, QWidget *parent)
-    : AnimatedOverlayEntry(kEnterMs, parent), _message(message), _colour(colour), _icon(icon)
+    : OverlayCardEntry(kEnterMs, toastShadow(), kSlide, parent), _message(message), _colour(colour), _icon(icon)
 {
     setObjectName(QStringLiteral("AppToast"));
 }
@@ -70,7 +70,6 @@ QStringList ToastCard::layoutLines(const QString &text, const QFont &font, qreal
 
 void ToastCard::placeIn(const QRect &area)
 {
-    const QMargins shadow = toastShadow().margins();
     const QFont font = messageFont();
     const QFontMetricsF metrics(font);
     const int chrome = kPadX * 2 + kCircle + kGap;
@@ -80,22 +79,11 @@ void ToastCard::placeIn(const QRect &area)
     _lines = layoutLines(_message, font, cardWidth - chrome, kMaxLines);
     const int textHeight = int(std::ceil(metrics.lineSpacing() * _lines.size()));
     const int cardHeight = qMax(kCircle, textHeight) + 2 * kPadY;
-    const int x = area.left() + (area.width() - cardWidth) / 2;
-    const int y = area.top() + kTopGap;
-    setGeometry(QRect(x - shadow.left(), y - shadow.top() - kSlide, cardWidth + shadow.left() + shadow.right(),
-                      cardHeight + shadow.top() + shadow.bottom() + kSlide));
-    update();
+    placeCard(area, kTopGap, QSize(cardWidth, cardHeight));
 }
 
-void ToastCard::paintEvent(QPaintEvent *)
+void ToastCard::paintEntry(QPainter &painter, const QRectF &card)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const SoftShadow shadow = toastShadow();
-    const QMargins m = shadow.margins();
-    const QRectF card = QRectF(rect()).adjusted(m.left(), m.top() + kSlide, -m.right(), -m.bottom());
-
     // Fade in, grow from 92 % and slide down from 10 above.
     const qreal t = progress();
     painter.setOpacity(t);
@@ -103,10 +91,7 @@ void ToastCard::paintEvent(QPaintEvent *)
     painter.scale(0.92 + 0.08 * t, 0.92 + 0.08 * t);
     painter.translate(-card.center());
 
-    shadow.paint(painter, card, kRadius);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AppColors::surface);
-    painter.drawRoundedRect(card, kRadius, kRadius);
+    paintCard(painter, card, kRadius);
 
     const QRectF circle(card.left() + kPadX, card.center().y() - kCircle / 2.0, kCircle, kCircle);
     painter.setBrush(AppColors::withAlpha(_colour, 0.14));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/app_overlay.h"
+#include "app/components/overlay_card_entry.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,11 +10,11 @@ namespace app {
 
 // The toast itself: a white card at the top centre with the kind's icon in a tinted circle and at most two
 // lines of message. It comes in with a short fade, grow and slide; a tap takes it away.
-class ToastCard : public AnimatedOverlayEntry {
+class ToastCard : public OverlayCardEntry {
     Q_OBJECT
 public:
     static constexpr int kEnterMs = 220;
-    static constexpr int kSideGap = 36;   // the card is at most the window's width minus this
+    static constexpr int kSideGap = 36; // the card is at most the window's width minus this
     static constexpr int kTopGap = 16;
     static constexpr int kMaxLines = 2;
 
@@ -33,7 +33,7 @@ public:
     static QFont messageFont();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEntry(QPainter &painter, const QRectF &card) override;
 
 private:
     QString _message;

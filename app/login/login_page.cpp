@@ -4,7 +4,6 @@
 #include "app/components/kelvaro_loading.h"
 #include "app/login/auth_look.h"
 #include "app/login/login_errors.h"
-#include "app/login/login_icons.h"
 #include "app/login/login_page_state.h"
 #include "app/login/progress_ring.h"
 #include "app/main.h"
@@ -172,7 +171,7 @@ void LoginPage::refresh()
 
     for (const auto &[field, eye] : _passwordFields) {
         field->setEchoMode(_state->_showPassword ? QLineEdit::Normal : QLineEdit::Password);
-        eye->setIcon(AuthLook::glyphIcon(_state->_showPassword ? LoginIcons::visibilityOff : LoginIcons::visibility,
+        eye->setIcon(AuthLook::glyphIcon(_state->_showPassword ? Icons::visibilityOff : Icons::visibility,
                                          AppColors::textSecondary, 20));
     }
     if (LoginPageState::isOwnerAndShopStep(_state->_step))

@@ -3,7 +3,6 @@
 
 #include "app/components/elided_label.h"
 #include "app/login/auth_look.h"
-#include "app/login/login_icons.h"
 #include "app/login/login_page_state.h"
 #include "app/login/login_validation.h"
 #include "app/login/sign_in_routing.h"
@@ -107,10 +106,9 @@ QWidget *LoginPage::buildFields(AuthStep step)
     LoginPageState &s = *_state;
     switch (step) {
     case AuthStep::login: {
-        addField(column, QStringLiteral("อีเมล"), LoginIcons::mailOutline, s._emailController,
-                 QStringLiteral("EmailField"))
+        addField(column, QStringLiteral("อีเมล"), Icons::mailOutline, s._emailController, QStringLiteral("EmailField"))
             ->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-        addField(column, QStringLiteral("รหัสผ่าน"), LoginIcons::lockOutline, s._passwordController,
+        addField(column, QStringLiteral("รหัสผ่าน"), Icons::lockOutline, s._passwordController,
                  QStringLiteral("PasswordField"), true);
         auto *forgot = AuthLook::linkButton(QStringLiteral("ลืมรหัสผ่าน?"), QStringLiteral("ForgotPasswordLink"), 13);
         connect(forgot, &QPushButton::clicked, _state, [this] { _state->_setStep(AuthStep::recovery); });
@@ -118,23 +116,22 @@ QWidget *LoginPage::buildFields(AuthStep step)
         break;
     }
     case AuthStep::register_:
-        addField(column, QStringLiteral("อีเมล"), LoginIcons::mailOutline, s._emailController,
-                 QStringLiteral("EmailField"))
+        addField(column, QStringLiteral("อีเมล"), Icons::mailOutline, s._emailController, QStringLiteral("EmailField"))
             ->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-        addField(column, QStringLiteral("รหัสผ่าน"), LoginIcons::lockOutline, s._passwordController,
+        addField(column, QStringLiteral("รหัสผ่าน"), Icons::lockOutline, s._passwordController,
                  QStringLiteral("PasswordField"), true);
-        addField(column, QStringLiteral("ยืนยันรหัสผ่าน"), LoginIcons::lockOutline, s._confirmPasswordController,
+        addField(column, QStringLiteral("ยืนยันรหัสผ่าน"), Icons::lockOutline, s._confirmPasswordController,
                  QStringLiteral("ConfirmPasswordField"), true);
         break;
     case AuthStep::recovery:
-        addField(column, QStringLiteral("อีเมลที่ใช้สมัคร"), LoginIcons::mailOutline, s._emailController,
+        addField(column, QStringLiteral("อีเมลที่ใช้สมัคร"), Icons::mailOutline, s._emailController,
                  QStringLiteral("EmailField"))
             ->setInputMethodHints(Qt::ImhEmailCharactersOnly);
         break;
     case AuthStep::resetPassword:
-        addField(column, QStringLiteral("รหัสผ่านใหม่"), LoginIcons::lockOutline, s._passwordController,
+        addField(column, QStringLiteral("รหัสผ่านใหม่"), Icons::lockOutline, s._passwordController,
                  QStringLiteral("PasswordField"), true);
-        addField(column, QStringLiteral("ยืนยันรหัสผ่านใหม่"), LoginIcons::lockOutline, s._confirmPasswordController,
+        addField(column, QStringLiteral("ยืนยันรหัสผ่านใหม่"), Icons::lockOutline, s._confirmPasswordController,
                  QStringLiteral("ConfirmPasswordField"), true);
         break;
     default:
@@ -157,7 +154,7 @@ QWidget *LoginPage::buildCheckEmailFields()
     auto *emailRow = new QHBoxLayout(emailBox);
     emailRow->setContentsMargins(14, 10, 8, 10);
     auto *mail = new QLabel;
-    mail->setPixmap(AuthLook::glyphIcon(LoginIcons::markEmailRead, AppColors::brandDeep, 20).pixmap(20, 20));
+    mail->setPixmap(AuthLook::glyphIcon(Icons::markEmailRead, AppColors::brandDeep, 20).pixmap(20, 20));
     emailRow->addWidget(mail);
     auto *address = new ElidedLabel(_state->_emailController.text().trimmed());
     address->setObjectName(QStringLiteral("CheckEmailAddress"));
@@ -217,7 +214,7 @@ QWidget *LoginPage::buildOwnerAndShopFields()
     LoginPageState &s = *_state;
 
     column->addWidget(sectionTitle(Icons::person, QStringLiteral("ข้อมูลเจ้าของร้าน")));
-    addField(column, QStringLiteral("ชื่อ-นามสกุล"), LoginIcons::badge, s._ownerNameController,
+    addField(column, QStringLiteral("ชื่อ-นามสกุล"), Icons::badge, s._ownerNameController,
              QStringLiteral("OwnerNameField"))
         ->setPlaceholderText(QStringLiteral("เช่น นายตัวอย่าง ทดลองใช้"));
     QLineEdit *ownerPhone = addField(column, QStringLiteral("เบอร์โทรศัพท์ส่วนตัว"), Icons::phone, s._ownerPhoneController,

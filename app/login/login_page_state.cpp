@@ -234,104 +234,112 @@ QCoro::Task<> LoginPageState::_runLoading(QCoro::Task<> (LoginPageState::*action
     }
 }
 
-QCoro::Task<> LoginPageState::_login()
+QCoro::Task<> LoginPageState::_runChecked(std::optional<QString> error, QCoro::Task<> (LoginPageState::*action)())
 {
-    if (const auto error = _validateEmailPassword(_emailController.text(), _passwordController.text(), {}, false)) {
+    if (error) {
         _showMessage(*error, true);
         co_return;
     }
-    co_await _runLoading(&LoginPageState::loginRequest);
+    co_await _runLoading(action);
+}
+
+Json LoginPageState::emailBody() const
+{
+    Json body = Json::object();
+    body["email"] = _emailController.text().trimmed().toStdString();
+    return body;
+}
+
+QCoro::Task<> LoginPageState::_signIn(Json session, QString email, QString password)
+{
+    if (!password.isEmpty())
+        co_await StorageService::saveCredentials(email, password);
+    co_await _routeAuthenticated(std::move(session));
+}
+
+void LoginPageState::_codeSent(const QString &otpType, const QString &message)
+{
+    if (_closed)
+        return;
+    _otpType = otpType;
+    _otpController.clear();
+    changeStep(AuthStep::checkEmail, message);
+}
+
+std::optional<QString> LoginPageState::emailError() const
+{
+    if (_validEmail(_emailController.text()))
+        return std::nullopt;
+    return QStringLiteral("กรุณากรอกอีเมลให้ถูกต้อง");
+}
+
+QCoro::Task<> LoginPageState::_login()
+{
+    std::optional<QString> error =
+        _validateEmailPassword(_emailController.text(), _passwordController.text(), {}, false);
+    co_await _runChecked(std::move(error), &LoginPageState::loginRequest);
 }
 
 QCoro::Task<> LoginPageState::loginRequest()
 {
     const QString email = _emailController.text().trimmed();
     const QString password = _passwordController.text();
-    Json body = Json::object();
-    body["email"] = email.toStdString();
+    Json body = emailBody();
     body["password"] = password.toStdString();
     const Json reply = co_await LoginRequests::_postJson(ApiService::login(), std::move(body), bearer());
     const Json session = reply.value("session", Json());
     if (!session.is_object())
         throw LoginFailure(QStringLiteral("ไม่พบข้อมูลเซสชัน"));
-    co_await StorageService::saveCredentials(email, password);
-    co_await _routeAuthenticated(session);
+    co_await _signIn(session, email, password);
 }
 
 QCoro::Task<> LoginPageState::_register()
 {
-    if (const auto error = _validateEmailPassword(_emailController.text(), _passwordController.text(),
-                                                  _confirmPasswordController.text(), true)) {
-        _showMessage(*error, true);
-        co_return;
-    }
-    co_await _runLoading(&LoginPageState::registerRequest);
+    std::optional<QString> error = _validateEmailPassword(_emailController.text(), _passwordController.text(),
+                                                          _confirmPasswordController.text(), true);
+    co_await _runChecked(std::move(error), &LoginPageState::registerRequest);
 }
 
 QCoro::Task<> LoginPageState::registerRequest()
 {
     const QString email = _emailController.text().trimmed();
     const QString password = _passwordController.text();
-    Json body = Json::object();
-    body["email"] = email.toStdString();
+    Json body = emailBody();
     body["password"] = password.toStdString();
     body["source"] = "app";
     const Json reply = co_await LoginRequests::_postJson(ApiService::register_(), std::move(body), bearer());
     const Json session = reply.value("session", Json());
-    if (hasAccessToken(session)) {
-        co_await StorageService::saveCredentials(email, password);
-        co_await _routeAuthenticated(session);
-        co_return;
-    }
-    if (_closed)
-        co_return;
-    _otpType = QStringLiteral("signup");
-    _otpController.clear();
-    changeStep(AuthStep::checkEmail, QStringLiteral("ระบบได้ส่งรหัสยืนยัน 6 หลักไปที่อีเมลของคุณแล้ว"));
-}
-
-bool LoginPageState::requireValidEmail()
-{
-    if (_validEmail(_emailController.text()))
-        return true;
-    _showMessage(QStringLiteral("กรุณากรอกอีเมลให้ถูกต้อง"), true);
-    return false;
+    if (hasAccessToken(session))
+        co_await _signIn(session, email, password);
+    else
+        _codeSent(QStringLiteral("signup"), QStringLiteral("ระบบได้ส่งรหัสยืนยัน 6 หลักไปที่อีเมลของคุณแล้ว"));
 }
 
 QCoro::Task<> LoginPageState::_sendRecovery()
 {
-    if (requireValidEmail())
-        co_await _runLoading(&LoginPageState::recoveryRequest);
+    std::optional<QString> error = emailError();
+    co_await _runChecked(std::move(error), &LoginPageState::recoveryRequest);
 }
 
 QCoro::Task<> LoginPageState::recoveryRequest()
 {
-    Json body = Json::object();
-    body["email"] = _emailController.text().trimmed().toStdString();
+    Json body = emailBody();
     body["source"] = "app";
     co_await LoginRequests::_postJson(ApiService::recovery(), std::move(body), bearer());
-    if (_closed)
-        co_return;
-    _otpType = QStringLiteral("recovery");
-    _otpController.clear();
-    changeStep(AuthStep::checkEmail, QStringLiteral("ระบบได้ส่งรหัส OTP 6 หลักสำหรับตั้งรหัสใหม่ไปที่อีเมลแล้ว"));
+    _codeSent(QStringLiteral("recovery"), QStringLiteral("ระบบได้ส่งรหัส OTP 6 หลักสำหรับตั้งรหัสใหม่ไปที่อีเมลแล้ว"));
 }
 
 QCoro::Task<> LoginPageState::_verifyOtp()
 {
-    if (const auto error = _validateOtp(_otpController.text())) {
-        _showMessage(*error, true);
-        co_return;
-    }
-    co_await _runLoading(&LoginPageState::verifyOtpRequest);
+    std::optional<QString> error = _validateOtp(_otpController.text());
+    co_await _runChecked(std::move(error), &LoginPageState::verifyOtpRequest);
 }
 
 QCoro::Task<> LoginPageState::verifyOtpRequest()
 {
     const QString email = _emailController.text().trimmed();
     const QString otpType = _otpType;
-    Json body = Json::object();
-    body["email"] = email.toStdString();
+    Json body = emailBody();
     body["token"] = _otpController.text().trimmed().toStdString();
     body["type"] = otpType.toStdString();
     const Json reply = co_await LoginRequests::_postJson(ApiService::verifyOtp(), std::move(body), bearer());
@@ -352,10 +360,9 @@ QCoro::Task<> LoginPageState::verifyOtpRequest()
 
     const Json session = reply.value("session", Json());
     if (hasAccessToken(session)) {
+        // The password is still there when the code was asked for by registering on this page.
         const QString password = _passwordController.text();
-        if (!password.isEmpty())
-            co_await StorageService::saveCredentials(email, password);
-        co_await _routeAuthenticated(session);
+        co_await _signIn(session, email, password);
         co_return;
     }
     if (_closed)
@@ -366,14 +373,13 @@ QCoro::Task<> LoginPageState::verifyOtpRequest()
 
 QCoro::Task<> LoginPageState::_resendOtp()
 {
-    if (requireValidEmail())
-        co_await _runLoading(&LoginPageState::resendOtpRequest);
+    std::optional<QString> error = emailError();
+    co_await _runChecked(std::move(error), &LoginPageState::resendOtpRequest);
 }
 
 QCoro::Task<> LoginPageState::resendOtpRequest()
 {
-    Json body = Json::object();
-    body["email"] = _emailController.text().trimmed().toStdString();
+    Json body = emailBody();
     body["type"] = _otpType.toStdString();
     co_await LoginRequests::_postJson(ApiService::resendOtp(), std::move(body), bearer());
     _showMessage(QStringLiteral("ส่งรหัสยืนยัน OTP ใหม่ไปที่อีเมลแล้ว"));
@@ -381,11 +387,8 @@ QCoro::Task<> LoginPageState::resendOtpRequest()
 
 QCoro::Task<> LoginPageState::_updatePassword()
 {
-    if (const auto error = _validateNewPassword(_passwordController.text(), _confirmPasswordController.text())) {
-        _showMessage(*error, true);
-        co_return;
-    }
-    co_await _runLoading(&LoginPageState::updatePasswordRequest);
+    std::optional<QString> error = _validateNewPassword(_passwordController.text(), _confirmPasswordController.text());
+    co_await _runChecked(std::move(error), &LoginPageState::updatePasswordRequest);
 }
 
 QCoro::Task<> LoginPageState::updatePasswordRequest()
@@ -436,37 +439,26 @@ QCoro::Task<> LoginPageState::_initializeGoogleSignIn()
 
 QCoro::Task<> LoginPageState::_googleAuth()
 {
-    if (_loading)
-        co_return;
-    _loading = true;
-    _message.reset();
-    emit changed();
-    std::exception_ptr failure;
+    co_await _runLoading(&LoginPageState::googleSignInRequest);
+}
+
+QCoro::Task<> LoginPageState::googleSignInRequest()
+{
+    if (!_googleInitialized)
+        co_await qCoro(this, &LoginPageState::googleInitializationFinished);
+    if (_googleInitializationError)
+        rethrowGoogleFailure(_googleInitializationError);
+    Json session;
     try {
-        if (!_googleInitialized)
-            co_await qCoro(this, &LoginPageState::googleInitializationFinished);
-        if (_googleInitializationError)
-            rethrowGoogleFailure(_googleInitializationError);
-        Json session;
-        try {
-            const engine::MethodChannel channel(QString::fromLatin1(plugins::channels::kGoogleSignIn));
-            const Json account = co_await channel.invokeMethod(QStringLiteral("signIn"));
-            session = account.is_object() ? account.value("session", Json()) : Json();
-        } catch (...) {
-            rethrowGoogleFailure(std::current_exception());
-        }
-        if (!hasAccessToken(session))
-            throw LoginFailure(QStringLiteral("เข้าสู่ระบบด้วย Google ไม่สำเร็จ"));
-        co_await _routeAuthenticated(session);
+        const engine::MethodChannel channel(QString::fromLatin1(plugins::channels::kGoogleSignIn));
+        const Json account = co_await channel.invokeMethod(QStringLiteral("signIn"));
+        session = account.is_object() ? account.value("session", Json()) : Json();
     } catch (...) {
-        failure = std::current_exception();
+        rethrowGoogleFailure(std::current_exception());
     }
-    if (failure)
-        _showMessage(_friendlyError(failure), true);
-    if (!_closed) {
-        _loading = false;
-        emit changed();
-    }
+    if (!hasAccessToken(session))
+        throw LoginFailure(QStringLiteral("เข้าสู่ระบบด้วย Google ไม่สำเร็จ"));
+    co_await _routeAuthenticated(session);
 }
 
 void LoginPageState::_handleDeepLink(const QString &text)

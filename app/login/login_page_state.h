@@ -100,10 +100,18 @@ signals:
 private:
     // Busy state and error display around one action; a second one while busy does nothing.
     QCoro::Task<> _runLoading(QCoro::Task<> (LoginPageState::*action)());
+    // Shows the failed check's `error`, or runs `action` under _runLoading.
+    QCoro::Task<> _runChecked(std::optional<QString> error, QCoro::Task<> (LoginPageState::*action)());
     QCoro::Task<> _track(QCoro::Task<> task);
+    // A session the back end gave: keeps the credentials that won it (when a password was typed) and routes.
+    QCoro::Task<> _signIn(Json session, QString email, QString password);
+    // A code went out by e-mail: the code step, for `otpType`, with `message`.
+    void _codeSent(const QString &otpType, const QString &message);
     void _expiredSession();
-    // Shows the e-mail error when the e-mail fails its check.
-    bool requireValidEmail();
+    // The e-mail's error when it fails its check.
+    std::optional<QString> emailError() const;
+    // A request body holding the trimmed e-mail.
+    Json emailBody() const;
     void _applyAuthCallback(const LoginLink &link);
     void changeStep(AuthStep step, const QString &successMessage);
     QString bearer() const { return _accessToken.value_or(QString()); }
@@ -114,6 +122,7 @@ private:
     QCoro::Task<> verifyOtpRequest();
     QCoro::Task<> resendOtpRequest();
     QCoro::Task<> updatePasswordRequest();
+    QCoro::Task<> googleSignInRequest();
     QCoro::Task<> saveOwnerAndShopRequest();
     QCoro::Task<> _initializeGoogleSignIn();
 

@@ -8,7 +8,7 @@
 #include "app/services/http_request.h"
 #include "app/services/json_lookup.h"
 #include "app/services/notification_settings.h"
-#include "app/services/order_alert_banner.h"
+#include "app/components/order_alert_banner.h"
 #include "app/services/scheduler.h"
 #include "app/services/storage_service.h"
 #include "app/services/thai_voice.h"

@@ -2,7 +2,7 @@
 #include "app/services/app_notification_service.h"
 #include "app/services/manual_scheduler.h"
 #include "app/services/notification_settings.h"
-#include "app/services/order_alert_banner.h"
+#include "app/components/order_alert_banner.h"
 #include "app/services/preferences_store.h"
 #include "app/services/thai_voice.h"
 #include "app/theme/material_icons.h"

@@ -2,7 +2,7 @@
 #include "app/services/app_notification_service.h"
 #include "app/services/manual_scheduler.h"
 #include "app/services/notification_settings.h"
-#include "app/services/order_alert_banner.h"
+#include "app/components/order_alert_banner.h"
 #include "app/services/preferences_store.h"
 #include "engine/event_channel.h"
 #include "tests/notifications/fake_alert_devices.h"

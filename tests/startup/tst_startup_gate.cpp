@@ -17,6 +17,7 @@
 #include "tests/startup/recording_steps.h"
 #include "tests/support/test_support.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>

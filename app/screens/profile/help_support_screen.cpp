@@ -8,8 +8,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_metrics.h"
 #include "app/theme/material_icons.h"
-#include "engine/method_channel.h"
-#include "plugins/channel_names.h"
+#include "app/utils/url_launcher.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -213,15 +212,8 @@ QString HelpSupportScreen::supportPhoneLink()
 QCoro::Task<bool> HelpSupportScreen::_openUrl(QString url)
 {
     const QString address = QUrl(url).toString();
-    const engine::MethodChannel launcher(QString::fromLatin1(plugins::channels::kUrlLauncher));
     try {
-        Json query{{"url", address.toStdString()}};
-        const Json can = co_await launcher.invokeMethod(QStringLiteral("canLaunch"), std::move(query));
-        if (!can.is_boolean() || !can.get<bool>())
-            co_return false;
-        Json open{{"url", address.toStdString()}};
-        const Json launched = co_await launcher.invokeMethod(QStringLiteral("launch"), std::move(open));
-        co_return launched.is_boolean() && launched.get<bool>();
+        co_return co_await UrlLauncher::openUrl(address);
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Help] cannot open" << address << ":" << error.what();
     }

@@ -1,6 +1,5 @@
 #include "app/screens/startup/maintenance_screen.h"
 
-#include "app/screens/startup/startup_icons.h"
 #include "app/screens/startup/status_message_page.h"
 #include "app/services/system_status_service.h"
 #include "app/theme/app_colors.h"
@@ -19,8 +18,8 @@ QString MaintenanceScreen::shownMessage(const QString &message)
 MaintenanceScreen::MaintenanceScreen(const QString &message, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MaintenanceScreen"));
-    auto *page =
-        new StatusMessagePage(StartupIcons::construction, theme::AppColors::warning, kTitle, shownMessage(message));
+    auto *page = new StatusMessagePage(theme::MaterialIcons::construction, theme::AppColors::warning, kTitle,
+                                       shownMessage(message));
     QPushButton *retry = page->addButton(theme::MaterialIcons::refresh, kRetry, true);
     retry->setObjectName(QStringLiteral("MaintenanceRetry"));
     connect(retry, &QPushButton::clicked, this, [] { SystemStatusService::instance().refresh(); });

@@ -1,10 +1,10 @@
 #include "app/screens/startup/startup_error.h"
 
 #include "app/components/icon_label.h"
-#include "app/screens/startup/startup_icons.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_metrics.h"
+#include "app/theme/material_icons.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -22,7 +22,7 @@ StartupError::StartupError(const QString &message, QWidget *parent) : QWidget(pa
     layout->setContentsMargins(40, 40, 40, 40);
     layout->setSpacing(theme::AppMetrics::spaceM);
     layout->addStretch();
-    layout->addWidget(new IconLabel(StartupIcons::cloudOff, 72, AppColors::textOnBrand), 0, Qt::AlignHCenter);
+    layout->addWidget(new IconLabel(theme::MaterialIcons::cloudOff, 72, AppColors::textOnBrand), 0, Qt::AlignHCenter);
 
     auto *title = new QLabel(kTitle);
     title->setObjectName(QStringLiteral("StartupErrorTitle"));

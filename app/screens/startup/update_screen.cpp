@@ -1,14 +1,12 @@
 #include "app/screens/startup/update_screen.h"
 
-#include "app/screens/startup/startup_icons.h"
 #include "app/screens/startup/status_message_page.h"
 #include "app/theme/app_colors.h"
-#include "engine/method_channel.h"
-#include "plugins/channel_names.h"
+#include "app/theme/material_icons.h"
+#include "app/utils/url_launcher.h"
 
 #include <QDebug>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace app {
@@ -23,14 +21,8 @@ QCoro::Task<> UpdateScreen::openDownload(QString updateUrl)
 {
     if (updateUrl.isEmpty())
         co_return;
-    const std::string address = QUrl(updateUrl).toString().toStdString();
     try {
-        const engine::MethodChannel launcher(QString::fromLatin1(plugins::channels::kUrlLauncher));
-        Json query = Json::object();
-        query["url"] = address;
-        const Json can = co_await launcher.invokeMethod(QStringLiteral("canLaunch"), query);
-        if (can == Json(true))
-            co_await launcher.invokeMethod(QStringLiteral("launch"), std::move(query));
+        co_await UrlLauncher::openUrl(updateUrl);
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Update] cannot open the download address:" << error.what();
     }
@@ -42,9 +34,9 @@ UpdateScreen::UpdateScreen(bool forced, const QString &version, const QString &u
 {
     setObjectName(QStringLiteral("UpdateScreen"));
     setProperty("forced", forced);
-    auto *page = new StatusMessagePage(StartupIcons::systemUpdate, theme::AppColors::brandDark,
+    auto *page = new StatusMessagePage(theme::MaterialIcons::systemUpdate, theme::AppColors::brandDark,
                                        forced ? kForcedTitle : kOptionalTitle, text(version));
-    QPushButton *update = page->addButton(StartupIcons::fileDownload, kUpdateNow, true);
+    QPushButton *update = page->addButton(theme::MaterialIcons::fileDownload, kUpdateNow, true);
     update->setObjectName(QStringLiteral("UpdateNow"));
     connect(update, &QPushButton::clicked, this, [updateUrl] { openDownload(updateUrl); });
     if (!forced && later) {

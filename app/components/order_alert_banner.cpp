@@ -1,4 +1,4 @@
-#include "app/services/order_alert_banner.h"
+#include "app/components/order_alert_banner.h"
 
 #include "app/components/soft_shadow.h"
 #include "app/components/toast_card.h"
@@ -40,14 +40,14 @@ SoftShadow bannerShadow(const QColor &colour)
 
 OrderAlertBanner::OrderAlertBanner(const QColor &colour, char16_t icon, const QString &title, const QString &body,
                                    QWidget *parent)
-    : AnimatedOverlayEntry(kEnterMs, parent), _colour(colour), _icon(icon), _title(title), _body(body)
+    : OverlayCardEntry(kEnterMs, bannerShadow(colour), kSlide, parent), _colour(colour), _icon(icon), _title(title),
+      _body(body)
 {
     setObjectName(QStringLiteral("OrderAlertBanner"));
 }
 
 void OrderAlertBanner::placeIn(const QRect &area)
 {
-    const QMargins shadow = bannerShadow(_colour).margins();
     const int cardWidth = qMax(kTile + 2 * kPad + 60, qMin(kMaxWidth, area.width() - 2 * kSideGap));
     const qreal textWidth = cardWidth - 2 * kPad - kTile - kGap;
     const QFontMetricsF titleMetrics(titleFont());
@@ -58,28 +58,14 @@ void OrderAlertBanner::placeIn(const QRect &area)
                      : ToastCard::layoutLines(_body.trimmed(), bodyFont(), textWidth, kMaxBodyLines);
     const qreal textHeight = titleMetrics.lineSpacing() + bodyMetrics.lineSpacing() * _bodyLines.size();
     const int cardHeight = qMax(kTile, int(std::ceil(textHeight))) + 2 * kPad;
-    const int x = area.left() + (area.width() - cardWidth) / 2;
-    const int y = area.top() + kTopGap;
-    setGeometry(QRect(x - shadow.left(), y - shadow.top() - kSlide, cardWidth + shadow.left() + shadow.right(),
-                      cardHeight + shadow.top() + shadow.bottom() + kSlide));
-    update();
+    placeCard(area, kTopGap, QSize(cardWidth, cardHeight));
 }
 
-void OrderAlertBanner::paintEvent(QPaintEvent *)
+void OrderAlertBanner::paintEntry(QPainter &painter, const QRectF &card)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const SoftShadow shadow = bannerShadow(_colour);
-    const QMargins m = shadow.margins();
-    const QRectF card = QRectF(rect()).adjusted(m.left(), m.top() + kSlide, -m.right(), -m.bottom());
-
     painter.setOpacity(progress());
     painter.translate(0, -kSlide * (1 - progress()));
-    shadow.paint(painter, card, kRadius);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AppColors::surface);
-    painter.drawRoundedRect(card, kRadius, kRadius);
+    paintCard(painter, card, kRadius);
 
     const QRectF tile(card.left() + kPad, card.center().y() - kTile / 2.0, kTile, kTile);
     painter.setBrush(AppColors::withAlpha(_colour, 0.15));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/app_overlay.h"
+#include "app/components/overlay_card_entry.h"
 
 #include <QColor>
 #include <QStringList>
@@ -9,7 +9,7 @@ namespace app {
 
 // The order alert's banner: a white card at the top centre with the kind's icon on a tinted square, a
 // bold one-line title and at most two lines of text. It fades in while sliding down; a tap removes it.
-class OrderAlertBanner : public AnimatedOverlayEntry {
+class OrderAlertBanner : public OverlayCardEntry {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 560;
@@ -30,7 +30,7 @@ public:
     void placeIn(const QRect &area) override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEntry(QPainter &painter, const QRectF &card) override;
 
 private:
     QColor _colour;
