@@ -81,9 +81,14 @@ QWidget *RouteTable::errorView()
 
 QWidget *RouteTable::generate(const RouteSettings &settings)
 {
+    return wrap(settings, [&settings] { return buildPage(lookup(settings.name), settings); });
+}
+
+QWidget *RouteTable::wrap(const RouteSettings &settings, const std::function<QWidget *()> &build)
+{
     QWidget *page = nullptr;
     try {
-        page = buildPage(lookup(settings.name), settings);
+        page = build();
     } catch (const std::exception &error) {
         qWarning().noquote() << "[Route] page" << settings.name << "failed to build:" << error.what();
     }

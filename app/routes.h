@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace app {
@@ -40,6 +42,9 @@ public:
 
     // What shows in place of a page that failed to build: the compact loader, never an error text.
     static QWidget *errorView();
+
+    // Builds a page inside the wrapper, falling back to the error view when the build throws or gives nothing.
+    static QWidget *wrap(const RouteSettings &settings, const std::function<QWidget *()> &build);
 };
 
 } // namespace app

@@ -1,3 +1,4 @@
+#include "app/components/kelvaro_loading.h"
 #include "app/components/kelvaro_navigation_loader.h"
 #include "app/navigation/navigator.h"
 #include "app/routes.h"
@@ -43,6 +44,21 @@ private slots:
             QVERIFY(loader);
             QVERIFY(loader->child());
         }
+    }
+
+    void aPageThatFailsToBuildShowsTheCompactLoaderAndNoErrorText()
+    {
+        std::unique_ptr<QWidget> page(RouteTable::wrap({QStringLiteral("/pos"), nullptr}, []() -> QWidget * {
+            throw std::runtime_error("database locked");
+        }));
+        auto *loader = qobject_cast<app::KelvaroNavigationLoader *>(page.get());
+        QVERIFY(loader);
+        QCOMPARE(loader->child()->objectName(), QStringLiteral("ErrorView"));
+        const auto *spinner = loader->child()->findChild<app::KelvaroLoading *>();
+        QVERIFY(spinner);
+        QVERIFY(!spinner->fullScreen());
+        for (const QLabel *label : loader->findChildren<QLabel *>())
+            QVERIFY(!label->text().contains(QStringLiteral("database locked")));
     }
 
     void navigatorStackFollowsPushesReplacementsAndRemovals()
