@@ -37,12 +37,11 @@ void BM_BareWidgetsWindow(benchmark::State &state)
         QWidget window;
         window.setWindowTitle(QStringLiteral("bare"));
         window.setGeometry(10, 10, 1280, 720);
-        bool painted = false;
         window.show();
+        // The same first frame the engine draws: the widget tree rendered once.
         QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
         window.render(&frame);
-        painted = true;
-        waitUntil([&] { return painted && window.isVisible(); });
+        waitUntil([&] { return window.isVisible(); });
     }
 }
 BENCHMARK(BM_BareWidgetsWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
