@@ -1,7 +1,7 @@
 #include "app/main.h"
 
-#include "app/db/database_platform.h"
-#include "app/env_file.h"
+#include "app/data/database_platform.h"
+#include "app/core/env_file.h"
 #include "app/plattera_app.h"
 #include "engine/engine.h"
 

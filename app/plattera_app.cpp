@@ -1,11 +1,12 @@
 #include "app/plattera_app.h"
 
-#include "app/components/app_overlay.h"
+#include "app/data/app_notification_service.h"
+#include "app/kit/app_overlay.h"
 #include "app/main.h"
-#include "app/navigation/navigator.h"
+#include "app/kit/navigator.h"
 #include "app/routes.h"
-#include "app/theme/app_fonts.h"
-#include "app/theme/app_style_sheet.h"
+#include "app/kit/theme/app_fonts.h"
+#include "app/kit/theme/app_style_sheet.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -45,6 +46,7 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
     // Toasts, banners, dialogs and sheets of every screen and service live on the root's overlay.
     _overlay = new AppOverlay(this);
     AppOverlay::setRoot(_overlay);
+    AppNotificationService::setAlertView(&_alertView);
 }
 
 PlatteraApp::~PlatteraApp()
@@ -53,6 +55,7 @@ PlatteraApp::~PlatteraApp()
         Navigator::setRoot(nullptr);
     if (AppOverlay::root() == _overlay)
         AppOverlay::setRoot(nullptr);
+    AppNotificationService::setAlertView(nullptr);
 }
 
 void PlatteraApp::start()

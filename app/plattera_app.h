@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kit/order_alert_banner.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -38,6 +40,7 @@ protected:
 private:
     Navigator *_navigator;
     AppOverlay *_overlay;
+    OrderAlertBannerView _alertView;
 };
 
 } // namespace app

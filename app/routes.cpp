@@ -1,11 +1,11 @@
 #include "app/routes.h"
 
-#include "app/components/kelvaro_loading.h"
-#include "app/components/kelvaro_navigation_loader.h"
-#include "app/login/login_page.h"
-#include "app/screens/pending_screen.h"
-#include "app/screens/startup/app_status_gate.h"
-#include "app/screens/startup/brand_route_pages.h"
+#include "app/kit/kelvaro_loading.h"
+#include "app/kit/kelvaro_navigation_loader.h"
+#include "app/shell/login/login_page.h"
+#include "app/shell/pending_screen.h"
+#include "app/shell/startup/app_status_gate.h"
+#include "app/shell/brand_route_pages.h"
 
 #include <QDebug>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/navigation/route_settings.h"
+#include "app/kit/route_settings.h"
 
 #include <QString>
 

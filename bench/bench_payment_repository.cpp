@@ -2,10 +2,10 @@
 // awaited from the event loop) against the bare SQLite C API doing the same six inserts in one
 // transaction on the calling thread. Both write to a WAL file with synchronous=FULL, so both pay the same
 // fsync per commit.
-#include "app/db/database_helper.h"
-#include "app/db/database_schema.h"
-#include "app/db/payment_repository.h"
-#include "tests/db/sale_fixture.h"
+#include "app/data/database_helper.h"
+#include "app/data/database_schema.h"
+#include "app/data/payment_repository.h"
+#include "tests/data/sale_fixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Receipt JSON to ESC/POS job bytes: layout, drawing at 5 pixels per dot, sampling down, dithering
 // and the bit-image bytes, for a receipt of about 40 lines on 58 mm and 80 mm paper.
-#include "app/services/preferences_store.h"
-#include "app/utils/printer_service.h"
+#include "app/core/preferences_store.h"
+#include "app/printing/printer_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // copy as PNG and the ESC/POS job bytes, exactly as the printer would get them.
 //   print_preview [--paper 58mm|80mm] [--copies N] [--feed N] [--kitchen|--receipt] [--reprint]
 //                 [--brand ID] [--prefs FILE] [--logo-folder DIR] [--out DIR] [--lines] receipt.json
-#include "app/services/preferences_store.h"
-#include "app/utils/printer_service.h"
+#include "app/core/preferences_store.h"
+#include "app/printing/printer_service.h"
 #include "tests/support/test_support.h" // testing::await runs the job's coroutine to its end
 
 #include <QCommandLineParser>

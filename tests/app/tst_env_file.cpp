@@ -1,4 +1,4 @@
-#include "app/env_file.h"
+#include "app/core/env_file.h"
 #include "tests/support/test_support.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "app/components/kelvaro_loading.h"
-#include "app/components/kelvaro_navigation_loader.h"
-#include "app/navigation/navigator.h"
+#include "app/kit/kelvaro_loading.h"
+#include "app/kit/kelvaro_navigation_loader.h"
+#include "app/kit/navigator.h"
 #include "app/routes.h"
 
 #include <QtTest>

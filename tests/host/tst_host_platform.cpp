@@ -2,6 +2,10 @@
 
 #include <QtTest>
 
+#include <string>
+
+Q_DECLARE_METATYPE(std::wstring)
+
 class TestHostPlatform : public QObject {
     Q_OBJECT
 private slots:
@@ -39,7 +43,6 @@ private slots:
     void wideToUtf8OfNullIsEmpty() { QCOMPARE(host::WideToUtf8(nullptr), std::string()); }
 };
 
-Q_DECLARE_METATYPE(std::wstring)
 
 QTEST_GUILESS_MAIN(TestHostPlatform)
 #include "tst_host_platform.moc"

@@ -2,8 +2,8 @@
 
 // What every printing test starts from: empty preferences in a temporary file, an empty logo folder,
 // a fixed "now" and Bangkok time, so the printed texts do not depend on the machine.
-#include "app/services/preferences_store.h"
-#include "app/utils/printer_service.h"
+#include "app/core/preferences_store.h"
+#include "app/printing/printer_service.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The PromptPay payload of a printed payment request.
-#include "app/utils/printer_service.h"
+#include "app/printing/printer_service.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // Amounts in Thai words, as the tax invoice prints them.
-#include "app/utils/thai_baht_text_helper.h"
+#include "app/receipts/thai_baht_text_helper.h"
 
 #include <QtTest>
 

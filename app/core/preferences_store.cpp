@@ -1,0 +1,149 @@
+#include "app/core/preferences_store.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace app {
+
+static QString defaultPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("preferences.json"));
+}
+
+PreferencesStore &PreferencesStore::instance()
+{
+    static PreferencesStore store;
+    return store;
+}
+
+PreferencesStore::PreferencesStore() : _path(defaultPath())
+{
+    reload();
+}
+
+void PreferencesStore::setFilePath(const QString &path)
+{
+    _path = path.isEmpty() ? defaultPath() : path;
+    reload();
+}
+
+void PreferencesStore::reload()
+{
+    _values = Json::object();
+    QFile file(_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    Json parsed = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (parsed.is_object())
+        _values = std::move(parsed);
+    else
+        qWarning().noquote() << "[Prefs] unreadable preferences file ignored:" << _path;
+}
+
+bool PreferencesStore::save()
+{
+    QDir().mkpath(QFileInfo(_path).absolutePath());
+    QSaveFile file(_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "[Prefs] cannot write" << _path << file.errorString();
+        return false;
+    }
+    file.write(QByteArray::fromStdString(_values.dump(1)));
+    return file.commit();
+}
+
+bool PreferencesStore::set(const QString &key, Json value)
+{
+    _values[key.toStdString()] = std::move(value);
+    return save();
+}
+
+std::optional<QString> PreferencesStore::getString(const QString &key) const
+{
+    const auto it = _values.find(key.toStdString());
+    if (it == _values.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<bool> PreferencesStore::getBool(const QString &key) const
+{
+    const auto it = _values.find(key.toStdString());
+    if (it == _values.end() || !it->is_boolean())
+        return std::nullopt;
+    return it->get<bool>();
+}
+
+std::optional<qint64> PreferencesStore::getInt(const QString &key) const
+{
+    const auto it = _values.find(key.toStdString());
+    if (it == _values.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+std::optional<double> PreferencesStore::getDouble(const QString &key) const
+{
+    const auto it = _values.find(key.toStdString());
+    if (it == _values.end() || !it->is_number())
+        return std::nullopt;
+    return it->get<double>();
+}
+
+std::optional<QStringList> PreferencesStore::getStringList(const QString &key) const
+{
+    const auto it = _values.find(key.toStdString());
+    if (it == _values.end() || !it->is_array())
+        return std::nullopt;
+    QStringList list;
+    for (const Json &item : *it)
+        if (item.is_string())
+            list << QString::fromStdString(item.get<std::string>());
+    return list;
+}
+
+bool PreferencesStore::containsKey(const QString &key) const
+{
+    return _values.contains(key.toStdString());
+}
+
+QStringList PreferencesStore::keys() const
+{
+    QStringList list;
+    for (const auto &item : _values.items())
+        list << QString::fromStdString(item.key());
+    return list;
+}
+
+bool PreferencesStore::setString(const QString &key, const QString &value) { return set(key, value.toStdString()); }
+bool PreferencesStore::setBool(const QString &key, bool value) { return set(key, value); }
+bool PreferencesStore::setInt(const QString &key, qint64 value) { return set(key, value); }
+bool PreferencesStore::setDouble(const QString &key, double value) { return set(key, value); }
+
+bool PreferencesStore::setStringList(const QString &key, const QStringList &value)
+{
+    Json list = Json::array();
+    for (const QString &item : value)
+        list.push_back(item.toStdString());
+    return set(key, std::move(list));
+}
+
+bool PreferencesStore::remove(const QString &key)
+{
+    if (_values.erase(key.toStdString()) == 0)
+        return true;
+    return save();
+}
+
+bool PreferencesStore::clear()
+{
+    _values = Json::object();
+    return save();
+}
+
+} // namespace app

@@ -1,0 +1,64 @@
+#include "app/data/alert_audio_player.h"
+
+#include "app/main.h"
+#include "engine/method_channel.h"
+#include "plugins/channel_names.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+namespace app {
+
+static engine::MethodChannel &channel()
+{
+    static engine::MethodChannel audio(QString::fromLatin1(plugins::channels::kAudioPlayer));
+    return audio;
+}
+
+QString AlertAudioPlayer::assetPath(const QString &name)
+{
+    QString last = name;
+    last.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    last = last.section(QLatin1Char('/'), -1);
+    if (last.isEmpty() || last == QLatin1String("..") || last == QLatin1String("."))
+        return QString();
+    const QFileInfo asset(QDir(assetsDirectory()).filePath(QStringLiteral("sounds/") + last));
+    return asset.isFile() ? asset.absoluteFilePath() : QString();
+}
+
+QCoro::Task<> AlertAudioPlayer::playAsset(QString name)
+{
+    const QString path = assetPath(name);
+    if (path.isEmpty()) {
+        qDebug().noquote() << "[WindowsAudioPlayer] playAsset error: no asset named" << name;
+        co_return;
+    }
+    co_await playFile(path);
+}
+
+QCoro::Task<> AlertAudioPlayer::playFile(QString path)
+{
+    try {
+        const QFileInfo file(path);
+        if (!file.isFile())
+            throw std::runtime_error("no such file: " + path.toStdString());
+        Json arguments{{"source", QDir::toNativeSeparators(file.absoluteFilePath()).toStdString()}, {"volume", 1.0}};
+        QString method = QStringLiteral("play");
+        co_await channel().invokeMethod(std::move(method), std::move(arguments));
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[WindowsAudioPlayer] playFile error:" << error.what();
+    }
+}
+
+QCoro::Task<> AlertAudioPlayer::stop()
+{
+    try {
+        QString method = QStringLiteral("stop");
+        co_await channel().invokeMethod(std::move(method));
+    } catch (const std::exception &) {
+        // Nothing was playing, or there is no audio device: either way it is quiet now.
+    }
+}
+
+} // namespace app

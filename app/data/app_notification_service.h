@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/core/order_alert_view.h"
+#include "engine/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace app {
+
+// Push messages and the order alert. Static only; UI thread.
+//
+// Push: Firebase is started with the deployment's options, this terminal's device token is registered
+// with the back end, and each push message goes to the print queue's hand-off and then to the alert. Where
+// no messaging plug-in answers (this host), initialize() logs that messaging is not supported and ends
+// normally, so the background services started after it still run.
+//
+// The alert: a banner for 4 s, the alert sound twice 600 ms apart, and 700 ms after the sound a Thai
+// sentence, each subject to the store's sound and voice settings.
+class AppNotificationService {
+public:
+    static constexpr int kBannerMs = 4000;
+    static constexpr int kRepeatSoundMs = 600;
+    static constexpr int kVoiceDelayMs = 700;
+    static constexpr int kPreviewVoiceDelayMs = 800;
+    static constexpr int kTokenAttempts = 5;
+    static constexpr int kTokenRetryMs = 1000;
+    static constexpr int kTokenSaveTimeoutMs = 20000;
+
+    // The event streams a messaging plug-in feeds (none does on this host): new device tokens, messages
+    // in front, messages that opened the application, messages in the background.
+    static const QString tokenRefreshStream;
+    static const QString messageStream;
+    static const QString openedAppStream;
+    static const QString backgroundMessageStream;
+
+    // The print queue's hand-off (AutoPrintService::handleRemoteMessage), given every push message.
+    using RemoteMessageHandler = std::function<QCoro::Task<>(Json message)>;
+    static void setRemoteMessageHandler(RemoteMessageHandler handler);
+
+    static QCoro::Task<> initialize();
+    // True when a device token was obtained and sent to the back end.
+    static QCoro::Task<bool> enableForCurrentDevice();
+    // Creates the default Firebase app when none exists. False when the deployment has no Firebase
+    // options (push is then unavailable); platform errors other than a duplicate app are thrown.
+    static QCoro::Task<bool> _ensureFirebaseInitialized();
+
+    // `brandId`: the store the alert is for; none or "" means the current store.
+    static QCoro::Task<> showLocalOrderAlert(QString body, QString title, QString type,
+                                             std::optional<QString> brandId = std::nullopt);
+    // The banner alone.
+    static void showTopNotification(OrderAlertKind kind, const QString &body, const QString &title);
+    // Where banners are shown; none (the default) leaves the alert without a banner.
+    static void setAlertView(OrderAlertView *view);
+
+    static QCoro::Task<> previewNotification();
+    static QCoro::Task<> previewNotificationSound(QString sound);
+    static QCoro::Task<> previewThaiVoice();
+    static QCoro::Task<> stopNotificationSound();
+
+    // Given each message that arrives while the application is not in front.
+    static QCoro::Task<> firebaseMessagingBackgroundHandler(Json message);
+
+    // A push message in front: hand-off to the print queue, then the alert.
+    static QCoro::Task<> handleForegroundMessage(Json message);
+
+private:
+    static QCoro::Task<> _saveFcmTokenToServer(QString token);
+    static QCoro::Task<> playAlertSoundTwice(std::optional<QString> store);
+    static QCoro::Task<> _speakThaiNotification(QString body, std::optional<QString> store, QString title,
+                                                QString type);
+    static QCoro::Task<> playUploadedSound(std::optional<QString> store, int times);
+    static void subscribeToMessaging();
+};
+
+} // namespace app

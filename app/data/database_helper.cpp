@@ -1,0 +1,112 @@
+#include "app/data/database_helper.h"
+
+#include "app/data/database_archive.h"
+#include "app/data/database_factory.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace app {
+
+std::shared_ptr<Database> DatabaseHelper::_database;
+QString DatabaseHelper::_directory;
+
+DatabaseHelper &DatabaseHelper::instance()
+{
+    static DatabaseHelper helper;
+    return helper;
+}
+
+void DatabaseHelper::setDatabaseDirectory(const QString &directory)
+{
+    _directory = directory;
+}
+
+QString DatabaseHelper::databaseDirectory()
+{
+    // Not the working directory: the file must be found again whatever folder the terminal starts in.
+    return _directory.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : _directory;
+}
+
+QString DatabaseHelper::databasePath()
+{
+    return QDir(databaseDirectory()).filePath(QLatin1String(kDatabaseFileName));
+}
+
+QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::database()
+{
+    if (_database)
+        co_return _database;
+    // No guard of our own: overlapping first calls each open, and the access layer hands both the same
+    // connection.
+    std::shared_ptr<Database> opened = co_await _initDB();
+    _database = opened;
+    co_return opened;
+}
+
+QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::_initDB()
+{
+    OpenDatabaseOptions options;
+    options.version = kDatabaseVersion;
+    options.onCreate = &DatabaseHelper::_createDB;
+    options.onUpgrade = &DatabaseHelper::_upgradeDB;
+    co_return co_await openDatabase(databasePath(), std::move(options));
+}
+
+QCoro::Task<> DatabaseHelper::closeDatabase()
+{
+    if (std::shared_ptr<Database> open = std::exchange(_database, nullptr))
+        co_await open->close();
+}
+
+QCoro::Task<> DatabaseHelper::ensureColumns(const schema::ColumnCheck &check)
+{
+    std::shared_ptr<Database> db = co_await database();
+    auto job = [&check](SqlExecutor &executor) { schema::ensureColumns(executor, check); };
+    co_await db->run(std::move(job));
+}
+
+QCoro::Task<> DatabaseHelper::ensureOrderTokenColumns()
+{
+    co_await ensureColumns(schema::kOrderTokenColumns);
+}
+
+QCoro::Task<> DatabaseHelper::ensurePaiOrderVatColumns()
+{
+    co_await ensureColumns(schema::kPaiOrderVatColumns);
+}
+
+QCoro::Task<> DatabaseHelper::ensureProductOptionsColumn()
+{
+    co_await ensureColumns(schema::kProductOptionsColumn);
+}
+
+QCoro::Task<> DatabaseHelper::ensureOrderItemToppingsColumn()
+{
+    co_await ensureColumns(schema::kOrderItemToppingsColumn);
+}
+
+QCoro::Task<> DatabaseHelper::ensureStockAdjustmentDraftsTable()
+{
+    std::shared_ptr<Database> db = co_await database();
+    std::string create = schema::kCreateStockAdjustmentDrafts;
+    co_await db->execute(std::move(create));
+}
+
+QCoro::Task<> DatabaseHelper::deleteLocalDatabase()
+{
+    co_await closeDatabase();
+    const QString path = databasePath();
+    std::function<QString()> archive = [path, now = QDateTime::currentDateTimeUtc()]() {
+        forgetConnection(path);
+        return archiveUnsyncedDatabase(path, now);
+    };
+    const QString archived = co_await SqliteWorker::instance().run<QString>(std::move(archive));
+    if (!archived.isEmpty())
+        qWarning().noquote() << "[SQLITE] unsynced sales kept: the local database was moved to" << archived;
+    co_await deleteDatabase(path);
+}
+
+} // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/kit/route_settings.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace app {
+
+// A stack of pages shown one at a time. Named routes are turned into pages by the route generator;
+// each change animates: the incoming page fades in while sliding in from the right.
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    using RouteGenerator = std::function<QWidget *(const RouteSettings &)>;
+    using RoutePredicate = std::function<bool(const RouteSettings &)>;
+
+    static constexpr int kOpenDurationMs = 180;
+    static constexpr int kCloseDurationMs = 140;
+    static constexpr double kSlideOffset = 0.035;
+
+    explicit Navigator(RouteGenerator generator, QWidget *parent = nullptr);
+
+    // The navigator of the application's root, for services without a screen of their own.
+    static Navigator *root();
+    static void setRoot(Navigator *navigator);
+
+    void pushNamed(const QString &name, const Json &arguments = nullptr);
+    void pushReplacementNamed(const QString &name, const Json &arguments = nullptr);
+    // Pushes the route, then removes every route below it until the predicate holds.
+    void pushNamedAndRemoveUntil(const QString &name, const RoutePredicate &keep, const Json &arguments = nullptr);
+    // A page that has no name in the route table (sub-pages), with the same transition.
+    void push(QWidget *page, const RouteSettings &settings = {});
+    bool canPop() const { return _stack.size() > 1; }
+    void pop();
+    void popUntil(const RoutePredicate &predicate);
+
+    int depth() const { return int(_stack.size()); }
+    RouteSettings currentRoute() const;
+    QWidget *currentPage() const;
+    QList<RouteSettings> routes() const;
+
+signals:
+    void routeChanged(const app::RouteSettings &current);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Entry {
+        RouteSettings settings;
+        QPointer<QWidget> page;
+    };
+
+    QWidget *build(const RouteSettings &settings);
+    void showEntering(QWidget *page, const std::vector<QPointer<QWidget>> &leaving);
+    void finishAnimations();
+
+    RouteGenerator _generator;
+    std::vector<Entry> _stack;
+    QPointer<QVariantAnimation> _animation;
+};
+
+} // namespace app

@@ -1,0 +1,257 @@
+#include "app/kit/responsive_modal.h"
+
+#include "app/kit/rounded_clip_effect.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace app {
+
+namespace {
+
+// The content's frame: the sheet's background, if any.
+class ModalFrame : public QWidget {
+public:
+    explicit ModalFrame(const QColor &background, QWidget *parent) : QWidget(parent), _background(background) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (_background.alpha() == 0)
+            return;
+        QPainter painter(this);
+        painter.fillRect(rect(), _background);
+    }
+
+private:
+    QColor _background;
+};
+
+// Outlives the modal inside the awaiting coroutine, so the result arrives even when the window goes first.
+class ModalCompletion : public QObject {
+    Q_OBJECT
+public:
+    void complete(Json result)
+    {
+        if (done)
+            return;
+        done = true;
+        value = std::move(result);
+        emit finished();
+    }
+    bool done = false;
+    Json value;
+
+signals:
+    void finished();
+};
+
+} // namespace
+
+ResponsiveModal::ResponsiveModal(QWidget *content, bool asDialog, int maxWidth, const ResponsiveModalOptions &options,
+                                 QWidget *parent)
+    : OverlayEntry(parent), _content(content), _asDialog(asDialog), _maxWidth(maxWidth), _options(options)
+{
+    setObjectName(asDialog ? QStringLiteral("ResponsiveModalDialog") : QStringLiteral("ResponsiveModalSheet"));
+    setFocusPolicy(Qt::StrongFocus);
+    // The frame paints the form's background itself, so the clip can round it smoothly. Anything opaque
+    // inside would stop the pages behind from being painted under the cut corners, so the form sits in a
+    // holder masked just inside the rounded outline.
+    QColor background = asDialog ? QColor(Qt::transparent) : options.mobileBackgroundColor;
+    if (content && content->autoFillBackground()) {
+        if (background.alpha() == 0)
+            background = content->palette().color(content->backgroundRole());
+        content->setAutoFillBackground(false);
+    }
+    _frame = new ModalFrame(background, this);
+    _frame->setObjectName(QStringLiteral("ResponsiveModalFrame"));
+    auto *frameLayout = new QVBoxLayout(_frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    _holder = new QWidget;
+    _holder->setObjectName(QStringLiteral("ResponsiveModalHolder"));
+    _holder->installEventFilter(this);
+    frameLayout->addWidget(_holder);
+    auto *layout = new QVBoxLayout(_holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content) {
+        layout->addWidget(content);
+        content->installEventFilter(this);
+    }
+    if (asDialog) {
+        _topRadius = _bottomRadius = kDialogRadius;
+    } else if (options.mobileShape) {
+        _topRadius = options.mobileShape->topRadius;
+    }
+    if (_topRadius > 0 || _bottomRadius > 0) {
+        _clip = new RoundedClipEffect(_frame);
+        _clip->setRadii(_topRadius, _bottomRadius);
+        _frame->setGraphicsEffect(_clip);
+    }
+    animate(1.0, kOpenMs);
+}
+
+QRect ResponsiveModal::dialogRect(const QSize &window, int maxWidth, const std::function<int(int)> &heightForWidth)
+{
+    const int width = qMax(0, qMin(maxWidth, window.width() - 2 * kEdgeGap));
+    const int limit = qMin(int(window.height() * kMaxHeightShare), window.height() - 2 * kEdgeGap);
+    const int height = qMax(0, qMin(heightForWidth(width), limit));
+    return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
+}
+
+QRect ResponsiveModal::sheetRect(const QSize &window, const std::function<int(int)> &heightForWidth)
+{
+    const int height = qMax(0, qMin(heightForWidth(window.width()), int(window.height() * kMaxHeightShare)));
+    return QRect(0, window.height() - height, window.width(), height);
+}
+
+ResponsiveModal *ResponsiveModal::of(QWidget *from)
+{
+    for (QWidget *widget = from; widget; widget = widget->parentWidget())
+        if (auto *modal = qobject_cast<ResponsiveModal *>(widget))
+            return modal;
+    return nullptr;
+}
+
+void ResponsiveModal::pop(QWidget *from, Json result)
+{
+    if (ResponsiveModal *modal = of(from))
+        modal->done(std::move(result));
+}
+
+QRect ResponsiveModal::frameGeometry() const
+{
+    return _frame->geometry();
+}
+
+int ResponsiveModal::contentHeightFor(int width) const
+{
+    if (!_content)
+        return 0;
+    if (_content->hasHeightForWidth())
+        return _content->heightForWidth(width);
+    return _content->sizeHint().height();
+}
+
+void ResponsiveModal::placeIn(const QRect &area)
+{
+    setGeometry(area);
+    const auto height = [this](int width) { return contentHeightFor(width); };
+    _target = _asDialog ? dialogRect(area.size(), _maxWidth, height) : sheetRect(area.size(), height);
+    applyProgress();
+}
+
+void ResponsiveModal::applyProgress()
+{
+    const qreal t = _progress;
+    if (_asDialog) {
+        _frame->setGeometry(_target);
+        _clip->setOpacity(t);
+        _clip->setScale(0.96 + 0.04 * t);
+    } else {
+        _frame->setGeometry(_target.translated(0, int((1 - t) * _target.height())));
+    }
+    update();
+}
+
+void ResponsiveModal::animate(qreal to, int ms)
+{
+    if (_animation)
+        _animation->stop();
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(ms);
+    animation->setStartValue(_progress);
+    animation->setEndValue(to);
+    animation->setEasingCurve(to > _progress ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _progress = value.toDouble();
+        applyProgress();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, to] {
+        _progress = to;
+        applyProgress();
+        if (_closing)
+            remove();
+    });
+    _animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ResponsiveModal::done(Json result)
+{
+    if (_closing)
+        return;
+    _closing = true;
+    _result = std::move(result);
+    emit finished();
+    animate(0.0, kCloseMs);
+}
+
+void ResponsiveModal::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor barrier = _options.barrierColor;
+    barrier.setAlphaF(float(barrier.alphaF() * _progress));
+    painter.fillRect(rect(), barrier);
+}
+
+void ResponsiveModal::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!_target.contains(event->position().toPoint()))
+        done(Json());
+}
+
+void ResponsiveModal::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        done(Json());
+        return;
+    }
+    OverlayEntry::keyPressEvent(event);
+}
+
+bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _holder && event->type() == QEvent::Resize && _clip) {
+        // One pixel inside the smooth outline: the clip draws the edge from the frame's own background.
+        const QRectF inner = QRectF(_holder->rect()).adjusted(1, 1, -1, -1);
+        const QPolygon outline = RoundedClipEffect::outline(inner, _topRadius, _bottomRadius).toFillPolygon().toPolygon();
+        _holder->setMask(QRegion(outline));
+    }
+    if (watched == _content && event->type() == QEvent::LayoutRequest && parentWidget())
+        placeIn(parentWidget()->rect());
+    return OverlayEntry::eventFilter(watched, event);
+}
+
+QCoro::Task<Json> showResponsiveModal(ModalBuilder builder, QWidget *context, int maxWidth,
+                                      ResponsiveModalOptions options)
+{
+    AppOverlay *overlay = context ? AppOverlay::of(context) : AppOverlay::root();
+    if (!overlay) {
+        qDebug() << "[Modal] no overlay to show the form on";
+        co_return Json();
+    }
+    // The form is chosen by the window's width at the call.
+    const bool asDialog = ResponsiveModal::usesDialog(overlay->host()->width());
+    ModalCompletion completion;
+    auto *modal = new ResponsiveModal(builder(), asDialog, maxWidth, options);
+    QObject::connect(modal, &ResponsiveModal::finished, &completion,
+                     [&completion, modal] { completion.complete(modal->result()); });
+    QObject::connect(modal, &QObject::destroyed, &completion, [&completion] { completion.complete(Json()); });
+    overlay->insert(modal);
+    modal->setFocus(Qt::PopupFocusReason);
+    if (!completion.done)
+        co_await qCoro(&completion, &ModalCompletion::finished);
+    co_return completion.value;
+}
+
+} // namespace app
+
+#include "responsive_modal.moc"

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/kit/app_overlay.h"
+#include "app/kit/theme/app_colors.h"
+#include "engine/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QColor>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace app {
+
+class RoundedClipEffect;
+
+// The outline of the narrow form.
+struct SheetShape {
+    qreal topRadius = 0;
+};
+
+struct ResponsiveModalOptions {
+    QColor barrierColor = theme::AppColors::barrier;
+    QColor mobileBackgroundColor = Qt::transparent;
+    std::optional<SheetShape> mobileShape;
+};
+
+// A form shown above the pages: a centred dialog on a wide window, a bottom sheet on a narrow one, over a
+// barrier that a tap (or Escape) dismisses. The form closes itself with ResponsiveModal::pop(this, value).
+class ResponsiveModal : public OverlayEntry {
+    Q_OBJECT
+public:
+    static constexpr int kDialogFrom = 700;     // window width that gets the dialog
+    static constexpr int kEdgeGap = 24;         // dialog to window edges
+    static constexpr double kMaxHeightShare = 0.88;
+    static constexpr qreal kDialogRadius = 24;
+    static constexpr int kOpenMs = 220;
+    static constexpr int kCloseMs = 160;
+
+    ResponsiveModal(QWidget *content, bool asDialog, int maxWidth, const ResponsiveModalOptions &options,
+                    QWidget *parent = nullptr);
+
+    static bool usesDialog(int windowWidth) { return windowWidth >= kDialogFrom; }
+    // Where the content goes inside a window of `window`, for a content wanting `wanted`.
+    static QRect dialogRect(const QSize &window, int maxWidth, const std::function<int(int)> &heightForWidth);
+    static QRect sheetRect(const QSize &window, const std::function<int(int)> &heightForWidth);
+
+    // The modal around `from`, if any.
+    static ResponsiveModal *of(QWidget *from);
+    // Closes the modal around `from` with `result` (null: dismissed). Nothing when `from` is on none.
+    static void pop(QWidget *from, Json result = Json());
+
+    bool isSheet() const { return !_asDialog; }
+    bool isClosing() const { return _closing; }
+    QWidget *content() const { return _content; }
+    // The content's frame, in the host's coordinates.
+    QRect frameGeometry() const;
+    const Json &result() const { return _result; }
+
+    void done(Json result);
+    void placeIn(const QRect &area) override;
+
+signals:
+    // Once, when the modal starts to close.
+    void finished();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void animate(qreal to, int ms);
+    void applyProgress();
+    int contentHeightFor(int width) const;
+
+    QPointer<QWidget> _content;
+    QWidget *_frame;
+    QWidget *_holder;
+    RoundedClipEffect *_clip = nullptr;
+    qreal _topRadius = 0;
+    qreal _bottomRadius = 0;
+    bool _asDialog;
+    int _maxWidth;
+    ResponsiveModalOptions _options;
+    QRect _target;
+    qreal _progress = 0;
+    bool _closing = false;
+    Json _result;
+    QPointer<QVariantAnimation> _animation;
+};
+
+using ModalBuilder = std::function<QWidget *()>;
+
+// Shows what `builder` makes as a dialog (window at least 700 wide, at most `maxWidth` wide and 88 % of the
+// window high, corners rounded 24) or as a bottom sheet, on the overlay around `context` (the application's
+// when none), and completes with the value the form closes with; null when dismissed. Never blocks.
+// Bind options to a local before co_await-ing this.
+QCoro::Task<Json> showResponsiveModal(ModalBuilder builder, QWidget *context, int maxWidth,
+                                      ResponsiveModalOptions options = {});
+
+} // namespace app

@@ -1,0 +1,44 @@
+#include "app/kit/theme/app_fonts.h"
+
+#include <QDir>
+#include <QFontDatabase>
+
+namespace app::theme {
+
+const QStringList &AppFonts::fallbacks()
+{
+    static const QStringList list{QStringLiteral("Sarabun"), QStringLiteral("Apple Color Emoji"),
+                                  QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji"),
+                                  QStringLiteral("sans-serif")};
+    return list;
+}
+
+void AppFonts::loadBundled(const QString &assetsDirectory)
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const QDir fonts(QDir(assetsDirectory).filePath(QStringLiteral("fonts")));
+    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+}
+
+QFont AppFonts::ui(int pixelSize, QFont::Weight weight)
+{
+    QFont font;
+    font.setFamilies(QStringList{family} + fallbacks());
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont AppFonts::icon(int pixelSize)
+{
+    QFont font(iconFamily);
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+} // namespace app::theme

@@ -1,0 +1,353 @@
+// Drawing the line list and reducing it to printer dots. Text is drawn at 5 pixels per dot so Thai
+// glyphs keep their shape when sampled down; the dots are then dithered to pure black and white.
+#include "app/printing/printer_service.h"
+
+#include "app/main.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <qrencode.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+const QStringList &fontFamilies()
+{
+    static const QStringList families{
+        QStringLiteral("Sarabun"),       QStringLiteral("TH Sarabun New"), QStringLiteral("TH SarabunPSK"),
+        QStringLiteral("Noto Sans Thai"), QStringLiteral("Noto Sans"),     QStringLiteral("Roboto"),
+        QStringLiteral("Arial"),          QStringLiteral("sans-serif"),     QStringLiteral("monospace")};
+    return families;
+}
+
+// There is no regular weight on a ticket: 800 for bold lines, 700 for all others.
+QFont ticketFont(bool bold, double pixelSize)
+{
+    PrinterService::ensurePrintFonts();
+    QFont font;
+    font.setFamilies(fontFamilies());
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    font.setWeight(bold ? QFont::ExtraBold : QFont::Bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// The longest start of the text, cut between graphemes, that fits with "..." after it.
+QString elide(const QString &text, const QFont &font, double maxWidth)
+{
+    const QString ellipsis = QStringLiteral("...");
+    const QFontMetricsF metrics(font);
+    QList<qsizetype> cuts;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        cuts << at;
+    qsizetype low = 0, high = cuts.size(); // cuts[0..low) fit
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(cuts[mid - 1]) + ellipsis) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return (low == 0 ? QString() : text.left(cuts[low - 1])) + ellipsis;
+}
+
+struct LaidOutText {
+    std::unique_ptr<QTextLayout> layout;
+    double width = 0; // the widest line, at most the maximum width
+};
+
+// Lays the text out in lines of at most maxWidth, one line height (the font size) apart, with the
+// baseline where a line height of 1.0 puts it.
+LaidOutText layOut(QString text, const QFont &font, double maxWidth, bool ellipsis, int maxLines)
+{
+    auto build = [&](const QString &content, QTextOption::WrapMode wrap) {
+        auto layout = std::make_unique<QTextLayout>(content, font);
+        QTextOption option;
+        option.setWrapMode(wrap);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
+            line.setLineWidth(maxWidth);
+        layout->endLayout();
+        return layout;
+    };
+    auto layout = build(text, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (ellipsis && maxLines > 0 && layout->lineCount() > maxLines) {
+        // The last line keeps what fits of the rest of the text, cut between graphemes, and "...".
+        const int lastStart = layout->lineAt(maxLines - 1).textStart();
+        text = text.left(lastStart) + elide(text.mid(lastStart), font, maxWidth);
+        layout = build(text, maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+    const int lineCount = maxLines > 0 ? qMin(maxLines, layout->lineCount()) : layout->lineCount();
+    LaidOutText result;
+    for (int i = 0; i < lineCount; ++i)
+        result.width = qMax(result.width, layout->lineAt(i).naturalTextWidth());
+    result.width = qMin(result.width, maxWidth);
+
+    const QFontMetricsF metrics(font);
+    const double lineHeight = font.pixelSize();
+    const double baseline = lineHeight * metrics.ascent() / (metrics.ascent() + metrics.descent());
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        QTextLine line = layout->lineAt(i);
+        line.setPosition(QPointF(0, i * lineHeight + baseline - line.ascent()));
+    }
+    result.layout = std::move(layout);
+    return result;
+}
+
+void drawQr(QPainter &painter, const QString &data, double left, double top, double side)
+{
+    const QByteArray utf8 = data.toUtf8();
+    QRcode *code = utf8.isEmpty() ? nullptr : QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (!code) {
+        qWarning().noquote() << "[Printer] QR code could not be encoded";
+        return;
+    }
+    const int count = code->width;
+    // Whole-pixel module edges: squares without gaps.
+    auto edge = [&](int i) { return qRound(i * side / count); };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int row = 0; row < count; ++row)
+        for (int column = 0; column < count; ++column)
+            if (code->data[row * count + column] & 1) {
+                const int x0 = qRound(left) + edge(column), x1 = qRound(left) + edge(column + 1);
+                const int y0 = qRound(top) + edge(row), y1 = qRound(top) + edge(row + 1);
+                painter.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), Qt::black);
+            }
+    painter.restore();
+    QRcode_free(code);
+}
+
+// A picture composited over white in the grey the dithering reads (0.299 R + 0.587 G + 0.114 B).
+QImage greyOverWhite(const QImage &picture)
+{
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    QImage grey(source.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < source.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        uchar *out = grey.scanLine(y);
+        for (int x = 0; x < source.width(); ++x) {
+            const double a = qAlpha(in[x]) / 255.0;
+            const double value = 0.299 * qRed(in[x]) + 0.587 * qGreen(in[x]) + 0.114 * qBlue(in[x]);
+            out[x] = uchar(qBound(0.0, std::round(value * a + 255 * (1 - a)), 255.0));
+        }
+    }
+    return grey;
+}
+
+} // namespace
+
+void PrinterService::ensurePrintFonts()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const QDir fonts(QDir(assetsDirectory()).filePath(QStringLiteral("fonts")));
+    const QStringList files = fonts.entryList({QStringLiteral("Sarabun-*.ttf")}, QDir::Files);
+    for (const QString &file : files)
+        if (QFontDatabase::addApplicationFont(fonts.filePath(file)) < 0)
+            qWarning().noquote() << "[Printer] Cannot load font" << fonts.filePath(file);
+    if (files.isEmpty())
+        qWarning().noquote() << "[Printer] Sarabun fonts not found in" << fonts.path();
+}
+
+double PrinterService::_pageHeight(const QList<_TicketLine> &lines)
+{
+    double height = 24 + 18;
+    for (const _TicketLine &line : lines)
+        height += line.spaceBefore + line.height + line.spaceAfter;
+    return height;
+}
+
+void PrinterService::_paintText(QPainter &painter, const QString &text, bool bold, double top, double maxWidth,
+                                double k, double fontSize, Qt::Alignment align, bool ellipsis, int maxLines, double x)
+{
+    maxWidth = qMax(1.0, maxWidth);
+    const QFont font = ticketFont(bold, fontSize * k);
+    const LaidOutText laid = layOut(text, font, maxWidth, ellipsis, maxLines);
+    double left = x;
+    if (align & Qt::AlignHCenter)
+        left = (maxWidth - laid.width) / 2;
+    else if (align & Qt::AlignRight)
+        left = maxWidth - laid.width;
+    left = std::round(qMax(0.0, left));
+
+    const int lineCount = maxLines > 0 ? qMin(maxLines, laid.layout->lineCount()) : laid.layout->lineCount();
+    for (int i = 0; i < lineCount; ++i) {
+        const QTextLine line = laid.layout->lineAt(i);
+        // Each line is aligned inside the text's own width, as a centred paragraph is.
+        double offset = 0;
+        if (align & Qt::AlignHCenter)
+            offset = (laid.width - line.naturalTextWidth()) / 2;
+        else if (align & Qt::AlignRight)
+            offset = laid.width - line.naturalTextWidth();
+        // Glyph outlines are filled rather than drawn through the glyph cache, whose sub-pixel variants
+        // depend on what was drawn before: the same receipt always gives the same dots.
+        QPainterPath outlines;
+        for (const QGlyphRun &run : line.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < glyphs.size(); ++g)
+                outlines.addPath(raw.pathForGlyph(glyphs[g]).translated(positions[g]));
+        }
+        painter.fillPath(outlines.translated(left + offset, std::round(top * k)), Qt::black);
+    }
+}
+
+void PrinterService::_drawSeparatorDashes(QPainter &painter, double top, double surfaceWidth, double k)
+{
+    const double y = (top + 10) * k;
+    const double end = surfaceWidth - 22 * k;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1.2 * k, Qt::SolidLine, Qt::FlatCap));
+    for (double x = 6 * k; x < end; x += 6.8 * k)
+        painter.drawLine(QPointF(x, y), QPointF(qMin(x + 4 * k, end), y));
+    painter.restore();
+}
+
+void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lines, int widthDots, double heightDots,
+                                double k)
+{
+    const double surfaceWidth = widthDots * k;
+    painter.fillRect(QRectF(0, 0, surfaceWidth, heightDots * k), Qt::white);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+
+    double y = 12;
+    for (const _TicketLine &line : lines) {
+        y += line.spaceBefore;
+        if (line.isBlank) {
+            // empty space
+        } else if (line.isSeparator) {
+            _drawSeparatorDashes(painter, y, surfaceWidth, k);
+        } else if (!line.image.isNull()) {
+            const double h = line.height * k;
+            const double w = line.image.width() * h / line.image.height();
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF((surfaceWidth - w) / 2, y * k, w, h), greyOverWhite(line.image));
+            painter.restore();
+        } else if (line.qrData) {
+            const double side = (line.height - 20) * k;
+            drawQr(painter, *line.qrData, (surfaceWidth - side) / 2, y * k, side);
+        } else if (line.centerText) {
+            _paintText(painter, *line.centerText, line.bold, y, surfaceWidth, k, line.fontSize, Qt::AlignHCenter);
+        } else {
+            const double x = (line.indent + 6) * k;
+            double leftWidth = surfaceWidth - x - 110;
+            if (line.rightText) {
+                const double rightWidth =
+                    layOut(*line.rightText, ticketFont(line.bold, line.fontSize * k), 1e9, false, 0).width;
+                leftWidth = qMax(100.0, qMin(surfaceWidth - x - 660, surfaceWidth - x - 110 - rightWidth - 40));
+            }
+            const QString left = line.leftText.value_or(QString());
+            if (!left.isEmpty())
+                _paintText(painter, left, line.bold, y, leftWidth, k, line.fontSize, Qt::AlignLeft, true, 1, x);
+            if (line.rightText)
+                _paintText(painter, *line.rightText, line.bold, y, surfaceWidth - 110, k, line.fontSize,
+                           Qt::AlignRight);
+        }
+        y += line.height + line.spaceAfter;
+    }
+}
+
+QImage PrinterService::_renderLines(const QList<_TicketLine> &lines, bool is80mm)
+{
+    const double k = printScale;
+    const int widthDots = paperWidthDots(is80mm);
+    const double heightDots = _pageHeight(lines);
+    // Grey levels are all the dithering reads, so one byte per pixel is enough.
+    QImage surface(int(widthDots * k), int(heightDots * k), QImage::Format_Grayscale8);
+    if (!surface.isNull()) {
+        QPainter painter(&surface);
+        _drawLines(painter, lines, widthDots, heightDots, k);
+        // A document that ends blank gets the tear mark: dashes 4 dots above the edge and ticks on it.
+        if (!lines.isEmpty() && lines.constLast().isBlank) {
+            _drawSeparatorDashes(painter, heightDots - 14, widthDots * k, k);
+            for (double x = 40; x < widthDots * k - 120; x += 80)
+                painter.fillRect(QRectF(x, heightDots * k - 2, 20, 1.5), Qt::black);
+        }
+    }
+    return _pictureToThermalImage(surface, widthDots, int(std::ceil(heightDots)));
+}
+
+QImage PrinterService::_pictureToThermalImage(const QImage &surface, int dotWidth, int dotHeight)
+{
+    if (surface.isNull() || dotWidth <= 0 || dotHeight <= 0)
+        throw std::runtime_error("Cannot get PNG bytes from rendered receipt image");
+    const QImage grey = surface.format() == QImage::Format_Grayscale8
+                            ? surface
+                            : greyOverWhite(surface.convertToFormat(QImage::Format_ARGB32));
+    // Nearest neighbour: at 5x each dot is the top-left pixel of its 5-by-5 block.
+    QImage dots(dotWidth, dotHeight, QImage::Format_ARGB32);
+    if (dots.isNull())
+        throw std::runtime_error("Cannot decode rendered receipt image");
+    const qint64 inWidth = grey.width(), inHeight = grey.height();
+    for (int y = 0; y < dotHeight; ++y) {
+        const uchar *in = grey.constScanLine(int(y * inHeight / dotHeight));
+        QRgb *out = reinterpret_cast<QRgb *>(dots.scanLine(y));
+        for (int x = 0; x < dotWidth; ++x) {
+            const uchar value = in[x * inWidth / dotWidth];
+            out[x] = qRgb(value, value, value);
+        }
+    }
+    return _thresholdBlackWhite(dots);
+}
+
+QImage &PrinterService::_thresholdBlackWhite(QImage &picture)
+{
+    if (picture.format() != QImage::Format_ARGB32)
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+    const int width = picture.width(), height = picture.height();
+    std::vector<double> grey(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            grey[size_t(y) * width + x] =
+                qAlpha(row[x]) >= 128 ? 0.299 * qRed(row[x]) + 0.587 * qGreen(row[x]) + 0.114 * qBlue(row[x]) : 255.0;
+    }
+    // Floyd-Steinberg, every row left to right; 180 rather than 128 keeps thin Thai strokes black.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double &value = grey[size_t(y) * width + x];
+            const double next = value >= 180 ? 255 : 0;
+            const double error = value - next;
+            value = next;
+            auto spread = [&](int dx, int dy, double share) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && nx < width && ny < height)
+                    grey[size_t(ny) * width + nx] += error * share;
+            };
+            spread(1, 0, 7.0 / 16);
+            spread(-1, 1, 3.0 / 16);
+            spread(0, 1, 5.0 / 16);
+            spread(1, 1, 1.0 / 16);
+        }
+    for (int y = 0; y < height; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double value = qBound(0.0, std::round(grey[size_t(y) * width + x]), 255.0);
+            row[x] = value > 127 ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 255);
+        }
+    }
+    return picture;
+}
+
+} // namespace app

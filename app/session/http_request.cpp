@@ -1,0 +1,65 @@
+#include "app/session/http_request.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace app {
+
+std::optional<Json> HttpResponse::json() const
+{
+    Json parsed = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
+static QNetworkAccessManager &network()
+{
+    // Owned by the application object, so it goes before the event loop's objects do.
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request)
+{
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+
+    QNetworkReply *reply = network().sendCustomRequest(networkRequest, request.method, request.body);
+    // A transfer timeout only measures silence; a slow trickle must not outlive the whole-request limit.
+    bool timedOut = false;
+    QTimer timer;
+    if (request.timeout.count() > 0) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
+            timedOut = true;
+            reply->abort();
+        });
+        timer.start(request.timeout);
+    }
+    co_await qCoro(reply).waitForFinished();
+    timer.stop();
+    reply->deleteLater();
+
+    if (timedOut)
+        throw HttpException(HttpException::Kind::Timeout,
+                            "TimeoutException: no answer within " + std::to_string(request.timeout.count()) + " ms");
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw HttpException(HttpException::Kind::Network, "SocketException: " + reply->errorString().toStdString());
+
+    HttpResponse response;
+    response.statusCode = status.toInt();
+    response.body = reply->readAll();
+    co_return response;
+}
+
+} // namespace app

@@ -1,0 +1,157 @@
+#include "app/session/profile_cache_service.h"
+
+#include "app/session/http_request.h"
+#include "app/core/preferences_store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace app {
+
+namespace {
+
+const QString kProfilePrefix = QStringLiteral("cached_profile_");
+
+QString trimmedText(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>()).trimmed();
+    return value.is_null() ? QString() : QString::fromStdString(value.dump()).trimmed();
+}
+
+bool isBlankOrNull(const QString &text)
+{
+    return text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
+}
+
+// The brand id comes from the back end: only a plain name becomes a folder name; anything else (a
+// separator, "..", a leading dot) is replaced by its digest, so the folder stays where it belongs.
+QString brandFolderName(const QString &brandId)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,99}$"));
+    if (plain.match(brandId).hasMatch())
+        return brandId;
+    return QStringLiteral("brand-") +
+           QString::fromLatin1(QCryptographicHash::hash(brandId.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+// The extension of the address's path (dot included) when it is 1 to 6 characters of letters and digits,
+// else ".jpg".
+QString avatarExtension(const QString &avatarUrl)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\.[A-Za-z0-9]{0,5}$"));
+    const QString path = QUrl(avatarUrl).path();
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    return plain.match(extension).hasMatch() ? extension : QStringLiteral(".jpg");
+}
+
+// Every failure leaves the previous copy's path as it was.
+QCoro::Task<std::optional<QString>> downloadAvatar(QString brandId, QString avatarUrl)
+{
+    const QString path = ProfileCacheService::avatarFilePath(brandId, avatarUrl);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        co_return std::nullopt;
+    HttpRequest request;
+    request.url = QUrl(avatarUrl);
+    request.timeout = ProfileCacheService::kPictureTimeout;
+    HttpResponse response;
+    try {
+        response = co_await sendHttpRequest(std::move(request));
+    } catch (const HttpException &) {
+        co_return std::nullopt;
+    }
+    if (response.statusCode != 200 || response.body.isEmpty())
+        co_return std::nullopt;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() || !file.commit())
+        co_return std::nullopt;
+    co_return path;
+}
+
+} // namespace
+
+QString ProfileCacheService::imagesDirectory()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("profile_images"));
+}
+
+QString ProfileCacheService::avatarFilePath(const QString &brandId, const QString &avatarUrl)
+{
+    return QDir(imagesDirectory()).filePath(brandFolderName(brandId) + QStringLiteral("/avatar") + avatarExtension(avatarUrl));
+}
+
+QCoro::Task<std::optional<CachedProfile>> ProfileCacheService::load(QString brandId)
+{
+    brandId = brandId.trimmed();
+    if (brandId.isEmpty())
+        co_return std::nullopt;
+    const std::optional<QString> text = PreferencesStore::instance().getString(kProfilePrefix + brandId);
+    if (!text)
+        co_return std::nullopt;
+    CachedProfile profile = Json::parse(text->toStdString(), nullptr, false);
+    if (!profile.is_object())
+        co_return std::nullopt;
+    co_return profile;
+}
+
+QCoro::Task<CachedProfile> ProfileCacheService::save(QString brandId, CachedProfile profile)
+{
+    brandId = brandId.trimmed();
+    if (brandId.isEmpty())
+        co_return profile;
+
+    const CachedProfile previous = (co_await load(brandId)).value_or(Json::object());
+    CachedProfile merged = previous;
+    if (profile.is_object())
+        for (const auto &[key, value] : profile.items())
+            merged[key] = value;
+
+    if (profile.is_object() && profile.contains("avatar_url")) {
+        const QString avatar = trimmedText(profile["avatar_url"]);
+        if (isBlankOrNull(avatar)) {
+            merged["avatar_url"] = nullptr;
+            merged["avatar_base64"] = nullptr;
+            merged["local_avatar_path"] = nullptr;
+        } else {
+            merged["avatar_url"] = avatar.toStdString();
+        }
+    }
+
+    // A profile without a name, e-mail or role keeps the ones cached before.
+    for (const char *key : {"email", "full_name", "role"})
+        if (isBlankOrNull(trimmedText(merged.value(key, Json()))))
+            merged[key] = previous.value(key, Json());
+
+    const QString avatar = trimmedText(merged.value("avatar_url", Json()));
+    if (isBlankOrNull(avatar)) {
+        merged["avatar_base64"] = nullptr;
+        merged["local_avatar_path"] = nullptr;
+    } else if (avatar.startsWith(QLatin1String("http://")) || avatar.startsWith(QLatin1String("https://"))) {
+        const std::optional<QString> path = co_await downloadAvatar(brandId, avatar);
+        if (path)
+            merged["local_avatar_path"] = path->toStdString();
+    }
+
+    PreferencesStore::instance().setString(kProfilePrefix + brandId, QString::fromStdString(merged.dump()));
+    co_return merged;
+}
+
+QCoro::Task<> ProfileCacheService::clear()
+{
+    PreferencesStore &prefs = PreferencesStore::instance();
+    for (const QString &key : prefs.keys())
+        if (key == QLatin1String("cached_profile") || key.startsWith(kProfilePrefix) ||
+            key == QLatin1String("user_avatar_base64") || key.startsWith(QLatin1String("user_avatar_base64_")))
+            prefs.remove(key);
+    QDir(imagesDirectory()).removeRecursively();
+    co_return;
+}
+
+} // namespace app

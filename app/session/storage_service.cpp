@@ -1,0 +1,395 @@
+#include "app/session/storage_service.h"
+
+#include "app/session/api_service.h"
+#include "app/session/http_request.h"
+#include "app/core/preferences_store.h"
+#include "app/session/profile_cache_service.h"
+#include "app/session/secure_store.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+#include <cmath>
+#include <coroutine>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+// Secure store keys.
+const QString kAccessToken = QStringLiteral("access_token");
+const QString kRefreshToken = QStringLiteral("refresh_token");
+const QString kSavedUserId = QStringLiteral("saved_user_id");
+const QString kSavedBrandId = QStringLiteral("saved_brand_id");
+const QString kVaultEmail = QStringLiteral("vault_auth_email");
+const QString kVaultPassword = QStringLiteral("vault_auth_password");
+
+// Preference keys.
+const QString kStartupKnown = QStringLiteral("startup_session_known");
+const QString kStartupSignedIn = QStringLiteral("startup_signed_in");
+const QString kStartupBrandId = QStringLiteral("startup_brand_id");
+const QString kOnboardingPrefix = QStringLiteral("onboarding_completed_");
+const QString kUserAvatar = QStringLiteral("user_avatar_base64");
+
+std::function<qint64()> &clock()
+{
+    static std::function<qint64()> now;
+    return now;
+}
+
+std::chrono::milliseconds &requestTimeout()
+{
+    static std::chrono::milliseconds timeout = StorageService::kRequestTimeout;
+    return timeout;
+}
+
+qint64 nowSeconds()
+{
+    const qint64 ms = clock() ? clock()() : QDateTime::currentMSecsSinceEpoch();
+    return ms / 1000;
+}
+
+// Any value as text: strings as they are, null as "", anything else as its JSON.
+QString jsonText(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return value.is_null() ? QString() : QString::fromStdString(value.dump());
+}
+
+// The claims of a JSON Web Token: three parts, the middle one base64url JSON of an object.
+std::optional<Json> tokenClaims(const QString &token)
+{
+    const QStringList parts = token.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    QByteArray middle = parts[1].toLatin1();
+    while (middle.size() % 4 != 0)
+        middle.append('=');
+    const auto decoded = QByteArray::fromBase64Encoding(
+        middle, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const QByteArray &json = decoded.decoded;
+    // The parser refuses malformed UTF-8 as well as malformed JSON.
+    Json claims = Json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
+    if (!claims.is_object())
+        return std::nullopt;
+    return claims;
+}
+
+HttpRequest jsonPost(const QString &url, const Json &body)
+{
+    HttpRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = QUrl(url);
+    request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    request.body = QByteArray::fromStdString(body.dump());
+    request.timeout = requestTimeout();
+    return request;
+}
+
+// The `session` object of a reply, or null.
+Json sessionOf(const HttpResponse &response)
+{
+    const std::optional<Json> body = response.json();
+    if (!body || !body->is_object())
+        return Json();
+    const auto it = body->find("session");
+    return it != body->end() && it->is_object() ? *it : Json();
+}
+
+std::optional<QString> accessTokenOf(const Json &session)
+{
+    const auto it = session.find("access_token");
+    if (it == session.end() || it->is_null())
+        return std::nullopt;
+    return jsonText(*it);
+}
+
+PreferencesStore &prefs() { return PreferencesStore::instance(); }
+SecureStore &vault() { return SecureStore::instance(); }
+
+} // namespace
+
+// The refresh in flight: its outcome, and the callers waiting for it.
+struct StorageService::SharedRefresh {
+    bool done = false;
+    std::optional<QString> token;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    struct Wait {
+        SharedRefresh *refresh;
+        bool await_ready() const noexcept { return refresh->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { refresh->waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+};
+
+std::shared_ptr<StorageService::SharedRefresh> &StorageService::refreshSlot()
+{
+    static std::shared_ptr<StorageService::SharedRefresh> slot;
+    return slot;
+}
+
+void StorageService::setClock(std::function<qint64()> currentMSecsSinceEpoch)
+{
+    clock() = std::move(currentMSecsSinceEpoch);
+}
+
+void StorageService::setRequestTimeout(std::chrono::milliseconds timeout)
+{
+    requestTimeout() = timeout.count() > 0 ? timeout : std::chrono::milliseconds(kRequestTimeout);
+}
+
+bool StorageService::_isExpiringSoon(const QString &token)
+{
+    const std::optional<Json> claims = tokenClaims(token);
+    if (!claims)
+        return true;
+    const auto exp = claims->find("exp");
+    if (exp == claims->end() || !exp->is_number())
+        return true;
+    // Whole seconds, fractions cut off; compared as double so that no value can overflow.
+    return std::trunc(exp->get<double>()) <= double(nowSeconds() + kExpiryMarginSeconds);
+}
+
+QCoro::Task<std::optional<QString>> StorageService::getToken()
+{
+    const std::optional<QString> token = co_await vault().read(kAccessToken);
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    if (!_isExpiringSoon(*token))
+        co_return token;
+    co_return co_await sharedRefresh();
+}
+
+QCoro::Task<std::optional<QString>> StorageService::forceRefreshToken()
+{
+    co_return co_await sharedRefresh();
+}
+
+QCoro::Task<std::optional<QString>> StorageService::sharedRefresh()
+{
+    std::shared_ptr<SharedRefresh> refresh = refreshSlot();
+    if (!refresh) {
+        refresh = std::make_shared<SharedRefresh>();
+        refreshSlot() = refresh; // before it starts: it may finish without ever suspending
+        runSharedRefresh(refresh);
+    }
+    SharedRefresh::Wait wait{refresh.get()}; // a local: GCC 12 mishandles braced temporaries inside co_await
+    co_await wait;
+    if (refresh->error)
+        std::rethrow_exception(refresh->error);
+    // A copy: QCoro's co_return moves from any non-const lvalue, and every waiter needs the same token.
+    std::optional<QString> token = refresh->token;
+    co_return token;
+}
+
+QCoro::Task<> StorageService::runSharedRefresh(std::shared_ptr<SharedRefresh> refresh)
+{
+    try {
+        refresh->token = co_await _refreshAccessToken();
+    } catch (...) {
+        refresh->error = std::current_exception();
+    }
+    if (refreshSlot() == refresh)
+        refreshSlot().reset();
+    refresh->done = true;
+    const std::vector<std::coroutine_handle<>> waiters = std::move(refresh->waiters);
+    for (const std::coroutine_handle<> waiter : waiters)
+        waiter.resume();
+}
+
+QCoro::Task<std::optional<QString>> StorageService::_refreshAccessToken()
+{
+    try {
+        const std::optional<QString> refreshToken = co_await vault().read(kRefreshToken);
+        if (refreshToken && !refreshToken->isEmpty()) {
+            Json body = Json::object();
+            body["refreshToken"] = refreshToken->toStdString();
+            HttpRequest request = jsonPost(ApiService::refreshSession(), body);
+            const HttpResponse response = co_await sendHttpRequest(std::move(request));
+            if (response.statusCode == 401) {
+                const std::optional<QString> token = co_await _attemptSilentReAuth();
+                if (token)
+                    co_return token;
+                qWarning().noquote() << "[StorageService] refresh refused and no saved login works: signing out";
+                co_await clearAll();
+                co_return std::nullopt;
+            }
+            if (!response.isSuccess()) {
+                qWarning().noquote() << "[StorageService] refresh answered" << response.statusCode
+                                     << "- keeping the current token";
+                co_return co_await vault().read(kAccessToken);
+            }
+            if (!response.json())
+                throw HttpException(HttpException::Kind::Network, "FormatException: unreadable refresh reply");
+            const Json session = sessionOf(response);
+            if (session.is_object()) {
+                co_await saveSession(session);
+                co_return accessTokenOf(session);
+            }
+        }
+        const std::optional<QString> token = co_await _attemptSilentReAuth();
+        if (token)
+            co_return token;
+    } catch (const HttpException &error) {
+        // Offline or too slow: the terminal keeps its session and its old token.
+        qWarning().noquote() << "[StorageService] token refresh failed:" << error.what();
+    }
+    co_return co_await vault().read(kAccessToken);
+}
+
+// Signs in again with the saved login. None when there is none or the back end refuses it; a request that
+// gets no answer throws, so that a network failure never counts as a refusal.
+QCoro::Task<std::optional<QString>> StorageService::_attemptSilentReAuth()
+{
+    const std::optional<Credentials> credentials = co_await getCredentials();
+    if (!credentials)
+        co_return std::nullopt;
+    Json body = Json::object();
+    body["email"] = credentials->email.toStdString();
+    body["password"] = credentials->password.toStdString();
+    HttpRequest request = jsonPost(ApiService::login(), body);
+    const HttpResponse response = co_await sendHttpRequest(std::move(request));
+    const Json session = sessionOf(response);
+    if (!response.isSuccess() || !session.is_object())
+        co_return std::nullopt;
+    co_await saveSession(session);
+    co_return accessTokenOf(session);
+}
+
+QCoro::Task<std::optional<QString>> StorageService::getStoredAccessToken()
+{
+    co_return co_await vault().read(kAccessToken);
+}
+
+QCoro::Task<QString> StorageService::getBrandId()
+{
+    const std::optional<QString> brandId = co_await vault().read(kSavedBrandId);
+    co_return brandId.value_or(QString());
+}
+
+QCoro::Task<> StorageService::saveBrandId(QString brandId)
+{
+    auto write = vault().write(kSavedBrandId, brandId);
+    prefs().setString(kStartupBrandId, brandId);
+    prefs().setBool(kStartupKnown, true);
+    prefs().setBool(kStartupSignedIn, true);
+    co_await write;
+}
+
+QCoro::Task<std::optional<QString>> StorageService::getUserId()
+{
+    const std::optional<QString> saved = co_await vault().read(kSavedUserId);
+    if (saved && !saved->isEmpty())
+        co_return saved;
+    const std::optional<QString> token = co_await vault().read(kAccessToken);
+    const std::optional<Json> claims = token ? tokenClaims(*token) : std::nullopt;
+    const QString subject = claims ? jsonText(claims->value("sub", Json())) : QString();
+    if (subject.isEmpty())
+        co_return std::nullopt;
+    co_await vault().write(kSavedUserId, subject);
+    co_return subject;
+}
+
+QCoro::Task<> StorageService::saveToken(QString token)
+{
+    auto write = vault().write(kAccessToken, token);
+    prefs().setBool(kStartupKnown, true);
+    prefs().setBool(kStartupSignedIn, true);
+    co_await write;
+}
+
+QCoro::Task<> StorageService::saveSession(Json session)
+{
+    const QString accessToken = jsonText(session.value("access_token", Json()));
+    const QString refreshToken = jsonText(session.value("refresh_token", Json()));
+    const Json user = session.value("user", Json());
+    const QString userId = user.is_object() ? jsonText(user.value("id", Json())) : QString();
+
+    std::vector<QCoro::Task<>> writes;
+    if (!accessToken.isEmpty()) {
+        writes.push_back(vault().write(kAccessToken, accessToken));
+        prefs().setBool(kStartupKnown, true);
+        prefs().setBool(kStartupSignedIn, true);
+    }
+    if (!refreshToken.isEmpty())
+        writes.push_back(vault().write(kRefreshToken, refreshToken));
+    if (!userId.isEmpty())
+        writes.push_back(vault().write(kSavedUserId, userId));
+    for (QCoro::Task<> &write : writes)
+        co_await write;
+}
+
+QCoro::Task<> StorageService::saveCredentials(QString email, QString password)
+{
+    if (email.isEmpty() || password.isEmpty())
+        co_return;
+    auto writeEmail = vault().write(kVaultEmail, email);
+    auto writePassword = vault().write(kVaultPassword, password);
+    co_await writeEmail;
+    co_await writePassword;
+}
+
+QCoro::Task<std::optional<Credentials>> StorageService::getCredentials()
+{
+    auto readEmail = vault().read(kVaultEmail);
+    auto readPassword = vault().read(kVaultPassword);
+    const std::optional<QString> email = co_await readEmail;
+    const std::optional<QString> password = co_await readPassword;
+    if (!email || email->isEmpty() || !password || password->isEmpty())
+        co_return std::nullopt;
+    Credentials credentials{*email, *password};
+    co_return credentials;
+}
+
+QCoro::Task<> StorageService::clearAll()
+{
+    auto wipe = vault().deleteAll();
+    prefs().setBool(kStartupKnown, true);
+    prefs().setBool(kStartupSignedIn, false);
+    prefs().remove(kStartupBrandId);
+    prefs().remove(kUserAvatar);
+    co_await wipe;
+    co_await ProfileCacheService::clear();
+}
+
+QCoro::Task<StartupSessionState> StorageService::getStartupSessionState()
+{
+    StartupSessionState state;
+    state.sessionKnown = prefs().getBool(kStartupKnown).value_or(false);
+    state.signedIn = prefs().getBool(kStartupSignedIn).value_or(false);
+    state.brandId = prefs().getString(kStartupBrandId).value_or(QString());
+    if (!state.brandId.isEmpty())
+        state.onboardingCompleted = prefs().getBool(kOnboardingPrefix + state.brandId).value_or(true);
+    co_return state;
+}
+
+QCoro::Task<> StorageService::cacheStartupSession(QString brandId, bool signedIn)
+{
+    prefs().setBool(kStartupKnown, true);
+    prefs().setBool(kStartupSignedIn, signedIn);
+    if (!brandId.isEmpty())
+        prefs().setString(kStartupBrandId, brandId);
+    co_return;
+}
+
+QCoro::Task<bool> StorageService::isOnboardingCompleted(QString brandId)
+{
+    if (brandId.isEmpty())
+        co_return true;
+    co_return prefs().getBool(kOnboardingPrefix + brandId).value_or(true);
+}
+
+QCoro::Task<> StorageService::setOnboardingCompleted(QString brandId, bool completed)
+{
+    if (!brandId.isEmpty())
+        prefs().setBool(kOnboardingPrefix + brandId, completed);
+    co_return;
+}
+
+} // namespace app

@@ -1,0 +1,62 @@
+#include "app/shell/brand_route_pages.h"
+
+#include "app/shell/login/login_page.h"
+#include "app/shell/login/progress_ring.h"
+#include "app/shell/pending_screen.h"
+#include "app/session/storage_service.h"
+#include "app/kit/theme/app_colors.h"
+
+#include <QVBoxLayout>
+
+namespace app {
+
+QWidget *storeScreen(StoreScreen screen, const QString &brandId)
+{
+    // The POS, kitchen, store settings and onboarding screens take over here as they arrive
+    // (PosScreen(brandId), KitchenScreen(brandId), StoreSettingsScreen(brandId, 0), OnboardingWizardScreen(brandId)).
+    QString route;
+    switch (screen) {
+    case StoreScreen::pos:
+        route = QStringLiteral("/pos");
+        break;
+    case StoreScreen::kitchen:
+        route = QStringLiteral("/kitchen");
+        break;
+    case StoreScreen::storeSettings:
+        route = QStringLiteral("/settings");
+        break;
+    case StoreScreen::onboarding:
+        route = QStringLiteral("/onboarding");
+        break;
+    }
+    auto *pending = new PendingScreen(route);
+    pending->setProperty("brandId", brandId);
+    return pending;
+}
+
+BrandIdRoutePage::BrandIdRoutePage(StoreScreen screen, QWidget *parent) : GateHost(parent)
+{
+    setObjectName(QStringLiteral("BrandIdRoutePage"));
+    auto *waiting = new QWidget;
+    auto *centre = new QVBoxLayout(waiting);
+    centre->addWidget(new ProgressRing(36, theme::AppColors::brand), 0, Qt::AlignCenter);
+    setContent(waiting);
+    resolve(screen);
+}
+
+QCoro::Task<> BrandIdRoutePage::resolve(StoreScreen screen)
+{
+    QPointer<BrandIdRoutePage> self(this);
+    QString brandId;
+    try {
+        brandId = co_await StorageService::getBrandId();
+    } catch (const std::exception &) {
+        // An unreadable store counts as none: the login page.
+    }
+    if (!self)
+        co_return;
+    setContent(brandId.isEmpty() ? new LoginPage(AuthStep::login) : storeScreen(screen, brandId));
+    emit resolved();
+}
+
+} // namespace app

@@ -1,0 +1,52 @@
+#include "app/shell/startup/app_status_gate.h"
+
+#include "app/shell/startup/maintenance_screen.h"
+#include "app/shell/startup/startup_gate.h"
+#include "app/shell/startup/update_screen.h"
+#include "app/session/system_status_service.h"
+
+#include <QPointer>
+
+namespace app {
+
+AppStatusGate::AppStatusGate(QWidget *parent) : GateHost(parent)
+{
+    setObjectName(QStringLiteral("AppStatusGate"));
+    connect(&SystemStatusService::instance(), &SystemStatusService::statusChanged, this, &AppStatusGate::rebuild);
+    rebuild();
+}
+
+void AppStatusGate::rebuild()
+{
+    const SystemStatus status = SystemStatusService::instance().status();
+    if (status.maintenance) {
+        setContent(new MaintenanceScreen(status.maintenanceMessage));
+        return;
+    }
+    const bool putOff = !status.forceUpdate && _dismissedVersion == status.targetVersion;
+    if (!status.updateRequired || putOff) {
+        // A start-up gate that is already shown keeps running.
+        if (!qobject_cast<StartupGate *>(content()))
+            setContent(new StartupGate);
+        return;
+    }
+    QPointer<AppStatusGate> self(this);
+    const QString version = status.targetVersion;
+    std::function<void()> later;
+    if (!status.forceUpdate)
+        later = [self, version] {
+            if (!self)
+                return;
+            self->_dismissedVersion = version;
+            self->rebuild();
+        };
+    setContent(new UpdateScreen(status.forceUpdate, status.targetVersion, status.updateUrl, later));
+}
+
+void AppStatusGate::retire(QWidget *screen)
+{
+    if (auto *gate = qobject_cast<StartupGate *>(screen))
+        gate->retireGate();
+}
+
+} // namespace app

@@ -1,0 +1,56 @@
+#include "app/core/preferences_store.h"
+
+#include <QtTest>
+
+using app::PreferencesStore;
+
+class TestPreferencesStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+
+private slots:
+    void init() { PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("prefs.json"))); }
+    void cleanup() { QFile::remove(_dir.filePath(QStringLiteral("prefs.json"))); }
+
+    void unsetStaysApartFromFalseZeroAndEmpty()
+    {
+        auto &prefs = PreferencesStore::instance();
+        QVERIFY(!prefs.getBool(QStringLiteral("flag")).has_value());
+        prefs.setBool(QStringLiteral("flag"), false);
+        prefs.setString(QStringLiteral("text"), QString());
+        prefs.setInt(QStringLiteral("count"), 0);
+        QCOMPARE(prefs.getBool(QStringLiteral("flag")), std::optional<bool>(false));
+        QCOMPARE(prefs.getString(QStringLiteral("text")), std::optional<QString>(QString()));
+        QCOMPARE(prefs.getInt(QStringLiteral("count")), std::optional<qint64>(0));
+        // A value of another type reads as unset.
+        QVERIFY(!prefs.getString(QStringLiteral("flag")).has_value());
+    }
+
+    void valuesSurviveAReloadAndRemovalIsPersisted()
+    {
+        auto &prefs = PreferencesStore::instance();
+        QVERIFY(prefs.setString(QStringLiteral("cached_brand_settings_b1"), QStringLiteral("{\"vat\":7}")));
+        QVERIFY(prefs.setDouble(QStringLiteral("volume"), 0.5));
+        QVERIFY(prefs.setStringList(QStringLiteral("list"), {QStringLiteral("ก"), QStringLiteral("b")}));
+        prefs.remove(QStringLiteral("volume"));
+        prefs.reload();
+        QCOMPARE(*prefs.getString(QStringLiteral("cached_brand_settings_b1")), QStringLiteral("{\"vat\":7}"));
+        QCOMPARE(*prefs.getStringList(QStringLiteral("list")), (QStringList{QStringLiteral("ก"), QStringLiteral("b")}));
+        QVERIFY(!prefs.containsKey(QStringLiteral("volume")));
+    }
+
+    void aDamagedFileStartsEmptyInsteadOfFailing()
+    {
+        QFile file(_dir.filePath(QStringLiteral("prefs.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{not json");
+        file.close();
+        auto &prefs = PreferencesStore::instance();
+        prefs.reload();
+        QVERIFY(prefs.keys().isEmpty());
+        QVERIFY(prefs.setBool(QStringLiteral("ok"), true));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferencesStore)
+#include "tst_preferences_store.moc"

@@ -1,0 +1,369 @@
+#include "app/data/database_helper.h"
+#include "app/data/payment_repository.h"
+#include "app/data/sync_manager.h"
+#include "app/core/manual_scheduler.h"
+#include "app/core/preferences_store.h"
+#include "engine/event_channel.h"
+#include "plugins/channel_names.h"
+#include "tests/data/db_test_support.h"
+#include "tests/support/test_support.h"
+#include "tests/data/signed_in_session.h"
+
+#include <QtTest>
+
+using app::DatabaseHelper;
+using app::SyncManager;
+using namespace dbtest;
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+
+const std::string kStore = "051f56b0-cb81-5a02-97dc-544917d7faca"; // the demo owner's store
+
+// A walk-in sale of the signed-in store, queued as the payment store queues it.
+void queueSale(const std::string &orderId, const std::string &store = kStore)
+{
+    Sale sale = makeSale(orderId, 2);
+    sale.order["brand_id"] = store;
+    sale.payment["brand_id"] = store;
+    sale.sync["brandId"] = store;
+    app::PaymentRepository repository(DatabaseHelper::instance());
+    testing::await(repository.savePaymentToLocal(sale.items, sale.order, sale.payment, sale.sync));
+}
+
+void queueRow(const Json &payload, const std::string &type = "PAYMENT", const std::string &status = "pending")
+{
+    query("INSERT INTO sync_queue (type, payload, status) VALUES (?, ?, ?)",
+          {Json(type), Json(payload.is_string() ? payload.get<std::string>() : payload.dump()), Json(status)});
+}
+
+std::vector<qint64> queuedIds()
+{
+    std::vector<qint64> ids;
+    for (const Json &row : query("SELECT id FROM sync_queue ORDER BY id"))
+        ids.push_back(row["id"].get<qint64>());
+    return ids;
+}
+
+// The worker's outcome: "" when the run succeeded, else its error.
+QString runWorker(QList<QPair<int, int>> *progress = nullptr)
+{
+    SyncManager manager(DatabaseHelper::instance());
+    try {
+        testing::await(manager.runSyncWorker([progress](int finished, int total) {
+            if (progress)
+                *progress << qMakePair(finished, total);
+        }));
+        return QString();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+devserver::Reply reply(int status, const Json &body)
+{
+    return devserver::Reply::json(body, status);
+}
+
+} // namespace
+
+class TestSyncManager : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<DatabaseFolder> _folder;
+
+    QList<devserver::Request> uploads() const
+    {
+        return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync"));
+    }
+    const Json &synced() { return _server->store()["synced"]["sales"]; }
+
+private slots:
+    void initTestCase()
+    {
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kStore)));
+    }
+
+    void init()
+    {
+        _folder = std::make_unique<DatabaseFolder>();
+        _server->clearRequests();
+        _server->clearScripts();
+        _server->store()["synced"] = Json();
+    }
+
+    void cleanup() { _folder.reset(); }
+
+    void nothingToSendMakesNoRequest()
+    {
+        QList<QPair<int, int>> progress;
+        QCOMPARE(runWorker(&progress), QString());
+        QCOMPARE(progress, (QList<QPair<int, int>>{{0, 0}}));
+
+        queueSale("other-1", "another-store");
+        queueRow(Json{{"action", "cancel_order"}, {"orderId", "x"}, {"brandId", "another-store"}});
+        progress.clear();
+        QCOMPARE(runWorker(&progress), QString());
+        QCOMPARE(progress, (QList<QPair<int, int>>{{0, 0}}));
+        QVERIFY(uploads().isEmpty());
+        QCOMPARE(queuedIds().size(), std::size_t(2));
+        QCOMPARE(localRowsOfOrder("other-1"), 4);
+    }
+
+    // Nine rows go as 4, 4 and 1: a group starts only when the one before has finished.
+    void nineRowsGoInGroupsOfFourAndFailuresStayQueued()
+    {
+        for (int i = 1; i <= 9; ++i)
+            queueSale("order-" + std::to_string(i));
+        queueSale("someone-else", "another-store");
+        const Json rejected{{"success", "true"}};
+        for (int i = 1; i <= 9; ++i) {
+            devserver::Reply answer = i == 3 || i == 6 ? reply(200, rejected) : reply(201, Json{{"success", true}});
+            answer.delayMs = 20; // the group's uploads are all in flight before any answer
+            _server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"), answer);
+        }
+        QList<QPair<int, int>> progress;
+        QList<int> finishedWhenSent;
+        connect(_server.get(), &devserver::DevServer::requestReceived, this, [&](const QString &, const QString &path) {
+            if (path == QLatin1String("/pos/sync"))
+                finishedWhenSent << (progress.isEmpty() ? 0 : progress.last().first);
+        });
+
+        QCOMPARE(runWorker(&progress), QStringLiteral("Sync failed for 2 item(s)"));
+        disconnect(_server.get(), nullptr, this, nullptr);
+        QCOMPARE(finishedWhenSent, (QList<int>{0, 0, 0, 0, 4, 4, 4, 4, 8}));
+        QCOMPARE(progress.first(), qMakePair(0, 9));
+        QCOMPARE(progress.last(), qMakePair(9, 9));
+        QCOMPARE(progress.size(), 10);
+        // Two rejected sales wait for the next run with all their rows; the other store's sale is untouched.
+        QCOMPARE(queuedIds().size(), std::size_t(3));
+        QCOMPARE(count("orders"), 3);
+        QCOMPARE(localRowsOfOrder("someone-else"), 4);
+        QCOMPARE(uploads().size(), 9);
+
+        // The next run sends just the two that failed.
+        _server->clearRequests();
+        QCOMPARE(runWorker(), QString());
+        QCOMPARE(uploads().size(), 2);
+        QCOMPARE(queuedIds().size(), std::size_t(1));
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Json>("body"); // a string is sent as a raw, non-JSON body
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("201 with true") << 201 << Json{{"success", true}} << QString();
+        QTest::newRow("200 with true") << 200 << Json{{"success", true}, {"data", nullptr}} << QString();
+        QTest::newRow("200 with text true")
+            << 200 << Json{{"success", "true"}} << "Server rejected queue 1 (HTTP 200, code: unknown). The local sale was preserved for retry.";
+        QTest::newRow("200 with false and error code")
+            << 200 << Json{{"success", false}, {"error", Json{{"code", "DUPLICATE"}, {"message", "x"}}}}
+            << "Server rejected queue 1 (HTTP 200, code: DUPLICATE). The local sale was preserved for retry.";
+        QTest::newRow("error text hides the top-level code")
+            << 400 << Json{{"success", false}, {"error", "ข้อมูลไม่ครบ"}, {"code", "TOP"}}
+            << "Server rejected queue 1 (HTTP 400, code: unknown). The local sale was preserved for retry.";
+        QTest::newRow("top-level code")
+            << 422 << Json{{"success", false}, {"code", 4221}}
+            << "Server rejected queue 1 (HTTP 422, code: 4221). The local sale was preserved for retry.";
+        QTest::newRow("202 with true") << 202 << Json{{"success", true}} << "Server rejected queue 1 (HTTP 202, code: unknown)";
+        QTest::newRow("array body") << 200 << Json::array({Json{{"success", true}}}) << "(HTTP 200, code: unknown)";
+        QTest::newRow("500 not JSON") << 500 << Json("<html>Bad gateway</html>") << "parse error";
+    }
+
+    void replies()
+    {
+        QFETCH(int, status);
+        QFETCH(Json, body);
+        QFETCH(QString, failure);
+        queueSale("o1");
+        _server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"),
+                        body.is_string() ? devserver::Reply::text(QByteArray::fromStdString(body.get<std::string>()), status)
+                                         : reply(status, body));
+        LogCapture log;
+        const QString error = runWorker();
+        if (failure.isEmpty()) {
+            QCOMPARE(error, QString());
+            QVERIFY(queuedIds().empty());
+            QCOMPARE(localRowsOfOrder("o1"), 0);
+            return;
+        }
+        QCOMPARE(error, QStringLiteral("Sync failed for 1 item(s)"));
+        QCOMPARE(queuedIds(), std::vector<qint64>{1});
+        QCOMPARE(localRowsOfOrder("o1"), 4);
+        const QStringList lines = log.lines(QStringLiteral("❌ [SYNC] ส่งคิว 1 ไม่ผ่าน: "));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(failure) && lines[0].endsWith(QStringLiteral(" (เก็บไว้ส่งรอบหน้า)")), qPrintable(lines[0]));
+    }
+
+    void acceptedRowsTakeTheirOrderRowsWithThem()
+    {
+        queueSale("paid-1");
+        queueSale("draft-order");
+        query("UPDATE sync_queue SET payload = json_set(payload, '$.newOrderData.status', 'pending') WHERE id = 2");
+        // A table cancellation names three orders; two of them exist here.
+        query("INSERT INTO orders (id, brand_id, status) VALUES ('t1', ?1, 'pending'), ('t3', ?1, 'pending'), "
+              "('kept', ?1, 'pending')",
+              {Json(kStore)});
+        query("INSERT INTO order_items (id, order_id) VALUES ('i1', 't1'), ('i3', 't3'), ('i9', 'kept')");
+        queueRow(Json{{"action", "cancel_order"}, {"orderId", "t1"}, {"orderIds", {"t1", "t2", "t3"}},
+                      {"brandId", kStore}, {"cancelledBy", "u"}, {"cancelledAt", "2024-05-01T10:00:00Z"}});
+
+        QCOMPARE(runWorker(), QString());
+        QVERIFY(queuedIds().empty());
+        QCOMPARE(localRowsOfOrder("paid-1"), 0);
+        QCOMPARE(localRowsOfOrder("draft-order"), 4); // not paid or cancelled: only its queue row goes
+        QCOMPARE(localRowsOfOrder("t1") + localRowsOfOrder("t3"), 0);
+        QCOMPARE(localRowsOfOrder("kept"), 2);
+    }
+
+    void missingToppingGroupsAreNamedInTheUploadOnly()
+    {
+        Json payload{{"newOrderData", Json{{"id", "o1"}, {"brand_id", kStore}, {"status", "paid"}}},
+                     {"itemsToSave", Json::array({Json{{"order_id", "o1"},
+                                                       {"toppings_snapshot", Json::array({Json{{"name", "a"}},
+                                                                                          Json{{"name", "b"}, {"group_name", nullptr}},
+                                                                                          Json{{"name", "c"}, {"group_name", ""}}})}}})},
+                     {"syncPayload", Json{{"cartItems", Json::array({Json{{"toppings_snapshot", Json::array({Json{{"name", "d"}}})}}})}}}};
+        queueRow(payload);
+        _server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"), reply(503, Json{{"success", false}}));
+        QCOMPARE(runWorker(), QStringLiteral("Sync failed for 1 item(s)"));
+        const Json sent = uploads().front().json();
+        const Json &toppings = sent["itemsToSave"][0]["toppings_snapshot"];
+        QCOMPARE(toppings[0]["group_name"], "เพิ่มเติม");
+        QCOMPARE(toppings[1]["group_name"], "เพิ่มเติม");
+        QCOMPARE(toppings[2]["group_name"], "");
+        QCOMPARE(sent["syncPayload"]["cartItems"][0]["toppings_snapshot"][0]["group_name"], "เพิ่มเติม");
+        QCOMPARE(query("SELECT payload FROM sync_queue").front()["payload"], payload.dump());
+    }
+
+    void aRowOfAnotherTypeFailsEveryRunWithoutARequest()
+    {
+        queueRow(Json{{"orderId", "o1"}}, "STOCK");
+        for (int run = 0; run < 2; ++run) {
+            LogCapture log;
+            QCOMPARE(runWorker(), QStringLiteral("Sync failed for 1 item(s)"));
+            QCOMPARE(log.lines(QStringLiteral("Unsupported sync queue type: STOCK")).size(), 1);
+        }
+        QVERIFY(uploads().isEmpty());
+        QCOMPARE(queuedIds().size(), std::size_t(1));
+    }
+
+    // The back end has the sale but the terminal could not remove it: the next run posts it again, and the
+    // back end recognises the order instead of booking a second sale.
+    void anAcceptedRowWhoseRemovalFailedIsNotSoldTwice()
+    {
+        queueSale("o1");
+        query("CREATE TRIGGER refuse_removal BEFORE DELETE ON sync_queue BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        QCOMPARE(runWorker(), QStringLiteral("Sync failed for 1 item(s)"));
+        QCOMPARE(synced().size(), std::size_t(1));
+        QCOMPARE(localRowsOfOrder("o1"), 4); // the removal is one transaction: nothing half-removed
+
+        query("DROP TRIGGER refuse_removal");
+        QCOMPARE(runWorker(), QString());
+        QCOMPARE(uploads().size(), 2);
+        QCOMPARE(synced().size(), std::size_t(1));
+        QVERIFY(queuedIds().empty());
+        QCOMPARE(localRowsOfOrder("o1"), 0);
+    }
+
+    void aSecondCallDuringARunJoinsIt()
+    {
+        queueSale("o1");
+        queueSale("o2");
+        devserver::Reply slow = reply(200, Json{{"success", true}});
+        slow.delayMs = 30;
+        _server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"), slow);
+        _server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"), slow);
+        int firstProgress = 0;
+        int secondProgress = 0;
+        SyncManager first(DatabaseHelper::instance());
+        auto running = first.runSyncWorker([&](int, int) { ++firstProgress; });
+        QVERIFY(!running.isReady());
+        SyncManager second(DatabaseHelper::instance());
+        testing::await(second.runSyncWorker([&](int, int) { ++secondProgress; }));
+        QVERIFY(running.isReady());
+        QCOMPARE(uploads().size(), 2);
+        QCOMPARE(firstProgress, 3);
+        QCOMPARE(secondProgress, 0);
+        // Once it has ended, a call starts a new run.
+        QCOMPARE(runWorker(), QString());
+    }
+
+    void cleanupRemovesRowsMarkedDone()
+    {
+        query("INSERT INTO orders (id, brand_id, status) VALUES ('c1', 'b', 'paid'), ('c2', 'b', 'paid')");
+        queueRow(Json{{"action", "cancel_order"}, {"orderId", "c1"}}, "PAYMENT", "done");
+        queueRow(Json::array({1, 2}), "PAYMENT", "done");
+        queueRow(Json("not json {"), "PAYMENT", "done");
+        queueRow(Json{{"action", "cancel_order"}, {"orderId", "c2"}}, "PAYMENT", "done");
+        queueRow(Json{{"action", "cancel_order"}, {"orderId", "c2"}}); // pending: not the clean-up's
+        SyncManager manager(DatabaseHelper::instance());
+        QVERIFY_THROWS_EXCEPTION(std::exception, testing::await(manager.cleanupCompletedQueue()));
+        QCOMPARE(queuedIds(), (std::vector<qint64>{3, 4, 5}));
+        QCOMPARE(localRowsOfOrder("c1"), 0);
+        QCOMPARE(localRowsOfOrder("c2"), 1);
+    }
+
+    void autoSyncRunsAtStartOnTicksAndWhenTheNetworkReturns()
+    {
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        int listeners = 0;
+        std::shared_ptr<engine::EventSink> sink;
+        engine::EventChannel connectivity(QString::fromLatin1(plugins::channels::kConnectivityStatus));
+        connectivity.setStreamHandler({[&](const Json &, std::shared_ptr<engine::EventSink> s) {
+                                           ++listeners;
+                                           sink = s;
+                                       },
+                                       {}});
+        const auto uploadsSettle = [this](int expected) {
+            QTRY_COMPARE(uploads().size(), expected);
+            QTRY_VERIFY(queuedIds().empty());
+        };
+
+        queueSale("start");
+        SyncManager::startGlobalAutoSync();
+        SyncManager::startGlobalAutoSync();
+        QCOMPARE(listeners, 1);
+        QCOMPARE(clock.pendingCount(), 1);
+        uploadsSettle(1);
+
+        queueSale("offline-1");
+        sink->success(Json::array({"none"}));
+        QTest::qWait(50);
+        QCOMPARE(uploads().size(), 1);
+        sink->success(Json::array({"none", "wifi"}));
+        uploadsSettle(2);
+
+        queueSale("tick");
+        clock.advance(SyncManager::kAutoSyncIntervalMs);
+        uploadsSettle(3);
+
+        SyncManager::stopGlobalAutoSync();
+        QVERIFY(!sink->isActive());
+        QCOMPARE(clock.pendingCount(), 0);
+        queueSale("stopped");
+        clock.advance(SyncManager::kAutoSyncIntervalMs * 2);
+        QTest::qWait(50);
+        QCOMPARE(uploads().size(), 3);
+
+        SyncManager::startGlobalAutoSync(); // anew: one timer and one subscription again
+        QCOMPARE(listeners, 2);
+        QCOMPARE(clock.pendingCount(), 1);
+        uploadsSettle(4);
+        SyncManager::stopGlobalAutoSync();
+        connectivity.setStreamHandler({});
+        app::Scheduler::setCurrent(nullptr);
+    }
+};
+
+QTEST_MAIN(TestSyncManager)
+#include "tst_sync_manager.moc"

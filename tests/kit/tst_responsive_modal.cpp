@@ -1,0 +1,145 @@
+#include "app/kit/app_overlay.h"
+#include "app/kit/responsive_modal.h"
+#include "tests/support/test_support.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using app::AppOverlay;
+using app::ResponsiveModal;
+
+namespace {
+
+// A form of a given height with a button that closes it with a value.
+QWidget *form(int height, QPushButton **button = nullptr)
+{
+    auto *widget = new QWidget;
+    auto *layout = new QVBoxLayout(widget);
+    auto *ok = new QPushButton(QStringLiteral("ok"));
+    ok->setObjectName(QStringLiteral("ok"));
+    layout->addWidget(ok);
+    auto *filler = new QWidget;
+    filler->setFixedHeight(height - 60);
+    layout->addWidget(filler);
+    QObject::connect(ok, &QPushButton::clicked, ok, [ok] { ResponsiveModal::pop(ok, Json{{"amount", 120.5}}); });
+    if (button)
+        *button = ok;
+    return widget;
+}
+
+} // namespace
+
+class TestResponsiveModal : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> _window;
+
+    void openWindow(int width, int height)
+    {
+        _window = std::make_unique<QWidget>();
+        _window->resize(width, height);
+        _window->show();
+        AppOverlay::setRoot(new AppOverlay(_window.get()));
+    }
+
+    ResponsiveModal *modal() const { return _window->findChild<ResponsiveModal *>(); }
+
+private slots:
+    void cleanup()
+    {
+        AppOverlay::setRoot(nullptr);
+        _window.reset();
+    }
+
+    void theWindowWidthChoosesDialogOrSheet_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("699") << 699 << true;
+        QTest::newRow("700") << 700 << false;
+        QTest::newRow("1280") << 1280 << false;
+        QTest::newRow("360") << 360 << true;
+    }
+
+    void theWindowWidthChoosesDialogOrSheet()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sheet);
+        openWindow(width, 800);
+        auto task = app::showResponsiveModal([] { return form(200); }, _window.get(), 600);
+        QVERIFY(modal());
+        QCOMPARE(modal()->isSheet(), sheet);
+        QCOMPARE(ResponsiveModal::usesDialog(width), !sheet);
+        QTest::mouseClick(_window->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
+        const Json result = testing::await(std::move(task));
+        QCOMPARE(result, (Json{{"amount", 120.5}}));
+        QTRY_VERIFY(!modal());
+    }
+
+    void dismissingGivesNoValue()
+    {
+        openWindow(1000, 800);
+        auto byBarrier = app::showResponsiveModal([] { return form(200); }, _window.get(), 500);
+        QTest::mouseClick(modal(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(testing::await(std::move(byBarrier)).is_null());
+
+        QTRY_VERIFY(!modal());
+        auto byEscape = app::showResponsiveModal([] { return form(200); }, nullptr, 500);
+        QTest::keyClick(modal(), Qt::Key_Escape);
+        QVERIFY(testing::await(std::move(byEscape)).is_null());
+    }
+
+    void aPressInsideTheFormDoesNotDismiss()
+    {
+        openWindow(1000, 800);
+        auto task = app::showResponsiveModal([] { return form(200); }, _window.get(), 500);
+        QTest::mouseClick(modal(), Qt::LeftButton, {}, modal()->frameGeometry().center());
+        QVERIFY(!modal()->isClosing());
+        modal()->done(Json(7));
+        QCOMPARE(testing::await(std::move(task)), Json(7));
+    }
+
+    void theDialogIsLimitedInWidthAndTo88PercentOfTheHeight()
+    {
+        openWindow(1200, 700);
+        auto task = app::showResponsiveModal([] { return form(2000); }, _window.get(), 640);
+        QTRY_COMPARE(modal()->frameGeometry().size(), QSize(640, 616));
+        QCOMPARE(modal()->frameGeometry().center(), QRect(0, 0, 1200, 700).center());
+        modal()->done(Json());
+        testing::await(std::move(task));
+
+        // A narrow window leaves 24 to each edge.
+        const QRect narrow = ResponsiveModal::dialogRect(QSize(720, 700), 900, [](int) { return 100; });
+        QCOMPARE(narrow, QRect(24, 300, 672, 100));
+    }
+
+    void theSheetSitsAtTheBottomAndFollowsItsContent()
+    {
+        openWindow(600, 800);
+        auto task = app::showResponsiveModal([] { return form(300); }, _window.get(), 640);
+        QTRY_COMPARE(modal()->frameGeometry().bottom(), 799);
+        QCOMPARE(modal()->frameGeometry().width(), 600);
+        QVERIFY(modal()->frameGeometry().height() >= 260 && modal()->frameGeometry().height() < 400);
+        // Resizing the window places it again.
+        _window->resize(500, 700);
+        QTRY_COMPARE(modal()->frameGeometry().bottom(), 699);
+        QCOMPARE(modal()->frameGeometry().width(), 500);
+        modal()->done(Json());
+        testing::await(std::move(task));
+
+        const QRect tall = ResponsiveModal::sheetRect(QSize(600, 1000), [](int) { return 5000; });
+        QCOMPARE(tall, QRect(0, 120, 600, 880));
+    }
+
+    void closingTheWindowEndsTheWaitWithNoValue()
+    {
+        openWindow(900, 700);
+        auto task = app::showResponsiveModal([] { return form(200); }, _window.get(), 500);
+        _window.reset();
+        QVERIFY(testing::await(std::move(task)).is_null());
+    }
+};
+
+QTEST_MAIN(TestResponsiveModal)
+#include "tst_responsive_modal.moc"

@@ -1,0 +1,226 @@
+#include "app/session/api_service.h"
+#include "app/core/preferences_store.h"
+#include "app/session/storage_service.h"
+#include "tests/session/session_test_support.h"
+#include "tests/support/test_support.h"
+
+#include <QtTest>
+
+using app::ApiService;
+using app::StorageService;
+using devserver::Reply;
+
+class TestApiService : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+    std::unique_ptr<devserver::DevServer> _server;
+    qint64 _now = 0;
+    QString _current;
+    QString _fresh;
+
+    QString url(const char *path) const { return ApiService::baseUrl() + QLatin1String(path); }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", _dir.filePath(QStringLiteral("data")).toUtf8());
+        app::PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        _now = QDateTime::currentSecsSinceEpoch();
+        _current = testing::tokenExpiringAt(double(_now + 3600), "user-1");
+        _fresh = testing::tokenExpiringAt(double(_now + 7200), "user-1");
+    }
+
+    void init()
+    {
+        testing::await(StorageService::clearAll());
+        Json session = Json::object();
+        session["access_token"] = _current.toStdString();
+        session["refresh_token"] = "refresh-token-1";
+        testing::await(StorageService::saveSession(session));
+        _server->clearScripts();
+        _server->clearRequests();
+        Json refreshed = Json::object();
+        refreshed["access_token"] = _fresh.toStdString();
+        _server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"),
+                        Reply::json(Json{{"success", true}, {"session", refreshed}}));
+    }
+
+    void baseUrlSetting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("expected"); // "default": the production address
+        QTest::newRow("empty") << "" << "default";
+        QTest::newRow("blanks only") << "   " << "default";
+        QTest::newRow("blanks trimmed") << "  http://h:1/api  " << "http://h:1/api";
+        QTest::newRow("one trailing slash dropped") << "http://h/api/" << "http://h/api";
+        QTest::newRow("only one of two") << "http://h/api//" << "http://h/api/";
+    }
+
+    void baseUrlSetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        const QString url = ApiService::resolveBaseUrl(setting);
+        if (expected == QLatin1String("default"))
+            QVERIFY(url.startsWith(QLatin1String("https://")) && url.endsWith(QLatin1String("/api")));
+        else
+            QCOMPARE(url, expected);
+    }
+
+    void environmentOverridesTheBuildSetting()
+    {
+        QCOMPARE(ApiService::baseUrl(), _server->baseUrl().toString());
+        QCOMPARE(ApiService::refreshSession(), _server->baseUrl().toString() + QStringLiteral("/auth/refresh"));
+    }
+
+    void retryAfter401_data()
+    {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<int>("returned");
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("401 then 200") << QList<int>{401, 200} << 200 << 1;
+        QTest::newRow("500 at once") << QList<int>{500} << 500 << 0;
+        QTest::newRow("401 twice: the second stands") << QList<int>{401, 401} << 401 << 1;
+        QTest::newRow("200") << QList<int>{200} << 200 << 0;
+    }
+
+    void retryAfter401()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(int, returned);
+        QFETCH(int, refreshes);
+        for (int status : statuses)
+            _server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"),
+                            Reply::json(Json{{"success", status == 200}, {"status", status}}, status));
+        Json body = Json::object();
+        body["orderId"] = "o-1";
+        body["amount"] = 7.0;
+        const app::HttpResponse response = testing::await(ApiService::postAuth(ApiService::syncOffline(), body));
+
+        QCOMPARE(response.statusCode, returned);
+        QCOMPARE(response.json()->value("status", 0), returned);
+        const auto sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync"));
+        QCOMPARE(sent.size(), statuses.size());
+        QCOMPARE(sent[0].bearerToken(), _current);
+        for (const auto &request : sent) {
+            QCOMPARE(request.body, QByteArray(R"({"orderId":"o-1","amount":7.0})"));
+            QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        }
+        if (sent.size() == 2)
+            QCOMPARE(sent[1].bearerToken(), _fresh);
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/refresh")).size(), refreshes);
+    }
+
+    void getAuthRetriesTooWithTheRefreshedToken()
+    {
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), Reply::error(401, "expired"));
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), Reply::json(Json{{"products", Json::array()}}));
+        const app::HttpResponse response = testing::await(ApiService::getAuth(ApiService::initPos()));
+        QCOMPARE(response.statusCode, 200);
+        const auto sent = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/pos/init"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].bearerToken(), _fresh);
+        QVERIFY(sent[1].body.isEmpty());
+    }
+
+    void withoutATokenOnlyContentTypeIsSent()
+    {
+        testing::await(StorageService::clearAll());
+        testing::await(ApiService::getAuth(url("/health")));
+        const auto sent = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/health"));
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(!sent[0].headers.contains("authorization"));
+        QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/refresh")).isEmpty());
+    }
+
+    void missingAnswersReachTheCaller()
+    {
+        Reply slow = Reply::ok();
+        slow.delayMs = 1500;
+        _server->script(QStringLiteral("POST"), QStringLiteral("/pos/checkout"), slow);
+        try {
+            testing::await(ApiService::postAuth(url("/pos/checkout"), Json::object(), std::chrono::milliseconds(300)));
+            QFAIL("a request without an answer in time must fail");
+        } catch (const app::HttpException &error) {
+            QVERIFY(error.isTimeout());
+            QVERIFY(QString::fromUtf8(error.what()).contains(QLatin1String("Timeout")));
+        }
+
+        Reply drop;
+        drop.drop = true;
+        // The network layer sends once more when a kept-alive connection closes unanswered.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/pos/checkout"), drop);
+        _server->script(QStringLiteral("POST"), QStringLiteral("/pos/checkout"), drop);
+        try {
+            testing::await(ApiService::postAuth(url("/pos/checkout"), Json::object()));
+            QFAIL("a dropped connection must fail");
+        } catch (const app::HttpException &error) {
+            QVERIFY(!error.isTimeout());
+            QVERIFY(QString::fromUtf8(error.what()).startsWith(QLatin1String("SocketException")));
+        }
+    }
+
+    void devserverTokensExpireAndTheRefreshedOneIsAccepted()
+    {
+        // A session from the devserver whose access token is already expired when issued.
+        testing::await(StorageService::clearAll());
+        _server->clearScripts();
+        _server->store()["auth"]["access_token_ttl_seconds"] = 0;
+        testing::await(StorageService::saveCredentials(QStringLiteral("cashier@plattera.test"), QStringLiteral("plattera1234")));
+        const std::optional<QString> expired = testing::await(StorageService::forceRefreshToken());
+        QVERIFY(expired.has_value());
+        _server->store()["auth"]["access_token_ttl_seconds"] = 300;
+
+        app::HttpRequest direct;
+        direct.url = QUrl(ApiService::profile());
+        direct.headers.append({"Authorization", "Bearer " + expired->toUtf8()});
+        QCOMPARE(testing::await(app::sendHttpRequest(direct)).statusCode, 401);
+
+        const app::HttpResponse response = testing::await(ApiService::getAuth(ApiService::profile()));
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.json()->at("profile").value("role", std::string()), "cashier");
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/refresh")).size(), 1);
+        QCOMPARE(_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/profile")).size(), 2);
+    }
+
+    void recipeIdCannotAddParameters()
+    {
+        const QString productId = QStringLiteral("p 1&product_id=other#frag/ก");
+        testing::await(ApiService::getAuth(ApiService::recipes(productId)));
+        const auto sent = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/recipes"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].query.queryItems(QUrl::FullyDecoded).size(), 1);
+        QCOMPARE(sent[0].query.queryItemValue(QStringLiteral("product_id"), QUrl::FullyDecoded), productId);
+    }
+
+    void replyEnvelope_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("success") << QByteArray(R"({"success":true,"data":[1]})") << true << "";
+        QTest::newRow("success as text is not success") << QByteArray(R"({"success":"true"})") << false << "";
+        QTest::newRow("error object with code") << QByteArray(R"({"success":false,"error":{"code":"E1","message":"m"}})") << false << "E1";
+        QTest::newRow("code at the top") << QByteArray(R"({"success":false,"error":"ข้อความ","code":409})") << false << "409";
+        QTest::newRow("not JSON") << QByteArray("<html>") << false << "";
+    }
+
+    void replyEnvelope()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, success);
+        QFETCH(QString, code);
+        app::HttpResponse response;
+        response.statusCode = 200;
+        response.body = body;
+        const app::ApiReply reply = app::ApiReply::fromResponse(response);
+        QCOMPARE(reply.success, success);
+        QCOMPARE(reply.code(), code);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiService)
+#include "tst_api_service.moc"

@@ -1,0 +1,148 @@
+#include "app/core/preferences_store.h"
+#include "app/session/secure_store.h"
+#include "app/session/storage_service.h"
+#include "tests/session/session_test_support.h"
+#include "tests/support/test_support.h"
+
+#include <QCoroTimer>
+#include <QtTest>
+
+using app::SecureStore;
+
+namespace {
+
+// A keychain that takes a moment per call, as the real one does over D-Bus.
+struct FakeKeychain {
+    std::map<std::string, std::string> values;
+    QStringList calls;
+    int inFlight = 0;
+    int mostInFlight = 0;
+    std::string failWith; // a PlatformException code for every call
+
+    engine::MethodHandler handler()
+    {
+        return [this](const engine::MethodCall &call) -> QCoro::Task<Json> {
+            calls << call.method;
+            mostInFlight = std::max(mostInFlight, ++inFlight);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+            --inFlight;
+            if (!failWith.empty())
+                throw engine::PlatformException(failWith, "no keychain here");
+            const std::string key = call.arguments.is_object() ? call.arguments.value("key", std::string()) : std::string();
+            if (call.method == QLatin1String("write"))
+                values[key] = call.arguments.value("value", std::string());
+            else if (call.method == QLatin1String("deleteAll"))
+                values.clear();
+            else if (call.method == QLatin1String("read"))
+                co_return values.count(key) ? Json(values[key]) : Json();
+            co_return Json();
+        };
+    }
+};
+
+QCoro::Task<std::optional<QString>> writeFiveThenRead(SecureStore &store)
+{
+    std::vector<QCoro::Task<>> writes;
+    for (int i = 0; i < 5; ++i)
+        writes.push_back(store.write(QStringLiteral("key-%1").arg(i), QStringLiteral("value-%1").arg(i)));
+    auto read = store.read(QStringLiteral("key-4"));
+    for (auto &write : writes)
+        co_await write;
+    co_return co_await read;
+}
+
+} // namespace
+
+class TestSecureStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+
+private slots:
+    void callsReachTheKeychainOneAtATimeInOrder()
+    {
+        FakeKeychain keychain;
+        const QString channel = QStringLiteral("test/keychain");
+        engine::BinaryMessenger::instance().setMethodHandler(channel, keychain.handler());
+        SecureStore store(channel);
+
+        QCOMPARE(testing::await(writeFiveThenRead(store)), std::optional<QString>(QStringLiteral("value-4")));
+        QCOMPARE(keychain.mostInFlight, 1);
+        QCOMPARE(keychain.values.size(), size_t(5));
+        QCOMPARE(keychain.calls, (QStringList{"write", "write", "write", "write", "write", "read"}));
+        testing::await(store.deleteAll());
+        QVERIFY(keychain.values.empty());
+        QCOMPARE(testing::await(store.read(QStringLiteral("key-1"))), std::nullopt);
+        QVERIFY(!store.isMemoryOnly());
+        engine::BinaryMessenger::instance().removeMethodHandler(channel);
+    }
+
+    void withoutAKeychainValuesLiveInMemoryAndTheLogSaysSoOnce_data()
+    {
+        QTest::addColumn<bool>("pluginPresent");
+        QTest::newRow("plug-in says unavailable") << true;
+        QTest::newRow("no plug-in") << false;
+    }
+
+    void withoutAKeychainValuesLiveInMemoryAndTheLogSaysSoOnce()
+    {
+        QFETCH(bool, pluginPresent);
+        FakeKeychain keychain;
+        keychain.failWith = "unavailable";
+        const QString channel = QStringLiteral("test/no-keychain");
+        if (pluginPresent)
+            engine::BinaryMessenger::instance().setMethodHandler(channel, keychain.handler());
+        SecureStore store(channel);
+        testing::LogCapture log;
+
+        QCOMPARE(testing::await(writeFiveThenRead(store)), std::optional<QString>(QStringLiteral("value-4")));
+        QVERIFY(store.isMemoryOnly());
+        QCOMPARE(keychain.calls.size(), pluginPresent ? 1 : 0); // the queued calls never reach the channel
+        QCOMPARE(log.lines.filter(QStringLiteral("[SecureStore]")).size(), 1);
+        testing::await(store.deleteAll());
+        QCOMPARE(testing::await(store.read(QStringLiteral("key-4"))), std::nullopt);
+        engine::BinaryMessenger::instance().removeMethodHandler(channel);
+    }
+
+    void otherKeychainErrorsReachTheCaller()
+    {
+        FakeKeychain keychain;
+        keychain.failWith = "keychain_error";
+        const QString channel = QStringLiteral("test/broken-keychain");
+        engine::BinaryMessenger::instance().setMethodHandler(channel, keychain.handler());
+        SecureStore store(channel);
+        QVERIFY_THROWS_EXCEPTION(engine::PlatformException, testing::await(store.read(QStringLiteral("k"))));
+        QVERIFY(!store.isMemoryOnly());
+        engine::BinaryMessenger::instance().removeMethodHandler(channel);
+    }
+
+    void noSecretIsWrittenToDiskWithoutAKeychain()
+    {
+        // The process-wide store, with no plug-in registered in tests.
+        qputenv("XDG_DATA_HOME", _dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", _dir.filePath(QStringLiteral("config")).toUtf8());
+        app::PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("prefs.json")));
+        Json session = Json::object();
+        session["access_token"] = "secret-access-token";
+        session["refresh_token"] = "secret-refresh-token";
+        session["user"] = Json{{"id", "user-1"}};
+        testing::await(app::StorageService::saveSession(session));
+        testing::await(app::StorageService::saveCredentials(QStringLiteral("owner@plattera.test"), QStringLiteral("secret-password")));
+        testing::await(app::StorageService::saveBrandId(QStringLiteral("brand-1")));
+        QVERIFY(SecureStore::instance().isMemoryOnly());
+        QCOMPARE(testing::await(app::StorageService::getStoredAccessToken()), std::optional<QString>(QStringLiteral("secret-access-token")));
+
+        QDirIterator files(_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int checked = 0;
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            QVERIFY2(!content.contains("secret-"), qPrintable(file.fileName()));
+            ++checked;
+        }
+        QVERIFY(checked > 0); // the start-up flags were written
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecureStore)
+#include "tst_secure_store.moc"

@@ -1,0 +1,217 @@
+#include "app/kit/kelvaro_navigation_loader.h"
+#include "app/shell/login/login_page.h"
+#include "app/shell/login/login_page_state.h"
+#include "app/routes.h"
+#include "app/shell/pending_screen.h"
+#include "app/shell/startup/app_status_gate.h"
+#include "app/shell/brand_route_pages.h"
+#include "app/shell/startup/maintenance_screen.h"
+#include "app/shell/startup/startup_error.h"
+#include "app/shell/startup/startup_gate.h"
+#include "app/shell/startup/startup_splash.h"
+#include "app/shell/startup/update_screen.h"
+#include "app/core/preferences_store.h"
+#include "app/session/storage_service.h"
+#include "app/session/system_status_service.h"
+#include "tests/shell/fake_secure_store.h"
+#include "tests/shell/recording_steps.h"
+#include "tests/support/test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace app;
+using testing::startedServices;
+
+namespace {
+
+const QString kDemoBrand = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+
+// The screen the start-up ended on: the status gate's screen, or the start-up gate's first screen.
+QWidget *shown(AppStatusGate &gate)
+{
+    auto *startup = qobject_cast<StartupGate *>(gate.content());
+    return startup ? startup->content() : gate.content();
+}
+
+template <typename T> T *shownAs(AppStatusGate &gate)
+{
+    return qobject_cast<T *>(shown(gate));
+}
+
+QString pendingRoute(QWidget *screen)
+{
+    auto *pending = qobject_cast<PendingScreen *>(screen);
+    return pending ? pending->property("route").toString() + QLatin1Char(' ') + pending->property("brandId").toString()
+                   : QString();
+}
+
+void click(QWidget *root, const char *objectName)
+{
+    auto *button = root->findChild<QPushButton *>(QLatin1String(objectName));
+    QVERIFY2(button, objectName);
+    button->click();
+}
+
+} // namespace
+
+// The start-up against the devserver: the first screen, the fast path, maintenance and updates.
+class TestStartupGate : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+    std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<testing::FakeSecureStore> _secrets;
+
+    int versionChecks() const
+    {
+        return int(_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/app-version")).size());
+    }
+    void setAppVersion(Json changes)
+    {
+        Json &settings = _server->store()["app_version"];
+        settings = Json{{"maintenance_mode", false}, {"windows_min_version", "2.0.5"}};
+        settings.update(changes);
+    }
+    void signInAsTheDemoOwner()
+    {
+        LoginPageState page(AuthStep::login);
+        page._emailController.setText(QStringLiteral("owner@plattera.test"));
+        page._passwordController.setText(QStringLiteral("plattera1234"));
+        testing::await(page._submit());
+        QCOMPARE(testing::await(StorageService::getBrandId()), kDemoBrand);
+    }
+
+private slots:
+    void init()
+    {
+        _secrets = std::make_unique<testing::FakeSecureStore>();
+        PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("preferences.json")));
+        PreferencesStore::instance().clear();
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        StartupServices::setStepsForTesting(testing::recordingSteps());
+        startedServices().clear();
+        SystemStatusService::instance().resetForTesting();
+    }
+
+    void cleanup()
+    {
+        StartupServices::setStepsForTesting({});
+        _secrets.reset();
+    }
+
+    void firstStartOpensTheLoginPageAndRemembersTheSession()
+    {
+        AppStatusGate gate;
+        gate.show();
+        QVERIFY(qobject_cast<StartupSplash *>(shown(gate)));
+        QTRY_VERIFY(shownAs<LoginPage>(gate));
+        QCOMPARE(shownAs<LoginPage>(gate)->state()->_step, AuthStep::login);
+        QVERIFY(_secrets->reads > 0); // the first start had to look
+        QCOMPARE(PreferencesStore::instance().getBool(QStringLiteral("startup_session_known")), std::optional(true));
+        QCOMPARE(PreferencesStore::instance().getBool(QStringLiteral("startup_signed_in")), std::optional(false));
+        QCOMPARE(startedServices(), (QStringList{"env", "firebase", "push"}));
+        QTRY_COMPARE(versionChecks(), 1);
+    }
+
+    void restartAfterSignInDecidesWithoutTheSecureStore()
+    {
+        signInAsTheDemoOwner();
+        startedServices().clear();
+        _secrets->reads = 0;
+        _secrets->holdReads = true; // nothing the gate decides may wait for these
+
+        AppStatusGate gate;
+        gate.show();
+        QTRY_COMPARE(pendingRoute(shown(gate)), QStringLiteral("/pos ") + kDemoBrand);
+        QCOMPARE(startedServices(), (QStringList{"env", "firebase", "push", "print queue " + kDemoBrand,
+                                                 "keep-alive " + kDemoBrand, "auto-sync"}));
+        QVERIFY(_secrets->heldReads > 0); // the early token refresh is still waiting for its read
+        _secrets->release();
+        QTRY_COMPARE(_secrets->heldReads, 0);
+    }
+
+    void aStoreNotSetUpOpensTheWizard()
+    {
+        signInAsTheDemoOwner();
+        testing::await(StorageService::setOnboardingCompleted(kDemoBrand, false));
+        AppStatusGate gate;
+        gate.show();
+        QTRY_COMPARE(pendingRoute(shown(gate)), QStringLiteral("/onboarding ") + kDemoBrand);
+    }
+
+    void maintenanceTakesOverAndItsEndRunsTheWholeStartAgain()
+    {
+        setAppVersion(Json{{"maintenance_mode", true}, {"maintenance_message", "ปิดปรับปรุงถึง 10:00 น."}});
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(shownAs<MaintenanceScreen>(gate));
+        QVERIFY(gate.findChild<QLabel *>(QStringLiteral("StatusText"))->text().contains(QStringLiteral("10:00")));
+        QCOMPARE(startedServices().count(QStringLiteral("env")), 1);
+
+        click(&gate, "MaintenanceRetry"); // still in maintenance: nothing changes
+        QTRY_COMPARE(versionChecks(), 2);
+        QVERIFY(shownAs<MaintenanceScreen>(gate));
+
+        setAppVersion(Json::object());
+        click(&gate, "MaintenanceRetry");
+        QTRY_VERIFY(shownAs<LoginPage>(gate));
+        QCOMPARE(startedServices().count(QStringLiteral("env")), 2); // bootstrap and services again
+        QTRY_COMPARE(versionChecks(), 4);                            // and the gate's own check
+    }
+
+    void anOptionalUpdatePutOffOnBothViewsLeadsToTheFirstScreen()
+    {
+        setAppVersion(Json{{"windows_min_version", "2.0.10"}, {"windows_update_url", "https://plattera.test/dl"}});
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(qobject_cast<UpdateScreen *>(gate.content()));
+        click(&gate, "UpdateLater");
+        QCOMPARE(gate.dismissedVersion(), std::optional<QString>(QStringLiteral("2.0.10")));
+        // The new start-up gate finds the same update and shows its own view of it.
+        QTRY_VERIFY(shownAs<UpdateScreen>(gate) && qobject_cast<StartupGate *>(gate.content()));
+        click(shown(gate), "UpdateLater");
+        QTRY_VERIFY(shownAs<LoginPage>(gate));
+    }
+
+    void aForcedUpdateHasNoWayPast()
+    {
+        setAppVersion(Json{{"windows_min_version", "3"}, {"force_update", "true"}});
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(qobject_cast<UpdateScreen *>(gate.content()));
+        QVERIFY(!gate.findChild<QPushButton *>(QStringLiteral("UpdateLater")));
+    }
+
+    void anUnreadableSessionShowsTheStartupError()
+    {
+        _secrets->failReads = true;
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(shownAs<StartupError>(gate));
+        QVERIFY(
+            gate.findChild<QLabel *>(QStringLiteral("StartupErrorMessage"))->text().contains(QStringLiteral("locked")));
+    }
+
+    void storeRoutesWithoutAStoredBrandOpenTheLoginPage()
+    {
+        for (const char *route : {"/pos", "/kitchen", "/settings"}) {
+            std::unique_ptr<QWidget> page(RouteTable::generate({QString::fromLatin1(route), nullptr}));
+            auto *routePage =
+                qobject_cast<BrandIdRoutePage *>(qobject_cast<KelvaroNavigationLoader *>(page.get())->child());
+            QVERIFY2(routePage, route);
+            QTRY_VERIFY2(qobject_cast<LoginPage *>(routePage->content()), route);
+            QCOMPARE(qobject_cast<LoginPage *>(routePage->content())->state()->_step, AuthStep::login);
+        }
+        testing::await(StorageService::saveBrandId(QStringLiteral("b-7")));
+        std::unique_ptr<QWidget> page(RouteTable::generate({QStringLiteral("/settings"), nullptr}));
+        auto *routePage =
+            qobject_cast<BrandIdRoutePage *>(qobject_cast<KelvaroNavigationLoader *>(page.get())->child());
+        QTRY_COMPARE(pendingRoute(routePage->content()), QStringLiteral("/settings b-7"));
+    }
+};
+
+QTEST_MAIN(TestStartupGate)
+#include "tst_startup_gate.moc"

@@ -1,0 +1,122 @@
+#include "tools/screenshots/shots.h"
+
+#include "app/core/preferences_store.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/navigator.h"
+#include "app/main.h"
+#include "app/plattera_app.h"
+#include "devserver/dev_server.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+
+namespace shots {
+
+namespace {
+QList<std::function<QList<Shot>()>> &groups()
+{
+    static QList<std::function<QList<Shot>()>> all;
+    return all;
+}
+} // namespace
+
+ShotRegistrar::ShotRegistrar(std::function<QList<Shot>()> group)
+{
+    groups().append(std::move(group));
+}
+
+QList<Shot> ShotRegistrar::all()
+{
+    QList<Shot> shots;
+    for (const auto &group : groups())
+        shots += group();
+    return shots;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QWidget *appAt(const QString &route)
+{
+    auto *root = new app::PlatteraApp;
+    root->navigator()->pushNamed(route);
+    return root;
+}
+
+QWidget *appWith(const std::function<QWidget *()> &page)
+{
+    auto *root = new app::PlatteraApp;
+    root->navigator()->push(page());
+    return root;
+}
+
+void tap(QWidget *widget)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace shots
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the PNG files."), QStringLiteral("dir"),
+                      QStringLiteral("screenshots")});
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Only the screens whose name contains this."),
+                      QStringLiteral("name")});
+    parser.process(application);
+
+    devserver::DevServer server;
+    server.listen(0);
+    qputenv("PLATTERA_API_BASE_URL", server.baseUrl().toString().toUtf8());
+
+    // Each shot is a first start: preferences of its own, nothing stored, the user's own left alone.
+    QTemporaryDir data;
+
+    const QDir out(parser.value(QStringLiteral("out")));
+    app::PlatteraApp::applyTheme(app::assetsDirectory());
+    int written = 0;
+    const QList<shots::Shot> all = shots::ShotRegistrar::all();
+    for (int i = 0; i < all.size(); ++i) {
+        const shots::Shot &shot = all.at(i);
+        if (parser.isSet(QStringLiteral("only")) && !shot.name.contains(parser.value(QStringLiteral("only"))))
+            continue;
+        app::PreferencesStore::instance().setFilePath(data.filePath(QStringLiteral("preferences-%1.json").arg(i)));
+        const QDir folder(shot.folder.isEmpty() ? out.path() : out.filePath(shot.folder));
+        QDir().mkpath(folder.path());
+        std::unique_ptr<QWidget> widget(shot.build());
+        widget->resize(shot.size);
+        widget->show();
+        shots::settle(shot.settleMs);
+        if (shot.after) {
+            shot.after(widget.get());
+            shots::settle(shot.settleMs);
+        }
+        const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
+        widget->grab().save(file);
+        QTextStream(stdout) << file << Qt::endl;
+        ++written;
+        app::AppToast::hide();
+    }
+    return written > 0 ? 0 : 1;
+}
