@@ -1,0 +1,248 @@
+#include "app/pos/pos_screen_state.h"
+
+#include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
+#include "app/core/preferences_store.h"
+#include "app/core/scheduler.h"
+#include "app/data/database_helper.h"
+#include "app/data/pos_realtime_service.h"
+#include "app/data/sync_manager.h"
+#include "app/pos/connectivity_monitor.h"
+#include "app/pos/table_groups.h"
+#include "app/session/profile_cache_service.h"
+#include "app/session/storage_service.h"
+#include "app/store/brand_settings.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace app::pos {
+
+PosScreenState::PosScreenState(QString brandId, QObject *parent) : QObject(parent), _brandId(std::move(brandId)) {}
+
+PosScreenState::~PosScreenState()
+{
+    if (!_disposed)
+        dispose();
+}
+
+void PosScreenState::start()
+{
+    if (_started || _disposed)
+        return;
+    _started = true;
+    _loadSessionAndInit();
+    _connectivitySubscription =
+        connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::changed, this,
+                [this](const QStringList &kinds) { _onConnectivityChanged(kinds); });
+}
+
+void PosScreenState::dispose()
+{
+    if (_disposed)
+        return;
+    _disposed = true;
+    _pollTimer.reset();
+    if (_view)
+        _view->hideTopNotification();
+    disconnect(_connectivitySubscription);
+    _cartBounceTimer.reset();
+    _mobileCartSetState = nullptr;
+    if (_started)
+        PosRealtimeService::instance().stop();
+}
+
+void PosScreenState::setState(const std::function<void()> &change)
+{
+    if (!mounted())
+        return;
+    if (change)
+        change();
+    emit changed();
+    if (_mobileCartSetState) {
+        QPointer<PosScreenState> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->_mobileCartSetState)
+                return;
+            try {
+                self->_mobileCartSetState();
+            } catch (...) {
+                // The sheet's own refresh failing must not disturb the screen.
+            }
+        });
+    }
+}
+
+void PosScreenState::reportToast(const QString &message, bool isSuccess)
+{
+    if (_view && mounted())
+        _view->showPosToast(message, isSuccess);
+}
+
+QCoro::Task<> PosScreenState::_loadSessionAndInit()
+{
+    QPointer<PosScreenState> self(this);
+    PreferencesStore &prefs = PreferencesStore::instance();
+    _showProductImages = prefs.getBool(QStringLiteral("pos_show_product_images_") + _brandId).value_or(true);
+    _showProductNames = prefs.getBool(QStringLiteral("pos_show_product_names_") + _brandId).value_or(true);
+    _showBarcodeProducts = prefs.getBool(QStringLiteral("pos_show_barcode_products_") + _brandId).value_or(true);
+    _productSize = prefs.getString(QStringLiteral("pos_product_size_") + _brandId)
+                       .value_or(prefs.getString(QStringLiteral("pos_product_size")).value_or(QStringLiteral("normal")));
+    _paperSize = prefs.getString(QStringLiteral("printer_paper_size_") + _brandId).value_or(QStringLiteral("58mm"));
+
+    try {
+        QString profileBrand = _brandId;
+        if (profileBrand.isEmpty())
+            profileBrand = co_await StorageService::getBrandId();
+        if (!self)
+            co_return;
+        const std::optional<Json> profile = co_await ProfileCacheService::load(profileBrand);
+        if (!self)
+            co_return;
+        if (profile) {
+            const QString fullName = jsonText(jsonMember(*profile, "full_name")).trimmed();
+            const QString email = jsonText(jsonMember(*profile, "email")).trimmed();
+            if (!fullName.isEmpty())
+                _cashierName = fullName;
+            else if (!email.isEmpty())
+                _cashierName = email;
+        }
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[POS] Failed to load cashier profile name: " << error.what();
+    }
+    if (!self)
+        co_return;
+
+    const QString storedTaxId = prefs.getString(QStringLiteral("brand_tax_id_") + _brandId).value_or(QString()).trimmed();
+    if (!storedTaxId.isEmpty())
+        _taxId = storedTaxId;
+    else if (const std::optional<Json> cached = BrandSettings::readCachedCopy(_brandId))
+        _taxId = BrandSettings::taxIdForPos(*cached);
+    setState();
+
+    co_await _loadCachedPosData();
+    if (!self || !mounted())
+        co_return;
+
+    // The walk-in draft and the held bills are restored here once they are kept locally.
+
+    const std::optional<QString> token = co_await StorageService::getToken();
+    if (!self || !mounted())
+        co_return;
+    _cachedToken = token;
+
+    {
+        QCoro::Task<> pos = _fetchPosData();
+        QCoro::Task<> settings = _fetchBrandSettings();
+        co_await pos;
+        co_await settings;
+    }
+    if (!self || !mounted())
+        co_return;
+
+    _setupFCM();
+    _pollTimer.reset();
+    _pollTimer = Scheduler::current().schedule(kPollIntervalMs, true, [self] {
+        if (self && self->mounted())
+            self->_fetchPosData();
+    });
+    _initialised = true;
+    emit initialised();
+}
+
+void PosScreenState::_onConnectivityChanged(const QStringList &kinds)
+{
+    if (kinds == _lastConnectivity)
+        return;
+    _lastConnectivity = kinds;
+    const bool online = std::any_of(kinds.begin(), kinds.end(), [](const QString &kind) {
+        return kind != QLatin1String("none");
+    });
+    if (!online) {
+        _wasOffline = true;
+        return;
+    }
+    if (_wasOffline) {
+        _wasOffline = false;
+        _handleNetworkReconnected();
+    }
+}
+
+QCoro::Task<> PosScreenState::_handleNetworkReconnected()
+{
+    QPointer<PosScreenState> self(this);
+    try {
+        qDebug().noquote() << "[POS] 🌐 Internet reconnected: Refreshing session & live POS data...";
+        const std::optional<QString> token = co_await StorageService::getToken();
+        if (!self)
+            co_return;
+        if (mounted() && token && !token->isEmpty())
+            setState([this, token] { _cachedToken = token; });
+        try {
+            SyncManager sync(DatabaseHelper::instance());
+            co_await sync.runSyncWorker();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "[SYNC] Background sync on reconnect error: " << error.what();
+        }
+        if (!self || !mounted())
+            co_return;
+        QCoro::Task<> pos = _fetchPosData();
+        QCoro::Task<> settings = _fetchBrandSettings();
+        co_await pos;
+        co_await settings;
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[POS] Reconnect handler error: " << error.what();
+    }
+}
+
+QCoro::Task<std::optional<QString>> PosScreenState::getValidToken()
+{
+    QPointer<PosScreenState> self(this);
+    std::optional<QString> token;
+    try {
+        token = co_await StorageService::getToken();
+    } catch (const std::exception &) {
+        token.reset();
+    }
+    if (!self)
+        co_return token;
+    if (token && !token->isEmpty())
+        _cachedToken = token;
+    if (!token)
+        token = _cachedToken;
+    co_return token;
+}
+
+QString PosScreenState::_generateTableToken()
+{
+    return generateTableToken();
+}
+
+void PosScreenState::_publishTableSelectorData(bool isLoading)
+{
+    if (_disposed)
+        return;
+    TableSelectorData data;
+    data.tables = _tables;
+    data.unpaidOrders = _unpaidOrders;
+    data.isLoading = isLoading;
+    _tableSelectorData = std::move(data);
+    emit tableSelectorDataChanged();
+}
+
+void PosScreenState::_triggerCartBounce()
+{
+    if (!mounted())
+        return;
+    _cartBounce = true;
+    emit cartBounceChanged(true);
+    QPointer<PosScreenState> self(this);
+    _cartBounceTimer = Scheduler::current().schedule(kCartBounceMs, false, [self] {
+        if (!self || !self->mounted())
+            return;
+        self->_cartBounce = false;
+        emit self->cartBounceChanged(false);
+    });
+}
+
+} // namespace app::pos

@@ -1,0 +1,447 @@
+#include "app/pos/pos_screen_state.h"
+
+#include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
+#include "app/core/preferences_store.h"
+#include "app/core/safe_file_name.h"
+#include "app/data/database.h"
+#include "app/data/database_helper.h"
+#include "app/pos/pos_catalogue_store.h"
+#include "app/pos/server_order.h"
+#include "app/pos/table_groups.h"
+#include "app/session/api_service.h"
+#include "app/session/brand_tutorial_service.h"
+#include "app/session/http_request.h"
+#include "app/store/brand_settings.h"
+#include "engine/json_decode.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace app::pos {
+
+namespace {
+
+const QString kToppingCachePrefix = QStringLiteral("cached_pos_topping_options_");
+constexpr std::chrono::seconds kPictureTimeout{15};
+
+Json listOf(const Json &reply, const char *key)
+{
+    const Json &value = jsonMember(reply, key);
+    return value.is_array() ? value : Json::array();
+}
+
+Json withAllCategory(Json categories)
+{
+    if (!categories.is_array())
+        categories = Json::array();
+    if (categories.empty() || jsonText(jsonMember(categories.front(), "id")) != QLatin1String("ALL"))
+        categories.insert(categories.begin(), Json{{"id", "ALL"}, {"name", "ทั้งหมด"}});
+    return categories;
+}
+
+// The bucket of product pictures: PLATTERA_IMAGE_STORAGE_URL, else the back end's own storage path.
+QString pictureBucketUrl()
+{
+    QString base = qEnvironmentVariable("PLATTERA_IMAGE_STORAGE_URL").trimmed();
+    if (base.isEmpty())
+        base = ApiService::baseUrl() + QStringLiteral("/storage/v1/object/public/images/");
+    if (!base.endsWith(QLatin1Char('/')))
+        base.append(QLatin1Char('/'));
+    return base;
+}
+
+// Every product keeps the picture it had while its address is unchanged, so a refresh does not make
+// the grid drop and reload its pictures.
+void carryOverPictures(Json &products, const Json &previous)
+{
+    if (previous.empty())
+        return;
+    QHash<QString, const Json *> before;
+    before.reserve(qsizetype(previous.size()));
+    for (const Json &product : previous)
+        before.insert(jsonText(jsonMember(product, "id")), &product);
+    for (Json &product : products) {
+        if (!product.is_object() || !jsonMember(product, "local_image_path").is_null())
+            continue;
+        const Json *old = before.value(jsonText(jsonMember(product, "id")), nullptr);
+        if (!old)
+            continue;
+        const Json &path = jsonMember(*old, "local_image_path");
+        if (!path.is_null() && jsonFirstPresent(*old, {"image_url", "image_name"}) ==
+                                   jsonFirstPresent(product, {"image_url", "image_name"}))
+            product["local_image_path"] = path;
+    }
+}
+
+} // namespace
+
+QString PosScreenState::productImagesDirectory() const
+{
+    const QString root = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("pos_images"));
+    return QDir(root).filePath(safeFileName(_brandId, QStringLiteral("brand-")));
+}
+
+std::optional<QString> PosScreenState::_productImageUrl(const Json &product)
+{
+    const Json &value = jsonFirstPresent(product, {"image_url", "image_name"});
+    if (value.is_null())
+        return std::nullopt;
+    const std::optional<QString> text = nonEmptyText(value);
+    if (!text)
+        return std::nullopt;
+    if (text->startsWith(QLatin1String("http://")) || text->startsWith(QLatin1String("https://")))
+        return *text;
+    QString name = *text;
+    while (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    return pictureBucketUrl() + name;
+}
+
+Json PosScreenState::applyPosInit(const Json &reply)
+{
+    Json fresh = Json::array();
+    setState([&] {
+        Json categories = withAllCategory(listOf(reply, "categories"));
+        Json products = listOf(reply, "products");
+        carryOverPictures(products, _products);
+        Json toppings = listOf(reply, "topping_options");
+        const bool catalogueMoved = categories != _categories || products != _products || toppings != _toppingOptions;
+        _categories = std::move(categories);
+        _products = std::move(products);
+        _toppingOptions = std::move(toppings);
+        _tables = listOf(reply, "tables");
+        _discounts = listOf(reply, "discounts");
+        _unpaidOrders = openOrdersFromReply(jsonMember(reply, "unpaid_orders"), _products);
+        fresh = detectNewOrders(_unpaidOrders, _knownOrderIds, _unpaidOrdersSeeded);
+        matchSelectedTableOrder();
+        if (catalogueMoved)
+            emit catalogueChanged();
+    });
+    return fresh;
+}
+
+void PosScreenState::matchSelectedTableOrder()
+{
+    if (_selectedTableOrder.is_null())
+        return;
+    const Json &selected = _selectedTableOrder;
+    const QString selectedId = jsonText(jsonMember(selected, "id")).trimmed();
+    const QString tableId = jsonText(jsonMember(selected, "table_id")).trimmed();
+    const QString tableLabel = jsonText(jsonMember(selected, "table_label")).trimmed();
+    const std::optional<QString> identity = tableIdentityForOrder(selected);
+    const QStringList sourceIds = sourceOrderIdsFor(selected);
+
+    std::optional<Json> found;
+    for (const Json &group : unpaidTableOrders(_unpaidOrders)) {
+        const bool match =
+            (!selectedId.isEmpty() && jsonText(jsonMember(group, "id")).trimmed() == selectedId) ||
+            (identity && tableIdentityForOrder(group) == identity) ||
+            (!tableId.isEmpty() && jsonText(jsonMember(group, "table_id")).trimmed() == tableId) ||
+            (!tableLabel.isEmpty() && jsonText(jsonMember(group, "table_label")).trimmed() == tableLabel) ||
+            std::any_of(sourceIds.begin(), sourceIds.end(),
+                        [ids = sourceOrderIdsFor(group)](const QString &id) { return ids.contains(id); });
+        if (match) {
+            found = group;
+            break;
+        }
+    }
+    if (!found) {
+        for (const Json &order : _unpaidOrders) {
+            const QString id = jsonText(jsonMember(order, "id"));
+            if ((!selectedId.isEmpty() && id == selectedId) || sourceIds.contains(id)) {
+                found = order;
+                break;
+            }
+        }
+    }
+    const Json &oldItems = jsonMember(selected, "order_items");
+    if (!found) {
+        const bool holdsActiveItem =
+            oldItems.is_array() && std::any_of(oldItems.begin(), oldItems.end(), [](const Json &item) {
+                return item.is_object() && !isCancelledItem(item);
+            });
+        if (!holdsActiveItem)
+            _selectedTableOrder = Json();
+        return;
+    }
+    Json next = *found;
+    Json items = jsonMember(next, "order_items").is_array() ? next["order_items"] : Json::array();
+    QSet<QString> ids;
+    for (const Json &item : items)
+        ids.insert(jsonText(jsonMember(item, "id")));
+    if (oldItems.is_array()) {
+        for (const Json &item : oldItems) {
+            if (jsonMember(item, "is_local") == Json(true) && !ids.contains(jsonText(jsonMember(item, "id"))))
+                items.push_back(item);
+        }
+    }
+    const size_t oldCount = oldItems.is_array() ? oldItems.size() : 0;
+    const size_t newCount = items.size();
+    next["order_items"] = std::move(items);
+    _selectedTableOrder = std::move(next);
+    if (oldCount != newCount)
+        _triggerCartBounce();
+}
+
+QCoro::Task<> PosScreenState::_fetchPosData()
+{
+    QPointer<PosScreenState> self(this);
+    const QString brandId = _brandId;
+    const QString picturesDirectory = productImagesDirectory();
+    const std::shared_ptr<FetchGate> gate = _fetchGate;
+    const quint64 generation = ++gate->issued;
+    QString failure;
+    _publishTableSelectorData(true);
+    try {
+        const HttpResponse response = co_await ApiService::getAuth(ApiService::initPos());
+        if (response.statusCode != 200)
+            throw std::runtime_error("Server ตอบกลับ: " + std::to_string(response.statusCode));
+        auto reply = std::make_shared<const Json>(
+            jsondecode::decode(std::string_view(response.body.constData(), size_t(response.body.size()))));
+        if (!reply->is_object())
+            throw std::runtime_error("คำตอบของ /pos/init ไม่ใช่ข้อมูลร้าน");
+        if (gate->applied > generation) {
+            // A newer reply is already on screen and in the copy.
+            if (self)
+                _publishTableSelectorData(false);
+            co_return;
+        }
+        gate->applied = generation;
+
+        Json fresh = Json::array();
+        if (self && mounted())
+            fresh = applyPosInit(*reply);
+        if (self)
+            _publishTableSelectorData(false);
+        if (self && mounted()) {
+            for (const Json &order : fresh)
+                _handleIncomingNewOrder(order);
+        }
+
+        PreferencesStore::instance().setString(kToppingCachePrefix + brandId,
+                                               QString::fromStdString(listOf(*reply, "topping_options").dump()));
+        co_await DatabaseHelper::instance().ensureProductOptionsColumn();
+        const std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
+        if (gate->applied > generation)
+            co_return;
+        co_await storeCatalogue(db, brandId, reply, picturesDirectory);
+        if (self && mounted())
+            _cacheProductImages();
+        qDebug().noquote() << "✅ [SQLITE] แคช Master Data สำเร็จ";
+        co_return;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+
+    // A newer fetch that succeeded already put the live data on screen: the copy must not replace it.
+    if (gate->applied > generation || !self) {
+        qDebug().noquote() << "โหลดข้อมูลล้มเหลว: " << failure;
+        co_return;
+    }
+    co_await _loadCachedPosData();
+    if (self && mounted()) {
+        setState();
+        _publishTableSelectorData(false);
+    }
+    qDebug().noquote() << "โหลดข้อมูลล้มเหลว: " << failure;
+}
+
+QCoro::Task<> PosScreenState::_loadCachedPosData()
+{
+    QPointer<PosScreenState> self(this);
+    const QString brandId = _brandId;
+    try {
+        const std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
+        CachedCatalogue catalogue = co_await loadCatalogue(db, brandId);
+        if (catalogue.products.empty() || !self)
+            co_return;
+        PreferencesStore &prefs = PreferencesStore::instance();
+        const std::optional<QString> settingsText = prefs.getString(BrandSettings::cacheKey(brandId));
+        const std::optional<QString> toppingText = prefs.getString(kToppingCachePrefix + brandId);
+        if (!mounted())
+            co_return;
+        std::optional<Json> toppings;
+        if (toppingText && !toppingText->trimmed().isEmpty()) {
+            const Json decoded = jsondecode::decodeOrDiscarded(toppingText->toStdString());
+            Json list = Json::array();
+            if (decoded.is_array()) {
+                for (const Json &entry : decoded) {
+                    if (entry.is_object())
+                        list.push_back(entry);
+                }
+            }
+            toppings = std::move(list);
+        }
+        std::optional<Json> settings;
+        if (settingsText) {
+            Json decoded = jsondecode::decodeOrDiscarded(settingsText->toStdString());
+            if (!decoded.is_object())
+                throw std::runtime_error("cached store settings are not a JSON object");
+            settings = std::move(decoded);
+        }
+        setState([&] {
+            _categories = withAllCategory(std::move(catalogue.categories));
+            _products = std::move(catalogue.products);
+            _discounts = std::move(catalogue.discounts);
+            if (toppings)
+                _toppingOptions = std::move(*toppings);
+            if (settings)
+                _brand = std::move(*settings);
+            emit catalogueChanged();
+        });
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[OFFLINE POS] Cannot read local cache: " << error.what();
+    }
+}
+
+QCoro::Task<> PosScreenState::_fetchBrandSettings()
+{
+    QPointer<PosScreenState> self(this);
+    const QString brandId = _brandId;
+    try {
+        const HttpResponse response = co_await ApiService::getAuth(ApiService::settings());
+        if (response.statusCode != 200)
+            co_return;
+        const Json reply =
+            jsondecode::decode(std::string_view(response.body.constData(), size_t(response.body.size())));
+        if (!reply.is_object())
+            throw std::runtime_error("คำตอบของ /settings ไม่ใช่ข้อมูลร้าน");
+        const Json settings = BrandSettings::fromReply(reply);
+        co_await BrandTutorialService::syncFromServerConfig(BrandSettings::config(settings), brandId);
+        BrandSettings::replaceCachedCopy(brandId, settings);
+        const QString taxId = BrandSettings::taxIdForPos(settings);
+        if (!taxId.isEmpty())
+            PreferencesStore::instance().setString(BrandSettings::taxIdKey(brandId), taxId);
+        if (!self || !mounted())
+            co_return;
+        setState([&] {
+            if (!taxId.isEmpty())
+                _taxId = taxId;
+            _brand = settings;
+        });
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "โหลดข้อมูลร้านค้าล้มเหลว: " << error.what();
+    }
+}
+
+namespace {
+
+// One picture: the file when it is there, else a download. The path, or none.
+QCoro::Task<std::optional<QString>> cachePicture(QString id, QString address, QString folder)
+{
+    const QString file = QDir(folder).filePath(safeFileName(id, QStringLiteral("product-")) + pictureExtension(address));
+    if (QFileInfo(file).size() > 0)
+        co_return file;
+    HttpRequest request;
+    request.url = QUrl(address);
+    request.timeout = kPictureTimeout;
+    HttpResponse response;
+    try {
+        response = co_await sendHttpRequest(std::move(request));
+    } catch (const HttpException &) {
+        co_return std::nullopt;
+    }
+    if (response.statusCode != 200 || response.body.isEmpty())
+        co_return std::nullopt;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(response.body) != response.body.size() || !out.commit())
+        co_return std::nullopt;
+    co_return file;
+}
+
+} // namespace
+
+QCoro::Task<> PosScreenState::_cacheProductImages()
+{
+    // One run at a time: a poll every 5 s must not start a second download of the same pictures.
+    if (_cachingPictures) {
+        _cachePicturesAgain = true;
+        co_return;
+    }
+    _cachingPictures = true;
+    QPointer<PosScreenState> self(this);
+    const QString brandId = _brandId;
+    const QString folder = productImagesDirectory();
+    bool changedAny = false;
+    try {
+        do {
+            _cachePicturesAgain = false;
+            if (!QDir().mkpath(folder))
+                break;
+            const std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
+            if (!self)
+                co_return;
+            // What to fetch, taken now: the list may be replaced while downloads run.
+            QList<std::pair<QString, QString>> wanted;
+            QHash<QString, qsizetype> index;
+            // The product's position, found again when a refresh replaced the list meanwhile.
+            const auto productIndexOf = [this, &index](const QString &id) -> qsizetype {
+                qsizetype at = index.value(id, -1);
+                if (at >= 0 && size_t(at) < _products.size() &&
+                    jsonText(jsonMember(_products[size_t(at)], "id")).trimmed() == id)
+                    return at;
+                index.clear();
+                for (size_t i = 0; i < _products.size(); ++i)
+                    index.insert(jsonText(jsonMember(_products[i], "id")).trimmed(), qsizetype(i));
+                return index.value(id, -1);
+            };
+            for (const Json &product : _products) {
+                const std::optional<QString> id = nonEmptyText(jsonMember(product, "id"));
+                const std::optional<QString> address = _productImageUrl(product);
+                if (id && address)
+                    wanted.append({*id, *address});
+            }
+            for (qsizetype start = 0; start < wanted.size(); start += kPictureBatch) {
+                std::vector<QCoro::Task<std::optional<QString>>> batch;
+                const qsizetype end = std::min(start + qsizetype(kPictureBatch), wanted.size());
+                for (qsizetype i = start; i < end; ++i)
+                    batch.push_back(cachePicture(wanted[i].first, wanted[i].second, folder));
+                for (qsizetype i = start; i < end; ++i) {
+                    const std::optional<QString> path = co_await batch[size_t(i - start)];
+                    if (!self)
+                        co_return;
+                    if (!path)
+                        continue;
+                    const QString id = wanted[i].first;
+                    const qsizetype at = productIndexOf(id);
+                    if (at < 0)
+                        continue;
+                    Json &product = _products[size_t(at)];
+                    const bool updated = jsonText(jsonMember(product, "local_image_path")) != *path;
+                    if (updated)
+                        product["local_image_path"] = path->toStdString();
+                    if (!updated)
+                        continue;
+                    changedAny = true;
+                    try {
+                        std::string sql = "UPDATE products SET local_image_path = ? WHERE id = ? AND brand_id = ?";
+                        app::SqlArgs args{path->toStdString(), id.toStdString(), brandId.toStdString()};
+                        co_await db->execute(std::move(sql), std::move(args));
+                    } catch (const std::exception &) {
+                        // The file is there; the next run records it again.
+                    }
+                    if (!self)
+                        co_return;
+                    emit productImageCached(id);
+                }
+            }
+        } while (self && _cachePicturesAgain && mounted());
+    } catch (const std::exception &) {
+        // Pictures are a convenience; the grid shows names without them.
+    }
+    if (!self)
+        co_return;
+    _cachingPictures = false;
+    if (changedAny && mounted())
+        setState();
+}
+
+} // namespace app::pos

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace app {
+
+// The store's settings record of GET "/settings" (`BrandSettings`), its local copy under
+// "cached_brand_settings_" + brand id, the per-store keys kept beside it, and the readers that look a
+// value up in the record. A record is a JSON object; every reader treats a missing or malformed value as
+// absent and falls through to its next source. Static only; UI thread.
+class BrandSettings {
+public:
+    static QString cacheKey(const QString &brandId) { return QStringLiteral("cached_brand_settings_") + brandId; }
+    static QString taxIdKey(const QString &brandId) { return QStringLiteral("brand_tax_id_") + brandId; }
+    static QString addressKey(const QString &brandId) { return QStringLiteral("brand_address_") + brandId; }
+    static QString vatRateKey(const QString &brandId) { return QStringLiteral("pos_vat_rate_") + brandId; }
+
+    // ---- the local copy ----
+    // The stored record; none when missing, undecodable or not an object.
+    static std::optional<Json> readCachedCopy(const QString &brandId);
+    // The record or an empty object.
+    static Json cachedCopyOrEmpty(const QString &brandId);
+    // Replace after a GET: the old copy goes entirely.
+    static void replaceCachedCopy(const QString &brandId, const Json &settings);
+    // The record of a GET reply: `brand` when it is an object, else the whole reply.
+    static Json fromReply(const Json &reply);
+
+    // Merge after the store data save: the trimmed values go to the top level and into `config`, the tax
+    // id and address keys are written, and a missing VAT rate becomes 7 once a tax id is known.
+    // `data` holds name, phone, promptpay_number, address, company_name, tax_id, branch_type,
+    // branch_number as sent. Errors end the merge silently.
+    static void mergeStoreData(const QString &brandId, const Json &data);
+    // Merge after the options save: only when a copy exists; the sent keys are laid over `config`.
+    static void mergeOptions(const QString &brandId, const Json &options);
+
+    // ---- readers ----
+    // `config` when it is an object, else an empty object.
+    static Json config(const Json &settings);
+    // `name`, `brand_name`, then "ร้านค้า" (receipt printing).
+    static QString storeNameForReceipt(const Json &settings);
+    // `name`, or "" (the sales screen).
+    static QString storeName(const Json &settings);
+    // `tax_id`, then `config.tax_id`, trimmed (the sales screen, the checkout options).
+    static QString taxIdForPos(const Json &settings);
+    // `config.tax_id`, `tax_id`, then the key "brand_tax_id_" (receipt printing).
+    static QString taxIdForReceipt(const Json &settings, const QString &brandId);
+    // `config.company_name`, then `company_name`.
+    static QString companyName(const Json &settings);
+    // `config.branch_type`, then `branch_type`; trimmed, lower case; "", "head" and "head_office" mean
+    // head office.
+    static bool isHeadOffice(const Json &settings);
+    // `config.branch_number`, then `branch_number`; else "00000" for the head office and "00001" for a branch.
+    static QString branchNumber(const Json &settings);
+    // `address`, then `config.address`.
+    static QString address(const Json &settings);
+    // `phone`, then `config.phone`.
+    static QString phone(const Json &settings);
+    static QString promptPayNumber(const Json &settings);
+    // `config.vat` above 0 (capped at 100); else 7 with a tax id (`config.tax_id`, then `tax_id`); else 0.
+    static double vatRate(const Json &settings);
+    // "excluded" or "included".
+    static QString vatMode(const Json &settings);
+    // `table_qr_mode`, `config.table_qr_mode`, `config.qr_mode`; none when all are missing.
+    static std::optional<QString> tableQrMode(const Json &settings);
+};
+
+} // namespace app
