@@ -196,6 +196,73 @@ public:
     // Appends one picture as ESC * 33 bands; `centred` is the generator's alignment, kept across copies.
     static void _appendBitImage(QByteArray &out, const QImage &picture, bool &centred);
 
+    // ---- print entry, job chain and transports ---------------------------------------------------
+    // (printer_service_print.cpp, printer_service_network.cpp, printer_service_bluetooth.cpp)
+
+    // One store's printer settings, read afresh for every job.
+    struct _PrinterSettings {
+        std::optional<QString> networkAddress;   // trimmed; a printer on TCP port 9100
+        std::optional<QString> bluetoothAddress; // trimmed MAC
+        std::optional<QString> windowsPrinterName;
+        int copies = 1;     // 1 or 2
+        int feedLines = 2;  // 0 or more
+        QString paperSize = QStringLiteral("58mm");
+        // A spooler printer or a network printer; a Bluetooth address alone prints nothing.
+        bool hasAnyPrinter() const;
+    };
+
+    enum class _Transport { spooler, network, bluetooth };
+    // The transports of a job in the order they are tried. The store's explicit choice decides: a network
+    // address means the network printer (then Bluetooth); otherwise the spooler printer (then Bluetooth).
+    static QList<_Transport> _transportOrder(const _PrinterSettings &settings);
+
+    // Prints a receipt or kitchen ticket: settings, job, chain, transports. True when a transport took the
+    // job; arrives after the job left the chain. Throws only when the settings cannot be read.
+    static QCoro::Task<bool> printReceipt(Json receipt, QString brandId, bool isReprint = false);
+    // A PromptPay payment request: a copy of the bill marked as one, with the QR payload for `amount`;
+    // false without printing when the id has neither 10 nor 13 digits.
+    static QCoro::Task<bool> printPromptPayReceipt(Json bill, QString brandId, QString promptPayId, double amount);
+    static QCoro::Task<_PrinterSettings> _loadPrinterSettings(QString brandId);
+    // One finished job through the chain: first in, first out, one at a time, with a 300 ms hold after a
+    // job that printed.
+    static QCoro::Task<bool> _sendBytes(_PrinterSettings settings, QByteArray bytes, QString label);
+    static QCoro::Task<bool> _sendBytesInternal(_PrinterSettings settings, QByteArray bytes, QString label);
+    // True while a job of the chain is on the transports.
+    static bool isSending();
+    static constexpr int kHoldAfterPrintMs = 300;
+
+    // Network printer: raw bytes to TCP port 9100; connect and write each have a limit. Throws
+    // std::runtime_error with the reason.
+    static QCoro::Task<> _sendNetworkBytes(QString address, QByteArray bytes);
+    static inline int networkPort = 9100;             // tests and tools dial a listener of their own
+    static inline int networkConnectTimeoutMs = 5000;
+    static inline int networkWriteTimeoutMs = 10000;
+
+    // Bluetooth printer, through the Bluetooth printing channel.
+    static QString _cleanMac(const QString &mac);
+    static QCoro::Task<bool> _sendBluetoothBytes(QString mac, QByteArray bytes, QString label);
+    // The paired device with that address, or a null Json. Throws when the device list cannot be asked.
+    static QCoro::Task<Json> _findBondedDevice(QString mac);
+    static QCoro::Task<> _connectBluetoothFresh(Json device);
+    static QCoro::Task<> _disconnectBluetoothQuietly();
+    static QCoro::Task<> _writeBluetoothSlow(QByteArray bytes);
+    static constexpr int kBluetoothChunk = 8192;
+    // Writes the status request DLE EOT 1 to the store's Bluetooth printer so it does not fall asleep.
+    static QCoro::Task<bool> keepBluetoothAwake(QString brandId);
+
+    // ---- on-screen preview (printer_service_preview.cpp) -----------------------------------------
+
+    // The document as it will print, drawn at 2 pixels per dot in grey without dithering, with the
+    // user's font scale; a null image when anything fails. Each override wins over the map and the
+    // stored settings.
+    static QCoro::Task<QImage> buildReceiptPreviewImage(Json map, QString brandId,
+                                                        std::optional<QString> paperSizeOverride = std::nullopt,
+                                                        std::optional<int> feedLinesOverride = std::nullopt,
+                                                        std::optional<int> fontScaleOverride = std::nullopt);
+    // The same picture as PNG bytes; empty when there is none.
+    static QCoro::Task<QByteArray> buildReceiptPreviewPng(Json map, QString brandId, int feedLines, int fontScale,
+                                                          QString paperSize);
+
     // ---- PromptPay ------------------------------------------------------------------------------
 
     // The EMVCo payload for a 10-digit mobile number or a 13-digit citizen / tax id (other characters

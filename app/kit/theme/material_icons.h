@@ -39,9 +39,11 @@ inline constexpr char16_t person = 0xe7fd;
 inline constexpr char16_t phone = 0xe0cd;
 inline constexpr char16_t pointOfSale = 0xf17e;
 inline constexpr char16_t print = 0xe8ad;
+inline constexpr char16_t printDisabled = 0xe9cf;
 inline constexpr char16_t receiptLong = 0xef6e;
 inline constexpr char16_t refresh = 0xe5d5;
 inline constexpr char16_t restaurantMenu = 0xe561;
+inline constexpr char16_t router = 0xe328;
 inline constexpr char16_t save = 0xe161;
 inline constexpr char16_t schedule = 0xe8b5;
 inline constexpr char16_t search = 0xe8b6;
@@ -52,9 +54,11 @@ inline constexpr char16_t supportAgent = 0xf0e2;
 inline constexpr char16_t systemUpdate = 0xe62a;
 inline constexpr char16_t terminal = 0xeb8e;
 inline constexpr char16_t tune = 0xe429;
+inline constexpr char16_t usb = 0xe1e0;
 inline constexpr char16_t verified = 0xef76;
 inline constexpr char16_t visibility = 0xe8f4;
 inline constexpr char16_t visibilityOff = 0xe8f5;
+inline constexpr char16_t wifi = 0xe63e;
 } // namespace MaterialIcons
 
 inline QString iconText(char16_t codePoint)

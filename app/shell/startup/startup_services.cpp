@@ -4,6 +4,7 @@
 #include "app/core/env_file.h"
 #include "app/main.h"
 #include "app/data/app_notification_service.h"
+#include "app/printing/printer_keep_alive_service.h"
 
 #include <QDebug>
 
@@ -87,9 +88,9 @@ QCoro::Task<> StartupServices::startAutoPrint(QString)
     co_return;
 }
 
-QCoro::Task<> StartupServices::startPrinterKeepAlive(QString)
+QCoro::Task<> StartupServices::startPrinterKeepAlive(QString brandId)
 {
-    // The printer keep-alive is not part of this build yet.
+    PrinterKeepAliveService::instance().start(brandId);
     co_return;
 }
 

@@ -1,0 +1,79 @@
+#include "app/printing/printer_failure_choice.h"
+
+#include "app/core/json_text.h"
+#include "app/core/preferences_store.h"
+#include "app/data/database_helper.h"
+#include "app/printing/windows_printer_service.h"
+
+#include <QDebug>
+
+namespace app {
+
+namespace {
+
+QString rowOrKey(const Json &row, const char *column, const QString &key)
+{
+    const QString fromRow = jsonText(row, column).trimmed();
+    if (!fromRow.isEmpty())
+        return fromRow;
+    return PreferencesStore::instance().getString(key).value_or(QString()).trimmed();
+}
+
+} // namespace
+
+QCoro::Task<PrinterFailureChoice::Loaded> PrinterFailureChoice::load(QString brandId)
+{
+    PreferencesStore &prefs = PreferencesStore::instance();
+    Loaded loaded;
+    Json row;
+    if (!brandId.isEmpty()) {
+        try {
+            row = co_await DatabaseHelper::instance().getPrinterSettings(brandId);
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "[Printer] printer settings unreadable:" << error.what();
+        }
+    }
+    loaded.networkAddress = rowOrKey(row, "ip", QStringLiteral("printer_ip_") + brandId);
+    loaded.windowsPrinter = rowOrKey(row, "windows_printer_name", QStringLiteral("printer_windows_name_") + brandId);
+    bool ok = false;
+    const int fromRow = jsonText(row, "copies").trimmed().toInt(&ok);
+    loaded.copies = ok ? fromRow : int(prefs.getInt(QStringLiteral("receipt_copies_") + brandId).value_or(1));
+
+    loaded.installedPrinters = co_await WindowsPrinterService::getInstalledPrinters();
+    if (WindowsPrinterService::_isSavedChoice(loaded.windowsPrinter) &&
+        loaded.installedPrinters.contains(loaded.windowsPrinter))
+        loaded.chosenWindowsPrinter = loaded.windowsPrinter;
+    else
+        loaded.chosenWindowsPrinter = co_await WindowsPrinterService::findDefaultPosPrinter(brandId);
+    co_return loaded;
+}
+
+QCoro::Task<std::optional<QString>> PrinterFailureChoice::save(QString brandId, QString mode, QString address,
+                                                               std::optional<QString> windowsPrinter, int copies)
+{
+    const bool wifi = mode == QLatin1String("wifi");
+    const QString ip = wifi ? address.trimmed() : QString();
+    const QString printer = wifi ? QString() : windowsPrinter.value_or(QString()).trimmed();
+    if (wifi && ip.isEmpty())
+        co_return QStringLiteral("กรุณากรอก IP เครื่องพิมพ์");
+    if (!wifi && printer.isEmpty())
+        co_return QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB");
+
+    PreferencesStore &prefs = PreferencesStore::instance();
+    if (!ip.isEmpty())
+        prefs.setString(QStringLiteral("printer_ip_") + brandId, ip);
+    else
+        prefs.remove(QStringLiteral("printer_ip_") + brandId);
+    prefs.remove(QStringLiteral("printer_mac_") + brandId);
+    if (!printer.isEmpty())
+        prefs.setString(QStringLiteral("printer_windows_name_") + brandId, printer);
+    QString paper = prefs.getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+    if (paper.isEmpty())
+        paper = QStringLiteral("58mm");
+    const std::optional<QString> rowPrinter = printer;
+    const std::optional<QString> rowPaper = paper;
+    co_await DatabaseHelper::instance().savePrinterSettings(brandId, copies, ip, QString(), rowPrinter, rowPaper);
+    co_return std::nullopt;
+}
+
+} // namespace app
