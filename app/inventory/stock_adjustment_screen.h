@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/data/sql_executor.h"
+#include "app/kit/premium_page_wrapper.h"
+#include "engine/json.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace app {
+
+class StockDraftStore;
+class StockTabButton;
+
+// Product stock corrections outside sales (waste, damage, counting corrections): scanned into local
+// drafts of the signed-in store, one line per product and type, and sent as one adjustment.
+class StockAdjustmentScreen : public PremiumPageWrapper {
+    Q_OBJECT
+public:
+    explicit StockAdjustmentScreen(QWidget *parent = nullptr);
+    ~StockAdjustmentScreen() override;
+
+    QCoro::Task<> _loadDrafts();
+    QCoro::Task<> _searchProduct(QString code);
+    QCoro::Task<> _showAdjustDialog(Json product);
+    QCoro::Task<> _addToDraft(Json product, int qty, QString type);
+    QCoro::Task<> _removeDraftAt(int index);
+    QCoro::Task<> _submitToCloud();
+    QCoro::Task<StockDraftStore *> store();
+
+    void setViewMode(const QString &mode);
+    QString viewMode() const { return _viewMode; }
+    const SqlRows &drafts() const { return _drafts; }
+    QLineEdit *scanField() const { return _scan; }
+    QLineEdit *referenceField() const { return _reference; }
+    QString _getImageUrl(const std::optional<QString> &name) const;
+
+private:
+    void render();
+
+    QString _viewMode = QStringLiteral("scan");
+    bool _submitting = false;
+    std::unique_ptr<StockDraftStore> _store;
+    QString _brandId;
+    SqlRows _drafts;
+    StockTabButton *_scanTab;
+    StockTabButton *_reviewTab;
+    QStackedWidget *_views;
+    QLineEdit *_scan;
+    QLineEdit *_reference;
+    QWidget *_emptyReview;
+    QWidget *_filledReview;
+    QLabel *_lineCount;
+    QLabel *_netTotal;
+    QVBoxLayout *_rows;
+    QWidget *_bottom;
+    QPushButton *_confirm;
+};
+
+} // namespace app

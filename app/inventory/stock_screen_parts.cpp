@@ -1,0 +1,91 @@
+#include "app/inventory/stock_screen_parts.h"
+
+#include "app/inventory/inventory_icons.h"
+#include "app/inventory/inventory_widgets.h"
+#include "app/kit/card.h"
+#include "app/kit/text_label.h"
+#include "app/kit/theme/app_colors.h"
+#include "app/kit/theme/app_fonts.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+using theme::AppColors;
+
+StockTabs stockTabs(char16_t scanIcon, const QString &scanLabel)
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("StockTabBar"));
+    bar->setStyleSheet(QStringLiteral("#StockTabBar { background: %1; border-radius: 14px; }").arg(AppColors::divider.name()));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    auto *scan = new StockTabButton(scanIcon, scanLabel);
+    scan->setObjectName(QStringLiteral("ScanTab"));
+    auto *review = new StockTabButton(inventory_icons::listAlt, QStringLiteral("ตรวจสอบ"));
+    review->setObjectName(QStringLiteral("ReviewTab"));
+    layout->addWidget(scan);
+    layout->addWidget(review);
+    return {bar, scan, review};
+}
+
+QLineEdit *scanCodeField(char16_t icon, const QString &hint)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("ScanField"));
+    field->setPlaceholderText(hint);
+    field->setMinimumHeight(48);
+    field->setFont(theme::AppFonts::ui(17, QFont::Medium));
+    field->setTextMargins(30, 0, 0, 0);
+    auto *glyph = new QLabel(QString(QChar(icon)), field);
+    glyph->setFont(theme::AppFonts::icon(20));
+    setTextColour(glyph, AppColors::textMuted);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph->setGeometry(14, 0, 26, 48);
+    return field;
+}
+
+QWidget *summaryCard(const QString &leftLabel, QWidget *leftValue, const QString &rightLabel, QWidget *rightValue)
+{
+    auto *card = new Card;
+    card->setBackground(AppColors::darkTile);
+    auto *layout = new QHBoxLayout(card);
+    for (const auto &[label, value] : {std::pair{leftLabel, leftValue}, std::pair{rightLabel, rightValue}}) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(2);
+        column->addWidget(textLabel(label, 13, QFont::Medium, AppColors::textMuted));
+        column->addWidget(value);
+        layout->addLayout(column, 1);
+    }
+    return card;
+}
+
+QWidget *stockBottomBar(QPushButton *button)
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("StockBottomBar"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, AppColors::surface);
+    bar->setPalette(palette);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(16, 10, 16, 14);
+    button->setMinimumHeight(48);
+    layout->addWidget(button);
+    return bar;
+}
+
+int parseCount(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace app
