@@ -83,7 +83,9 @@ Json unpaidTableOrders(const Json &unpaidOrders)
         Json &groupItems = group["order_items"];
         for (const Json &item : items)
             groupItems.push_back(item);
-        group["total_price"] = orderTotal(group);
+        // Each order counts by its items, or by its own total when it lists none (the group's items
+        // alone would price such an order at 0).
+        group["total_price"] = jsonMember(group, "total_price").get<double>() + orderTotal(copy);
         if (std::optional<QString> token = nonEmptyText(jsonMember(copy, "table_access_token"))) {
             Json &tokens = group["_table_access_tokens"];
             if (std::find(tokens.begin(), tokens.end(), Json(token->toStdString())) == tokens.end())

@@ -1,0 +1,124 @@
+#include "app/core/preferences_store.h"
+#include "app/store/brand_settings.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using app::BrandSettings;
+using app::PreferencesStore;
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+const QString kBrand = QStringLiteral("b-1");
+}
+
+class TestBrandSettings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+
+private slots:
+    void init()
+    {
+        PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("prefs.json")));
+        PreferencesStore::instance().clear();
+    }
+
+    void readersFallThroughInOrder()
+    {
+        const Json full{{"name", "ร้าน A"},
+                        {"brand_name", "old"},
+                        {"tax_id", " 111 "},
+                        {"address", "top"},
+                        {"table_qr_mode", "static"},
+                        {"promptpay_number", " 0812345678 "},
+                        {"config",
+                         {{"tax_id", "222"},
+                          {"company_name", "บริษัท"},
+                          {"branch_type", " Branch "},
+                          {"address", "config"},
+                          {"phone", "02"},
+                          {"vat", "150"},
+                          {"vat_mode", "excluded"},
+                          {"qr_mode", "rotating"}}}};
+        QCOMPARE(BrandSettings::storeNameForReceipt(full), QStringLiteral("ร้าน A"));
+        QCOMPARE(BrandSettings::taxIdForPos(full), QStringLiteral("111"));
+        QCOMPARE(BrandSettings::taxIdForReceipt(full, kBrand), QStringLiteral("222"));
+        QCOMPARE(BrandSettings::companyName(full), QStringLiteral("บริษัท"));
+        QVERIFY(!BrandSettings::isHeadOffice(full));
+        QCOMPARE(BrandSettings::branchNumber(full), QStringLiteral("00001"));
+        QCOMPARE(BrandSettings::address(full), QStringLiteral("top"));
+        QCOMPARE(BrandSettings::phone(full), QStringLiteral("02"));
+        QCOMPARE(BrandSettings::promptPayNumber(full), QStringLiteral("0812345678"));
+        QCOMPARE(BrandSettings::vatRate(full), 100.0);
+        QCOMPARE(BrandSettings::vatMode(full), QStringLiteral("excluded"));
+        QCOMPARE(BrandSettings::tableQrMode(full), std::optional<QString>(QStringLiteral("static")));
+
+        // A `config` that is a list or text counts as none.
+        const Json bare{{"brand_name", "เก่า"}, {"tax_id", "333"}, {"config", "[1]"}, {"branch_type", "HEAD"}};
+        QCOMPARE(BrandSettings::storeNameForReceipt(bare), QStringLiteral("เก่า"));
+        QCOMPARE(BrandSettings::vatRate(bare), 7.0);
+        QCOMPARE(BrandSettings::vatMode(bare), QStringLiteral("included"));
+        QVERIFY(BrandSettings::isHeadOffice(bare));
+        QCOMPARE(BrandSettings::branchNumber(bare), QStringLiteral("00000"));
+        QCOMPARE(BrandSettings::tableQrMode(bare), std::nullopt);
+        QCOMPARE(BrandSettings::storeNameForReceipt(Json::object()), QStringLiteral("ร้านค้า"));
+        QCOMPARE(BrandSettings::vatRate(Json::object()), 0.0);
+
+        PreferencesStore::instance().setString(BrandSettings::taxIdKey(kBrand), QStringLiteral(" 444 "));
+        QCOMPARE(BrandSettings::taxIdForReceipt(Json::object(), kBrand), QStringLiteral("444"));
+    }
+
+    void cachedCopy()
+    {
+        QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::nullopt);
+        PreferencesStore::instance().setString(BrandSettings::cacheKey(kBrand), QStringLiteral("[1,2]"));
+        QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::nullopt);
+        BrandSettings::replaceCachedCopy(kBrand, Json{{"name", "ร้าน"}});
+        QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::optional<Json>(Json{{"name", "ร้าน"}}));
+        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}, {"brand", {{"name", "x"}}}}), (Json{{"name", "x"}}));
+        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}}), (Json{{"success", true}}));
+    }
+
+    void storeDataMerge()
+    {
+        BrandSettings::replaceCachedCopy(kBrand, Json{{"name", "เดิม"}, {"logo_url", "l.png"}, {"config", {{"vat", 5}}}});
+        const Json sent{{"name", " ใหม่ "},         {"phone", "02"},          {"promptpay_number", ""},
+                        {"address", " ที่อยู่ "},      {"company_name", "บจก."}, {"tax_id", " 0105 "},
+                        {"branch_type", "branch"}, {"branch_number", "00001"}};
+        BrandSettings::mergeStoreData(kBrand, sent);
+        const Json copy = *BrandSettings::readCachedCopy(kBrand);
+        QCOMPARE(copy["name"], Json("ใหม่"));
+        QCOMPARE(copy["logo_url"], Json("l.png"));
+        QCOMPARE(copy["config"]["vat"], Json(5));
+        QCOMPARE(copy["config"]["branch_type"], Json("branch"));
+        QCOMPARE(copy["config"]["address"], Json("ที่อยู่"));
+        PreferencesStore &prefs = PreferencesStore::instance();
+        QCOMPARE(prefs.getString(BrandSettings::taxIdKey(kBrand)), std::optional<QString>(QStringLiteral("0105")));
+        QCOMPARE(prefs.getDouble(BrandSettings::vatRateKey(kBrand)), std::optional<double>(7.0));
+        QCOMPARE(prefs.getString(BrandSettings::addressKey(kBrand)), std::optional<QString>(QStringLiteral("ที่อยู่")));
+
+        // A stored rate of 5 stays; an empty tax id is written as empty and leaves the rate alone.
+        prefs.setDouble(BrandSettings::vatRateKey(kBrand), 5);
+        Json noTax = sent;
+        noTax["tax_id"] = "";
+        BrandSettings::mergeStoreData(kBrand, noTax);
+        QCOMPARE(prefs.getString(BrandSettings::taxIdKey(kBrand)), std::optional<QString>(QString()));
+        QCOMPARE(prefs.getDouble(BrandSettings::vatRateKey(kBrand)), std::optional<double>(5.0));
+    }
+
+    void optionsMergeNeedsACopy()
+    {
+        const Json options{{"vat", 7}, {"vat_mode", "excluded"}};
+        BrandSettings::mergeOptions(kBrand, options);
+        QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::nullopt);
+        BrandSettings::replaceCachedCopy(kBrand, Json{{"config", {{"vat", 0}, {"tutorial_pos", true}}}});
+        BrandSettings::mergeOptions(kBrand, options);
+        QCOMPARE((*BrandSettings::readCachedCopy(kBrand))["config"],
+                 (Json{{"vat", 7}, {"tutorial_pos", true}, {"vat_mode", "excluded"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrandSettings)
+#include "tst_brand_settings.moc"
