@@ -1,5 +1,6 @@
 #include "devserver/dev_server.h"
 #include "devserver/realtime_server.h"
+#include "devserver/routes_pos.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
                             << " for realtime\n";
         return 1;
     }
+    devserver::attachRealtime(server, &realtime);
     QTextStream(stdout) << "realtime listening on " << realtime.url().toString() << devserver::RealtimeServer::path
                         << " (PLATTERA_REALTIME_HOST=" << realtime.url().toString() << ")" << Qt::endl;
     return application.exec();

@@ -126,7 +126,12 @@ QCoro::Task<> PosScreenState::_loadSessionAndInit()
 
     // The walk-in draft and the held bills are restored here once they are kept locally.
 
-    const std::optional<QString> token = co_await StorageService::getToken();
+    std::optional<QString> token;
+    try {
+        token = co_await StorageService::getToken();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[POS] Cannot read the access token: " << error.what();
+    }
     if (!self || !mounted())
         co_return;
     _cachedToken = token;

@@ -1,0 +1,407 @@
+#include "devserver/routes_pos.h"
+
+#include "devserver/realtime_server.h"
+#include "devserver/routes_auth.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+#include <QtEndian>
+
+// The sales screen's calls: GET "/pos/init" (the demo café's catalogue, tables, discounts and open
+// orders), GET "/settings" (its store settings), the product pictures under the storage path, and a
+// developer call that places a customer's table order and announces it on the realtime stand-in:
+//   curl -X POST 127.0.0.1:8787/dev/orders -d '{"table_access_token": "T1A2B3"}'
+//   curl -X POST 127.0.0.1:8787/dev/orders -H 'Authorization: Bearer …' \
+//        -d '{"table_label": "โต๊ะ 3", "items": [{"product_id": "…", "quantity": 2, "note": "หวานน้อย"}]}'
+// A customer's order is placed with the table's order token (its credential); a developer signed in as
+// staff may name the table instead. Either way the store is the table's, never one named in the body.
+// PLATTERA_DEMO_EXTRA_PRODUCTS=5000 adds that many generated products to the catalogue (load tests).
+
+namespace devserver {
+
+namespace {
+
+QHash<DevServer *, QPointer<RealtimeServer>> &realtimeOf()
+{
+    static QHash<DevServer *, QPointer<RealtimeServer>> attached;
+    return attached;
+}
+
+const Json &member(const Json &object, const char *key)
+{
+    static const Json null;
+    if (!object.is_object())
+        return null;
+    const auto found = object.find(key);
+    return found == object.end() ? null : *found;
+}
+
+std::string text(const Json &value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    return value.is_null() ? std::string() : value.dump();
+}
+
+std::string demoBrandId(DevServer &server)
+{
+    return text(member(server.store()["brand"], "id"));
+}
+
+// The store a signed-in request speaks for: the brand of the token's account.
+std::string brandOfRequest(DevServer &server, const Request &request)
+{
+    const Json account = authorizedAccount(server, request);
+    return account.is_null() ? std::string() : text(member(account, "brand_id"));
+}
+
+std::string tokenFor(const std::string &seed)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(seed), QCryptographicHash::Sha256);
+    std::string token;
+    for (int i = 0; i < 6; ++i)
+        token.push_back(alphabet[quint8(digest[i]) % 36]);
+    return token;
+}
+
+// The demo tables as the sales screen reads them (`label`, `access_token`, `access_tokens`); each table
+// gets a stable order token the first time it is asked for.
+Json &posTables(DevServer &server)
+{
+    Json &tables = server.store()["tables"];
+    if (!tables.is_array())
+        tables = Json::array();
+    for (Json &table : tables) {
+        if (!table.contains("label"))
+            table["label"] = member(table, "name");
+        if (!table.contains("access_token"))
+            table["access_token"] = member(table, "passcode");
+        Json &tokens = table["access_tokens"];
+        if (!tokens.is_array() || tokens.empty()) {
+            const Json &old = member(table, "order_tokens");
+            tokens = old.is_array() && !old.empty() ? old : Json::array({tokenFor(text(member(table, "id")))});
+        }
+    }
+    return tables;
+}
+
+Json optionGroups(const Json &options)
+{
+    Json groups = Json::array();
+    if (!options.is_array())
+        return groups;
+    for (Json group : options) {
+        if (!group.is_object())
+            continue;
+        if (!group.contains("type"))
+            group["type"] = member(group, "multiple") == Json(true) ? "multiple" : "single";
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+Json demoProducts(DevServer &server)
+{
+    Json products = Json::array();
+    for (Json product : server.store()["products"]) {
+        if (text(member(product, "image_url")).empty())
+            product["image_url"] = "products/" + text(member(product, "id")) + ".png";
+        product["options"] = optionGroups(member(product, "options"));
+        products.push_back(std::move(product));
+    }
+    // Generated products for load tests, spread over the demo categories.
+    const int extra = qEnvironmentVariableIntValue("PLATTERA_DEMO_EXTRA_PRODUCTS");
+    const Json &categories = server.store()["categories"];
+    for (int i = 1; i <= extra && categories.is_array() && !categories.empty(); ++i) {
+        const std::string id = QUuid::createUuidV5(QUuid(), QStringLiteral("demo-product-%1").arg(i))
+                                   .toString(QUuid::WithoutBraces)
+                                   .toStdString();
+        Json product = Json::object();
+        product["id"] = id;
+        product["category_id"] = member(categories[size_t(i) % categories.size()], "id");
+        product["barcode"] = QStringLiteral("99%1").arg(i, 11, 10, QLatin1Char('0')).toStdString();
+        product["sku"] = QStringLiteral("GEN-%1").arg(i).toStdString();
+        product["name"] = QStringLiteral("สินค้าทดสอบ %1").arg(i).toStdString();
+        product["price"] = 20 + i % 80;
+        product["price_special"] = nullptr;
+        product["price_jumbo"] = nullptr;
+        product["image_url"] = "products/" + id + ".png";
+        product["options"] = Json::array();
+        product["is_available"] = true;
+        product["item_type"] = "food";
+        products.push_back(std::move(product));
+    }
+    return products;
+}
+
+// Each store topping is a topping group of its own: the toppings dialog lists its one choice, and the
+// screen also sells it as a tile.
+Json demoToppingOptions(DevServer &server)
+{
+    Json options = Json::array();
+    for (const Json &topping : server.store()["topping_options"]) {
+        Json group = topping;
+        group["image_url"] = "toppings/" + text(member(topping, "id")) + ".png";
+        group["choices"] = Json::array(
+            {Json{{"id", member(topping, "id")}, {"name", member(topping, "name")}, {"price", member(topping, "price")}}});
+        options.push_back(std::move(group));
+    }
+    return options;
+}
+
+Json openOrders(DevServer &server, const std::string &brandId)
+{
+    Json orders = Json::array();
+    for (const Json &order : server.store()["unpaid_orders"]) {
+        if (text(member(order, "brand_id")) == brandId)
+            orders.push_back(order);
+    }
+    return orders;
+}
+
+Json posInit(DevServer &server, const std::string &brandId)
+{
+    Json reply = Json::object();
+    if (brandId != demoBrandId(server)) {
+        // A store made at set-up has nothing to sell yet.
+        for (const char *key : {"categories", "products", "topping_options", "tables", "discounts"})
+            reply[key] = Json::array();
+        reply["unpaid_orders"] = openOrders(server, brandId);
+        return reply;
+    }
+    reply["categories"] = server.store()["categories"];
+    reply["products"] = demoProducts(server);
+    reply["topping_options"] = demoToppingOptions(server);
+    reply["tables"] = posTables(server);
+    reply["discounts"] = server.store()["discounts"];
+    reply["unpaid_orders"] = openOrders(server, brandId);
+    return reply;
+}
+
+Json brandSettings(DevServer &server)
+{
+    const Json &brand = server.store()["brand"];
+    Json settings = Json::object();
+    for (const char *key : {"id", "name", "phone", "address", "tax_id"})
+        settings[key] = member(brand, key);
+    settings["promptpay_number"] = member(brand, "promptpay_id");
+    settings["company_name"] = member(brand, "name");
+    settings["branch_type"] = "head_office";
+    settings["branch_number"] = "00000";
+    settings["table_qr_mode"] = "rotating";
+    settings["show_receipt_logo"] = true;
+    Json config = Json::object();
+    config["tax_id"] = member(brand, "tax_id");
+    config["vat"] = member(brand, "vat_rate");
+    config["vat_mode"] = member(brand, "vat_mode");
+    config["pos_product_size"] = "normal";
+    config["pos_show_product_images"] = true;
+    config["pos_show_product_names"] = true;
+    config["pos_show_barcode_products"] = true;
+    config["auto_print_new_order"] = true;
+    settings["config"] = std::move(config);
+    return settings;
+}
+
+const Json *findTable(DevServer &server, const Json &body, const std::string &brandId)
+{
+    const std::string token = text(member(body, "table_access_token"));
+    const std::string tableId = text(member(body, "table_id"));
+    const std::string label = text(member(body, "table_label"));
+    for (const Json &table : posTables(server)) {
+        const Json &tokens = member(table, "access_tokens");
+        if (!token.empty() && tokens.is_array() && std::find(tokens.begin(), tokens.end(), Json(token)) != tokens.end())
+            return &table;
+        if (brandId.empty())
+            continue; // without a signed-in staff member only the order token counts
+        if ((!tableId.empty() && text(member(table, "id")) == tableId) ||
+            (!label.empty() && text(member(table, "label")) == label))
+            return &table;
+    }
+    return nullptr;
+}
+
+Json orderItems(DevServer &server, const Json &body, const std::string &orderId, const std::string &now)
+{
+    const Json &products = server.store()["products"];
+    Json wanted = member(body, "items");
+    if (!wanted.is_array() || wanted.empty()) {
+        // Two demo drinks when the call names none.
+        wanted = Json::array();
+        for (size_t i = 0; i < 2 && i < products.size(); ++i)
+            wanted.push_back(Json{{"product_id", member(products[i], "id")}, {"quantity", int(i) + 1}});
+    }
+    Json items = Json::array();
+    for (const Json &entry : wanted) {
+        const std::string productId = text(member(entry, "product_id"));
+        const Json *product = nullptr;
+        for (const Json &candidate : products) {
+            if (text(member(candidate, "id")) == productId)
+                product = &candidate;
+        }
+        if (!product)
+            continue;
+        const Json &quantity = member(entry, "quantity");
+        Json item = Json::object();
+        item["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        item["order_id"] = orderId;
+        item["product_id"] = productId;
+        item["product_name"] = member(*product, "name");
+        item["quantity"] = quantity.is_number() && quantity.get<double>() >= 1 ? quantity : Json(1);
+        item["price"] = member(*product, "price");
+        item["original_price"] = member(*product, "price");
+        item["discount"] = 0;
+        item["variant"] = "normal";
+        item["note"] = member(entry, "note").is_string() ? member(entry, "note") : Json();
+        item["promotion_snapshot"] = nullptr;
+        item["toppings_snapshot"] = Json::array();
+        item["status"] = "active";
+        item["created_at"] = now;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    static quint32 table[256];
+    static const bool ready = [] {
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        return true;
+    }();
+    Q_UNUSED(ready);
+    QByteArray chunk;
+    quint32 length = qToBigEndian(quint32(data.size()));
+    chunk.append(reinterpret_cast<const char *>(&length), 4);
+    const QByteArray body = QByteArray(type, 4) + data;
+    chunk.append(body);
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : body)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    const quint32 sum = qToBigEndian(crc ^ 0xFFFFFFFFu);
+    chunk.append(reinterpret_cast<const char *>(&sum), 4);
+    return chunk;
+}
+
+} // namespace
+
+void attachRealtime(DevServer &server, RealtimeServer *realtime)
+{
+    if (realtime)
+        realtimeOf().insert(&server, realtime);
+    else
+        realtimeOf().remove(&server);
+}
+
+QByteArray demoPicturePng(const QString &seed, int size)
+{
+    const QByteArray digest = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Md5);
+    // Soft café colours: every channel kept in the upper half.
+    const quint8 r = 128 + quint8(digest[0]) / 2, g = 128 + quint8(digest[1]) / 2, b = 128 + quint8(digest[2]) / 2;
+    QByteArray raw;
+    raw.reserve((size * 3 + 1) * size);
+    for (int y = 0; y < size; ++y) {
+        raw.append(char(0)); // no filter
+        for (int x = 0; x < size; ++x) {
+            const bool band = std::abs(x - y) < size / 8;
+            raw.append(char(band ? 255 - (255 - r) / 3 : r));
+            raw.append(char(band ? 255 - (255 - g) / 3 : g));
+            raw.append(char(band ? 255 - (255 - b) / 3 : b));
+        }
+    }
+    QByteArray header;
+    const quint32 width = qToBigEndian(quint32(size));
+    header.append(reinterpret_cast<const char *>(&width), 4);
+    header.append(reinterpret_cast<const char *>(&width), 4);
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    // qCompress gives a zlib stream after a 4-byte length of its own.
+    const QByteArray zlib = qCompress(raw, 6).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib) +
+           pngChunk("IEND", QByteArray());
+}
+
+static RouteRegistrar registrar([](DevServer &server) {
+    server.route(QStringLiteral("GET"), QStringLiteral("/pos/init"), [&server](Request &request) {
+        const std::string brandId = brandOfRequest(server, request);
+        if (brandId.empty())
+            return Reply::error(401, "Unauthorized");
+        return Reply::json(posInit(server, brandId));
+    });
+
+    server.route(QStringLiteral("GET"), QStringLiteral("/settings"), [&server](Request &request) {
+        const Json account = authorizedAccount(server, request);
+        if (account.is_null())
+            return Reply::error(401, "Unauthorized");
+        const std::string brandId = text(member(account, "brand_id"));
+        if (brandId != demoBrandId(server)) {
+            Json brand = Json{{"id", brandId}, {"name", ""}, {"config", Json::object()}};
+            return Reply::json(Json{{"success", true}, {"brand", brand}, {"isOwner", true}});
+        }
+        return Reply::json(Json{{"success", true},
+                                {"brand", brandSettings(server)},
+                                {"isOwner", text(member(account, "role")) == "owner"}});
+    });
+
+    // Pictures are public, as in the hosted storage bucket.
+    const auto picture = [](Request &request) {
+        const QString name = request.params.value(QStringLiteral("name"));
+        if (!name.endsWith(QLatin1String(".png")))
+            return Reply::error(404, "Not found");
+        Reply reply = Reply::text(demoPicturePng(request.params.value(QStringLiteral("folder")) + name));
+        return reply;
+    };
+    server.route(QStringLiteral("GET"), QStringLiteral("/storage/v1/object/public/images/:folder/:name"), picture);
+
+    server.route(QStringLiteral("POST"), QStringLiteral("/dev/orders"), [&server](Request &request) {
+        const Json body = request.json();
+        if (!body.is_object())
+            return Reply::error(400, "a JSON object is required");
+        const std::string staffBrand = brandOfRequest(server, request);
+        const Json *table = findTable(server, body, staffBrand);
+        if (!table)
+            return Reply::error(404, "Table not found");
+        const std::string brandId = text(member(*table, "brand_id")).empty() ? demoBrandId(server)
+                                                                               : text(member(*table, "brand_id"));
+        if (!staffBrand.empty() && staffBrand != brandId)
+            return Reply::error(403, "Forbidden");
+        const std::string orderId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+        Json items = orderItems(server, body, orderId, now);
+        if (items.empty())
+            return Reply::error(400, "no known product in items");
+        const std::string token = text(member(body, "table_access_token"));
+        const Json &tokens = member(*table, "access_tokens");
+        Json order = Json::object();
+        order["id"] = orderId;
+        order["brand_id"] = brandId;
+        order["status"] = "pending";
+        order["table_id"] = member(*table, "id");
+        order["table_label"] = member(*table, "label");
+        order["table_access_token"] = !token.empty() ? Json(token) : tokens.empty() ? Json() : tokens.front();
+        double total = 0;
+        for (const Json &item : items)
+            total += item["price"].get<double>() * item["quantity"].get<double>();
+        order["total_price"] = total;
+        order["created_at"] = now;
+        order["order_items"] = std::move(items);
+        server.store()["unpaid_orders"].push_back(order);
+
+        if (QPointer<RealtimeServer> realtime = realtimeOf().value(&server)) {
+            Json record = order;
+            record.erase("order_items");
+            realtime->postgresChange(QStringLiteral("orders"), QStringLiteral("INSERT"), record);
+        }
+        return Reply::json(Json{{"success", true}, {"order", order}});
+    });
+});
+
+} // namespace devserver
