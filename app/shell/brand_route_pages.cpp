@@ -1,5 +1,6 @@
 #include "app/shell/brand_route_pages.h"
 
+#include "app/pos/pos_screen.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/progress_ring.h"
 #include "app/shell/pending_screen.h"
@@ -17,8 +18,7 @@ QWidget *storeScreen(StoreScreen screen, const QString &brandId)
     QString route;
     switch (screen) {
     case StoreScreen::pos:
-        route = QStringLiteral("/pos");
-        break;
+        return new pos::PosScreen(brandId);
     case StoreScreen::kitchen:
         route = QStringLiteral("/kitchen");
         break;

@@ -1,0 +1,644 @@
+#include "app/pos/pos_screen.h"
+
+#include "app/core/currency_helper.h"
+#include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
+#include "app/kit/navigator.h"
+#include "app/kit/press_scale_effect.h"
+#include "app/kit/responsive_modal.h"
+#include "app/kit/theme/app_colors.h"
+#include "app/kit/theme/app_fonts.h"
+#include "app/pos/barcode_scanner_modal.h"
+#include "app/pos/cart_panel.h"
+#include "app/pos/mobile_bottom_cart.h"
+#include "app/pos/pos_dialog_parts.h"
+#include "app/pos/pos_item_dialogs.h"
+#include "app/pos/pos_screen_state.h"
+#include "app/pos/pos_style.h"
+#include "app/pos/pos_top_bar.h"
+#include "app/pos/pos_top_notice.h"
+#include "app/pos/product_grid.h"
+#include "app/pos/product_options.h"
+#include "app/pos/split_bill_dialog.h"
+#include "app/pos/table_list.h"
+#include "app/pos/table_qr_dialog.h"
+#include "app/pos/table_selector_modal.h"
+#include "app/session/storage_service.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace app::pos {
+
+using theme::AppColors;
+using theme::AppFonts;
+
+namespace {
+
+PosScreen::DrawerOpener &drawerOpener()
+{
+    static PosScreen::DrawerOpener opener;
+    return opener;
+}
+
+QString money(double value)
+{
+    return CurrencyHelper::format(value);
+}
+
+// The white card that holds the catalogue or the table list.
+class LeftCard : public QWidget {
+public:
+    using QWidget::QWidget;
+    qreal radius = 32;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(AppColors::border, 1));
+        painter.setBrush(AppColors::surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+};
+
+// The mobile cart sheet: the cart panel with a round close button at its top right.
+class CartSheet : public QWidget {
+public:
+    CartSheet(CartPanel *panel, int height) : _height(height)
+    {
+        setObjectName(QStringLiteral("MobileCartSheet"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(panel);
+        auto *close = posCloseButton(QStringLiteral("MobileCartClose"));
+        close->setParent(this);
+        close->setFixedSize(28, 28);
+        close->setStyleSheet(close->styleSheet().replace(QStringLiteral("18px"), QStringLiteral("14px")));
+        connect(close, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
+        _close = close;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return _height; }
+    QSize sizeHint() const override { return QSize(400, _height); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        _close->move(width() - 10 - _close->width(), 8 + 10);
+        _close->raise();
+    }
+
+private:
+    int _height;
+    QPushButton *_close;
+};
+
+// Asks whether the cashier keeps serving the selected table when going back to the catalogue.
+class KeepTableDialog : public QWidget {
+public:
+    explicit KeepTableDialog(const QString &label)
+    {
+        setObjectName(QStringLiteral("KeepTableDialog"));
+        PosDialogBody *body = nullptr;
+        auto *layout = posDialogFrame(this, QMargins(22, 22, 22, 18), 14, &body);
+        layout->addWidget(posDialogHeader(PosIcons::table, QStringLiteral("เพิ่มสินค้าเข้าโต๊ะ?"), QString(), PosColors::orange));
+        auto *text = posText(QStringLiteral("โต๊ะ ") + label + QStringLiteral("\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?"), 14,
+                             500, AppColors::textSecondary);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        auto *buttons = new QHBoxLayout;
+        auto *walkIn = posButton(QStringLiteral("หน้าร้าน"), PosButtonKind::Outline);
+        walkIn->setObjectName(QStringLiteral("KeepTableWalkIn"));
+        auto *keep = posButton(QStringLiteral("โต๊ะเดิม"), PosButtonKind::Dark);
+        keep->setObjectName(QStringLiteral("KeepTableKeep"));
+        buttons->addWidget(walkIn, 1);
+        buttons->addWidget(keep, 1);
+        layout->addLayout(buttons);
+        connect(walkIn, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, Json(false)); });
+        connect(keep, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, Json(true)); });
+        body->setOnEnter([this] { ResponsiveModal::pop(this, Json(true)); });
+    }
+};
+
+bool hasBarcode(const Json &product)
+{
+    const Json &barcode = jsonMember(product, "barcode");
+    if (barcode.is_null())
+        return false;
+    const QString text = jsonText(barcode).trimmed();
+    return !text.isEmpty() && text.toLower() != QLatin1String("null");
+}
+
+} // namespace
+
+void PosScreen::setDrawerOpener(DrawerOpener opener)
+{
+    drawerOpener() = std::move(opener);
+}
+
+PosScreen::PosScreen(const QString &brandId, QWidget *parent) : PosScreen(brandId, Options{}, parent) {}
+
+PosScreen::PosScreen(const QString &brandId, Options options, QWidget *parent)
+    : QWidget(parent), _options(options), _state(new PosScreenState(brandId, this)), _notices(new PosNotices(this))
+{
+    setObjectName(QStringLiteral("PosScreen"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, PosColors::page);
+    setPalette(palette);
+    _state->setView(this);
+
+    _content = new QWidget(this);
+    _content->setObjectName(QStringLiteral("PosContent"));
+    _row = new QHBoxLayout(_content);
+    _row->setSpacing(24);
+
+    auto *left = new QWidget;
+    _leftColumn = new QVBoxLayout(left);
+    _leftColumn->setContentsMargins(0, 0, 0, 0);
+    _leftColumn->setSpacing(0);
+    _topBar = new PosTopBar;
+    _leftColumn->addWidget(_topBar);
+    _leftColumn->addSpacing(14);
+    auto *card = new LeftCard;
+    _leftCard = card;
+    _leftStack = new QStackedLayout(card);
+    _grid = new ProductGrid;
+    _tableList = new TableList;
+    _leftStack->addWidget(_grid);
+    _leftStack->addWidget(_tableList);
+    _leftColumn->addWidget(card, 1);
+    _bottomCart = new MobileBottomCart;
+    _leftColumn->addWidget(_bottomCart);
+    _row->addWidget(left, 7);
+    _cartPanel = new CartPanel;
+    _row->addWidget(_cartPanel, 4);
+
+    connect(_state, &PosScreenState::changed, this, &PosScreen::refresh);
+    connect(_state, &PosScreenState::catalogueChanged, this, [this] { ++_catalogueGeneration; });
+    connect(_state, &PosScreenState::productImageCached, this, [this] {
+        ++_catalogueGeneration;
+        refresh();
+    });
+    connect(_state, &PosScreenState::cartBounceChanged, this, &PosScreen::setBounce);
+    connect(_bottomCart, &QAbstractButton::clicked, this, [this] { _showMobileCartModal(); });
+    applyLayout();
+    refresh();
+}
+
+PosScreen::~PosScreen()
+{
+    // Close-down in order: poll, notice, connectivity, notifiers, realtime.
+    _state->dispose();
+    _notices->hide();
+}
+
+void PosScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_started)
+        return;
+    _started = true;
+    _state->start();
+    if (_options.checkSession)
+        checkSession();
+}
+
+QCoro::Task<> PosScreen::checkSession()
+{
+    QPointer<PosScreen> self(this);
+    std::optional<QString> token;
+    try {
+        token = co_await StorageService::getToken();
+    } catch (const std::exception &error) {
+        // A token that cannot be read now is no proof the session is gone.
+        qWarning().noquote() << "[POS] token check failed:" << error.what();
+        co_return;
+    }
+    if (!self || (token && !token->isEmpty()))
+        co_return;
+    // Signed in by the preferences only: without a session nothing here can load, so sign in again.
+    qWarning().noquote() << "[POS] no session for the sales screen: back to the login page";
+    co_await StorageService::cacheStartupSession(_state->brandId(), false);
+    if (!self)
+        co_return;
+    if (Navigator *navigator = Navigator::root())
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"), [](const RouteSettings &) { return false; });
+}
+
+void PosScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void PosScreen::applyLayout()
+{
+    const int width = this->width();
+    const bool wide = PosScreenState::isWideLayout(window()->width());
+    const int contentWidth = PosScreenState::contentWidth(width);
+    _content->setGeometry((width - contentWidth) / 2, 0, contentWidth, height());
+    if (wide)
+        _row->setContentsMargins(24, 16, 24, 24);
+    else
+        _row->setContentsMargins(8, 8, 8, 8);
+    static_cast<LeftCard *>(_leftCard)->radius = window()->width() >= 768 ? 32 : 16;
+    if (wide != _wide) {
+        _wide = wide;
+        refresh();
+    }
+    _cartPanel->setVisible(_wide);
+    _bottomCart->setVisible(!_wide);
+}
+
+void PosScreen::setBounce(bool bouncing)
+{
+    QWidget *target = _wide ? static_cast<QWidget *>(_cartPanel) : _bottomCart;
+    if (!bouncing) {
+        _cartPanel->setGraphicsEffect(nullptr);
+        _bottomCart->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = new PressScaleEffect(target);
+    effect->setScale(_wide ? 1.03 : 1.05);
+    target->setGraphicsEffect(effect);
+}
+
+Json PosScreen::categoriesShown() const
+{
+    Json categories = _state->_categories.is_array() ? _state->_categories : Json::array();
+    const Json standalone = _state->_standaloneToppingProducts();
+    if (standalone.is_array() && !standalone.empty()) {
+        const bool present = std::any_of(categories.begin(), categories.end(), [](const Json &category) {
+            return jsonText(category, "id") == QLatin1String("topping_cat");
+        });
+        if (!present)
+            categories.push_back(Json{{"id", "topping_cat"}, {"name", "ท็อปปิ้ง"}});
+    }
+    return categories;
+}
+
+Json PosScreen::productsShown() const
+{
+    const QString selected = _state->_selectedCategoryId;
+    const bool all = selected == QLatin1String("ALL");
+    Json shown = Json::array();
+    auto take = [&](const Json &product) {
+        const QString category = jsonText(product, "category_id");
+        const bool inCategory = all ? category != QLatin1String("topping_cat") : category == selected;
+        if (!inCategory)
+            return;
+        if (!_state->_showBarcodeProducts && hasBarcode(product))
+            return;
+        shown.push_back(product);
+    };
+    if (_state->_products.is_array())
+        for (const Json &product : _state->_products)
+            take(product);
+    const Json standalone = _state->_standaloneToppingProducts();
+    if (standalone.is_array())
+        for (const Json &product : standalone)
+            take(product);
+    return shown;
+}
+
+void PosScreen::notYet()
+{
+    // Payment, held bills, cancellations and kitchen tickets arrive with their own screens.
+    _notices->toast(QStringLiteral("ฟังก์ชันนี้ยังไม่เปิดให้ใช้งานในเครื่องนี้"), false);
+}
+
+QCoro::Task<> PosScreen::removeItem(int index, bool inSheet)
+{
+    Q_UNUSED(index);
+    Q_UNUSED(inSheet);
+    notYet();
+    co_return;
+}
+
+CartPanelInputs PosScreen::cartInputs(bool inSheet)
+{
+    PosScreenState *s = _state;
+    const CartTotals totals = s->totals();
+    const bool tableSelected = !s->_selectedTableOrder.is_null();
+    const bool posMode = s->_viewMode == QLatin1String("pos");
+    QPointer<PosScreen> self(this);
+    CartPanelInputs in;
+    in.viewMode = s->_viewMode;
+    in.selectedTableOrder = s->_selectedTableOrder;
+    in.cartItems = s->_cartItems;
+    in.paymentMethod = s->_paymentMethod;
+    in.rawTotal = totals.rawTotal;
+    in.payableAmount = totals.payableAmount;
+    in.vatRate = totals.vatRate;
+    in.vatMode = totals.vatMode;
+    in.subtotalBeforeVat = totals.subtotalBeforeVat;
+    in.vatAmount = totals.vatAmount;
+    in.totalWithVat = totals.totalWithVat;
+    in.splitPeople = s->_splitPeople;
+    in.showProductImages = s->_showProductImages;
+    in.inSheet = inSheet;
+    in.onRemoveItem = [self, inSheet](int index) -> QCoro::Task<> {
+        if (self)
+            return self->removeItem(index, inSheet);
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    if (!posMode)
+        in.onCancelTableOrder = [self] {
+            if (self)
+                self->notYet();
+        };
+    if (s->_totalItems() >= 1)
+        in.onPrintKitchen = [self] {
+            if (self)
+                self->notYet();
+        };
+    if (posMode && !tableSelected && s->_cartItems.is_array() && !s->_cartItems.empty())
+        in.onClearCart = [self] {
+            if (self)
+                self->notYet();
+        };
+    in.onPaymentMethodChanged = [self](const QString &method) {
+        if (self)
+            self->_state->setState([state = self->_state, method] { state->_paymentMethod = method; });
+    };
+    in.onPay = [self, inSheet] {
+        if (!self)
+            return;
+        if (inSheet && self->_sheetPanel)
+            ResponsiveModal::pop(self->_sheetPanel);
+        self->notYet();
+    };
+    in.onSplitBill = [self] {
+        if (self)
+            self->_showSplitBillDialog();
+    };
+    if (tableSelected) {
+        in.onMoveTable = [self] {
+            if (self)
+                self->notYet();
+        };
+        in.onMergeTable = in.onMoveTable;
+    }
+    in.onAddTopping = [self](int index) {
+        if (self)
+            self->_state->_onAddToppingToCartItem(index);
+    };
+    in.onEditOptions = [self](int index) {
+        if (self)
+            self->_state->_onEditCartItemOptions(index);
+    };
+    in.hasItemOptions = [self](int index) { return self && self->_state->_hasItemOptions(index); };
+    in.formatCurrency = money;
+    if (posMode && !tableSelected)
+        in.onHoldAction = [self](int) {
+            if (self)
+                self->notYet();
+        };
+    in.hasPausedBills = s->_hasPausedBills;
+    return in;
+}
+
+void PosScreen::refresh()
+{
+    PosScreenState *s = _state;
+    QPointer<PosScreen> self(this);
+    const Json groups = s->_unpaidTableOrders();
+
+    PosTopBarInputs bar;
+    bar.viewMode = s->_viewMode;
+    bar.tableGroupCount = groups.is_array() ? int(groups.size()) : 0;
+    bar.onMenu = [self] {
+        if (self && drawerOpener())
+            drawerOpener()(self, self->_state->brandId());
+    };
+    bar.onModeChange = [self](const QString &mode) {
+        if (self)
+            self->_state->_handleTabChange(mode);
+    };
+    bar.onTableQr = [self] {
+        if (self)
+            self->_openTableSelector();
+    };
+    _topBar->setInputs(bar);
+
+    if (s->_viewMode == QLatin1String("tables")) {
+        TableListInputs list;
+        list.tableOrders = groups;
+        list.selectedTableOrder = s->_selectedTableOrder;
+        list.onSelectTableOrder = [self](const Json &group) {
+            if (self)
+                self->_state->_selectTableOrder(group);
+        };
+        list.formatCurrency = money;
+        _tableList->setInputs(list);
+        _leftStack->setCurrentWidget(_tableList);
+    } else {
+        // The catalogue is filtered again only when what it depends on changed.
+        const QString key = QStringLiteral("%1|%2|%3|%4")
+                                .arg(_catalogueGeneration)
+                                .arg(s->_selectedCategoryId)
+                                .arg(s->_showBarcodeProducts)
+                                .arg(quintptr(s->_products.size()));
+        if (key != _shownKey) {
+            _shownKey = key;
+            _shownProducts = productsShown();
+        }
+        ProductGridInputs grid;
+        grid.categoryItems = categoriesShown();
+        grid.selectedCategoryId = s->_selectedCategoryId;
+        grid.onCategorySelected = [self](const QString &id) {
+            if (self)
+                self->_state->setState([state = self->_state, id] { state->_selectedCategoryId = id; });
+        };
+        grid.productItems = _shownProducts;
+        grid.onProductTap = [self](const Json &product) {
+            if (self)
+                self->_state->_handleProductClick(product);
+        };
+        grid.calculatePrice = [self](const Json &product, const QString &size) {
+            return self ? self->_state->_calculatePrice(product, size).toJson() : Json::object();
+        };
+        grid.formatCurrency = money;
+        grid.showImages = s->_showProductImages;
+        grid.showNames = s->_showProductNames;
+        grid.onCameraPressed = [self] {
+            if (self)
+                BarcodeScannerModal::show(self, [self](const QString &code) {
+                    if (self)
+                        self->_handleBarcodeScan(code);
+                });
+        };
+        grid.onBarcodeSubmitted = [self](const QString &code) {
+            if (self)
+                self->_handleBarcodeScan(code);
+        };
+        grid.productSize = s->_productSize;
+        _grid->setInputs(std::move(grid));
+        _leftStack->setCurrentWidget(_grid);
+    }
+
+    if (_wide)
+        _cartPanel->setInputs(cartInputs(false));
+    else
+        _bottomCart->setValues(s->_totalItems(), s->_payableAmount(), money);
+    if (_sheetPanel)
+        _sheetPanel->setInputs(cartInputs(true));
+}
+
+void PosScreen::_handleBarcodeScan(const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return;
+    const Json wanted(code.toStdString());
+    Json found;
+    if (_state->_products.is_array())
+        for (const Json &product : _state->_products)
+            if (jsonMember(product, "barcode") == wanted || jsonMember(product, "sku") == wanted) {
+                found = product;
+                break;
+            }
+    if (!found.is_null()) {
+        _state->_handleProductClick(found);
+        showPosToast(QStringLiteral("เพิ่ม ") + jsonText(found, "name") + QStringLiteral(" ลงตะกร้าแล้ว"), true);
+    } else {
+        showPosToast(QStringLiteral("ไม่พบสินค้ารหัส: ") + code, false);
+    }
+    _grid->barcodeField()->clear();
+}
+
+QCoro::Task<> PosScreen::_showSplitBillDialog()
+{
+    QPointer<PosScreen> self(this);
+    const std::optional<int> people =
+        co_await SplitBillDialog::show(this, _state->_splitPeople, _state->_payableAmount(), money);
+    if (!self || !people)
+        co_return;
+    _state->setState([state = _state, count = *people] { state->_splitPeople = count; });
+}
+
+QCoro::Task<> PosScreen::_openTableSelector()
+{
+    QPointer<PosScreen> self(this);
+    co_await TableSelectorModal::show(this, _state, [self](const Json &table) {
+        // After the selector has gone.
+        QTimer::singleShot(0, self, [self, table] {
+            if (self)
+                self->_showTableQrModal(table);
+        });
+    });
+}
+
+QCoro::Task<> PosScreen::_showTableQrModal(Json table)
+{
+    QPointer<PosScreen> self(this);
+    QString brandId = _state->brandId().trimmed();
+    if (brandId.isEmpty()) {
+        brandId = (co_await StorageService::getBrandId()).trimmed();
+        if (!self)
+            co_return;
+    }
+    if (brandId.isEmpty()) {
+        showPosToast(QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่"), false);
+        co_return;
+    }
+    co_await _state->getValidToken();
+    if (!self)
+        co_return;
+    TableQrRequest request;
+    const QString label = jsonText(table, "label");
+    request.tableLabel = label.isEmpty() ? QStringLiteral("ไม่ทราบ") : label;
+    // No built-in passcode: a table without one gets no QR (the dialog says why).
+    request.passcode = jsonText(table, "access_token").trimmed();
+    request.brandId = brandId;
+    request.tableId = jsonText(table, "id");
+    request.orderTokens = PosScreenState::_tableTokens(table);
+    request.qrMode = _state->tableQrMode();
+    const QString storeName = jsonText(_state->_brand, "name");
+    request.storeName = storeName.isEmpty() ? QStringLiteral("ร้านของคุณ") : storeName;
+    co_await TableQrDialog::show(this, request);
+    if (!self)
+        co_return;
+    co_await _state->_fetchPosData();
+}
+
+QCoro::Task<> PosScreen::_showMobileCartModal()
+{
+    QPointer<PosScreen> self(this);
+    auto *panel = new CartPanel;
+    _sheetPanel = panel;
+    panel->setInputs(cartInputs(true));
+    _state->_mobileCartSetState = [self] {
+        if (self && self->_sheetPanel)
+            self->_sheetPanel->setInputs(self->cartInputs(true));
+    };
+    const int height = window()->height();
+    ResponsiveModalOptions options;
+    co_await showPosSheet([panel, height] { return new CartSheet(panel, height); }, this, 10000, options);
+    if (!self)
+        co_return;
+    _sheetPanel = nullptr;
+    _state->_mobileCartSetState = nullptr;
+}
+
+void PosScreen::showPosToast(const QString &message, bool isSuccess)
+{
+    _notices->toast(message, isSuccess);
+}
+
+void PosScreen::showTopNotification(quint32 argb, const QString &icon, const QString &message)
+{
+    _notices->show(QColor::fromRgba(argb), icon.isEmpty() ? PosIcons::checkCircle : icon.at(0).unicode(), message);
+}
+
+void PosScreen::hideTopNotification()
+{
+    _notices->hide();
+}
+
+QCoro::Task<std::optional<QString>> PosScreen::showProductOptionsDialog(Json product, Json groups,
+                                                                        std::optional<QString> initialNote)
+{
+    QPointer<PosScreen> self(this);
+    auto onError = [self](const QString &message) {
+        if (self)
+            self->showPosToast(message, false);
+    };
+    co_return co_await ProductOptionsDialog::show(this, product, groups, initialNote, onError);
+}
+
+QCoro::Task<std::optional<QString>> PosScreen::showVariantDialog(Json product)
+{
+    QPointer<PosScreenState> state(_state);
+    auto price = [state](const Json &item, const QString &size) {
+        return state ? state->_calculatePrice(item, size).toJson() : Json::object();
+    };
+    co_return co_await VariantModal::show(this, product, price, money);
+}
+
+QCoro::Task<std::optional<Json>> PosScreen::showToppingDialog(Json toppingOptions, Json working)
+{
+    co_return co_await ToppingsDialog::show(this, toppingOptions, working, money);
+}
+
+QCoro::Task<std::optional<bool>> PosScreen::askKeepTableOnSwitch(Json group)
+{
+    const QString label = jsonText(group, "table_label");
+    const ResponsiveModalOptions options = posDialogOptions();
+    const Json answer = co_await showResponsiveModal([label] { return new KeepTableDialog(label); }, this, 380, options);
+    if (!answer.is_boolean())
+        co_return std::nullopt;
+    co_return answer.get<bool>();
+}
+
+} // namespace app::pos
