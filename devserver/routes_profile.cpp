@@ -1,3 +1,4 @@
+#include "devserver/routes_account.h"
 #include "devserver/routes_auth.h"
 
 namespace devserver {
@@ -26,6 +27,7 @@ static RouteRegistrar registrar([](DevServer &server) {
         profile["current_brand"] = Json{{"id", brand.value("id", Json())},
                                         {"name", brand.value("name", Json())},
                                         {"onboarding_completed", onboarded}};
+        addMemberships(server, account, profile);
         return Reply::json(Json{{"success", true}, {"profile", profile}});
     });
 });

@@ -7,6 +7,7 @@
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -203,7 +204,7 @@ void ResponsiveModal::paintEvent(QPaintEvent *)
 void ResponsiveModal::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (!_target.contains(event->position().toPoint()))
+    if (_options.barrierDismissible && !_target.contains(event->position().toPoint()))
         done(Json());
 }
 
@@ -213,6 +214,15 @@ void ResponsiveModal::keyPressEvent(QKeyEvent *event)
         event->accept();
         done(Json());
         return;
+    }
+    // Enter in a field of the form (the field passes it on) does what the form's main button does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && _content) {
+        for (QPushButton *button : _content->findChildren<QPushButton *>())
+            if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+                event->accept();
+                button->click();
+                return;
+            }
     }
     OverlayEntry::keyPressEvent(event);
 }

@@ -24,6 +24,8 @@ struct SheetShape {
 
 struct ResponsiveModalOptions {
     QColor barrierColor = theme::AppColors::barrier;
+    // False: a tap beside the form does nothing (Escape still closes it).
+    bool barrierDismissible = true;
     QColor mobileBackgroundColor = Qt::transparent;
     std::optional<SheetShape> mobileShape;
 };

@@ -6,6 +6,10 @@
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_metrics.h"
 #include "app/kit/theme/material_icons.h"
+#include "app/shell/drawer/app_sidebar.h"
+#include "app/shell/drawer/sidebar_rules.h"
+
+#include <QAbstractButton>
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,6 +42,9 @@ PendingScreen::PendingScreen(const QString &routeName, QWidget *parent) : QWidge
                      Qt::AlignHCenter);
 
     auto *layout = new QVBoxLayout(this);
+    // The way on to the other screens while this one is missing.
+    QAbstractButton *menu = AppSidebar::menuButton(SidebarRules::keyOfRoute(routeName));
+    layout->addWidget(menu, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addStretch();
     layout->addWidget(card, 0, Qt::AlignHCenter);
     layout->addStretch();

@@ -1,0 +1,113 @@
+#include "app/shell/sign_out.h"
+
+#include "app/core/preferences_store.h"
+#include "app/kit/navigator.h"
+#include "app/session/api_service.h"
+#include "app/session/http_request.h"
+#include "app/session/profile_cache_service.h"
+#include "app/session/storage_service.h"
+#include "engine/method_channel.h"
+#include "plugins/channel_names.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace app::SignOut {
+
+namespace {
+
+// Whichever comes first: the token read or the time limit.
+class TokenRace : public QObject {
+    Q_OBJECT
+public:
+    void finish(std::optional<QString> value)
+    {
+        if (done)
+            return;
+        done = true;
+        token = std::move(value);
+        emit finished();
+    }
+    bool done = false;
+    std::optional<QString> token;
+
+signals:
+    void finished();
+};
+
+QCoro::Task<> readInto(std::shared_ptr<TokenRace> race)
+{
+    std::optional<QString> token;
+    try {
+        token = co_await StorageService::getStoredAccessToken();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[Logout] stored token unreadable:" << error.what();
+    }
+    race->finish(std::move(token));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> storedTokenWithin(std::chrono::milliseconds limit)
+{
+    auto race = std::make_shared<TokenRace>();
+    QTimer::singleShot(limit, race.get(), [race] { race->finish(std::nullopt); });
+    readInto(race);
+    if (!race->done)
+        co_await qCoro(race.get(), &TokenRace::finished);
+    std::optional<QString> token = race->token;
+    co_return token;
+}
+
+QCoro::Task<> clearLocalSession()
+{
+    PreferencesStore &prefs = PreferencesStore::instance();
+    for (const char *key : {"saved_brand_id", "access_token", "cached_profile", "user_avatar_base64"})
+        prefs.remove(QString::fromLatin1(key));
+    try {
+        co_await StorageService::clearAll();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[Logout] clearing the session failed:" << error.what();
+    }
+    try {
+        co_await ProfileCacheService::clear();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[Logout] clearing the profile cache failed:" << error.what();
+    }
+}
+
+QCoro::Task<> finishRemoteLogout(QString token, std::chrono::milliseconds timeout)
+{
+    if (!token.isEmpty()) {
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(ApiService::logout());
+        request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()});
+        request.timeout = timeout;
+        try {
+            co_await sendHttpRequest(std::move(request));
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "[Logout] remote logout failed:" << error.what();
+        }
+    }
+    try {
+        const engine::MethodChannel google(QString::fromLatin1(plugins::channels::kGoogleSignIn));
+        co_await google.invokeMethod(QStringLiteral("signOut"));
+    } catch (const std::exception &) {
+        // This host has no Google sign-in: there is nothing to sign out of.
+    }
+}
+
+void showLoginPage()
+{
+    if (Navigator *navigator = Navigator::root())
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"), {});
+}
+
+} // namespace app::SignOut
+
+#include "sign_out.moc"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace app {
+
+// The sign-out steps the drawer and the profile screen share.
+namespace SignOut {
+
+inline constexpr std::chrono::milliseconds kTokenReadLimit{2000};
+
+// The stored access token as it is (no refresh), waiting at most `limit`; none on failure or time-out.
+QCoro::Task<std::optional<QString>> storedTokenWithin(std::chrono::milliseconds limit = kTokenReadLimit);
+
+// Forgets the session on this terminal: the older preference copies ("saved_brand_id", "access_token",
+// "cached_profile", "user_avatar_base64"), the secure store and the profile cache. Failures are ignored.
+QCoro::Task<> clearLocalSession();
+
+// Tells the back end (POST "/auth/logout", the bearer token alone, no body, at most `timeout`) and signs
+// out of Google sign-in. Every failure is ignored; nothing is sent without a token.
+QCoro::Task<> finishRemoteLogout(QString token, std::chrono::milliseconds timeout);
+
+// Replaces the whole navigation stack with the login page at its sign-in step.
+void showLoginPage();
+
+} // namespace SignOut
+
+} // namespace app
