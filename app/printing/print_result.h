@@ -8,6 +8,17 @@
 
 namespace app {
 
+// The shared state behind PrintResult.
+class PrintResultState : public QObject {
+    Q_OBJECT
+public:
+    bool finished = false;
+    bool value = false;
+
+signals:
+    void settled(bool value);
+};
+
 // The result of a print that may still be running: a shared handle to one boolean that arrives once.
 // Copies share the same result. Waiting never throws; everything runs on the UI thread.
 class PrintResult {
@@ -32,20 +43,9 @@ public:
 
     bool operator==(const PrintResult &other) const { return _state == other._state; }
 
-    class State;
-
 private:
+    using State = PrintResultState;
     std::shared_ptr<State> _state;
-};
-
-class PrintResult::State : public QObject {
-    Q_OBJECT
-public:
-    bool finished = false;
-    bool value = false;
-
-signals:
-    void settled(bool value);
 };
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_metrics.h"
 #include "app/kit/theme/material_icons.h"
+#include "app/printing/printer_service.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -118,6 +119,8 @@ PrinterFailureDialog::PrinterFailureDialog(QString brandId, QWidget *context, Pr
     setObjectName(QStringLiteral("printerFailureDialog"));
     if (_pending)
         _status = QStringLiteral("งานเดิมยังทำงานเบื้องหลัง");
+    else
+        _status = PrinterService::lastRefusal(); // a document too long to print says so
     build();
     refresh();
 }
@@ -355,7 +358,7 @@ QCoro::Task<> PrinterFailureDialog::retry()
     }
     _saving = false;
     if (attempt.isCompleted) {
-        _status = kNotAnswering;
+        _status = PrinterService::lastRefusal().isEmpty() ? kNotAnswering : PrinterService::lastRefusal();
     } else {
         _pending = attempt.future;
         _watched = false;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 
 class QPainter;
 
@@ -195,6 +196,22 @@ public:
                                                         QString settingsPaperSize = QString());
     // Appends one picture as ESC * 33 bands; `centred` is the generator's alignment, kept across copies.
     static void _appendBitImage(QByteArray &out, const QImage &picture, bool &centred);
+
+    // Every job is bounded, far above any real receipt: the picture's height and one printed text's length.
+    // A document over a limit prints nothing; what() is the Thai text for the cashier.
+    static constexpr double kMaxPictureDots = 20000;
+    static constexpr int kMaxPrintedTextChars = 2000;
+    class PrintLimitError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    // Throws PrintLimitError when the lines of one copy are over a limit.
+    static void _checkPrintLimits(const QList<_TicketLine> &lines);
+    // The job bytes of the line lists of every copy: drawn, reduced to dots and written. Touches no
+    // settings, so it runs on a worker thread; the same lines always give the same bytes.
+    static QByteArray _jobBytes(const QList<QList<_TicketLine>> &copies, bool is80mm);
+    // Why the last printReceipt printed nothing because of its content ("" when it did not fail so).
+    static QString lastRefusal();
 
     // ---- print entry, job chain and transports ---------------------------------------------------
     // (printer_service_print.cpp, printer_service_network.cpp, printer_service_bluetooth.cpp)

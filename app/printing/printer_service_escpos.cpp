@@ -5,6 +5,9 @@
 #include "app/core/preferences_store.h"
 #include "app/core/json_text.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace app {
 
 namespace {
@@ -80,18 +83,41 @@ QCoro::Task<QByteArray> PrinterService::generateOrderReceipt(Json map, QString b
     const bool is80mm = _jobPaperSize(map, brandId, paperSizeOverride, settingsPaperSize) == QLatin1String("80mm");
     // A job always carries at least one copy: a job of only a cut would be reported as printed.
     copies = qMax(1, copies);
+    // The lines read the store's settings, so they are made here; drawing them is the slow part and runs
+    // on a worker, so a long receipt never holds the screen.
+    ensurePrintFonts();
+    QList<QList<_TicketLine>> pages;
+    for (int copy = 1; copy <= copies; ++copy) {
+        QList<_TicketLine> lines = _buildOrderLines(map, brandId, copies,
+                                                    copies >= 2 ? std::optional<int>(copy) : std::nullopt, feedLines,
+                                                    is80mm, isKitchenTicket, isReprint);
+        _checkPrintLimits(lines);
+        pages << std::move(lines);
+    }
+    co_return co_await QtConcurrent::run([pages, is80mm] { return _jobBytes(pages, is80mm); });
+}
+
+QByteArray PrinterService::_jobBytes(const QList<QList<_TicketLine>> &copies, bool is80mm)
+{
     QByteArray job;
     bool centred = false;
-    for (int copy = 1; copy <= copies; ++copy) {
-        const QImage picture =
-            _buildOrderImage(map, brandId, copies, copies >= 2 ? std::optional<int>(copy) : std::nullopt, feedLines,
-                             is80mm, isKitchenTicket, isReprint);
-        _appendBitImage(job, picture, centred);
-        if (copy < copies)
+    for (qsizetype copy = 0; copy < copies.size(); ++copy) {
+        _appendBitImage(job, _renderLines(copies[copy], is80mm), centred);
+        if (copy + 1 < copies.size())
             append(job, {10, 10, 10});
     }
     append(job, {29, 86, 0}); // GS V 0: full cut
-    co_return job;
+    return job;
+}
+
+void PrinterService::_checkPrintLimits(const QList<_TicketLine> &lines)
+{
+    if (_pageHeight(lines) > kMaxPictureDots)
+        throw PrintLimitError("ใบเสร็จนี้ยาวเกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");
+    for (const _TicketLine &line : lines)
+        for (const std::optional<QString> *text : {&line.centerText, &line.leftText, &line.rightText, &line.qrData})
+            if (*text && (*text)->size() > kMaxPrintedTextChars)
+                throw PrintLimitError("ข้อความในใบเสร็จยาวเกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");
 }
 
 } // namespace app

@@ -21,6 +21,7 @@ namespace {
 // The completion of the job that entered the chain last; empty while the chain is idle.
 std::optional<PrintResult> g_tail;
 int g_sending = 0;
+QString g_lastRefusal;
 
 std::optional<QString> nonEmpty(const QString &text)
 {
@@ -130,8 +131,14 @@ QCoro::Task<PrinterService::_PrinterSettings> PrinterService::_loadPrinterSettin
     co_return settings;
 }
 
+QString PrinterService::lastRefusal()
+{
+    return g_lastRefusal;
+}
+
 QCoro::Task<bool> PrinterService::printReceipt(Json receipt, QString brandId, bool isReprint)
 {
+    g_lastRefusal.clear();
     const _PrinterSettings settings = co_await _loadPrinterSettings(brandId);
     if (!settings.hasAnyPrinter()) {
         qDebug().noquote() << "[Printer] No printer configured";
@@ -141,6 +148,11 @@ QCoro::Task<bool> PrinterService::printReceipt(Json receipt, QString brandId, bo
     try {
         job = co_await generateOrderReceipt(receipt, brandId, settings.copies, settings.feedLines,
                                             _isKitchenTicket(receipt), isReprint, std::nullopt, settings.paperSize);
+    } catch (const PrintLimitError &error) {
+        // Nothing is sent: the chain goes on with the next job.
+        qDebug().noquote() << "[Printer] Build receipt failed:" << error.what();
+        g_lastRefusal = QString::fromUtf8(error.what());
+        co_return false;
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Printer] Build receipt failed:" << error.what();
         co_return false;
@@ -150,6 +162,7 @@ QCoro::Task<bool> PrinterService::printReceipt(Json receipt, QString brandId, bo
 
 QCoro::Task<bool> PrinterService::_sendBytes(_PrinterSettings settings, QByteArray bytes, QString label)
 {
+    g_lastRefusal.clear();
     // Take the place in the chain before waiting for anything, so jobs leave in the order they came.
     const std::optional<PrintResult> previous = g_tail;
     const PrintResult signal;
