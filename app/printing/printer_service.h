@@ -201,12 +201,16 @@ public:
     // A document over a limit prints nothing; what() is the Thai text for the cashier.
     static constexpr double kMaxPictureDots = 20000;
     static constexpr int kMaxPrintedTextChars = 2000;
+    // Any text of the map, read before the layout wraps it (a wrap of a huge text costs minutes).
+    static constexpr int kMaxFieldChars = 20000;
     class PrintLimitError : public std::runtime_error {
     public:
         using std::runtime_error::runtime_error;
     };
     // Throws PrintLimitError when the lines of one copy are over a limit.
     static void _checkPrintLimits(const QList<_TicketLine> &lines);
+    // Throws PrintLimitError when a text of the map is over kMaxFieldChars.
+    static void _checkReceiptTexts(const Json &map);
     // The job bytes of the line lists of every copy: drawn, reduced to dots and written. Touches no
     // settings, so it runs on a worker thread; the same lines always give the same bytes.
     static QByteArray _jobBytes(const QList<QList<_TicketLine>> &copies, bool is80mm);
