@@ -116,6 +116,20 @@ LoginPage::LoginPage(AuthStep step, QWidget *parent)
     centre->addWidget(_card, 0, Qt::AlignHCenter);
     centre->addStretch();
     _scroll->setWidget(_centre);
+    // The page's own bar floats over the right edge, so the centred card never moves when it appears.
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _overlayBar = new QScrollBar(Qt::Vertical, this);
+    _overlayBar->setObjectName(QStringLiteral("LoginScrollBar"));
+    _overlayBar->hide();
+    QScrollBar *inner = _scroll->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, _overlayBar, [this](int minimum, int maximum) {
+        _overlayBar->setRange(minimum, maximum);
+        _overlayBar->setPageStep(_scroll->verticalScrollBar()->pageStep());
+        _overlayBar->setVisible(maximum > minimum);
+        _overlayBar->raise();
+    });
+    connect(inner, &QScrollBar::valueChanged, _overlayBar, &QScrollBar::setValue);
+    connect(_overlayBar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 
     _loader = new KelvaroLoading(true, kLoaderMessage, this);
     _loader->setObjectName(QStringLiteral("LoginLoader"));
@@ -146,11 +160,14 @@ void LoginPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     _scroll->setGeometry(rect());
     _loader->setGeometry(rect());
-    const int margin = height() >= 650 ? 28 : 12;
+    const int barWidth = _overlayBar->sizeHint().width();
+    _overlayBar->setGeometry(width() - barWidth, 0, barWidth, height());
+    const int margin = height() >= 820 ? 28 : 8;
     _centre->layout()->setContentsMargins(AppMetrics::spaceS, margin, AppMetrics::spaceS, margin);
+    applyDensity();
     // As wide as the card may be, narrower only when the window is.
     const QMargins shadow = _card->shadowMargins();
-    const int room = width() - 2 * AppMetrics::spaceS - _scroll->verticalScrollBar()->sizeHint().width();
+    const int room = width() - 2 * AppMetrics::spaceS - 2 * barWidth;
     _card->setFixedWidth(qMin(AuthLook::kCardMaxWidth + shadow.left() + shadow.right(), room));
     fitCard();
 }
@@ -186,6 +203,42 @@ void LoginPage::refresh()
         _loader->raise();
 }
 
+bool LoginPage::isCompact() const
+{
+    // The default 1280 × 720 window: every step, with a message, fits without scrolling.
+    return height() < 820;
+}
+
+void LoginPage::applyDensity()
+{
+    const bool compact = isCompact();
+    _card->setPadding(compact ? QMargins(26, 18, 26, 14) : QMargins(28, 28, 28, 22));
+    if (_stepColumn)
+        _stepColumn->setSpacing(compact ? AppMetrics::spaceM : AppMetrics::spaceL);
+    if (_logo && _logoCompact != compact) {
+        _logoCompact = compact;
+        _logo->setPixmap(logoPixmap(compact ? 40 : 64));
+    }
+    if (_title)
+        _title->setStyleSheet(compact ? QStringLiteral("font-size: 22px;") : QStringLiteral("font-size: 26px;"));
+}
+
+void LoginPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    focusFirstField();
+}
+
+void LoginPage::focusFirstField()
+{
+    // The e-mail (or the step's first field) is ready for typing, unless the user is already in a field.
+    for (QLineEdit *field : _fields)
+        if (field->hasFocus())
+            return;
+    if (!_fields.isEmpty() && isVisible())
+        _fields.first()->setFocus(Qt::OtherFocusReason);
+}
+
 void LoginPage::fitCard()
 {
     // Wrapped texts make the card's height depend on its width, which a scroll area does not ask
@@ -217,6 +270,7 @@ void LoginPage::buildStep()
     auto *column = new QVBoxLayout(_stepContent);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(AppMetrics::spaceL);
+    _stepColumn = column;
     column->addWidget(buildHeader());
 
     _messageHolder = new QWidget;
@@ -237,6 +291,8 @@ void LoginPage::buildStep()
     ringLayout->addWidget(_primaryRing, 0, Qt::AlignCenter);
     _primaryRing->hide();
     connect(_primary, &QPushButton::clicked, this, &LoginPage::submit);
+    // Enter on the focused button presses it.
+    _primary->setAutoDefault(true);
     _busyDisabled << _primary;
     column->addWidget(_primary);
 
@@ -259,7 +315,9 @@ void LoginPage::buildStep()
         });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
+    applyDensity();
     refresh();
+    QTimer::singleShot(0, this, &LoginPage::focusFirstField);
 }
 
 QWidget *LoginPage::buildHeader()
@@ -270,7 +328,9 @@ QWidget *LoginPage::buildHeader()
     column->setSpacing(AppMetrics::spaceXs);
     auto *logo = new QLabel;
     logo->setObjectName(QStringLiteral("LoginLogo"));
-    logo->setPixmap(logoPixmap(64));
+    _logo = logo;
+    _logoCompact = isCompact();
+    logo->setPixmap(logoPixmap(_logoCompact ? 40 : 64));
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(AppMetrics::spaceXs);
 
@@ -283,7 +343,6 @@ QWidget *LoginPage::buildHeader()
     _title = textLabel(LoginPageState::headerTitle(_builtStep, _state->_otpType), QStringLiteral("heading"),
                        Qt::AlignCenter);
     _title->setObjectName(QStringLiteral("LoginTitle"));
-    _title->setStyleSheet(QStringLiteral("font-size: 26px;"));
     column->addWidget(_title);
     _subtitle = textLabel(LoginPageState::headerSubtitle(_builtStep), QStringLiteral("subtitle"), Qt::AlignCenter);
     _subtitle->setObjectName(QStringLiteral("LoginSubtitle"));

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QScrollBar;
 class QVBoxLayout;
 
 namespace app {
@@ -35,10 +36,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
     void fitCard();
+    bool isCompact() const;
+    void applyDensity();
+    void focusFirstField();
     void buildStep();
     QWidget *buildHeader();
     QWidget *buildFields(AuthStep step);
@@ -59,6 +64,10 @@ private:
 
     LoginPageState *_state;
     QScrollArea *_scroll;
+    QScrollBar *_overlayBar;
+    QVBoxLayout *_stepColumn = nullptr;
+    QLabel *_logo = nullptr;
+    bool _logoCompact = false;
     QWidget *_centre;
     Card *_card;
     QVBoxLayout *_cardLayout;

@@ -69,19 +69,8 @@ QLineEdit *LoginPage::addField(QVBoxLayout *column, const QString &label, char16
         connect(eye, &QAction::triggered, _state, &LoginPageState::_toggleShowPassword);
         _passwordFields.append({edit, eye});
     }
-    // "next": on to the step's following field, from the last one to the primary button. The shop
-    // phone's "done" saves instead.
-    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
-        if (edit == _shopPhone) {
-            submit();
-            return;
-        }
-        const qsizetype index = _fields.indexOf(edit);
-        if (index >= 0 && index + 1 < _fields.size())
-            _fields[index + 1]->setFocus();
-        else if (_primary)
-            _primary->setFocus();
-    });
+    // Enter in any field does what the main button does.
+    connect(edit, &QLineEdit::returnPressed, this, &LoginPage::submit);
     _fields << edit;
 
     auto *box = new QVBoxLayout;
@@ -181,13 +170,17 @@ QWidget *LoginPage::buildCheckEmailFields()
     code->setInputMethodHints(Qt::ImhPreferNumbers);
     code->setPlaceholderText(QStringLiteral("กรอกรหัสยืนยัน"));
     code->setMinimumHeight(58);
-    QFont spaced = code->font();
-    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 8);
-    code->setFont(spaced);
-    // The house sheet sets the fields' size; the code is set large.
+    // The house sheet sets the fields' size; the code is set large and spaced out, the hint is not.
     code->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 600;"));
+    const auto spaceOut = [code](const QString &text) {
+        QFont font = code->font();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, text.isEmpty() ? 0 : 8);
+        code->setFont(font);
+    };
+    connect(code, &QLineEdit::textChanged, code, spaceOut);
     bind(code, _state->_otpController);
-    connect(code, &QLineEdit::returnPressed, this, [this] { _primary->setFocus(); });
+    spaceOut(code->text());
+    connect(code, &QLineEdit::returnPressed, this, &LoginPage::submit);
     _fields << code;
     column->addWidget(code);
 

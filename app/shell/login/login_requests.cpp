@@ -3,6 +3,9 @@
 #include "app/shell/login/login_errors.h"
 #include "app/session/http_request.h"
 #include "app/core/json_text.h"
+#include "app/session/api_service.h"
+#include "engine/json_decode.h"
+#include "engine/json_decode.h"
 
 #include <stdexcept>
 
@@ -14,8 +17,8 @@ Json decodeObject(const QByteArray &body)
 {
     Json decoded;
     try {
-        decoded = Json::parse(body.constData(), body.constData() + body.size());
-    } catch (const Json::parse_error &error) {
+        decoded = jsondecode::decode(std::string_view(body.constData(), size_t(body.size())));
+    } catch (const jsondecode::DecodeError &error) {
         throw std::runtime_error(std::string("FormatException: ") + error.what());
     }
     return decoded.is_object() ? decoded : Json::object();
@@ -29,7 +32,18 @@ HttpHeaders bearer(const QString &accessToken)
     return headers;
 }
 
+std::chrono::milliseconds &limit()
+{
+    static std::chrono::milliseconds value = ApiService::kPostTimeout;
+    return value;
+}
+
 } // namespace
+
+void setTimeoutForTesting(std::chrono::milliseconds timeout)
+{
+    limit() = timeout.count() > 0 ? timeout : std::chrono::milliseconds(ApiService::kPostTimeout);
+}
 
 QCoro::Task<Json> _postJson(QString url, Json body, QString accessToken)
 {
@@ -39,6 +53,7 @@ QCoro::Task<Json> _postJson(QString url, Json body, QString accessToken)
     request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     request.headers.append(bearer(accessToken));
     request.body = QByteArray::fromStdString(body.dump());
+    request.timeout = limit();
     const HttpResponse response = co_await sendHttpRequest(std::move(request));
     Json reply = decodeObject(response.body);
     if (response.isSuccess())
@@ -52,6 +67,7 @@ QCoro::Task<Json> fetchProfile(QString url, QString accessToken)
     HttpRequest request;
     request.url = QUrl(url);
     request.headers = bearer(accessToken);
+    request.timeout = limit();
     const HttpResponse response = co_await sendHttpRequest(std::move(request));
     if (response.statusCode == 404)
         co_return Json::object();

@@ -5,10 +5,16 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
+
 namespace app {
 
-// The login page's own requests: no time-out, the bearer token only when the page holds one.
+// The login page's own requests: the bearer token only when the page holds one, and the API client's
+// whole-request limit (20 s), so a back end that never answers ends in the time-out text.
 namespace LoginRequests {
+
+// Tests shorten the limit; zero restores it.
+void setTimeoutForTesting(std::chrono::milliseconds timeout);
 
 // POSTs `body` as JSON. A 2xx reply gives its object (anything but an object counts as an empty one);
 // another status throws LoginFailure with the reply's `error`, else "เชื่อมต่อระบบไม่สำเร็จ"; a body that is
