@@ -4,6 +4,7 @@
 #include "app/kit/kelvaro_navigation_loader.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/pending_screen.h"
+#include "app/shell/profile/profile_screen.h"
 #include "app/shell/startup/app_status_gate.h"
 #include "app/shell/brand_route_pages.h"
 
@@ -53,6 +54,8 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new KitchenScreenRoute;
     case RoutePage::Settings:
         return new StoreSettingsScreenRoute;
+    case RoutePage::Profile:
+        return new ProfileScreen;
     default:
         // Screens that are not part of this build yet.
         return new PendingScreen(settings.name);
