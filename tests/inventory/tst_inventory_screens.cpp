@@ -1,0 +1,288 @@
+#include "app/core/json_text.h"
+#include "app/core/preferences_store.h"
+#include "app/data/database_helper.h"
+#include "app/inventory/ingredient_adjustment_screen.h"
+#include "app/inventory/ingredient_create_dialog.h"
+#include "app/inventory/ingredient_history_screen.h"
+#include "app/inventory/ingredient_list_screen.h"
+#include "app/inventory/ingredient_receive_screen.h"
+#include "app/inventory/inventory_overview_screen.h"
+#include "app/inventory/inventory_screen.h"
+#include "app/inventory/receive_stock_screen.h"
+#include "app/inventory/stock_adjustment_screen.h"
+#include "app/inventory/stock_balance_screen.h"
+#include "app/inventory/stock_draft_store.h"
+#include "app/inventory/stock_import_history_screen.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/navigator.h"
+#include "app/kit/toast_card.h"
+#include "app/plattera_app.h"
+#include "app/session/storage_service.h"
+#include "tests/data/db_test_support.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using devserver::Reply;
+using namespace dbtest;
+
+namespace {
+
+const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca"); // the demo owner's store
+const std::string kLatte = "3febba66-77d8-54e7-97d2-7cd8f9634707";               // demo stock 18
+
+void tapAt(QWidget *widget)
+{
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+}
+
+template <typename T>
+T *waitFor(QWidget *root, const QString &name = QString())
+{
+    T *found = nullptr;
+    QTest::qWaitFor([&] {
+        for (T *candidate : root->findChildren<T *>(name))
+            if (candidate->isVisible())
+                found = candidate;
+        return found != nullptr;
+    }, 5000);
+    return found;
+}
+
+qint64 stockOf(const std::vector<Json> &items, const std::string &productId)
+{
+    for (const Json &item : items)
+        if (item["product_id"] == productId)
+            return item["quantity"].get<qint64>();
+    return -999;
+}
+
+} // namespace
+
+class TestInventoryScreens : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<DatabaseFolder> _folder;
+    std::unique_ptr<app::PlatteraApp> _root;
+
+    app::Navigator *navigator() { return _root->navigator(); }
+
+    template <typename T>
+    T *open()
+    {
+        auto *page = new T;
+        navigator()->push(page);
+        QTest::qWait(250);
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+    }
+
+    void init()
+    {
+        _folder = std::make_unique<DatabaseFolder>();
+        testing::await(app::DatabaseHelper::instance().database());
+        query("INSERT INTO products (id, brand_id, barcode, sku, name) VALUES (?, ?, '8850000000002', 'SKU-002', 'ลาเต้')",
+              {Json(kLatte), Json(kStore.toStdString())});
+        _server->resetStore();
+        _server->clearRequests();
+        _server->clearScripts();
+        _root = std::make_unique<app::PlatteraApp>();
+        _root->resize(1280, 720);
+        _root->show();
+    }
+
+    void cleanup()
+    {
+        app::AppToast::hide();
+        _root.reset();
+        _folder.reset();
+    }
+
+    void hubCardsOpenTheirScreens()
+    {
+        auto *hub = open<app::InventoryScreen>();
+        const QStringList expected{
+            "app::ReceiveStockScreen",     "app::InventoryOverviewScreen", "app::StockBalanceScreen",
+            "app::StockImportHistoryScreen", "app::StockAdjustmentScreen", "app::IngredientListScreen",
+            "app::IngredientReceiveScreen",  "app::IngredientAdjustmentScreen", "app::IngredientHistoryScreen"};
+        QCOMPARE(hub->cards().size(), 9);
+        for (int i = 0; i < 9; ++i) {
+            const int tab = i < 5 ? 0 : 1;
+            tapAt(hub->tabTile(tab));
+            QCOMPARE(hub->currentTab(), tab);
+            tapAt(hub->cards()[i]);
+            QTRY_COMPARE(QString::fromLatin1(navigator()->currentPage()->metaObject()->className()), expected[i]);
+            navigator()->pop();
+            QTRY_COMPARE(navigator()->currentPage(), static_cast<QWidget *>(hub));
+            QCOMPARE(hub->currentTab(), tab);
+        }
+        // A press that slides off the card before release opens nothing.
+        app::ModernInteractiveCard *card = hub->cards()[5];
+        QTest::mousePress(card, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QTest::mouseRelease(card, Qt::LeftButton, Qt::NoModifier, QPoint(-30, -30));
+        QTest::qWait(100);
+        QCOMPARE(navigator()->currentPage(), static_cast<QWidget *>(hub));
+    }
+
+    // Scan, count, upload: the balance rises and the history lists the receipt. Another store's count stays.
+    void productReceiptReachesBalanceAndHistory()
+    {
+        app::StockDraftStore other(QStringLiteral("another-store"));
+        testing::await(other.addReceiveCount(Json{{"id", kLatte}, {"name", "ลาเต้"}}, 50));
+
+        auto *screen = open<app::ReceiveStockScreen>();
+        QVERIFY(screen->drafts().empty());
+        QCoro::Task<> scan = screen->_searchProduct(QStringLiteral(" 8850000000002 "));
+        auto *field = waitFor<QLineEdit>(_root.get(), QStringLiteral("QuantityField"));
+        QVERIFY(field);
+        field->setText(QStringLiteral("3"));
+        QTest::keyClick(field, Qt::Key_Return);
+        testing::await(std::move(scan));
+        QTRY_COMPARE(screen->drafts().size(), std::size_t(1));
+        QCOMPARE(screen->viewMode(), QStringLiteral("scan"));
+
+        screen->setViewMode(QStringLiteral("review"));
+        screen->referenceField()->setText(QStringLiteral("  PO-77 "));
+        testing::await(screen->_submitToCloud());
+        const auto sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/stock/receive"));
+        QCOMPARE(sent.size(), 1);
+        const Json body = Json::parse(sent[0].body.toStdString());
+        QCOMPARE(body["ref_no"], Json("PO-77"));
+        QCOMPARE(body["items"], Json::array({{{"product_id", kLatte}, {"qty", 3}}}));
+        QVERIFY(screen->drafts().empty());
+        QCOMPARE(screen->viewMode(), QStringLiteral("scan"));
+        QCOMPARE(testing::await(other.receiveDrafts()).size(), std::size_t(1));
+
+        auto *balance = open<app::StockBalanceScreen>();
+        testing::await(balance->_fetchStockList());
+        QCOMPARE(stockOf(balance->items(), kLatte), 21);
+        auto *history = open<app::StockImportHistoryScreen>();
+        testing::await(history->_fetchHistory());
+        QVERIFY(!history->failed());
+        QCOMPARE(history->transactions()[0]["ref_no"], Json("PO-77"));
+        QCOMPARE(history->transactions()[0]["stock_logs"][0]["change_amount"], Json(3));
+    }
+
+    void unknownCodeIsReportedAndNothingIsCounted()
+    {
+        auto *screen = open<app::ReceiveStockScreen>();
+        testing::await(screen->_searchProduct(QStringLiteral(" 999 ")));
+        QVERIFY(app::AppToast::current());
+        QCOMPARE(app::AppToast::current()->message(), QStringLiteral("ไม่พบสินค้า รหัส:  999 "));
+        QVERIFY(screen->drafts().empty());
+    }
+
+    void productAdjustmentIsSentWithAReference()
+    {
+        auto *screen = open<app::StockAdjustmentScreen>();
+        const Json latte{{"id", kLatte}, {"barcode", "8850000000002"}, {"name", "ลาเต้"}};
+        testing::await(screen->_addToDraft(latte, -2, QStringLiteral("WASTE")));
+        QCOMPARE(screen->viewMode(), QStringLiteral("review"));
+        testing::await(screen->_submitToCloud());
+        const auto sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/stock/adjust"));
+        QCOMPARE(sent.size(), 1);
+        const Json body = Json::parse(sent[0].body.toStdString());
+        QVERIFY(body["refNo"].get<std::string>().starts_with("ADJ-"));
+        QCOMPARE(body["items"][0]["qty"], Json(-2));
+        QCOMPARE(body["items"][0]["type"], Json("WASTE"));
+        QVERIFY(screen->drafts().empty());
+        auto *balance = open<app::StockBalanceScreen>();
+        testing::await(balance->_fetchStockList());
+        QCOMPARE(stockOf(balance->items(), kLatte), 16);
+    }
+
+    void refusedUploadKeepsTheDrafts()
+    {
+        auto *screen = open<app::ReceiveStockScreen>();
+        testing::await(screen->_saveToDraft(Json{{"id", kLatte}, {"name", "ลาเต้"}}, 2));
+        _server->script(QStringLiteral("POST"), QStringLiteral("/stock/receive"), Reply::error(400, "สินค้าไม่ถูกต้อง"));
+        testing::await(screen->_submitToCloud());
+        QCOMPARE(app::AppToast::current()->message(), QStringLiteral("สินค้าไม่ถูกต้อง"));
+        QCOMPARE(screen->drafts().size(), std::size_t(1));
+    }
+
+    void overviewShowsFiguresOrItsError()
+    {
+        auto *overview = open<app::InventoryOverviewScreen>();
+        testing::await(overview->_fetchOverview());
+        QVERIFY(!overview->error());
+        QCOMPARE(overview->overview()["stats"]["totalSKUs"], Json(15));
+        _server->script(QStringLiteral("GET"), QStringLiteral("/stock/overview"), Reply::error(500, "ระบบไม่พร้อม"));
+        testing::await(overview->_fetchOverview());
+        QCOMPARE(overview->error().value_or(QString()), QStringLiteral("ระบบไม่พร้อม"));
+        QCOMPARE(overview->overview()["stats"]["totalSKUs"], Json(15)); // the last good figures stay
+    }
+
+    void ingredientAdjustmentReportsAFailedLoad()
+    {
+        _server->script(QStringLiteral("GET"), QStringLiteral("/ingredients"), Reply::error(500, "ระบบวัตถุดิบขัดข้อง"));
+        auto *screen = open<app::IngredientAdjustmentScreen>();
+        QTRY_VERIFY(!screen->isLoading());
+        QVERIFY(app::AppToast::current());
+        QCOMPARE(app::AppToast::current()->message(), QStringLiteral("ระบบวัตถุดิบขัดข้อง"));
+    }
+
+    void receivingRefusesAUnitWithoutConversion()
+    {
+        const Json ingredient{{"id", "i-x"},
+                              {"name", "ซอส"},
+                              {"base_unit_id", nullptr},
+                              {"base_unit", "ml"},
+                              {"ingredient_units", Json::array({{{"id", "iu"}, {"unit_id", nullptr}, {"unit_name", "แกลลอน"},
+                                                                 {"conversion_to_base", "?"}, {"is_default_purchase_unit", true}}})}};
+        _server->script(QStringLiteral("GET"), QStringLiteral("/ingredients"),
+                        Reply::json(Json{{"success", true}, {"ingredients", Json::array({ingredient})}}));
+        auto *screen = open<app::IngredientReceiveScreen>();
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->selectedUnitId().value_or(QString()), QStringLiteral("ingredient-unit:iu"));
+        screen->quantityText = QStringLiteral("2");
+        QVERIFY(!screen->_addLine());
+        QVERIFY(screen->lines().empty());
+        QCOMPARE(app::AppToast::current()->message(), app::IngredientReceiveScreen::kNoConversion);
+    }
+
+    void creationDialogChecksAndSaves()
+    {
+        auto *list = open<app::IngredientListScreen>();
+        QTRY_VERIFY(!list->isLoading());
+        QVERIFY(!list->units().empty());
+        QCoro::Task<> adding = list->_addIngredient();
+        auto *dialog = waitFor<app::IngredientCreateDialog>(_root.get());
+        QVERIFY(dialog);
+        QCOMPARE(app::jsonText(*dialog->baseUnit(), "code"), QStringLiteral("kg"));
+        dialog->nameField()->setText(QStringLiteral("   "));
+        testing::await(dialog->save());
+        QCOMPARE(dialog->errorText(), QStringLiteral("กรุณากรอกชื่อวัตถุดิบ"));
+        dialog->nameField()->setText(QStringLiteral("พริกแห้ง"));
+        dialog->setPurchaseUnit(list->units()[1]);
+        dialog->conversionField()->setText(QStringLiteral("0"));
+        testing::await(dialog->save());
+        QCOMPARE(dialog->errorText(), QStringLiteral("จำนวนต่อ 1 หน่วยซื้อต้องมากกว่า 0"));
+        dialog->conversionField()->setText(QStringLiteral("1000"));
+        QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+        testing::await(std::move(adding));
+        QTRY_VERIFY(!list->isLoading());
+        bool listed = false;
+        for (const Json &ingredient : list->ingredients())
+            listed = listed || ingredient["name"] == "พริกแห้ง";
+        QVERIFY(listed);
+    }
+};
+
+QTEST_MAIN(TestInventoryScreens)
+#include "tst_inventory_screens.moc"
