@@ -1,5 +1,6 @@
 #include "app/routes.h"
 
+#include "app/inventory/inventory_screen.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_navigation_loader.h"
 #include "app/shell/login/login_page.h"
@@ -56,6 +57,8 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new StoreSettingsScreenRoute;
     case RoutePage::Profile:
         return new ProfileScreen;
+    case RoutePage::Inventory:
+        return new InventoryScreen;
     default:
         // Screens that are not part of this build yet.
         return new PendingScreen(settings.name);
