@@ -40,6 +40,16 @@ class ScheduledCall;
 
 namespace app::pos {
 
+// What a paid sale goes through outside the screen; tests replace them.
+struct PaymentSeams {
+    // PaymentRepository::savePaymentToLocal on the local database.
+    std::function<QCoro::Task<>(Json items, Json order, Json payment, Json sync)> save;
+    // PrinterService::printReceipt.
+    std::function<QCoro::Task<bool>(Json receipt, QString brandId)> print;
+    // This device's push-messaging token; fails where there is none.
+    std::function<QCoro::Task<QString>()> pushToken;
+};
+
 class PosScreenState : public QObject {
     Q_OBJECT
 public:
@@ -157,11 +167,29 @@ public:
     // The table QR mode: `table_qr_mode`, `config.table_qr_mode`, `config.qr_mode`, else "rotating".
     QString tableQrMode() const;
 
+    // ---- payment and printing (pos_screen_state_payment.cpp) ----
+    static PaymentSeams &paymentSeams();
+    // The pay button: the cash or PromptPay dialog, then _processPayment.
+    QCoro::Task<> _onMainPaymentClick();
+    // Stores the sale with its queue row, prints the receipt and opens the completed-receipt dialog;
+    // a table sale also tells the back end. Single-flight.
+    QCoro::Task<> _processPayment(double receivedAmount);
+    // One print at a time under the busy overlay; the failure dialog on failure. True when it printed.
+    QCoro::Task<bool> _printReceiptFromPos(std::shared_ptr<Json> receipt, bool showSuccess = false);
+    QCoro::Task<> _printCurrentKitchenOrder();
+    QCoro::Task<> _printPaymentRequest(Json request, QString promptPayId, double amount, bool qrOnly);
+    // The finished sale leaves the screen: the walk-in cart empties, or the table gets its next tokens.
+    void _resetAfterPayment(const Json &group, const QStringList &nextTokens);
+    QCoro::Task<> _postTableCheckout(Json body, QString orderId);
+    QCoro::Task<> _notifyOrderPaid(QString brandId, QString tableLabel);
+
     // ---- fields, with their initial values ----
     std::function<void()> _mobileCartSetState; // set by the screen while the mobile cart sheet is open
     bool _cartBounce = false;
     bool _isPrinting = false;
     bool _isProcessingPayment = false;
+    bool _isSubmittingPayment = false; // the cash dialog is open
+    QSet<QString> _paidOrderIds;       // orders stored as paid by this screen
     bool _hasPausedBills = false;
     QString _viewMode = QStringLiteral("pos");
     QString _selectedCategoryId = QStringLiteral("ALL");

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "app/printing/print_loading_overlay.h"
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace app::pos {
 
@@ -44,6 +49,29 @@ public:
     // Switching to the catalogue with a table selected: true keeps the table ("โต๊ะเดิม"), false goes
     // back to the walk-in cart ("หน้าร้าน"), none changes nothing.
     virtual QCoro::Task<std::optional<bool>> askKeepTableOnSwitch(Json group) { co_return std::nullopt; }
+
+    // ---- checkout (the defaults open the real dialogs over dialogContext(); pos_screen_view_dialogs.cpp) ----
+    // The widget that dialogs, notices and the print overlay open over; none: every dialog counts as
+    // cancelled and prints run without an overlay.
+    virtual QWidget *dialogContext() { return nullptr; }
+    // The cash dialog: the amount received, or none.
+    virtual QCoro::Task<std::optional<double>> showCashDialog(int people, double total);
+    // The PromptPay dialog, not awaited by the caller; `onConfirm` runs after the cashier confirms.
+    struct PromptPayRequest {
+        QString promptPayId;
+        double amount = 0;
+        int people = 1;
+        std::function<QCoro::Task<>()> onConfirm;
+        std::function<QCoro::Task<>()> onPrintQrOnly;
+        std::function<QCoro::Task<>()> onPrintWithItems;
+    };
+    virtual QCoro::Task<> showPromptPayDialog(PromptPayRequest request);
+    // The completed-receipt dialog over the shared receipt map; not awaited.
+    virtual void showCompletedReceipt(std::shared_ptr<Json> receipt, std::function<void()> onClose,
+                                      std::function<QCoro::Task<>()> onPrint);
+    // The printer-failure dialog with the failed job for retrying.
+    virtual QCoro::Task<> showPrinterFailure(QString brandId, PrintJob retryJob, QString title,
+                                             std::optional<PrintResult> pending);
 };
 
 } // namespace app::pos

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The cash the cashier keys in: whole baht from the numpad and the quick amounts, checked against the
+// total to pay. The largest change the till gives is 999.75 baht.
+namespace app::pos {
+
+class CashEntry {
+public:
+    static constexpr double kMaxChange = 999.75;
+
+    explicit CashEntry(double total) : _total(total) {}
+
+    double total() const { return _total; }
+    double received() const { return _received; }
+
+    // "C" clears, "DEL" drops the last digit, a digit is appended (no leading zero).
+    void press(const QString &key);
+    void addQuick(int amount) { _received += amount; }
+
+    bool enough() const { return _received >= _total; }
+    bool overLimit() const { return _received - _total > kMaxChange; }
+    bool canConfirm() const { return enough() && !overLimit(); }
+    double change() const { return _received - _total; }
+    // Received as typed: whole baht without separators, "0" while nothing was keyed.
+    QString receivedText() const;
+
+private:
+    double _total;
+    double _received = 0;
+};
+
+} // namespace app::pos

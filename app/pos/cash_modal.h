@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/pos/cash_entry.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace app::pos {
+
+// The cash the customer handed over: a numpad, quick amounts and the change. Closes with the amount
+// received, or with nothing.
+class CashModal : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 470;
+
+    CashModal(int people, double total, QWidget *parent = nullptr);
+
+    static QCoro::Task<std::optional<double>> show(QWidget *context, int people, double total);
+
+    const CashEntry &entry() const { return _entry; }
+    void onNumPadPress(const QString &key);
+    void addQuickAmount(int amount);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void refresh();
+    void confirm();
+
+    CashEntry _entry;
+    QLabel *_received;
+    QLabel *_change;
+    QLabel *_warning;
+    QPushButton *_confirm;
+};
+
+} // namespace app::pos

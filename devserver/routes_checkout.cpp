@@ -1,0 +1,144 @@
+// The table checkout after a paid table sale, and the paid notification to the store's other devices.
+#include "devserver/routes_auth.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <string>
+
+namespace devserver {
+
+namespace {
+
+std::string text(const Json &value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    return value.is_null() ? std::string() : value.dump();
+}
+
+const Json &member(const Json &object, const char *key)
+{
+    static const Json none;
+    return object.is_object() && object.contains(key) ? object[key] : none;
+}
+
+// A table token is an ordering credential: drawn from the system's generator.
+std::string newTableToken()
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string token;
+    for (int i = 0; i < 6; ++i)
+        token += alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))];
+    return token;
+}
+
+Reply checkout(DevServer &server, Request &request)
+{
+    const Json account = authorizedAccount(server, request);
+    if (account.is_null())
+        return Reply::error(401, "Unauthorized");
+    const std::string brandId = text(member(account, "brand_id"));
+    const Json body = request.json();
+    if (!body.is_object())
+        return Reply::error(400, "a JSON object is required");
+    const Json &orderIds = member(body, "order_ids");
+    const Json &usedTokens = member(body, "used_tokens");
+    if (!orderIds.is_array() || (!usedTokens.is_null() && !usedTokens.is_array()))
+        return Reply::error(400, "order_ids must be a list");
+
+    // Only this store's open orders are closed; another store's order is refused whole.
+    Json &open = server.store()["unpaid_orders"];
+    if (!open.is_array())
+        open = Json::array();
+    for (const Json &id : orderIds)
+        for (const Json &order : open)
+            if (text(member(order, "id")) == text(id) && text(member(order, "brand_id")) != brandId)
+                return Reply::error(403, "Forbidden");
+    const std::string tableId = text(member(body, "table_id"));
+    Json &tables = server.store()["tables"];
+    if (tables.is_array())
+        for (const Json &table : tables)
+            if (text(member(table, "id")) == tableId && !text(member(table, "brand_id")).empty() &&
+                text(member(table, "brand_id")) != brandId)
+                return Reply::error(403, "Forbidden");
+    Json paid = Json::array();
+    for (auto it = open.begin(); it != open.end();) {
+        const bool listed = std::any_of(orderIds.begin(), orderIds.end(),
+                                        [&](const Json &id) { return text(id) == text(member(*it, "id")); });
+        if (listed) {
+            Json order = *it;
+            order["status"] = "paid";
+            order["paid_at"] = member(body, "now_iso");
+            paid.push_back(std::move(order));
+            it = open.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Json &closed = server.store()["paid_table_orders"];
+    if (!closed.is_array())
+        closed = Json::array();
+    for (const Json &order : paid)
+        closed.push_back(order);
+
+    // The table's used tokens are spent; when none is left it gets a fresh one.
+    Json nextTokens = Json::array();
+    if (tables.is_array() && !tableId.empty()) {
+        for (Json &table : tables) {
+            if (text(member(table, "id")) != tableId)
+                continue;
+            Json kept = Json::array();
+            const Json &tokens = member(table, "access_tokens");
+            if (tokens.is_array())
+                for (const Json &token : tokens) {
+                    const bool used = usedTokens.is_array() &&
+                                      std::find(usedTokens.begin(), usedTokens.end(), token) != usedTokens.end();
+                    if (!used)
+                        kept.push_back(token);
+                }
+            if (kept.empty())
+                kept.push_back(newTableToken());
+            table["access_tokens"] = kept;
+            table["access_token"] = kept.front();
+            table["status"] = "available";
+            nextTokens = kept;
+        }
+    }
+    Json &spent = server.store()["used_table_tokens"];
+    if (!spent.is_array())
+        spent = Json::array();
+    if (usedTokens.is_array())
+        for (const Json &token : usedTokens)
+            spent.push_back(token);
+    return Reply::ok(Json{{"paid_orders", paid.size()}, {"next_tokens", nextTokens}});
+}
+
+Reply sendNotification(DevServer &server, Request &request)
+{
+    const Json account = authorizedAccount(server, request);
+    if (account.is_null())
+        return Reply::error(401, "Unauthorized");
+    const Json body = request.json();
+    if (!body.is_object() || !member(body, "brandId").is_string() || !member(body, "message").is_string())
+        return Reply::error(400, "brandId and message are required");
+    // A device notifies its own store only.
+    if (text(member(body, "brandId")) != text(member(account, "brand_id")))
+        return Reply::error(403, "Forbidden");
+    Json &sent = server.store()["notifications"];
+    if (!sent.is_array())
+        sent = Json::array();
+    sent.push_back(body);
+    return Reply::ok();
+}
+
+} // namespace
+
+static RouteRegistrar registrar([](DevServer &server) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/pos/checkout"),
+                 [&server](Request &request) { return checkout(server, request); });
+    server.route(QStringLiteral("POST"), QStringLiteral("/send-notification"),
+                 [&server](Request &request) { return sendNotification(server, request); });
+});
+
+} // namespace devserver
