@@ -1,59 +1,250 @@
-// Run from the build's bin/ folder (the host's data/ lies there):  ./bench_first_frame
-#include "host/host_window.h"
-
+// Process start to the first drawn frame on a real X server, the host with the app module against a bare
+// Qt Widgets window of the same size. The benchmark starts its own Xvfb, then for every iteration starts
+// both programs one after the other (the order swaps every iteration) and watches the server: the clock
+// runs from just before the program is spawned until the 1280x720 window is mapped and its pixels are no
+// longer the black root underneath. Reported: the medians and the median of the per-pair ratios.
+//
+// Run from the build's bin/ folder, pinned, e.g.:  taskset -c 2,3 ./bench_first_frame
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
-void waitUntil(const std::function<bool()> &done)
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+std::string g_display;
+std::string g_binDir;
+std::string g_home;
+pid_t g_server = -1;
+
+pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv, int stdoutFd = -1)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(), [&](const std::string &extra) {
+            return entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        });
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char *> argv, envp;
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    // The programs' own logging is not what is measured.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (stdoutFd < 0)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
-void BM_HostFirstFrame(benchmark::State &state)
+bool startServer()
 {
-    for (auto _ : state) {
-        engine::EngineProject project(QStringLiteral("data"));
-        host::HostWindow window(project);
-        if (!window.Create(QStringLiteral("platteraapp"), QPoint(10, 10), QSize(1280, 720))) {
-            state.SkipWithError("the host window could not be created (is data/app.so beside the benchmark?)");
-            return;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    // -br: a black root, so the first drawn pixel of a window is seen; -displayfd 3 picks a free display
+    // and writes its number to the pipe.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char *argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24",
+                          "-br", "-nolisten", "tcp", nullptr};
+    const int rc = posix_spawn(&g_server, argv[0], &actions, nullptr, const_cast<char **>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0)
+        return false;
+    char buffer[32] = {};
+    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    if (n <= 0)
+        return false;
+    g_display = ":" + std::string(buffer, strcspn(buffer, "\n"));
+    return true;
+}
+
+// Waits for the program's window to be mapped and drawn; returns the milliseconds since `start`, or a
+// negative number after 20 s.
+double waitForFirstFrame(xcb_connection_t *connection, xcb_window_t root, Clock::time_point start)
+{
+    xcb_window_t window = XCB_NONE;
+    while (Clock::now() - start < std::chrono::seconds(20)) {
+        if (window == XCB_NONE) {
+            xcb_generic_event_t *event = xcb_poll_for_event(connection);
+            if (!event) {
+                usleep(100);
+                continue;
+            }
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+                const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
+                xcb_get_geometry_reply_t *geometry =
+                    xcb_get_geometry_reply(connection, xcb_get_geometry(connection, map->window), nullptr);
+                if (geometry && geometry->width == kWidth && geometry->height == kHeight)
+                    window = map->window;
+                free(geometry);
+            }
+            free(event);
+            continue;
         }
-        waitUntil([&] { return window.window() && window.window()->isVisible(); });
-        window.Destroy();
+        // Drawn once any of five points is no longer the black root.
+        const int points[][2] = {{kWidth / 2, kHeight / 2}, {8, 8}, {kWidth - 8, 8}, {8, kHeight - 8},
+                                 {kWidth - 8, kHeight - 8}};
+        for (const auto &point : points) {
+            xcb_get_image_reply_t *image = xcb_get_image_reply(
+                connection,
+                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(point[0]), int16_t(point[1]), 1, 1,
+                              ~0u),
+                nullptr);
+            if (!image)
+                return -1; // the window went away
+            uint32_t pixel = 0;
+            memcpy(&pixel, xcb_get_image_data(image), std::min<int>(4, xcb_get_image_data_length(image)));
+            free(image);
+            if ((pixel & 0xffffff) != 0)
+                return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
     }
+    return -1;
 }
-BENCHMARK(BM_HostFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_BareWidgetsWindow(benchmark::State &state)
+void drainEvents(xcb_connection_t *connection)
 {
-    for (auto _ : state) {
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("bare"));
-        window.setGeometry(10, 10, 1280, 720);
-        window.show();
-        // The same first frame the engine draws: the widget tree rendered once.
-        QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
-        window.render(&frame);
-        waitUntil([&] { return window.isVisible(); });
-    }
+    while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
+        free(event);
 }
-BENCHMARK(BM_BareWidgetsWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One run of a program: milliseconds from spawn to its first drawn frame.
+double firstFrame(xcb_connection_t *connection, xcb_window_t root, const std::string &program)
+{
+    drainEvents(connection);
+    const std::vector<std::string> env = {"DISPLAY=" + g_display, "QT_QPA_PLATFORM=xcb", "HOME=" + g_home,
+                                          "XDG_CONFIG_HOME=" + g_home + "/config",
+                                          "XDG_DATA_HOME=" + g_home + "/data",
+                                          "XDG_CACHE_HOME=" + g_home + "/cache", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = spawn({g_binDir + "/" + program}, env);
+    if (pid <= 0)
+        return -1;
+    const double ms = waitForFirstFrame(connection, root, start);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    xcb_flush(connection);
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_FirstFrameHostVsBareWindow(benchmark::State &state)
+{
+    xcb_connection_t *connection = xcb_connect(g_display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        state.SkipWithError("cannot connect to the X server");
+        return;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+
+    // One pair first, not counted: the page cache then holds both programs' libraries.
+    firstFrame(connection, root, "platteraapp");
+    firstFrame(connection, root, "bench_bare_window");
+
+    std::vector<double> host, bare, ratios;
+    bool hostFirst = true;
+    for (auto _ : state) {
+        double h = 0, b = 0;
+        if (hostFirst) {
+            h = firstFrame(connection, root, "platteraapp");
+            b = firstFrame(connection, root, "bench_bare_window");
+        } else {
+            b = firstFrame(connection, root, "bench_bare_window");
+            h = firstFrame(connection, root, "platteraapp");
+        }
+        hostFirst = !hostFirst;
+        if (h < 0 || b < 0) {
+            state.SkipWithError("a window was not drawn within 20 s (are platteraapp and data/ beside the benchmark?)");
+            break;
+        }
+        host.push_back(h);
+        bare.push_back(b);
+        ratios.push_back(h / b);
+        state.SetIterationTime(h / 1000);
+    }
+    xcb_disconnect(connection);
+    state.counters["host_ms"] = median(host);
+    state.counters["bare_ms"] = median(bare);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_p90"] = ratios.empty() ? 0 : [&] {
+        std::sort(ratios.begin(), ratios.end());
+        return ratios[size_t(0.9 * double(ratios.size() - 1))];
+    }();
+}
+BENCHMARK(BM_FirstFrameHostVsBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
-    QApplication application(argc, argv);
+    g_binDir = fs::canonical("/proc/self/exe").parent_path().string();
+    char scratch[] = "/tmp/bench-first-frame-XXXXXX";
+    if (!mkdtemp(scratch)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    g_home = scratch;
+    if (!startServer()) {
+        std::fprintf(stderr, "bench_first_frame: Xvfb could not be started\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    kill(g_server, SIGTERM);
+    waitpid(g_server, nullptr, 0);
+    fs::remove_all(g_home);
     return 0;
 }

@@ -1,7 +1,11 @@
-// Storing a paid 3-item sale: PaymentRepository::savePaymentToLocal (column checks, the database worker,
-// awaited from the event loop) against the bare SQLite C API doing the same six inserts in one
-// transaction on the calling thread. Both write to a WAL file with synchronous=FULL, so both pay the same
-// fsync per commit.
+// Storing a paid 3-item sale: PaymentRepository::savePaymentToLocal (the database worker, awaited from the
+// event loop) against the bare SQLite C API doing the same six inserts in one transaction on the calling
+// thread. Both write to a WAL file with synchronous=FULL in the same folder, so both pay the same fsync
+// per commit. The two sides run interleaved, one sale each per iteration, the order swapped every
+// iteration, so that the disk's flush latency falls on both alike; CPU is the whole process's (the
+// worker thread included). Reported: medians and the medians of the per-pair ratios.
+//
+// Run pinned, e.g.:  taskset -c 2,3 ./bench_payment_repository
 #include "app/data/database_helper.h"
 #include "app/data/database_schema.h"
 #include "app/data/payment_repository.h"
@@ -18,33 +22,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <map>
+#include <vector>
 
 namespace {
 
 using app::DatabaseHelper;
-
-void BM_SavePaymentToLocal(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    DatabaseHelper::setDatabaseDirectory(dir.path());
-    auto &helper = DatabaseHelper::instance();
-    app::PaymentRepository repository(helper);
-    int sales = 0;
-    for (auto _ : state) {
-        dbtest::Sale sale = dbtest::makeSale("bench-" + std::to_string(sales++), 3);
-        QCoro::waitFor(repository.savePaymentToLocal(std::move(sale.items), std::move(sale.order),
-                                                     std::move(sale.payment), std::move(sale.sync)));
-    }
-    // waitFor swallows a failure: count what was really stored.
-    auto db = QCoro::waitFor(helper.database());
-    const auto rows = QCoro::waitFor(db->rawQuery("SELECT COUNT(*) AS n FROM sync_queue"));
-    if (rows.front()["n"].get<int>() != sales)
-        state.SkipWithError("not every sale was stored");
-    QCoro::waitFor(helper.closeDatabase());
-    DatabaseHelper::setDatabaseDirectory(QString());
-}
-BENCHMARK(BM_SavePaymentToLocal)->Unit(benchmark::kMicrosecond);
 
 // The same rows through prepared statements kept across sales.
 class RawSaleWriter {
@@ -119,20 +105,93 @@ private:
     std::map<std::string, sqlite3_stmt *> _statements;
 };
 
-void BM_RawSqliteSameInserts(benchmark::State &state)
+struct Sample {
+    double wallUs = 0;
+    double cpuUs = 0;
+};
+
+double processCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+template <typename F>
+Sample measure(F &&fn)
+{
+    const double cpu = processCpuUs();
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return {std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count(),
+            processCpuUs() - cpu};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_AppSaleVsRawSqlite(benchmark::State &state)
 {
     QTemporaryDir dir;
+    DatabaseHelper::setDatabaseDirectory(dir.path());
+    auto &helper = DatabaseHelper::instance();
+    app::PaymentRepository repository(helper);
     RawSaleWriter writer(QDir(dir.path()).filePath(QStringLiteral("raw.db")));
+
     int sales = 0;
+    bool rawFailed = false;
+    auto appSale = [&] {
+        dbtest::Sale sale = dbtest::makeSale("bench-" + std::to_string(sales), 3);
+        QCoro::waitFor(repository.savePaymentToLocal(std::move(sale.items), std::move(sale.order),
+                                                     std::move(sale.payment), std::move(sale.sync)));
+    };
+    auto rawSale = [&] {
+        const dbtest::Sale sale = dbtest::makeSale("bench-" + std::to_string(sales), 3);
+        rawFailed = !writer.write(sale) || rawFailed;
+    };
+    // The first sale opens and creates the app's file; it is not counted.
+    appSale();
+    rawSale();
+    ++sales;
+
+    std::vector<double> appWall, rawWall, appCpu, rawCpu, wallRatio, cpuRatio;
     for (auto _ : state) {
-        const dbtest::Sale sale = dbtest::makeSale("bench-" + std::to_string(sales++), 3);
-        if (!writer.write(sale)) {
-            state.SkipWithError("a raw insert failed");
-            return;
+        Sample app, raw;
+        if (sales % 2) {
+            app = measure(appSale);
+            raw = measure(rawSale);
+        } else {
+            raw = measure(rawSale);
+            app = measure(appSale);
         }
+        ++sales;
+        appWall.push_back(app.wallUs);
+        rawWall.push_back(raw.wallUs);
+        appCpu.push_back(app.cpuUs);
+        rawCpu.push_back(raw.cpuUs);
+        wallRatio.push_back(app.wallUs / raw.wallUs);
+        cpuRatio.push_back(app.cpuUs / std::max(raw.cpuUs, 1.0));
     }
+    // waitFor swallows a failure: count what was really stored.
+    auto db = QCoro::waitFor(helper.database());
+    const auto rows = QCoro::waitFor(db->rawQuery("SELECT COUNT(*) AS n FROM sync_queue"));
+    if (rows.front()["n"].get<int>() != sales || rawFailed)
+        state.SkipWithError("not every sale was stored");
+    QCoro::waitFor(helper.closeDatabase());
+    DatabaseHelper::setDatabaseDirectory(QString());
+
+    state.counters["app_us"] = median(appWall);
+    state.counters["raw_us"] = median(rawWall);
+    state.counters["wall_ratio"] = median(wallRatio);
+    state.counters["app_cpu_us"] = median(appCpu);
+    state.counters["raw_cpu_us"] = median(rawCpu);
+    state.counters["cpu_ratio"] = median(cpuRatio);
 }
-BENCHMARK(BM_RawSqliteSameInserts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppSaleVsRawSqlite)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 } // namespace
 

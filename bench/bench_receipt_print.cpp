@@ -1,5 +1,9 @@
 // Receipt JSON to ESC/POS job bytes: layout, drawing at 5 pixels per dot, sampling down, dithering
-// and the bit-image bytes, for a receipt of about 40 lines on 58 mm and 80 mm paper.
+// and the bit-image bytes, for a receipt of about 40 lines on 58 mm and 80 mm paper. Warm: the same job
+// again and again in one process. Cold: the first job of a fresh process, fonts and all, measured in
+// child processes of this program (its own --cold-once mode) and reported as the median.
+//
+// Run pinned, e.g.:  taskset -c 2,3 ./bench_receipt_print
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_service.h"
 
@@ -8,6 +12,13 @@
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 using app::PrinterService;
 
@@ -49,6 +60,42 @@ void printJob(benchmark::State &state, bool is80mm)
     state.counters["job_bytes"] = double(bytes);
 }
 
+// The first job of a process, fonts and the font database included.
+double coldJobMs(bool is80mm)
+{
+    const Json receipt = fortyLineReceipt();
+    const auto start = std::chrono::steady_clock::now();
+    const QByteArray job = QCoro::waitFor(PrinterService::generateOrderReceipt(
+        receipt, QString(), 1, 2, false, false, is80mm ? QStringLiteral("80mm") : QStringLiteral("58mm")));
+    benchmark::DoNotOptimize(job.constData());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string g_self;
+
+void coldJob(benchmark::State &state, bool is80mm)
+{
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const std::string command = "'" + g_self + "' --cold-once " + (is80mm ? "80" : "58");
+        FILE *child = popen(command.c_str(), "r");
+        double ms = -1;
+        if (!child || std::fscanf(child, "%lf", &ms) != 1 || (pclose(child) != 0) || ms < 0) {
+            state.SkipWithError("the cold run failed");
+            return;
+        }
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+}
+
+void BM_ColdFirstReceiptJob58mm(benchmark::State &state) { coldJob(state, false); }
+void BM_ColdFirstReceiptJob80mm(benchmark::State &state) { coldJob(state, true); }
+BENCHMARK(BM_ColdFirstReceiptJob58mm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ColdFirstReceiptJob80mm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
 void BM_ReceiptJob58mm(benchmark::State &state) { printJob(state, false); }
 void BM_ReceiptJob80mm(benchmark::State &state) { printJob(state, true); }
 BENCHMARK(BM_ReceiptJob58mm)->Unit(benchmark::kMillisecond);
@@ -63,6 +110,11 @@ int main(int argc, char **argv)
     // Nothing of this machine's preferences is read.
     QTemporaryDir scratch;
     app::PreferencesStore::instance().setFilePath(scratch.filePath(QStringLiteral("prefs.json")));
+    if (argc == 3 && std::strcmp(argv[1], "--cold-once") == 0) {
+        std::printf("%.3f\n", coldJobMs(std::strcmp(argv[2], "80") == 0));
+        return 0;
+    }
+    g_self = QCoreApplication::applicationFilePath().toStdString();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

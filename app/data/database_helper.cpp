@@ -12,6 +12,7 @@ namespace app {
 
 std::shared_ptr<Database> DatabaseHelper::_database;
 QString DatabaseHelper::_directory;
+std::set<const schema::ColumnCheck *> DatabaseHelper::_checkedColumns;
 
 DatabaseHelper &DatabaseHelper::instance()
 {
@@ -42,6 +43,8 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::database()
     // No guard of our own: overlapping first calls each open, and the access layer hands both the same
     // connection.
     std::shared_ptr<Database> opened = co_await _initDB();
+    if (opened != _database)
+        _checkedColumns.clear();
     _database = opened;
     co_return opened;
 }
@@ -57,6 +60,7 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::_initDB()
 
 QCoro::Task<> DatabaseHelper::closeDatabase()
 {
+    _checkedColumns.clear();
     if (std::shared_ptr<Database> open = std::exchange(_database, nullptr))
         co_await open->close();
 }
@@ -64,8 +68,13 @@ QCoro::Task<> DatabaseHelper::closeDatabase()
 QCoro::Task<> DatabaseHelper::ensureColumns(const schema::ColumnCheck &check)
 {
     std::shared_ptr<Database> db = co_await database();
+    // A column once added stays: each check runs once per connection, not on every sale.
+    if (db == _database && _checkedColumns.count(&check))
+        co_return;
     auto job = [&check](SqlExecutor &executor) { schema::ensureColumns(executor, check); };
     co_await db->run(std::move(job));
+    if (db == _database)
+        _checkedColumns.insert(&check);
 }
 
 QCoro::Task<> DatabaseHelper::ensureOrderTokenColumns()

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace app {
 
@@ -31,6 +32,8 @@ public:
     QCoro::Task<> ensureProductOptionsColumn();
     QCoro::Task<> ensureOrderItemToppingsColumn();
     QCoro::Task<> ensureStockAdjustmentDraftsTable();
+    // The full tax invoice numbers issued on this terminal, one per sale (tax_invoice_numbers_table.cpp).
+    QCoro::Task<> ensureTaxInvoiceNumbersTable();
 
     // Printer settings, one PrinterSettingsRow per store (printer_settings_store.cpp).
     QCoro::Task<> ensurePrinterSettingsTable();
@@ -67,6 +70,8 @@ private:
 
     static std::shared_ptr<Database> _database;
     static QString _directory;
+    // The column checks already run on the open connection.
+    static std::set<const schema::ColumnCheck *> _checkedColumns;
 };
 
 } // namespace app

@@ -108,13 +108,13 @@ public:
     Statement(SqlExecutor &owner, const std::string &sql, const SqlArgs &args)
         : _owner(owner), _sql(sql), _statement(owner.prepare(sql))
     {
-        const int wanted = sqlite3_bind_parameter_count(_statement);
-        if (wanted != static_cast<int>(args.size())) {
-            throw SqlException(SQLITE_RANGE, "statement wants " + std::to_string(wanted) + " argument(s), got "
-                                                 + std::to_string(args.size()) + ": " + sql);
-        }
-        for (std::size_t i = 0; i < args.size(); ++i)
-            bindValue(_statement, static_cast<int>(i + 1), args[i]);
+        bindAll(args.size(), [&](std::size_t i) -> const Json & { return args[i]; });
+    }
+    // The values stay where they are: a sale's queue payload is not copied to be bound.
+    Statement(SqlExecutor &owner, const std::string &sql, const std::vector<const Json *> &values)
+        : _owner(owner), _sql(sql), _statement(owner.prepare(sql))
+    {
+        bindAll(values.size(), [&](std::size_t i) -> const Json & { return *values[i]; });
     }
     ~Statement()
     {
@@ -145,6 +145,24 @@ public:
     }
 
 private:
+    template <typename Get>
+    void bindAll(std::size_t count, Get value)
+    {
+        const int wanted = sqlite3_bind_parameter_count(_statement);
+        if (wanted != static_cast<int>(count)) {
+            throw SqlException(SQLITE_RANGE, "statement wants " + std::to_string(wanted) + " argument(s), got "
+                                                 + std::to_string(count) + ": " + _sql);
+        }
+        try {
+            for (std::size_t i = 0; i < count; ++i)
+                bindValue(_statement, static_cast<int>(i + 1), value(i));
+        } catch (...) {
+            // The destructor does not run for a constructor that throws.
+            sqlite3_clear_bindings(_statement);
+            throw;
+        }
+    }
+
     SqlExecutor &_owner;
     const std::string &_sql;
     sqlite3_stmt *_statement;
@@ -227,20 +245,16 @@ SqlRows SqlExecutor::query(const std::string &table, const std::string &where, c
     return rawQuery(sql, whereArgs);
 }
 
-const std::set<std::string> &SqlExecutor::columnsOf(const std::string &table)
+const std::set<std::string> &SqlExecutor::columnsOf(const std::string &table, bool reload)
 {
-    // The schema cookie moves with every CREATE or ALTER, from this connection or another one.
-    const qint64 schemaVersion = rawQuery("PRAGMA schema_version").front().begin()->get<qint64>();
-    if (schemaVersion != _columnsSchemaVersion) {
-        _columns.clear();
-        _columnsSchemaVersion = schemaVersion;
-    }
+    // Kept per connection and read again on a miss, so a column added since (by this connection or
+    // another) is found. An empty list (no such table yet) is never kept.
     auto it = _columns.find(table);
-    if (it == _columns.end()) {
+    if (reload || it == _columns.end() || it->second.empty()) {
         std::set<std::string> names;
         for (const Json &column : rawQuery("PRAGMA table_info(" + quoteIdentifier(table) + ")"))
             names.insert(column.at("name").get<std::string>());
-        it = _columns.emplace(table, std::move(names)).first;
+        it = _columns.insert_or_assign(table, std::move(names)).first;
     }
     return it->second;
 }
@@ -254,23 +268,32 @@ qint64 SqlExecutor::insert(const std::string &table, const Json &values, Conflic
         return rawInsert(sql + " DEFAULT VALUES");
 
     // An unknown table is left to SQLite's own "no such table" error.
-    const auto &columns = columnsOf(table);
+    const std::set<std::string> *columns = &columnsOf(table, false);
     std::string names;
     std::string placeholders;
-    SqlArgs args;
-    args.reserve(values.size());
+    std::vector<const Json *> bound;
+    bound.reserve(values.size());
     for (const auto &[key, value] : values.items()) {
-        if (!columns.empty() && !columns.count(key))
-            throw SqlException(SQLITE_ERROR, "table " + table + " has no column named " + key);
-        if (!args.empty()) {
+        if (!columns->empty() && !columns->count(key)) {
+            columns = &columnsOf(table, true);
+            if (!columns->count(key))
+                throw SqlException(SQLITE_ERROR, "table " + table + " has no column named " + key);
+        }
+        if (!bound.empty()) {
             names += ", ";
             placeholders += ", ";
         }
         names += quoteIdentifier(key);
         placeholders += '?';
-        args.push_back(value);
+        bound.push_back(&value);
     }
-    return rawInsert(sql + " (" + names + ") VALUES (" + placeholders + ")", args);
+    sql += " (" + names + ") VALUES (" + placeholders + ")";
+    {
+        Statement statement(*this, sql, bound);
+        while (statement.step()) {
+        }
+    }
+    return sqlite3_changes(_db) > 0 ? sqlite3_last_insert_rowid(_db) : 0;
 }
 
 qint64 SqlExecutor::rawInsert(const std::string &sql, const SqlArgs &args)

@@ -64,14 +64,13 @@ private:
     class Statement;
     sqlite3_stmt *prepare(const std::string &sql);
     [[noreturn]] void fail(int rc, const std::string &sql) const;
-    const std::set<std::string> &columnsOf(const std::string &table);
+    const std::set<std::string> &columnsOf(const std::string &table, bool reload);
     void finalizeStatements();
 
     sqlite3 *_db;
     QString _path;
     std::unordered_map<std::string, sqlite3_stmt *> _statements;
     std::unordered_map<std::string, std::set<std::string>> _columns;
-    qint64 _columnsSchemaVersion = -1;
 };
 
 // Runs fn(executor) inside BEGIN IMMEDIATE ... COMMIT; any exception rolls every write back and is rethrown.

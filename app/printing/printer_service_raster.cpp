@@ -9,15 +9,19 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QRegion>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <qrencode.h>
 
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -151,6 +155,68 @@ QImage greyOverWhite(const QImage &picture)
     return grey;
 }
 
+// A glyph's outline at one face and size, kept per thread: the same few Thai and Latin glyphs make up
+// every receipt, and looking one up costs less than reading it from the font file again.
+QPainterPath glyphOutline(const QRawFont &raw, quint32 glyph)
+{
+    thread_local QHash<QString, QPainterPath> outlines;
+    const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName() + QLatin1Char('\n') +
+                        QString::number(raw.pixelSize()) + QLatin1Char('/') + QString::number(raw.weight()) +
+                        QLatin1Char('/') + QString::number(int(raw.style())) + QLatin1Char('/') +
+                        QString::number(int(raw.hintingPreference())) + QLatin1Char('/') + QString::number(glyph);
+    auto it = outlines.constFind(key);
+    if (it != outlines.constEnd())
+        return *it;
+    if (outlines.size() > 8192)
+        outlines.clear();
+    return *outlines.insert(key, raw.pathForGlyph(glyph));
+}
+
+// The surface row that dot row y is sampled from (nearest neighbour, as _pictureToThermalImage reads it).
+int sampledRow(int y, qint64 surfaceHeight, int dotHeight)
+{
+    return int(y * surfaceHeight / dotHeight);
+}
+
+// The memory of the last drawing surface, kept for the next job: touching ~10 MB of fresh pages costs more
+// than drawing on them. One buffer, taken and given back under a lock, so jobs on several threads each
+// draw on their own memory; a very long receipt's surface is not kept.
+class SurfaceMemory {
+public:
+    static std::vector<uchar> take(std::size_t bytes)
+    {
+        std::vector<uchar> memory;
+        {
+            std::lock_guard lock(mutex());
+            memory.swap(kept());
+        }
+        if (memory.size() < bytes)
+            memory.resize(bytes);
+        return memory;
+    }
+    static void giveBack(std::vector<uchar> memory)
+    {
+        if (memory.size() > kKeptLimit)
+            return;
+        std::lock_guard lock(mutex());
+        if (memory.size() > kept().size())
+            kept().swap(memory);
+    }
+
+private:
+    static constexpr std::size_t kKeptLimit = 48u << 20;
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<uchar> &kept()
+    {
+        static std::vector<uchar> memory;
+        return memory;
+    }
+};
+
 } // namespace
 
 void PrinterService::ensurePrintFonts()
@@ -200,15 +266,30 @@ void PrinterService::_paintText(QPainter &painter, const QString &text, bool bol
             offset = laid.width - line.naturalTextWidth();
         // Glyph outlines are filled rather than drawn through the glyph cache, whose sub-pixel variants
         // depend on what was drawn before: the same receipt always gives the same dots.
-        QPainterPath outlines;
+        // The line is filled in pieces that share no pixel column (the gaps between words and letters):
+        // every pixel then gets the same coverage as from one path, and the rasterizer's cost, which
+        // grows with the square of the edges on a row, stays small.
+        const QPointF shift(left + offset, std::round(top * k));
+        QPainterPath piece;
+        double pieceRight = -1e300;
         for (const QGlyphRun &run : line.glyphRuns()) {
             const QRawFont raw = run.rawFont();
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
-            for (qsizetype g = 0; g < glyphs.size(); ++g)
-                outlines.addPath(raw.pathForGlyph(glyphs[g]).translated(positions[g]));
+            for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                const QPainterPath glyph = glyphOutline(raw, glyphs[g]).translated(positions[g]);
+                const QRectF bounds = glyph.controlPointRect().translated(shift);
+                if (!glyph.isEmpty() && !piece.isEmpty() && std::floor(pieceRight) + 2 < std::floor(bounds.left())) {
+                    painter.fillPath(piece.translated(shift), Qt::black);
+                    piece = QPainterPath();
+                    pieceRight = -1e300;
+                }
+                piece.addPath(glyph);
+                if (!glyph.isEmpty())
+                    pieceRight = qMax(pieceRight, bounds.right());
+            }
         }
-        painter.fillPath(outlines.translated(left + offset, std::round(top * k)), Qt::black);
+        painter.fillPath(piece.translated(shift), Qt::black);
     }
 }
 
@@ -227,7 +308,9 @@ void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lin
                                 double k)
 {
     const double surfaceWidth = widthDots * k;
-    painter.fillRect(QRectF(0, 0, surfaceWidth, heightDots * k), Qt::white);
+    // A print surface (clipped to its sampled rows) comes already white.
+    if (!painter.hasClipping())
+        painter.fillRect(QRectF(0, 0, surfaceWidth, heightDots * k), Qt::white);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
     double y = 12;
@@ -236,17 +319,26 @@ void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lin
         if (line.isBlank) {
             // empty space
         } else if (line.isSeparator) {
+            // Rules, pictures and codes are drawn without the print's row clip (see _renderLines), on the
+            // same paths of the raster engine as ever.
+            painter.save();
+            painter.setClipping(false);
             _drawSeparatorDashes(painter, y, surfaceWidth, k);
+            painter.restore();
         } else if (!line.image.isNull()) {
             const double h = line.height * k;
             const double w = line.image.width() * h / line.image.height();
             painter.save();
+            painter.setClipping(false);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(QRectF((surfaceWidth - w) / 2, y * k, w, h), greyOverWhite(line.image));
             painter.restore();
         } else if (line.qrData) {
             const double side = (line.height - 20) * k;
+            painter.save();
+            painter.setClipping(false);
             drawQr(painter, *line.qrData, (surfaceWidth - side) / 2, y * k, side);
+            painter.restore();
         } else if (line.centerText) {
             _paintText(painter, *line.centerText, line.bold, y, surfaceWidth, k, line.fontSize, Qt::AlignHCenter);
         } else {
@@ -273,11 +365,33 @@ QImage PrinterService::_renderLines(const QList<_TicketLine> &lines, bool is80mm
     const double k = printScale;
     const int widthDots = paperWidthDots(is80mm);
     const double heightDots = _pageHeight(lines);
-    // Grey levels are all the dithering reads, so one byte per pixel is enough.
-    QImage surface(int(widthDots * k), int(heightDots * k), QImage::Format_Grayscale8);
-    if (!surface.isNull()) {
+    const int dotHeight = int(std::ceil(heightDots));
+    const int surfaceWidth = int(widthDots * k), surfaceHeight = int(heightDots * k);
+    if (surfaceWidth <= 0 || surfaceHeight <= 0 || dotHeight <= 0)
+        return _pictureToThermalImage(QImage(), widthDots, dotHeight);
+
+    // Grey levels are all the dithering reads, so one byte per pixel is enough. Only one surface row in
+    // five is ever sampled: those rows alone are made white and receive text (the clip below); every
+    // pixel's value depends on that pixel alone, so the sampled ones come out as if all were drawn.
+    const qsizetype bytesPerLine = (surfaceWidth + 3) & ~3;
+    std::vector<uchar> memory;
+    try {
+        memory = SurfaceMemory::take(std::size_t(bytesPerLine) * std::size_t(surfaceHeight));
+    } catch (const std::bad_alloc &) {
+        return _pictureToThermalImage(QImage(), widthDots, dotHeight);
+    }
+    QImage surface(memory.data(), surfaceWidth, surfaceHeight, bytesPerLine, QImage::Format_Grayscale8);
+    QRegion sampledRows;
+    for (int y = 0; y < dotHeight; ++y) {
+        const int row = sampledRow(y, surfaceHeight, dotHeight);
+        std::memset(surface.scanLine(row), 255, size_t(surfaceWidth));
+        sampledRows += QRect(0, row, surfaceWidth, 1);
+    }
+    {
         QPainter painter(&surface);
+        painter.setClipRegion(sampledRows);
         _drawLines(painter, lines, widthDots, heightDots, k);
+        painter.setClipping(false);
         // A document that ends blank gets the tear mark: dashes 4 dots above the edge and ticks on it.
         if (!lines.isEmpty() && lines.constLast().isBlank) {
             _drawSeparatorDashes(painter, heightDots - 14, widthDots * k, k);
@@ -285,7 +399,9 @@ QImage PrinterService::_renderLines(const QList<_TicketLine> &lines, bool is80mm
                 painter.fillRect(QRectF(x, heightDots * k - 2, 20, 1.5), Qt::black);
         }
     }
-    return _pictureToThermalImage(surface, widthDots, int(std::ceil(heightDots)));
+    QImage dots = _pictureToThermalImage(surface, widthDots, dotHeight);
+    SurfaceMemory::giveBack(std::move(memory));
+    return dots;
 }
 
 QImage PrinterService::_pictureToThermalImage(const QImage &surface, int dotWidth, int dotHeight)
@@ -301,7 +417,7 @@ QImage PrinterService::_pictureToThermalImage(const QImage &surface, int dotWidt
         throw std::runtime_error("Cannot decode rendered receipt image");
     const qint64 inWidth = grey.width(), inHeight = grey.height();
     for (int y = 0; y < dotHeight; ++y) {
-        const uchar *in = grey.constScanLine(int(y * inHeight / dotHeight));
+        const uchar *in = grey.constScanLine(sampledRow(y, inHeight, dotHeight));
         QRgb *out = reinterpret_cast<QRgb *>(dots.scanLine(y));
         for (int x = 0; x < dotWidth; ++x) {
             const uchar value = in[x * inWidth / dotWidth];
