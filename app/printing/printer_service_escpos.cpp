@@ -97,7 +97,11 @@ QCoro::Task<QByteArray> PrinterService::generateOrderReceipt(Json map, QString b
         _checkPrintLimits(lines);
         pages << std::move(lines);
     }
-    co_return co_await QtConcurrent::run([pages, is80mm] { return _jobBytes(pages, is80mm); });
+    // The closure and the future are locals: GCC 12 mishandles temporaries inside a co_await expression.
+    const auto draw = [pages, is80mm] { return _jobBytes(pages, is80mm); };
+    QFuture<QByteArray> drawing = QtConcurrent::run(draw);
+    const QByteArray job = co_await drawing;
+    co_return job;
 }
 
 QByteArray PrinterService::_jobBytes(const QList<QList<_TicketLine>> &copies, bool is80mm)

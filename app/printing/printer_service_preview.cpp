@@ -66,7 +66,9 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
                                                              std::optional<int> fontScaleOverride)
 {
     try {
-        const Json row = brandId.isEmpty() ? Json() : co_await DatabaseHelper::instance().getPrinterSettings(brandId);
+        Json row; // no co_await inside a conditional expression: GCC 12 builds its result wrongly
+        if (!brandId.isEmpty())
+            row = co_await DatabaseHelper::instance().getPrinterSettings(brandId);
         PreferencesStore &prefs = PreferencesStore::instance();
 
         QString paper = paperSizeOverride.value_or(QString());

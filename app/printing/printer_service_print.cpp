@@ -92,7 +92,10 @@ bool PrinterService::isSending()
 QCoro::Task<PrinterService::_PrinterSettings> PrinterService::_loadPrinterSettings(QString brandId)
 {
     PreferencesStore &prefs = PreferencesStore::instance();
-    const Json row = brandId.isEmpty() ? Json() : co_await DatabaseHelper::instance().getPrinterSettings(brandId);
+    // No co_await inside a conditional expression: GCC 12 builds its result wrongly.
+    Json row;
+    if (!brandId.isEmpty())
+        row = co_await DatabaseHelper::instance().getPrinterSettings(brandId);
 
     _PrinterSettings settings;
     settings.networkAddress = nonEmpty(rowOrKey(row, "ip", QStringLiteral("printer_ip_") + brandId));

@@ -42,7 +42,8 @@ QCoro::Task<bool> WindowsPrinterService::printRawBytes(QString printerName, QByt
         bool ok = false;
         QString error;
     };
-    const Outcome outcome = co_await QtConcurrent::run([spooler, printerName, bytes] {
+    // Closures and futures are locals: GCC 12 mishandles temporaries inside a co_await expression.
+    const auto work = [spooler, printerName, bytes] {
         Outcome result;
         try {
             result.ok = spooler->printRaw(printerName, bytes, result.error);
@@ -50,7 +51,9 @@ QCoro::Task<bool> WindowsPrinterService::printRawBytes(QString printerName, QByt
             result.error = QString::fromUtf8(error.what());
         }
         return result;
-    });
+    };
+    QFuture<Outcome> running = QtConcurrent::run(work);
+    const Outcome outcome = co_await running;
     if (outcome.ok)
         qDebug().noquote() << "[WindowsPrinterService] Successfully printed" << bytes.size() << "bytes to"
                            << printerName;
@@ -63,27 +66,33 @@ QCoro::Task<bool> WindowsPrinterService::printRawBytes(QString printerName, QByt
 QCoro::Task<QStringList> WindowsPrinterService::getInstalledPrinters()
 {
     std::shared_ptr<Backend> spooler = backend();
-    co_return co_await QtConcurrent::run([spooler] {
+    const auto work = [spooler] {
         try {
             return spooler->installedPrinters();
         } catch (const std::exception &error) {
             qDebug().noquote() << "[WindowsPrinterService] getInstalledPrinters error:" << error.what();
             return QStringList();
         }
-    });
+    };
+    QFuture<QStringList> running = QtConcurrent::run(work);
+    const QStringList printers = co_await running;
+    co_return printers;
 }
 
 QCoro::Task<std::optional<QString>> WindowsPrinterService::getWindowsDefaultPrinter()
 {
     std::shared_ptr<Backend> spooler = backend();
-    co_return co_await QtConcurrent::run([spooler]() -> std::optional<QString> {
+    const auto work = [spooler]() -> std::optional<QString> {
         try {
             return spooler->defaultPrinter();
         } catch (const std::exception &error) {
             qDebug().noquote() << "[WindowsPrinterService] getWindowsDefaultPrinter error:" << error.what();
             return std::nullopt;
         }
-    });
+    };
+    QFuture<std::optional<QString>> running = QtConcurrent::run(work);
+    const std::optional<QString> name = co_await running;
+    co_return name;
 }
 
 QCoro::Task<std::optional<QString>> WindowsPrinterService::findDefaultPosPrinter(QString brandId)

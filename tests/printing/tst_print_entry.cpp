@@ -55,8 +55,10 @@ struct FakeBluetooth {
         engine::BinaryMessenger::instance().setMethodHandler(
             kBluetoothChannel, [this](const engine::MethodCall &call) -> QCoro::Task<Json> {
                 calls << call.method;
-                if (call.method == QLatin1String("getBondedDevices"))
-                    co_return devices;
+                if (call.method == QLatin1String("getBondedDevices")) {
+                    const Json paired = devices; // a copy: co_return would move the member away
+                    co_return paired;
+                }
                 if (call.method == QLatin1String("connect") && failConnect)
                     throw engine::PlatformException("connect_error", "device off");
                 if (call.method == QLatin1String("writeBytes"))

@@ -48,7 +48,7 @@ private slots:
         const Json receipt = printing_test::fixture("receipt_cash.json");
         const QImage image = preview(receipt, std::nullopt, std::nullopt, QStringLiteral("b1"));
         QCOMPARE(image.width(), 744);
-        const QImage noFeed = preview(receipt, 0);
+        const QImage noFeed = preview(receipt, 0, std::nullopt, QStringLiteral("b1"));
         QCOMPARE(image.height() - noFeed.height(), 2 * 56);
         QVERIFY(hasInkNearBottom(image, 2 * 34)); // the tear text and ticks
         QVERIFY(!hasInkNearBottom(noFeed, 2 * 20));
