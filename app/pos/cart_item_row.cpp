@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -228,7 +229,15 @@ QWidget *CartItemRow::buildLeading(const Json &item, bool showImages, bool wide)
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     const QString local = view::localPicture(item);
-    QPixmap picture = local.isEmpty() ? QPixmap() : QPixmap(local);
+    QPixmap picture;
+    if (!local.isEmpty() && !QPixmapCache::find(local, &picture)) {
+        // Rows are rebuilt whenever the cart changes: the file is read once.
+        picture.load(local);
+        if (!picture.isNull()) {
+            picture = picture.scaled(QSize(96, 96), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            QPixmapCache::insert(local, picture);
+        }
+    }
     if (!picture.isNull()) {
         QPixmap rounded(QSize(side, side) * devicePixelRatioF());
         rounded.setDevicePixelRatio(devicePixelRatioF());

@@ -143,6 +143,22 @@ QList<int> CartPanel::selectablePositions() const
 void CartPanel::setInputs(const CartPanelInputs &inputs)
 {
     _inputs = inputs;
+    // The screen refreshes often (its poll among others): the panel is rebuilt only when what it shows
+    // changed, so the list keeps its place; the actions are the newest either way.
+    Json signature = Json::array({inputs.viewMode.toStdString(), inputs.selectedTableOrder, inputs.cartItems,
+                                  inputs.paymentMethod.toStdString(), inputs.rawTotal, inputs.payableAmount,
+                                  inputs.vatRate, inputs.vatMode.toStdString(), inputs.subtotalBeforeVat,
+                                  inputs.vatAmount, inputs.totalWithVat, inputs.splitPeople, inputs.showProductImages,
+                                  inputs.inSheet, inputs.hasPausedBills, wide()});
+    for (const auto &offered : {bool(inputs.onCancelTableOrder), bool(inputs.onPrintKitchen), bool(inputs.onClearCart),
+                                bool(inputs.onMoveTable), bool(inputs.onMergeTable), bool(inputs.onHoldAction)})
+        signature.push_back(offered);
+    const Json items = shownItems();
+    for (int i = 0; i < int(items.size()); ++i)
+        signature.push_back(inputs.hasItemOptions ? inputs.hasItemOptions(i) : false);
+    if (signature == _signature && _layout->count() > 0)
+        return;
+    _signature = std::move(signature);
     rebuild();
 }
 

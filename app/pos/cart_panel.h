@@ -87,6 +87,7 @@ private:
     QScrollArea *_scroll = nullptr;
     QPushButton *_payButton = nullptr;
     bool _leavePending = false;
+    Json _signature;
 };
 
 } // namespace app::pos

@@ -185,10 +185,20 @@ PosScreen::PosScreen(const QString &brandId, Options options, QWidget *parent)
     _row->addWidget(_cartPanel, 4);
 
     connect(_state, &PosScreenState::changed, this, &PosScreen::refresh);
-    connect(_state, &PosScreenState::catalogueChanged, this, [this] { ++_catalogueGeneration; });
-    connect(_state, &PosScreenState::productImageCached, this, [this] {
+    connect(_state, &PosScreenState::catalogueChanged, this, [this] {
         ++_catalogueGeneration;
         refresh();
+    });
+    // Pictures arrive one product at a time: the grid takes them in batches.
+    _pictureRefresh.setSingleShot(true);
+    _pictureRefresh.setInterval(250);
+    connect(&_pictureRefresh, &QTimer::timeout, this, [this] {
+        ++_catalogueGeneration;
+        refresh();
+    });
+    connect(_state, &PosScreenState::productImageCached, this, [this] {
+        if (!_pictureRefresh.isActive())
+            _pictureRefresh.start();
     });
     connect(_state, &PosScreenState::cartBounceChanged, this, &PosScreen::setBounce);
     connect(_bottomCart, &QAbstractButton::clicked, this, [this] { _showMobileCartModal(); });
@@ -361,7 +371,7 @@ CartPanelInputs PosScreen::cartInputs(bool inSheet)
     if (s->_totalItems() >= 1)
         in.onPrintKitchen = [self] {
             if (self)
-                self->notYet();
+                self->_state->_printCurrentKitchenOrder();
         };
     if (posMode && !tableSelected && s->_cartItems.is_array() && !s->_cartItems.empty())
         in.onClearCart = [self] {
@@ -377,7 +387,7 @@ CartPanelInputs PosScreen::cartInputs(bool inSheet)
             return;
         if (inSheet && self->_sheetPanel)
             ResponsiveModal::pop(self->_sheetPanel);
-        self->notYet();
+        self->_state->_onMainPaymentClick();
     };
     in.onSplitBill = [self] {
         if (self)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/pos/cart_panel.h"
 #include "app/pos/pos_screen_view.h"
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -15,14 +17,12 @@ class QVBoxLayout;
 
 namespace app::pos {
 
-class CartPanel;
 class MobileBottomCart;
 class PosNotices;
 class PosScreenState;
 class PosTopBar;
 class ProductGrid;
 class TableList;
-struct CartPanelInputs;
 
 // The sales screen a cashier works in: the top bar, the catalogue or the tables, the cart panel beside
 // them on a wide window, or the bottom cart and its sheet on a narrow one. All it shows comes from its
@@ -72,6 +72,7 @@ public:
     QCoro::Task<std::optional<QString>> showVariantDialog(Json product) override;
     QCoro::Task<std::optional<Json>> showToppingDialog(Json toppingOptions, Json working) override;
     QCoro::Task<std::optional<bool>> askKeepTableOnSwitch(Json group) override;
+    QWidget *dialogContext() override { return this; }
 
 public slots:
     void refresh();
@@ -107,6 +108,7 @@ private:
     Json _shownProducts = Json::array();
     QString _shownKey;
     quint64 _catalogueGeneration = 0;
+    QTimer _pictureRefresh;
 };
 
 } // namespace app::pos

@@ -142,7 +142,13 @@ QList<TableListRow *> TableList::rows() const
 void TableList::setInputs(const TableListInputs &inputs)
 {
     _inputs = inputs;
-    _wide = window()->width() >= 768;
+    const bool wide = window()->width() >= 768;
+    // Rebuilt only when the rows would change, so the list keeps its place across the screen's refreshes.
+    const Json signature = Json::array({inputs.tableOrders, inputs.selectedTableOrder, wide});
+    if (signature == _signature)
+        return;
+    _signature = signature;
+    _wide = wide;
     clearLayout(_list);
     const Json &groups = _inputs.tableOrders;
     if (!groups.is_array() || groups.empty()) {
@@ -162,9 +168,8 @@ void TableList::setInputs(const TableListInputs &inputs)
                                      _listHost);
         row->setObjectName(QStringLiteral("TableListRow_%1").arg(index++));
         connect(row, &TableListRow::tapped, this, [this, group, selected] {
-            if (!_inputs.onSelectTableOrder)
-                return;
-            _inputs.onSelectTableOrder(selected ? Json() : group);
+            if (_inputs.onSelectTableOrder)
+                _inputs.onSelectTableOrder(selected ? Json() : group);
         });
         _list->addWidget(row);
     }

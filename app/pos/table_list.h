@@ -61,6 +61,7 @@ private:
     QWidget *_empty;
     QWidget *_scroll;
     bool _wide = false;
+    Json _signature;
 };
 
 } // namespace app::pos

@@ -1,6 +1,7 @@
 #include "app/shell/brand_route_pages.h"
 
 #include "app/pos/pos_screen.h"
+#include "app/shell/drawer/app_sidebar.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/progress_ring.h"
 #include "app/shell/pending_screen.h"
@@ -18,7 +19,13 @@ QWidget *storeScreen(StoreScreen screen, const QString &brandId)
     QString route;
     switch (screen) {
     case StoreScreen::pos:
+    {
+        // The top bar's menu button opens the navigation drawer.
+        pos::PosScreen::setDrawerOpener([](QWidget *screen, const QString &brand) {
+            AppSidebar::openDrawer(screen, QStringLiteral("pos"), brand);
+        });
         return new pos::PosScreen(brandId);
+    }
     case StoreScreen::kitchen:
         route = QStringLiteral("/kitchen");
         break;
