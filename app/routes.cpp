@@ -3,6 +3,7 @@
 #include "app/inventory/inventory_screen.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_navigation_loader.h"
+#include "app/receipts/receipt_history_screen.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/pending_screen.h"
 #include "app/shell/profile/profile_screen.h"
@@ -55,6 +56,8 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new KitchenScreenRoute;
     case RoutePage::Settings:
         return new StoreSettingsScreenRoute;
+    case RoutePage::ReceiptHistory:
+        return new ReceiptHistoryScreen;
     case RoutePage::Profile:
         return new ProfileScreen;
     case RoutePage::Inventory:

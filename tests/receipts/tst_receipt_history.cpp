@@ -1,0 +1,212 @@
+#include "app/core/preferences_store.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/toast_card.h"
+#include "app/receipts/receipt_detail_dialog.h"
+#include "app/receipts/receipt_history_model.h"
+#include "app/receipts/receipt_history_rules.h"
+#include "app/receipts/receipt_reprint.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <ctime>
+
+namespace rules = app::receipthistory;
+
+namespace {
+
+const Json kItems = Json::parse(R"([
+  {"name":"a","status":"active"},
+  {"name":"b","status":"Cancelled"},
+  {"name":"c","cancelled_at":"2024-05-01T10:00:00Z"},
+  "not a map"
+])");
+
+struct RecordedPrint {
+    Json receipt;
+    QString brandId;
+    bool isReprint = false;
+};
+
+} // namespace
+
+class TestReceiptHistory : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+
+private slots:
+    void initTestCase()
+    {
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca")));
+    }
+
+    void rangesAreWholeLocalDaysSentAsUtc()
+    {
+        const QDateTime tenMay(QDate(2024, 5, 10), QTime(15, 20));
+        const auto week = rules::rangeFor(QStringLiteral("last7days"), std::nullopt, tenMay);
+        QCOMPARE(week.start, QDateTime(QDate(2024, 5, 4), QTime(0, 0)));
+        QCOMPARE(week.end, QDateTime(QDate(2024, 5, 10), QTime(23, 59, 59, 999)));
+        QCOMPARE(rules::utcText(week.start), QStringLiteral("2024-05-03T17:00:00.000Z")); // UTC+7
+        QCOMPARE(rules::utcText(week.end), QStringLiteral("2024-05-10T16:59:59.999Z"));
+        QCOMPARE(rules::rangeFor(QStringLiteral("last30days"), std::nullopt, tenMay).start.date(), QDate(2024, 4, 11));
+        const app::DateTimeRange picked{QDateTime(QDate(2024, 5, 1), QTime(0, 0)), QDateTime(QDate(2024, 5, 15), QTime(23, 59, 59))};
+        QCOMPARE(rules::rangeFor(QStringLiteral("custom"), picked, tenMay).end, QDateTime(QDate(2024, 5, 15), QTime(23, 59, 59, 999)));
+        QCOMPARE(rules::rangeCaption(QStringLiteral("custom"), picked), QStringLiteral("1/5/2567 - 15/5/2567"));
+        QCOMPARE(rules::rangeCaption(QStringLiteral("custom"), std::nullopt), QStringLiteral("เลือกช่วงเวลา"));
+        QCOMPARE(rules::receiptsUrl(QStringLiteral("http://h"), week, 2),
+                 QStringLiteral("http://h/receipts?start_date=2024-05-03T17:00:00.000Z&end_date=2024-05-10T16:59:59.999Z&page=2"));
+    }
+
+    void aRecordBecomesTheReceiptThatIsPrinted()
+    {
+        const QDateTime now(QDate(2024, 5, 10), QTime(12, 0));
+        // VOID with status paid opens as cancelled and keeps everything it listed.
+        const Json voided = rules::receiptFromRecord(
+            {{"payment_method", "VOID"}, {"status", "paid"}, {"order_items", kItems}, {"brand", "not a map"}, {"brand_id", "b9"}},
+            QStringLiteral("signed-in"), now);
+        QCOMPARE(voided["status"], Json("cancelled"));
+        QCOMPARE(voided["is_cancelled"], Json(true));
+        QCOMPARE(voided["order_items"].size(), size_t(4));
+        QCOMPARE(voided["brand_id"], Json("b9"));
+        QCOMPARE(voided["brand_name"], Json("ร้านค้า"));
+
+        // A paid record loses its cancelled and unreadable items; the first order gives id and time.
+        const Json paid = rules::receiptFromRecord({{"status", "paid"},
+                                                    {"order_items", kItems},
+                                                    {"orders", {{{"id", "o-1"}, {"created_at", "2024-05-10T03:00:00Z"}}}},
+                                                    {"cashier", Json::object()},
+                                                    {"brand", {{"id", "b1"}, {"name", "บ้านสวน"}}}},
+                                                   QStringLiteral("signed-in"), now);
+        QCOMPARE(paid["order_items"].size(), size_t(1));
+        QCOMPARE(paid["order_items"][0]["name"], Json("a"));
+        QCOMPARE(paid["order_id"], Json("o-1"));
+        QCOMPARE(paid["created_at"], Json("2024-05-10T03:00:00Z"));
+        QCOMPARE(paid["table_label"], Json("Walk-in"));
+        QCOMPARE(paid["cashier_name"], Json("พนักงาน"));
+        QCOMPARE(paid["brand_id"], Json("b1"));
+        QCOMPARE(paid["is_cancelled"], Json(false));
+
+        // No store on the record: the signed-in one; an empty cashier name is left for the dialog.
+        const Json bare = rules::receiptFromRecord({{"cashier_name", ""}, {"table", {{"label", "โต๊ะ 4"}}}}, QStringLiteral(" b2 "), now);
+        QCOMPARE(bare["brand_id"], Json("b2"));
+        QCOMPARE(bare["cashier_name"], Json(""));
+        QCOMPARE(bare["table_label"], Json("โต๊ะ 4"));
+        QCOMPARE(bare["order_id"], Json(""));
+    }
+
+    void onlyCompletedReceiptsCountAndVoidedOnesAreCancelled()
+    {
+        const QList<Json> records{
+            {{"status", "paid"}, {"total_amount", 100}, {"table_label", "โต๊ะ 1"}, {"brand", {{"name", "บ้านสวน"}}}},
+            {{"status", "void"}, {"total_amount", 50}},
+            {{"status", "paid"}, {"payment_method", "CANCELLED"}, {"total_amount", "30"}},
+            {{"status", "VOIDED"}, {"total_amount", 20}},
+            {{"status", "paid"}, {"total_amount", "abc"}},
+        };
+        QCOMPARE(rules::completedTotal(rules::visibleRecords(records, QStringLiteral("all"), QString())), 100.0);
+        QCOMPARE(rules::visibleRecords(records, QStringLiteral("cancelled"), QString()).size(), 3);
+        QCOMPARE(rules::completedTotal(rules::visibleRecords(records, QStringLiteral("cancelled"), QString())), 0.0);
+        QCOMPARE(rules::methodTagOf(records[1]), QStringLiteral("VOIDED"));
+        QCOMPARE(rules::visibleRecords(records, QStringLiteral("all"), QStringLiteral("WALK")).size(), 4);
+        QCOMPARE(rules::visibleRecords(records, QStringLiteral("all"), QStringLiteral("สวน")).size(), 1);
+    }
+
+    void pagesLoadAndAppendFromTheBackEnd()
+    {
+        app::ReceiptHistoryModel::clock = [] { return QDateTime::currentDateTime(); };
+        app::ReceiptHistoryModel model;
+        model.selectRange(QStringLiteral("last30days"));
+        testing::await(model.load(false));
+        QVERIFY2(!model.hasFailed(), qPrintable(model.errorMessage));
+        QCOMPARE(model.receipts.size(), rules::kPageSize);
+        QVERIFY(model.hasMore);
+        testing::await(model.load(true));
+        QCOMPARE(model.loadedPage, 2);
+        QCOMPARE(model.receipts.size(), 2 * rules::kPageSize);
+        const auto requests = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/receipts"));
+        QVERIFY(requests.last().bearerToken().size() > 10);
+        QCOMPARE(requests.last().query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+
+        // A refused reply keeps the pages and shows the failure.
+        _server->script(QStringLiteral("GET"), QStringLiteral("/receipts"), devserver::Reply::error(500, "boom"));
+        testing::await(model.load(false));
+        QVERIFY(model.hasFailed());
+        QCOMPARE(model.receipts.size(), 2 * rules::kPageSize);
+        QVERIFY(!model.isLoading);
+    }
+
+    void anOlderSlowReplyNeverReplacesANewerRange()
+    {
+        app::ReceiptHistoryModel model;
+        devserver::Reply slow = devserver::Reply::json(
+            Json{{"success", true}, {"data", Json::array({{{"table_label", "เก่า"}}})}, {"hasMore", true}});
+        slow.delayMs = 600;
+        _server->script(QStringLiteral("GET"), QStringLiteral("/receipts"), slow);
+        auto older = model.load(false);
+        QTest::qWait(100);
+        _server->script(QStringLiteral("GET"), QStringLiteral("/receipts"),
+                        devserver::Reply::json(Json{{"success", true}, {"data", Json::array({{{"table_label", "ใหม่"}}})}}));
+        model.selectRange(QStringLiteral("last7days"));
+        testing::await(model.load(false));
+        testing::await(std::move(older));
+        QCOMPARE(model.receipts.size(), 1);
+        QCOMPARE(model.receipts.first()["table_label"], Json("ใหม่"));
+        QVERIFY(!model.hasMore);
+        QVERIFY(!model.isLoading);
+    }
+
+    void aReprintReachesThePrinterAsAReprint()
+    {
+        QWidget window;
+        window.resize(1280, 720);
+        window.show();
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        QList<RecordedPrint> printed;
+        app::ReceiptReprint::setJob([&printed](Json receipt, QString brandId, bool isReprint) -> QCoro::Task<bool> {
+            printed << RecordedPrint{receipt, brandId, isReprint};
+            co_return true;
+        });
+        const Json receipt = rules::receiptFromRecord(
+            {{"status", "paid"}, {"brand_id", "b1"}, {"total_amount", 90}, {"order_items", kItems}}, QString(), QDateTime::currentDateTime());
+        QPointer<QWidget> context(&window);
+        auto *dialog = new app::ReceiptDetailDialog(receipt, [receipt, context] { return app::reprintFromHistory(context, receipt); });
+        dialog->setParent(&window);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("ReceiptDetailReprint")), Qt::LeftButton);
+        QTRY_COMPARE(printed.size(), 1);
+        QVERIFY(printed.first().isReprint);
+        QCOMPARE(printed.first().brandId, QStringLiteral("b1"));
+        QCOMPARE(printed.first().receipt["order_items"].size(), size_t(1));
+        QTRY_VERIFY(app::AppToast::current());
+
+        // Without a store nothing is printed.
+        Json storeless = receipt;
+        storeless["brand_id"] = "";
+        testing::await(app::reprintFromHistory(context, storeless));
+        QCOMPARE(printed.size(), 1);
+        app::ReceiptReprint::setJob({});
+        delete dialog;
+        app::AppOverlay::setRoot(nullptr);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("TZ", "Asia/Bangkok");
+    tzset();
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    TestReceiptHistory test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_receipt_history.moc"
