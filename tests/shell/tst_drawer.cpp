@@ -1,0 +1,180 @@
+#include "app/core/preferences_store.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/navigator.h"
+#include "app/session/storage_service.h"
+#include "app/session/system_status_service.h"
+#include "app/shell/avatar_url.h"
+#include "app/shell/drawer/app_sidebar.h"
+#include "app/shell/drawer/sidebar_rules.h"
+#include "app/shell/drawer/sidebar_state.h"
+#include "tests/support/test_support.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using app::AppSidebar;
+using app::SidebarEntry;
+namespace rules = app::SidebarRules;
+
+class TestDrawer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    std::unique_ptr<devserver::DevServer> _server;
+
+    // A window with an overlay and a navigator whose pages are labels named by their route.
+    struct Window {
+        QWidget root;
+        app::AppOverlay overlay{&root};
+        app::Navigator navigator{[](const app::RouteSettings &settings) {
+            auto *page = new QLabel(settings.name);
+            page->setObjectName(settings.name);
+            return static_cast<QWidget *>(page);
+        }, &root};
+        Window()
+        {
+            root.resize(1280, 720);
+            navigator.resize(1280, 720);
+            app::Navigator::setRoot(&navigator);
+            navigator.pushNamed(QStringLiteral("/"));
+            root.show();
+        }
+        ~Window() { app::Navigator::setRoot(nullptr); }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        app::PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("preferences.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+    }
+
+    void init()
+    {
+        testing::await(app::StorageService::clearAll());
+        _server->clearRequests();
+        app::SystemStatusService::instance().resetForTesting();
+    }
+
+    void onlyTheOwnerManages_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("manages");
+        QTest::newRow("Owner with blanks") << "Owner " << true;
+        QTest::newRow("upper case") << "OWNER" << true;
+        QTest::newRow("admin") << "admin" << false;
+        QTest::newRow("staff") << "staff" << false;
+        QTest::newRow("missing") << "" << false;
+        QTest::newRow("not read yet") << "unknown" << false;
+    }
+    void onlyTheOwnerManages()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, manages);
+        QCOMPARE(rules::canManageStore(role), manages);
+        bool sawSettings = false;
+        for (const SidebarEntry &entry : rules::visibleEntries(role))
+            sawSettings = sawSettings || entry.key == QLatin1String("settings");
+        QCOMPARE(sawSettings, manages);
+    }
+
+    void aliasesHighlightTheirEntry_data()
+    {
+        QTest::addColumn<QString>("activeKey");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("groupOpen");
+        QTest::newRow("receipt") << "receipt" << "receipt_history" << false;
+        QTest::newRow("banners") << "banners" << "banner" << false;
+        QTest::newRow("menu") << "menu" << "menu_management" << true;
+        QTest::newRow("main_product") << "main_product" << "main_product" << true;
+        QTest::newRow("profile highlights nothing") << "profile" << "" << false;
+    }
+    void aliasesHighlightTheirEntry()
+    {
+        QFETCH(QString, activeKey);
+        QFETCH(QString, current);
+        QFETCH(bool, groupOpen);
+        QStringList highlighted;
+        for (const SidebarEntry &entry : rules::entries())
+            if (entry.kind == SidebarEntry::Kind::screen && rules::isCurrent(entry, activeKey))
+                highlighted << entry.key;
+        QCOMPARE(highlighted, current.isEmpty() ? QStringList() : QStringList{current});
+        QCOMPARE(rules::productsGroupActive(activeKey), groupOpen);
+        QVERIFY(rules::themeCurrent(QStringLiteral("themes")));
+    }
+
+    void avatarAddresses_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("expected");
+        const QString api = QStringLiteral("https://shop.example/api");
+        QTest::newRow("path with slash") << R"({"avatar_url":"/uploads/a.png"})" << api << "https://shop.example/uploads/a.png";
+        QTest::newRow("path without slash") << R"({"avatar_url":"uploads/a.png"})" << api << "https://shop.example/uploads/a.png";
+        QTest::newRow("base without /api") << R"({"avatar":"x.png"})" << "https://cdn.example/img" << "https://cdn.example/img/x.png";
+        QTest::newRow("full address kept") << R"({"picture":" https://x.example/p.jpg "})" << api << "https://x.example/p.jpg";
+        QTest::newRow("NULL text") << R"({"avatar_url":"NULL"})" << api << "";
+        QTest::newRow("blank") << R"({"avatar_url":"   "})" << api << "";
+        QTest::newRow("metadata picture") << R"({"avatar_url":null,"user_metadata":{"picture":"https://g.example/me"}})" << api
+                                          << "https://g.example/me";
+        QTest::newRow("user metadata") << R"({"user":{"user_metadata":{"avatar":"/me.png"}}})" << api
+                                       << "https://shop.example/me.png";
+        QTest::newRow("none") << R"({"full_name":"x"})" << api << "";
+    }
+    void avatarAddresses()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, base);
+        QFETCH(QString, expected);
+        QCOMPARE(app::resolveAvatarUrl(Json::parse(profile.toStdString()), base), expected);
+    }
+
+    void logoutWithoutTokenSendsNothingAndLandsOnLogin()
+    {
+        Window window;
+        window.navigator.pushNamed(QStringLiteral("/kitchen"));
+        AppSidebar *drawer = AppSidebar::openDrawer(&window.navigator, QStringLiteral("kitchen"));
+        QVERIFY(drawer);
+        testing::await(drawer->state()->_logout());
+        QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/login"));
+        QCOMPARE(window.navigator.depth(), 1);
+        QTest::qWait(50);
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/logout")).isEmpty());
+    }
+
+    void entriesReplaceAllButTheBottomRoute()
+    {
+        Window window;
+        window.navigator.pushNamed(QStringLiteral("/kitchen"));
+        window.navigator.pushNamed(QStringLiteral("/profile"));
+        AppSidebar *drawer = AppSidebar::openDrawer(&window.navigator, QStringLiteral("kitchen"));
+        auto *kitchen = drawer->findChild<QAbstractButton *>(QStringLiteral("DrawerEntry_kitchen"));
+        QVERIFY(kitchen);
+        kitchen->click(); // the current entry: closes only
+        QCOMPARE(window.navigator.depth(), 3);
+
+        drawer = AppSidebar::openDrawer(&window.navigator, QStringLiteral("kitchen"));
+        drawer->findChild<QAbstractButton *>(QStringLiteral("DrawerEntry_pos"))->click();
+        QCOMPARE(window.navigator.depth(), 2);
+        QCOMPARE(window.navigator.routes().first().name, QStringLiteral("/"));
+        QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/pos"));
+    }
+
+    void marketplaceButtonFollowsTheStatus()
+    {
+        Window window;
+        AppSidebar *drawer = AppSidebar::openDrawer(&window.navigator, QStringLiteral("pos"));
+        QVERIFY(!drawer->findChild<QAbstractButton *>(QStringLiteral("DrawerMarketplaceButton")));
+        app::SystemStatusService::instance()._applySettings(Json{{"marketplace_enabled", true}});
+        QVERIFY(drawer->findChild<QAbstractButton *>(QStringLiteral("DrawerMarketplaceButton")));
+        drawer->closeDrawer();
+    }
+};
+
+QTEST_MAIN(TestDrawer)
+#include "tst_drawer.moc"
