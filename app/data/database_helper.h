@@ -34,8 +34,6 @@ public:
     QCoro::Task<> ensureStockAdjustmentDraftsTable();
     // The full tax invoice numbers issued on this terminal, one per sale (tax_invoice_numbers_table.cpp).
     QCoro::Task<> ensureTaxInvoiceNumbersTable();
-    // The full tax invoice numbers issued on this terminal, one per sale (tax_invoice_numbers_table.cpp).
-    QCoro::Task<> ensureTaxInvoiceNumbersTable();
 
     // Printer settings, one PrinterSettingsRow per store (printer_settings_store.cpp).
     QCoro::Task<> ensurePrinterSettingsTable();
