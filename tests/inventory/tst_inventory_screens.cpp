@@ -89,7 +89,6 @@ private slots:
         app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
         _server = testing::startDevServer();
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
     }
 
     void init()
@@ -99,6 +98,9 @@ private slots:
         query("INSERT INTO products (id, brand_id, barcode, sku, name) VALUES (?, ?, '8850000000002', 'SKU-002', 'ลาเต้')",
               {Json(kLatte), Json(kStore.toStdString())});
         _server->resetStore();
+        // A fresh demo store has forgotten the tokens it gave out.
+        testing::await(app::StorageService::clearAll());
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
         _server->clearRequests();
         _server->clearScripts();
         _root = std::make_unique<app::PlatteraApp>();
@@ -221,11 +223,12 @@ private slots:
         auto *overview = open<app::InventoryOverviewScreen>();
         testing::await(overview->_fetchOverview());
         QVERIFY(!overview->error());
-        QCOMPARE(overview->overview()["stats"]["totalSKUs"], Json(15));
+        const Json skus = overview->overview()["stats"]["totalSKUs"];
+        QCOMPARE(skus.get<std::size_t>(), _server->store()["products"].size());
         _server->script(QStringLiteral("GET"), QStringLiteral("/stock/overview"), Reply::error(500, "ระบบไม่พร้อม"));
         testing::await(overview->_fetchOverview());
         QCOMPARE(overview->error().value_or(QString()), QStringLiteral("ระบบไม่พร้อม"));
-        QCOMPARE(overview->overview()["stats"]["totalSKUs"], Json(15)); // the last good figures stay
+        QCOMPARE(overview->overview()["stats"]["totalSKUs"], skus); // the last good figures stay
     }
 
     void ingredientAdjustmentReportsAFailedLoad()
