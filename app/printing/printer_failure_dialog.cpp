@@ -7,6 +7,7 @@
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
+#include "app/kit/theme/app_fonts.h"
 #include "app/kit/theme/app_metrics.h"
 #include "app/kit/theme/material_icons.h"
 #include "app/printing/printer_service.h"
@@ -64,8 +65,9 @@ void recolour(QPushButton *button, const QColor &colour)
 {
     if (auto *icon = button->findChild<IconLabel *>(QStringLiteral("glyph")))
         icon->setColour(colour);
+    // A style sheet, not the palette: the button's own sheet would override a palette colour.
     if (auto *label = button->findChild<QLabel *>(QStringLiteral("text")))
-        setTextColour(label, colour);
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
 }
 
 void setGlyphText(QPushButton *button, const QString &text)
@@ -117,6 +119,10 @@ PrinterFailureDialog::PrinterFailureDialog(QString brandId, QWidget *context, Pr
       _title(std::move(title)), _loaded(std::move(loaded)), _waiting(pending.has_value()), _pending(std::move(pending))
 {
     setObjectName(QStringLiteral("printerFailureDialog"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppColors::surface);
+    setPalette(palette);
     if (_pending)
         _status = QStringLiteral("งานเดิมยังทำงานเบื้องหลัง");
     else
@@ -150,12 +156,11 @@ QWidget *PrinterFailureDialog::_buildHeader()
     _close->setObjectName(QStringLiteral("close"));
     _close->setProperty("variant", QStringLiteral("ghost"));
     _close->setFixedSize(36, 36);
-    _close->setStyleSheet(QStringLiteral("padding: 0; min-height: 0;"));
     _close->setCursor(Qt::PointingHandCursor);
     _close->setAccessibleName(QStringLiteral("ปิด"));
-    auto *closeIcon = new IconLabel(icons::close, 20, AppColors::textSecondary, _close);
-    closeIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    closeIcon->setGeometry(8, 8, 20, 20);
+    _close->setFont(theme::AppFonts::icon(22));
+    _close->setText(theme::iconText(icons::close));
+    _close->setStyleSheet(QStringLiteral("padding: 0; min-height: 0; color: %1;").arg(AppColors::textSecondary.name()));
     connect(_close, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     row->addWidget(_close, 0, Qt::AlignTop);
     return header;

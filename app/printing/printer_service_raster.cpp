@@ -343,17 +343,20 @@ void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lin
             _paintText(painter, *line.centerText, line.bold, y, surfaceWidth, k, line.fontSize, Qt::AlignHCenter);
         } else {
             const double x = (line.indent + 6) * k;
-            double leftWidth = surfaceWidth - x - 110;
+            // The row's margins are pixels of the print scale; the preview's smaller scale shrinks them alike.
+            const double px = k / printScale;
+            double leftWidth = surfaceWidth - x - 110 * px;
             if (line.rightText) {
                 const double rightWidth =
                     layOut(*line.rightText, ticketFont(line.bold, line.fontSize * k), 1e9, false, 0).width;
-                leftWidth = qMax(100.0, qMin(surfaceWidth - x - 660, surfaceWidth - x - 110 - rightWidth - 40));
+                leftWidth = qMax(100.0 * px,
+                                 qMin(surfaceWidth - x - 660 * px, surfaceWidth - x - 110 * px - rightWidth - 40 * px));
             }
             const QString left = line.leftText.value_or(QString());
             if (!left.isEmpty())
                 _paintText(painter, left, line.bold, y, leftWidth, k, line.fontSize, Qt::AlignLeft, true, 1, x);
             if (line.rightText)
-                _paintText(painter, *line.rightText, line.bold, y, surfaceWidth - 110, k, line.fontSize,
+                _paintText(painter, *line.rightText, line.bold, y, surfaceWidth - 110 * px, k, line.fontSize,
                            Qt::AlignRight);
         }
         y += line.height + line.spaceAfter;

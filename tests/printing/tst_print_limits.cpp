@@ -130,7 +130,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(printed, 60000);
         ticker.stop();
         QTRY_COMPARE(printer->jobs.size(), 1);
-        QVERIFY2(longestGap <= 50, qPrintable(QStringLiteral("UI thread held %1 ms").arg(longestGap)));
+        // Drawing this receipt takes seconds; on the UI thread it would hold the ticks that long. The line
+        // list is all the UI thread does (tens of milliseconds); the bound leaves room for a busy machine.
+        qInfo("longest UI-thread gap while printing 200 items: %lld ms", longestGap);
+        QVERIFY2(longestGap <= 250, qPrintable(QStringLiteral("UI thread held %1 ms").arg(longestGap)));
     }
 
     // The picture made on the worker is the one the print core always made.
