@@ -1,9 +1,12 @@
 #include "devserver/dev_server.h"
 
+#include "engine/json_decode.h"
+
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -27,7 +30,7 @@ const std::vector<std::function<void(DevServer &)>> &RouteRegistrar::all()
 
 Json Request::json() const
 {
-    Json parsed = Json::parse(body.toStdString(), nullptr, false);
+    Json parsed = jsondecode::decodeOrDiscarded(std::string_view(body.constData(), size_t(body.size())));
     return parsed.is_discarded() ? Json() : parsed;
 }
 
@@ -53,7 +56,7 @@ void DevServer::resetStore()
 {
     QFile demo(QStringLiteral(":/devserver/demo/demo_store.json"));
     demo.open(QIODevice::ReadOnly);
-    _store = Json::parse(demo.readAll().toStdString(), nullptr, false);
+    _store = jsondecode::decodeOrDiscarded(demo.readAll().toStdString());
 }
 
 bool DevServer::listen(quint16 port)
@@ -129,7 +132,17 @@ Reply DevServer::dispatch(Request &request)
         if (!matches)
             continue;
         request.params = params;
-        return handler(request);
+        if (request.header("content-type").contains("json") &&
+            jsondecode::nestingDepth(std::string_view(request.body.constData(), size_t(request.body.size()))) > jsondecode::kMaxDepth)
+            return Reply::error(400, "JSON document nested too deeply");
+        // A request never takes the server down: a field of the wrong type is the caller's mistake.
+        try {
+            return handler(request);
+        } catch (const Json::exception &) {
+            return Reply::error(400, "a field is missing or has the wrong type");
+        } catch (const std::exception &) {
+            return Reply::error(500, "the request could not be handled");
+        }
     }
     return Reply::error(404, "not found");
 }
@@ -148,13 +161,18 @@ void DevServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRespond
 
     const Reply reply = dispatch(request);
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-    auto send = [held, reply] {
+    // A delayed answer may find the client gone (it gave up waiting): its socket is deleted by then.
+    const QPointer<QTcpSocket> connection(held->socket());
+    auto send = [held, reply, connection] {
+        if (!connection)
+            return;
         if (reply.drop) {
-            if (QTcpSocket *socket = held->socket())
-                socket->abort();
+            connection->abort();
             return;
         }
-        const QByteArray body = reply.raw.isNull() ? QByteArray::fromStdString(reply.body.dump()) : reply.raw;
+        const QByteArray body =
+            reply.raw.isNull() ? QByteArray::fromStdString(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace))
+                               : reply.raw;
         const QByteArray type = reply.raw.isNull() ? QByteArrayLiteral("application/json") : QByteArrayLiteral("text/plain");
         held->write(body, type, QHttpServerResponder::StatusCode(reply.status));
     };

@@ -1,5 +1,8 @@
 #include "devserver/routes_auth.h"
 
+#include <string>
+#include <vector>
+
 namespace devserver {
 
 namespace {
@@ -17,17 +20,28 @@ const Json &member(const Json &object, const char *key)
     return object.is_object() && object.contains(key) ? object[key] : none;
 }
 
-// The store a queued sale or cancellation names, as the app's sync worker reads it.
-std::string storeOf(const Json &payload)
+// Every store a queued sale or cancellation names, wherever it names one: top level, order, payment,
+// sync payload, lines. Empty and null values name none.
+std::vector<std::string> storesNamed(const Json &payload)
 {
-    for (const Json *value : {&member(payload, "brandId"), &member(payload, "brand_id"),
-                              &member(member(payload, "newOrderData"), "brand_id"),
-                              &member(member(payload, "syncPayload"), "brand_id"),
-                              &member(member(payload, "syncPayload"), "brandId"),
-                              &member(member(payload, "paiOrderData"), "brand_id")})
-        if (!value->is_null())
-            return text(*value);
-    return std::string();
+    std::vector<const Json *> values;
+    for (const char *key : {"brandId", "brand_id"}) {
+        values.push_back(&member(payload, key));
+        for (const char *part : {"newOrderData", "paiOrderData", "syncPayload"})
+            values.push_back(&member(member(payload, part), key));
+    }
+    const Json &lines = member(payload, "itemsToSave");
+    if (lines.is_array())
+        for (const Json &line : lines)
+            for (const char *key : {"brandId", "brand_id"})
+                values.push_back(&member(line, key));
+    std::vector<std::string> stores;
+    for (const Json *value : values) {
+        const std::string store = text(*value);
+        if (!store.empty())
+            stores.push_back(store);
+    }
+    return stores;
 }
 
 // What makes two uploads the same upload: the kind of change and the order it is about. A terminal
@@ -53,7 +67,8 @@ Reply rejection(int status, const char *code, const char *message)
 } // namespace
 
 // POST /pos/sync keeps what it accepts under "synced" in the store: `sales` (every accepted payload, in
-// order) and `keys` (the idempotency keys seen). Tests script other answers with DevServer::script().
+// order) and `keys` (the idempotency keys seen, "<store>/<key>"). Tests script other answers with
+// DevServer::script().
 static RouteRegistrar registrar([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/pos/sync"), [&server](Request &request) {
         const Json account = authorizedAccount(server, request);
@@ -62,14 +77,22 @@ static RouteRegistrar registrar([](DevServer &server) {
         const Json payload = request.json();
         if (!payload.is_object())
             return rejection(400, "INVALID_PAYLOAD", "The body must be a JSON object");
-        const std::string store = storeOf(payload);
-        if (!store.empty() && store != account.value("brand_id", std::string()))
-            return rejection(403, "FORBIDDEN_BRAND", "The sale belongs to another store");
+        // The store is the token's: the body must name it, and only it.
+        const std::string store = text(member(account, "brand_id"));
+        const std::vector<std::string> named = storesNamed(payload);
+        if (named.empty())
+            return rejection(400, "MISSING_BRAND", "The sale names no store");
+        for (const std::string &other : named)
+            if (other != store)
+                return rejection(403, "FORBIDDEN_BRAND", "The sale belongs to another store");
 
         Json &synced = server.store()["synced"];
         if (!synced.is_object())
             synced = Json{{"sales", Json::array()}, {"keys", Json::object()}};
-        const std::string key = idempotencyKey(payload);
+        // Each store has its own orders: the same order id from two stores is two sales.
+        std::string key = idempotencyKey(payload);
+        if (!key.empty())
+            key = store + "/" + key;
         if (!key.empty() && synced["keys"].contains(key))
             return Reply::ok(Json{{"key", key}, {"duplicate", true}});
         synced["sales"].push_back(payload);

@@ -7,6 +7,7 @@
 #include "app/session/storage_service.h"
 #include "app/core/json_text.h"
 #include "engine/event_channel.h"
+#include "engine/json_decode.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 
@@ -172,9 +173,8 @@ QCoro::Task<> SyncManager::runOnce(DatabaseHelper *database, ProgressCallback on
     const QString brandId = co_await StorageService::getBrandId();
     std::vector<Json> kept;
     for (const Json &row : rows) {
-        const Json payload = jsonMember(row, "payload").is_string()
-                                 ? Json::parse(row["payload"].get<std::string>(), nullptr, false)
-                                 : Json();
+        const Json &stored = jsonMember(row, "payload");
+        const Json payload = stored.is_string() ? jsondecode::decodeOrDiscarded(stored.get_ref<const std::string &>()) : Json();
         const QString store = payload.is_discarded() ? QString() : storeOf(payload);
         if (store.isEmpty() || store == brandId)
             kept.push_back(row);
@@ -211,7 +211,7 @@ QCoro::Task<> SyncManager::uploadRow(std::shared_ptr<Database> db, Json row, std
         const Json &stored = jsonMember(row, "payload");
         if (!stored.is_string())
             throw std::runtime_error("the queued payload is not text");
-        Json payload = Json::parse(stored.get<std::string>());
+        Json payload = jsondecode::decode(stored.get_ref<const std::string &>());
         if (!payload.is_object())
             throw std::runtime_error("the queued payload is not a JSON object");
         try {
@@ -226,7 +226,7 @@ QCoro::Task<> SyncManager::uploadRow(std::shared_ptr<Database> db, Json row, std
         qDebug().noquote() << QStringLiteral("📡 [SYNC] กำลังยิงคิว ID %1 ขึ้นเซิร์ฟเวอร์...").arg(id);
         QString url = ApiService::syncOffline();
         const HttpResponse response = co_await ApiService::postAuth(std::move(url), payload, kUploadTimeout);
-        const Json reply = Json::parse(response.body.toStdString());
+        const Json reply = jsondecode::decode(std::string_view(response.body.constData(), size_t(response.body.size())));
         const Json &success = jsonMember(reply, "success");
         if ((response.statusCode == 200 || response.statusCode == 201) && success.is_boolean() && success.get<bool>()) {
             qDebug().noquote() << QStringLiteral("✅ [SYNC] ส่งข้อมูลคิว ID %1 ขึ้น Cloud สำเร็จ!").arg(id);
@@ -274,7 +274,7 @@ QCoro::Task<> SyncManager::cleanupCompletedQueue()
         const Json &stored = jsonMember(row, "payload");
         if (!stored.is_string())
             throw std::runtime_error("the queued payload is not text");
-        Json payload = Json::parse(stored.get<std::string>());
+        Json payload = jsondecode::decode(stored.get_ref<const std::string &>());
         const qint64 id = jsonMember(row, "id").get<qint64>();
         co_await removeLocalData(db, id, std::move(payload));
     }

@@ -1,5 +1,7 @@
 #include "app/session/http_request.h"
 
+#include "engine/json_decode.h"
+
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -12,7 +14,7 @@ namespace app {
 
 std::optional<Json> HttpResponse::json() const
 {
-    Json parsed = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    Json parsed = jsondecode::decodeOrDiscarded(std::string_view(body.constData(), size_t(body.size())));
     if (parsed.is_discarded())
         return std::nullopt;
     return parsed;

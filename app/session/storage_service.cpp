@@ -5,6 +5,7 @@
 #include "app/core/preferences_store.h"
 #include "app/session/profile_cache_service.h"
 #include "app/session/secure_store.h"
+#include "engine/json_decode.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -72,8 +73,8 @@ std::optional<Json> tokenClaims(const QString &token)
     if (!decoded)
         return std::nullopt;
     const QByteArray &json = decoded.decoded;
-    // The parser refuses malformed UTF-8 as well as malformed JSON.
-    Json claims = Json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
+    // The decoder refuses malformed UTF-8 as well as malformed JSON.
+    Json claims = jsondecode::decodeOrDiscarded(std::string_view(json.constData(), size_t(json.size())));
     if (!claims.is_object())
         return std::nullopt;
     return claims;
@@ -213,9 +214,14 @@ QCoro::Task<std::optional<QString>> StorageService::_refreshAccessToken()
             HttpRequest request = jsonPost(ApiService::refreshSession(), body);
             const HttpResponse response = co_await sendHttpRequest(std::move(request));
             if (response.statusCode == 401) {
-                const std::optional<QString> token = co_await _attemptSilentReAuth();
-                if (token)
-                    co_return token;
+                const ReAuth reAuth = co_await _attemptSilentReAuth();
+                if (reAuth.token)
+                    co_return reAuth.token;
+                if (!reAuth.refused) {
+                    // A passing failure of the back end: keep the session, the next call tries again.
+                    qWarning().noquote() << "[StorageService] refresh refused, re-login failed for now - keeping the session";
+                    co_return co_await vault().read(kAccessToken);
+                }
                 qWarning().noquote() << "[StorageService] refresh refused and no saved login works: signing out";
                 co_await clearAll();
                 co_return std::nullopt;
@@ -233,9 +239,9 @@ QCoro::Task<std::optional<QString>> StorageService::_refreshAccessToken()
                 co_return accessTokenOf(session);
             }
         }
-        const std::optional<QString> token = co_await _attemptSilentReAuth();
-        if (token)
-            co_return token;
+        const ReAuth reAuth = co_await _attemptSilentReAuth();
+        if (reAuth.token)
+            co_return reAuth.token;
     } catch (const HttpException &error) {
         // Offline or too slow: the terminal keeps its session and its old token.
         qWarning().noquote() << "[StorageService] token refresh failed:" << error.what();
@@ -243,23 +249,41 @@ QCoro::Task<std::optional<QString>> StorageService::_refreshAccessToken()
     co_return co_await vault().read(kAccessToken);
 }
 
-// Signs in again with the saved login. None when there is none or the back end refuses it; a request that
-// gets no answer throws, so that a network failure never counts as a refusal.
-QCoro::Task<std::optional<QString>> StorageService::_attemptSilentReAuth()
+// Only the back end's own answer that the login is wrong is a refusal: 400, 401 or 403 with a JSON body.
+// Server errors, rate limits, gateway pages and replies without a session are passing failures.
+static bool refusesLogin(const HttpResponse &response)
+{
+    if (response.statusCode != 400 && response.statusCode != 401 && response.statusCode != 403)
+        return false;
+    const std::optional<Json> body = response.json();
+    return body && body->is_object();
+}
+
+// Signs in again with the saved login: a token, or why not (no saved login and a refusal both count as
+// refused). A request that gets no answer throws, so that a network failure never counts as a refusal.
+QCoro::Task<StorageService::ReAuth> StorageService::_attemptSilentReAuth()
 {
     const std::optional<Credentials> credentials = co_await getCredentials();
-    if (!credentials)
-        co_return std::nullopt;
+    ReAuth outcome;
+    if (!credentials) {
+        outcome.refused = true;
+        co_return outcome;
+    }
     Json body = Json::object();
     body["email"] = credentials->email.toStdString();
     body["password"] = credentials->password.toStdString();
     HttpRequest request = jsonPost(ApiService::login(), body);
     const HttpResponse response = co_await sendHttpRequest(std::move(request));
     const Json session = sessionOf(response);
-    if (!response.isSuccess() || !session.is_object())
-        co_return std::nullopt;
+    if (!response.isSuccess() || !session.is_object()) {
+        outcome.refused = refusesLogin(response);
+        if (!outcome.refused)
+            qWarning().noquote() << "[StorageService] re-login answered" << response.statusCode << "- not a refusal";
+        co_return outcome;
+    }
     co_await saveSession(session);
-    co_return accessTokenOf(session);
+    outcome.token = accessTokenOf(session);
+    co_return outcome;
 }
 
 QCoro::Task<std::optional<QString>> StorageService::getStoredAccessToken()

@@ -73,7 +73,12 @@ private:
     static QCoro::Task<std::optional<QString>> sharedRefresh();
     static QCoro::Task<> runSharedRefresh(std::shared_ptr<SharedRefresh> refresh);
     static QCoro::Task<std::optional<QString>> _refreshAccessToken();
-    static QCoro::Task<std::optional<QString>> _attemptSilentReAuth();
+    // The outcome of a silent re-login: a token, or none and whether the back end refused the login.
+    struct ReAuth {
+        std::optional<QString> token;
+        bool refused = false;
+    };
+    static QCoro::Task<ReAuth> _attemptSilentReAuth();
 };
 
 } // namespace app

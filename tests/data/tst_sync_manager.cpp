@@ -1,6 +1,8 @@
 #include "app/data/database_helper.h"
 #include "app/data/payment_repository.h"
 #include "app/data/sync_manager.h"
+#include "app/session/http_request.h"
+#include "app/session/storage_service.h"
 #include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
 #include "engine/event_channel.h"
@@ -64,6 +66,40 @@ QString runWorker(QList<QPair<int, int>> *progress = nullptr)
 devserver::Reply reply(int status, const Json &body)
 {
     return devserver::Reply::json(body, status);
+}
+
+// A session of an account on the devserver, as "/login" gives it.
+std::string devserverToken(const QUrl &base, const std::string &email)
+{
+    app::HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(base.toString() + QStringLiteral("/login"));
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = QByteArray::fromStdString(Json{{"email", email}, {"password", "plattera1234"}}.dump());
+    const std::optional<Json> reply = testing::await(app::sendHttpRequest(std::move(request))).json();
+    return reply ? reply->value("session", Json::object()).value("access_token", std::string()) : std::string();
+}
+
+// POST "/pos/sync" straight to the devserver: the status and the reply.
+std::pair<int, Json> postSync(const QUrl &base, const std::string &token, const Json &payload)
+{
+    app::HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(base.toString() + QStringLiteral("/pos/sync"));
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", QByteArray::fromStdString("Bearer " + token)}};
+    request.body = QByteArray::fromStdString(payload.dump());
+    const app::HttpResponse response = testing::await(app::sendHttpRequest(std::move(request)));
+    return {response.statusCode, response.json().value_or(Json())};
+}
+
+// The queue payload of a sale of `store`, as the payment store writes it.
+Json salePayload(const std::string &orderId, const std::string &store)
+{
+    Sale sale = makeSale(orderId, 1);
+    sale.order["brand_id"] = store;
+    sale.payment["brand_id"] = store;
+    sale.sync["brandId"] = store;
+    return Json::parse(app::PaymentRepository::queuePayload(sale.items, sale.order, sale.payment, sale.sync));
 }
 
 } // namespace
@@ -175,7 +211,7 @@ private slots:
             << "Server rejected queue 1 (HTTP 422, code: 4221). The local sale was preserved for retry.";
         QTest::newRow("202 with true") << 202 << Json{{"success", true}} << "Server rejected queue 1 (HTTP 202, code: unknown)";
         QTest::newRow("array body") << 200 << Json::array({Json{{"success", true}}}) << "(HTTP 200, code: unknown)";
-        QTest::newRow("500 not JSON") << 500 << Json("<html>Bad gateway</html>") << "parse error";
+        QTest::newRow("500 not JSON") << 500 << Json("<html>Bad gateway</html>") << "malformed JSON document";
     }
 
     void replies()
@@ -310,6 +346,115 @@ private slots:
         QCOMPARE(queuedIds(), (std::vector<qint64>{3, 4, 5}));
         QCOMPARE(localRowsOfOrder("c1"), 0);
         QCOMPARE(localRowsOfOrder("c2"), 1);
+    }
+
+    // The store is the token's: a sale must name it, and only it, wherever it names a store.
+    void devserverKeepsStoresApart()
+    {
+        const std::string storeB = "store-b";
+        _server->store()["accounts"].push_back(Json{{"id", "user-b"}, {"email", "b@plattera.test"},
+                                                    {"password", "plattera1234"}, {"brand_id", storeB}});
+        const QUrl base = _server->baseUrl();
+        const std::string tokenA = devserverToken(base, "owner@plattera.test");
+        const std::string tokenB = devserverToken(base, "b@plattera.test");
+        QVERIFY(!tokenA.empty() && !tokenB.empty());
+
+        struct Case {
+            const char *name;
+            Json payload;
+            int status;
+        };
+        Json noStore = salePayload("no-store", kStore);
+        noStore["newOrderData"].erase("brand_id");
+        noStore["paiOrderData"]["brand_id"] = nullptr;
+        noStore["syncPayload"]["brandId"] = "";
+        Json mixed = salePayload("mixed", kStore);
+        mixed["newOrderData"]["brand_id"] = storeB;
+        mixed["paiOrderData"]["brand_id"] = storeB;
+        Json mixedTop = salePayload("mixed-top", kStore);
+        mixedTop["brandId"] = storeB;
+        Json mixedLine = salePayload("mixed-line", kStore);
+        mixedLine["itemsToSave"][0]["brand_id"] = storeB;
+        Json otherStore = salePayload("other", storeB);
+        Json numberStore = salePayload("number-store", kStore);
+        numberStore["paiOrderData"]["brand_id"] = 42;
+        const std::vector<Case> cases{{"no store", noStore, 400},
+                                      {"order and payment of another store", mixed, 403},
+                                      {"top level of another store", mixedTop, 403},
+                                      {"a line of another store", mixedLine, 403},
+                                      {"another store only", otherStore, 403},
+                                      {"a number as store", numberStore, 403},
+                                      {"cancellation without store", Json{{"action", "cancel_order"}, {"orderId", "c1"}}, 400}};
+        for (const Case &c : cases) {
+            const auto [status, body] = postSync(base, tokenA, c.payload);
+            QVERIFY2(status == c.status, c.name);
+            QVERIFY2(body.value("success", true) == false && body.contains("error"), c.name);
+        }
+        QVERIFY(synced().is_null() || synced().empty());
+
+        // The same order id from two stores is two sales; twice from one store is one.
+        const Json saleA = salePayload("shared-order", kStore);
+        const Json saleB = salePayload("shared-order", storeB);
+        for (int round = 0; round < 2; ++round) {
+            const auto [statusA, replyA] = postSync(base, tokenA, saleA);
+            const auto [statusB, replyB] = postSync(base, tokenB, saleB);
+            QCOMPARE(statusA, 200);
+            QCOMPARE(statusB, 200);
+            QCOMPARE(replyA["success"], true);
+            QCOMPARE(replyB["success"], true);
+            QCOMPARE(replyA["data"]["duplicate"], round == 1);
+            QCOMPARE(replyB["data"]["duplicate"], round == 1);
+        }
+        QCOMPARE(synced().size(), std::size_t(2));
+        QCOMPARE(synced()[0]["newOrderData"]["brand_id"], kStore);
+        QCOMPARE(synced()[1]["newOrderData"]["brand_id"], storeB);
+        _server->resetStore();
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kStore)));
+    }
+
+    // The refresh is refused and the saved login meets a passing fault: the terminal stays signed in and
+    // its queue drains once the back end is back. A refusal of the login signs it out, as before.
+    void reloginFaultsLeaveTheQueueToDrain_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection is dropped
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("500") << 500 << QByteArray(R"({"success":false,"error":"Internal Server Error"})") << false;
+        QTest::newRow("502") << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << false;
+        QTest::newRow("503") << 503 << QByteArray("<html><body>Service Unavailable</body></html>") << false;
+        QTest::newRow("429") << 429 << QByteArray(R"({"success":false,"error":"Too Many Requests"})") << false;
+        QTest::newRow("HTML 200") << 200 << QByteArray("<html><body>Maintenance</body></html>") << false;
+        QTest::newRow("dropped") << 0 << QByteArray() << false;
+        QTest::newRow("401") << 401 << QByteArray(R"({"success":false,"error":"Invalid login credentials"})") << true;
+        QTest::newRow("400 invalid credentials") << 400 << QByteArray(R"({"success":false,"error":"Invalid login credentials"})") << true;
+    }
+
+    void reloginFaultsLeaveTheQueueToDrain()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signedOut);
+        testing::await(app::StorageService::saveCredentials(QStringLiteral("owner@plattera.test"), QStringLiteral("plattera1234")));
+        queueSale("relogin-1");
+        // The back end no longer takes the access token, and refuses the refresh.
+        _server->store()["auth"]["access_tokens"] = Json::object();
+        _server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), reply(401, Json{{"success", false}, {"error", "Invalid Refresh Token"}}));
+        devserver::Reply login = devserver::Reply::text(body, status);
+        login.drop = status == 0;
+        _server->script(QStringLiteral("POST"), QStringLiteral("/login"), login);
+        if (login.drop) // the network layer sends once more when a connection closes unanswered
+            _server->script(QStringLiteral("POST"), QStringLiteral("/login"), login);
+
+        QCOMPARE(runWorker(), QStringLiteral("Sync failed for 1 item(s)"));
+        QCOMPARE(testing::await(app::StorageService::getStartupSessionState()).signedIn, !signedOut);
+        QCOMPARE(testing::await(app::StorageService::getBrandId()), signedOut ? QString() : QString::fromStdString(kStore));
+
+        _server->clearScripts();
+        QCOMPARE(runWorker(), QString());
+        QCOMPARE(queuedIds().size(), std::size_t(signedOut ? 1 : 0));
+        QCOMPARE(synced().is_array() ? synced().size() : 0, std::size_t(signedOut ? 0 : 1));
+        if (signedOut) // signed in again by hand, for the tests that follow
+            testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kStore)));
     }
 
     void autoSyncRunsAtStartOnTicksAndWhenTheNetworkReturns()

@@ -273,6 +273,55 @@ private slots:
         QCOMPARE(testing::await(StorageService::getCredentials()).has_value(), !signedOut && login != QLatin1String("none"));
     }
 
+    // The refresh is refused; only the back end's own refusal of the saved login signs the terminal out.
+    void reloginFaultsKeepTheSession_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection is dropped
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signedOut");
+        const QByteArray gateway = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+        QTest::newRow("500") << 500 << QByteArray(R"({"success":false,"error":"Internal Server Error"})") << false;
+        QTest::newRow("502 gateway page") << 502 << gateway << false;
+        QTest::newRow("503 empty") << 503 << QByteArray() << false;
+        QTest::newRow("429") << 429 << QByteArray(R"({"success":false,"error":"Too many requests"})") << false;
+        QTest::newRow("HTML 200") << 200 << QByteArray("<html><body>Maintenance</body></html>") << false;
+        QTest::newRow("200 without session") << 200 << QByteArray(R"({"success":true})") << false;
+        QTest::newRow("403 proxy page") << 403 << QByteArray("<html><body>Forbidden</body></html>") << false;
+        QTest::newRow("dropped") << 0 << QByteArray() << false;
+        QTest::newRow("401 refused") << 401 << QByteArray(R"({"success":false,"error":"Invalid login credentials"})") << true;
+        QTest::newRow("400 invalid credentials") << 400 << QByteArray(R"({"success":false,"error":"Invalid login credentials"})") << true;
+    }
+
+    void reloginFaultsKeepTheSession()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signedOut);
+        const QString old = expiringToken();
+        testing::await(signIn(old, remember(QStringLiteral("refresh-token-1"))));
+        testing::await(StorageService::saveCredentials(kOwner, kPassword));
+        _server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), Reply::error(401, "Invalid Refresh Token"));
+        Reply login = Reply::text(body, status);
+        login.drop = status == 0;
+        _server->script(QStringLiteral("POST"), QStringLiteral("/login"), login);
+        if (login.drop) // the network layer sends once more when a connection closes unanswered
+            _server->script(QStringLiteral("POST"), QStringLiteral("/login"), login);
+
+        const std::optional<QString> token = testing::await(StorageService::getToken());
+        QCOMPARE(token, signedOut ? std::nullopt : std::optional<QString>(old));
+        QCOMPARE(testing::await(StorageService::getStartupSessionState()).signedIn, !signedOut);
+        QCOMPARE(testing::await(StorageService::getBrandId()), signedOut ? QString() : QStringLiteral("brand-1"));
+        QCOMPARE(testing::await(StorageService::getCredentials()).has_value(), !signedOut);
+        if (signedOut)
+            return;
+        // The back end is back: the next call refreshes with the kept refresh token, no sign-in needed.
+        const QString fresh = remember(testing::tokenExpiringAt(double(_now + 3600), "user-2"));
+        _server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), sessionReply(fresh, QStringLiteral("refresh-token-2")));
+        QCOMPARE(testing::await(StorageService::getToken()), std::optional<QString>(fresh));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/refresh")).last().json(),
+                 (Json{{"refreshToken", "refresh-token-1"}}));
+    }
+
     void saveSessionKeepsWhatAnEmptyMemberWouldErase()
     {
         testing::await(signIn(remember(testing::tokenExpiringAt(double(_now + 3600), "sub-from-token")),
