@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -112,8 +113,7 @@ private slots:
         QVERIFY(page2.contains(QStringLiteral("INV-250305-ABCD")));
 
         const QString prefix = _work.filePath(QStringLiteral("page"));
-        QVERIFY(!run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), pdfPath, prefix})
-                     .isNull());
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), pdfPath, prefix});
         const QStringList rendered = QDir(_work.path()).entryList({QStringLiteral("page-*.png")});
         QCOMPARE(rendered.size(), 2);
         const QImage first(_work.filePath(rendered.first()));
