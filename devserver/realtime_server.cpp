@@ -1,5 +1,7 @@
 #include "devserver/realtime_server.h"
 
+#include "engine/json_decode.h"
+
 #include <QDateTime>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,14 +13,6 @@ namespace devserver {
 
 namespace {
 
-Json replyFrame(const Json &request, Json response)
-{
-    return Json{{"topic", request.value("topic", std::string())},
-                {"event", "phx_reply"},
-                {"payload", Json{{"status", "ok"}, {"response", std::move(response)}}},
-                {"ref", request.contains("ref") ? request["ref"] : Json()}};
-}
-
 std::string text(const Json &value)
 {
     if (value.is_string())
@@ -26,10 +20,24 @@ std::string text(const Json &value)
     return value.is_null() ? std::string() : value.dump();
 }
 
+// A member of a client's frame as text, whatever its type; "" when missing.
+std::string textOf(const Json &object, const char *key)
+{
+    return object.is_object() && object.contains(key) ? text(object[key]) : std::string();
+}
+
+Json replyFrame(const Json &request, Json response)
+{
+    return Json{{"topic", textOf(request, "topic")},
+                {"event", "phx_reply"},
+                {"payload", Json{{"status", "ok"}, {"response", std::move(response)}}},
+                {"ref", request.contains("ref") ? request["ref"] : Json()}};
+}
+
 // "brand_id=eq.<value>", the one filter form the app uses; no filter matches every row.
 bool filterMatches(const Json &change, const Json &record)
 {
-    const std::string filter = change.value("filter", std::string());
+    const std::string filter = textOf(change, "filter");
     if (filter.empty())
         return true;
     const auto equals = filter.find("=eq.");
@@ -141,25 +149,27 @@ RealtimeServer::Client *RealtimeServer::clientOf(QWebSocket *socket)
 void RealtimeServer::send(QWebSocket *socket, const Json &frame)
 {
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
-        socket->sendTextMessage(QString::fromStdString(frame.dump()));
+        socket->sendTextMessage(QString::fromStdString(frame.dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
-void RealtimeServer::onFrame(QWebSocket *socket, const QString &text)
+void RealtimeServer::onFrame(QWebSocket *socket, const QString &message)
 {
-    const Json frame = Json::parse(text.toStdString(), nullptr, false);
+    // A client's frame never takes the server down: bounded decoding, members read whatever their type.
+    const Json frame = jsondecode::decodeOrDiscarded(message.toStdString());
     if (frame.is_discarded() || !frame.is_object())
         return;
     _received << frame;
-    const std::string event = frame.value("event", std::string());
-    const std::string topic = frame.value("topic", std::string());
+    const std::string event = textOf(frame, "event");
+    const std::string topic = textOf(frame, "topic");
     Client *client = clientOf(socket);
     if (event == "heartbeat" && topic == "phoenix") {
         send(socket, replyFrame(frame, Json::object()));
     } else if (event == "phx_join" && client) {
         Json changes = Json::array();
-        const Json payload = frame.value("payload", Json::object());
+        const Json payload = frame.contains("payload") ? frame["payload"] : Json::object();
         if (payload.is_object() && payload.contains("config") && payload["config"].is_object()) {
-            const Json asked = payload["config"].value("postgres_changes", Json::array());
+            const Json &config = payload["config"];
+            const Json asked = config.contains("postgres_changes") ? config["postgres_changes"] : Json::array();
             if (asked.is_array())
                 for (Json change : asked)
                     if (change.is_object()) {
@@ -200,9 +210,11 @@ void RealtimeServer::postgresChange(const QString &table, const QString &type, c
         for (const Channel &channel : client->channels) {
             Json ids = Json::array();
             for (const Json &change : channel.changes) {
-                const std::string wanted = change.value("event", std::string("*"));
-                if (change.value("table", std::string()) == tableName &&
-                    (wanted == "*" || wanted == type.toStdString()) && filterMatches(change, record))
+                std::string wanted = textOf(change, "event");
+                if (wanted.empty())
+                    wanted = "*";
+                if (textOf(change, "table") == tableName && (wanted == "*" || wanted == type.toStdString()) &&
+                    filterMatches(change, record))
                     ids.push_back(change["id"]);
             }
             if (ids.empty())

@@ -69,6 +69,12 @@ Json issueSession(DevServer &server, const Json &account)
     return session;
 }
 
+// Request fields are checked before they are read: a number where text belongs is a bad request.
+bool isText(const Json &body, const char *key)
+{
+    return body.contains(key) && body[key].is_string();
+}
+
 Reply sessionReply(Json session)
 {
     return Reply::json(Json{{"success", true}, {"session", std::move(session)}});
@@ -92,20 +98,21 @@ Json authorizedAccount(DevServer &server, const Request &request)
 static RouteRegistrar registrar([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/login"), [&server](Request &request) {
         const Json body = request.json();
-        const std::string email = body.is_object() ? QString::fromStdString(body.value("email", std::string()))
-                                                         .trimmed()
-                                                         .toLower()
-                                                         .toStdString()
-                                                   : std::string();
+        if (!body.is_object() || !isText(body, "email") || !isText(body, "password"))
+            return Reply::error(400, "email and password are required as text");
+        const std::string email =
+            QString::fromStdString(body["email"].get<std::string>()).trimmed().toLower().toStdString();
         const Json *account = findAccount(server, "email", email);
-        if (!account || !body.is_object() || body.value("password", std::string()) != account->value("password", std::string()))
+        if (!account || body["password"] != account->value("password", Json()))
             return Reply::error(400, "Invalid login credentials");
         return sessionReply(issueSession(server, *account));
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), [&server](Request &request) {
         const Json body = request.json();
-        const std::string refreshToken = body.is_object() ? body.value("refreshToken", std::string()) : std::string();
+        if (!body.is_object() || !isText(body, "refreshToken"))
+            return Reply::error(400, "refreshToken is required as text");
+        const std::string refreshToken = body["refreshToken"].get<std::string>();
         Json &issued = authState(server)["refresh_tokens"];
         if (refreshToken.empty() || !issued.is_object() || !issued.contains(refreshToken))
             return Reply::error(401, "Invalid Refresh Token: Refresh Token Not Found");

@@ -4,6 +4,7 @@
 //                 [--brand ID] [--prefs FILE] [--logo-folder DIR] [--out DIR] [--lines] receipt.json
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_service.h"
+#include "engine/json_decode.h"
 #include "tests/support/test_support.h" // testing::await runs the job's coroutine to its end
 
 #include <QCommandLineParser>
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
     QFile file(input);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read ") + input);
-    const Json receipt = Json::parse(file.readAll().toStdString(), nullptr, false);
+    const Json receipt = jsondecode::decodeOrDiscarded(file.readAll().toStdString());
     if (!receipt.is_object())
         return fail(input + QStringLiteral(" is not a JSON object"));
 

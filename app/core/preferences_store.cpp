@@ -1,5 +1,7 @@
 #include "app/core/preferences_store.h"
 
+#include "engine/json_decode.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -38,7 +40,7 @@ void PreferencesStore::reload()
     QFile file(_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    Json parsed = Json::parse(file.readAll().toStdString(), nullptr, false);
+    Json parsed = jsondecode::decodeOrDiscarded(file.readAll().toStdString());
     if (parsed.is_object())
         _values = std::move(parsed);
     else

@@ -4,6 +4,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/scheduler.h"
 #include "app/core/json_text.h"
+#include "engine/json_decode.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -257,8 +258,9 @@ void PosRealtimeService::_handleRawMessage(const QString &message)
         return;
     }
     try {
-        const Json frame = Json::parse(message.toStdString(), nullptr, false);
-        if (frame.is_discarded() || !frame.is_object())
+        // Bounded: a frame nested deeper than any order could be is a decoding error, not a crash.
+        const Json frame = jsondecode::decode(message.toStdString());
+        if (!frame.is_object())
             return;
         const QString event = jsonText(jsonMember(frame, "event"));
         if (event == QLatin1String("phx_reply") || event == QLatin1String("system"))

@@ -3,6 +3,8 @@
 // device, then from single per-store preferences.
 #include "app/printing/printer_service.h"
 
+#include "engine/json_decode.h"
+
 #include "app/main.h"
 #include "app/core/json_lookup.h"
 #include "app/core/preferences_store.h"
@@ -42,7 +44,7 @@ Json cachedBrandSettings(const QString &brandId)
     const auto text = PreferencesStore::instance().getString(QStringLiteral("cached_brand_settings_") + brandId);
     if (!text)
         return Json::object();
-    Json settings = Json::parse(text->toStdString(), nullptr, false);
+    Json settings = jsondecode::decodeOrDiscarded(text->toStdString());
     return settings.is_object() ? settings : Json::object();
 }
 

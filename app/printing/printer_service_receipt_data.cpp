@@ -2,6 +2,8 @@
 // every value is looked up under a fixed list of alias keys with a fixed default.
 #include "app/printing/printer_service.h"
 
+#include "engine/json_decode.h"
+
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 
@@ -35,7 +37,7 @@ QList<Json> mapEntries(const Json &value)
         const std::string &text = value.get_ref<const std::string &>();
         if (QString::fromStdString(text).trimmed().isEmpty())
             return {};
-        list = Json::parse(text, nullptr, false);
+        list = jsondecode::decodeOrDiscarded(text);
     }
     QList<Json> entries;
     if (list.is_array())
@@ -55,7 +57,7 @@ Json promotionOf(const Json &item)
         if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ||
             text == QLatin1String("{}"))
             return Json::object();
-        Json parsed = Json::parse(text.toStdString(), nullptr, false);
+        Json parsed = jsondecode::decodeOrDiscarded(text.toStdString());
         if (parsed.is_object())
             return parsed;
     }

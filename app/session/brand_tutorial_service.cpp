@@ -1,5 +1,7 @@
 #include "app/session/brand_tutorial_service.h"
 
+#include "engine/json_decode.h"
+
 #include "app/core/preferences_store.h"
 #include "app/session/storage_service.h"
 
@@ -68,7 +70,7 @@ QCoro::Task<bool> BrandTutorialService::isCompleted(QString brandId)
             co_return *flag;
         const std::optional<QString> cached = prefs.getString(QStringLiteral("cached_brand_settings_") + brandId);
         if (cached) {
-            const Json settings = Json::parse(cached->toStdString());
+            const Json settings = jsondecode::decode(cached->toStdString());
             const Json config = settings.is_object() ? settings.value("config", Json()) : Json();
             if (const std::optional<bool> status = moduleStatus(config, QStringLiteral("theme"))) {
                 prefs.setBool(key, *status);

@@ -1,5 +1,7 @@
 #include "app/session/profile_cache_service.h"
 
+#include "engine/json_decode.h"
+
 #include "app/session/http_request.h"
 #include "app/core/preferences_store.h"
 
@@ -95,7 +97,7 @@ QCoro::Task<std::optional<CachedProfile>> ProfileCacheService::load(QString bran
     const std::optional<QString> text = PreferencesStore::instance().getString(kProfilePrefix + brandId);
     if (!text)
         co_return std::nullopt;
-    CachedProfile profile = Json::parse(text->toStdString(), nullptr, false);
+    CachedProfile profile = jsondecode::decodeOrDiscarded(text->toStdString());
     if (!profile.is_object())
         co_return std::nullopt;
     co_return profile;

@@ -1,5 +1,7 @@
 #include "plugins/secure_storage/secure_storage_plugin.h"
 
+#include "engine/json_decode.h"
+
 #include "plugins/channel_names.h"
 
 #include <QCoroSignal>
@@ -67,7 +69,7 @@ QCoro::Task<std::set<std::string>> readIndex()
     std::set<std::string> keys;
     if (!text)
         co_return keys;
-    const Json list = Json::parse(text->toStdString(), nullptr, false);
+    const Json list = jsondecode::decodeOrDiscarded(text->toStdString());
     if (list.is_array())
         for (const Json &k : list)
             if (k.is_string())
