@@ -1,0 +1,449 @@
+#include "app/core/auto_print_queue.h"
+#include "app/core/manual_scheduler.h"
+#include "app/core/preferences_store.h"
+#include "app/data/database_helper.h"
+#include "app/pos/connectivity_monitor.h"
+#include "app/pos/pos_screen_state.h"
+#include "app/session/http_request.h"
+#include "tests/data/db_test_support.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/test_support.h"
+#include "devserver/realtime_server.h"
+#include "devserver/routes_pos.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtTest>
+
+using app::pos::PosScreenState;
+using namespace dbtest;
+
+namespace {
+
+const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca"); // the demo owner's store
+const char *const kAmericano = "d677b3a2-de46-5516-ae55-5e1d9844a3fc";
+const char *const kLatte = "3febba66-77d8-54e7-97d2-7cd8f9634707";
+const char *const kTableThree = "68567836-9f9c-5c84-b52b-24ab27841a10";
+
+// Dialog answers scripted by the test; no widget involved.
+class ScriptedView : public app::pos::PosScreenView {
+public:
+    std::optional<QString> optionsAnswer;
+    std::optional<QString> sizeAnswer;
+    std::optional<bool> keepTableAnswer;
+    QStringList toasts;
+    int optionDialogs = 0;
+    int sizeDialogs = 0;
+
+    void showPosToast(const QString &message, bool) override { toasts << message; }
+    QCoro::Task<std::optional<QString>> showProductOptionsDialog(Json, Json, std::optional<QString>) override
+    {
+        ++optionDialogs;
+        co_return optionsAnswer;
+    }
+    QCoro::Task<std::optional<QString>> showVariantDialog(Json) override
+    {
+        ++sizeDialogs;
+        co_return sizeAnswer;
+    }
+    QCoro::Task<std::optional<bool>> askKeepTableOnSwitch(Json) override { co_return keepTableAnswer; }
+};
+
+const Json *productById(const Json &products, const std::string &id)
+{
+    for (const Json &product : products) {
+        if (product.value("id", std::string()) == id)
+            return &product;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestPosScreenState : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<DatabaseFolder> _folder;
+    app::RecordingAutoPrintQueue _queue;
+
+    // A screen state started against the devserver, once its start-up has run.
+    std::unique_ptr<PosScreenState> startedState(ScriptedView *view = nullptr)
+    {
+        auto state = std::make_unique<PosScreenState>(kStore);
+        state->setView(view);
+        state->start();
+        if (!QTest::qWaitFor([&] { return state->isInitialised(); }, 15000))
+            qFatal("the screen state did not finish its start-up");
+        return state;
+    }
+
+    int initRequests() const { return int(_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/pos/init")).size()); }
+
+    Json placeOrder(const Json &body)
+    {
+        app::HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/dev/orders"));
+        request.body = QByteArray::fromStdString(body.dump());
+        const app::HttpResponse response = testing::await(app::sendHttpRequest(std::move(request)));
+        return response.json().value_or(Json()).value("order", Json());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        qunsetenv("PLATTERA_REALTIME_HOST");
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        app::AutoPrintQueue::setCurrent(&_queue);
+    }
+
+    void init()
+    {
+        _folder = std::make_unique<DatabaseFolder>();
+        _server->resetStore();
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        _server->clearRequests();
+        _server->clearScripts();
+        _queue.clear();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
+
+    void cleanup() { _folder.reset(); }
+
+    void startsOfflineFromTheCopyAndSurvivesARestart()
+    {
+        {
+            auto state = startedState();
+            QVERIFY(state->_products.size() >= 15);
+            QCOMPARE(state->_categories[0], (Json{{"id", "ALL"}, {"name", "ทั้งหมด"}}));
+            QCOMPARE(state->_brand.value("name", std::string()), std::string("บ้านสวนคาเฟ่"));
+            QCOMPARE(state->_taxId, QStringLiteral("0105551234567"));
+            QCOMPARE(int(state->_unpaidOrders.size()), 1);
+            QVERIFY(!state->_tableSelectorData.isLoading);
+            QCOMPARE(count("products"), qint64(state->_products.size()));
+            state->dispose();
+        }
+
+        // The back end is down at the next start: the copy is shown, then the reply once it answers.
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), devserver::Reply::error(500, "down"));
+        auto state = startedState();
+        QVERIFY(state->_products.size() >= 15);
+        QCOMPARE(state->_categories[0]["id"], Json("ALL"));
+        QCOMPARE(state->_categories.size(), std::size_t(5));
+        const Json *americano = productById(state->_products, kAmericano);
+        QVERIFY(americano);
+        QVERIFY((*americano)["options"].is_array()); // decoded from the stored text
+        QCOMPARE((*americano)["is_available"], Json(1));
+        QVERIFY(state->_unpaidOrders.empty()); // open orders are never copied
+        QCOMPARE(state->_calculatePrice(*americano, QStringLiteral("normal")).final, 40.5); // 10 % of 45, stored link
+
+        testing::await(state->_fetchPosData());
+        QCOMPARE(int(state->_unpaidOrders.size()), 1);
+        QCOMPARE((*productById(state->_products, kAmericano))["is_available"], Json(true));
+    }
+
+    void pollingAnnouncesEachNewOrderOnce()
+    {
+        // Three open orders before the screen opens: none is announced.
+        QVERIFY(placeOrder(Json{{"table_access_token", "NOTATOKEN"}}).is_null()); // refused: no such table
+        Json &stored = _server->store()["unpaid_orders"];
+        QCOMPARE(int(stored.size()), 1);
+        for (const char *id : {"o-2", "o-3"}) {
+            Json order = stored[0];
+            order["id"] = id;
+            stored.push_back(order);
+        }
+        ScriptedView view;
+        auto state = startedState(&view);
+        QCOMPARE(int(state->_knownOrderIds.size()), 3);
+        QVERIFY(_queue.tickets().isEmpty());
+
+        // A fourth, from a customer's phone.
+        const Json tables = state->_tables;
+        const QString token = PosScreenState::_tableTokens(tables[2]).value(0);
+        const Json placed = placeOrder(Json{{"table_access_token", token.toStdString()}});
+        QVERIFY(placed.is_object());
+        testing::await(state->_fetchPosData());
+        QTRY_COMPARE(int(_queue.tickets().size()), 1);
+        const Json &ticket = _queue.tickets()[0].second;
+        QCOMPARE(_queue.tickets()[0].first, kStore);
+        QCOMPARE(ticket["order_id"], placed["id"]);
+        QCOMPARE(ticket["table_label"], Json("โต๊ะ 3"));
+        QCOMPARE(ticket["brand_name"], Json("บ้านสวนคาเฟ่"));
+        QCOMPARE(ticket["is_kitchen_ticket"], Json(true));
+        QCOMPARE(int(ticket["items"].size()), 2);
+
+        testing::await(state->_fetchPosData());
+        QTest::qWait(50);
+        QCOMPARE(int(_queue.tickets().size()), 1);
+
+        // First seen as "done": recorded, never announced.
+        Json done = placed;
+        done["id"] = "o-done";
+        done["status"] = "done";
+        _server->store()["unpaid_orders"].push_back(done);
+        testing::await(state->_fetchPosData());
+        QTest::qWait(50);
+        QCOMPARE(int(_queue.tickets().size()), 1);
+        QVERIFY(state->_knownOrderIds.contains(QStringLiteral("o-done")));
+
+        // The table's orders form one group the tables view lists.
+        const Json groups = state->_unpaidTableOrders();
+        QVERIFY(std::any_of(groups.begin(), groups.end(), [](const Json &group) {
+            return group.value("id", std::string()) == std::string("table-group-table:") + kTableThree;
+        }));
+    }
+
+    // A customer's order over the realtime stand-in: refetched, then its ticket queued once, although the
+    // event and the polling detection both see it.
+    void realtimeOrderReachesThePrintQueueOnce()
+    {
+        devserver::RealtimeServer realtime;
+        QVERIFY(realtime.listen());
+        devserver::attachRealtime(*_server, &realtime);
+        qputenv("PLATTERA_REALTIME_HOST", realtime.url().toString().toUtf8());
+        {
+            auto state = startedState();
+            QTRY_VERIFY_WITH_TIMEOUT(realtime.joinedTopics().size() >= 1, 10000);
+            const int before = initRequests();
+            placeOrder(Json{{"table_access_token", PosScreenState::_tableTokens(state->_tables[4]).value(0).toStdString()}});
+            QTRY_COMPARE_WITH_TIMEOUT(int(_queue.tickets().size()), 1, 10000);
+            QVERIFY(initRequests() > before);
+            QCOMPARE(_queue.tickets()[0].second["table_label"], Json("โต๊ะ 5"));
+            QTest::qWait(300);
+            QCOMPARE(int(_queue.tickets().size()), 1);
+            state->dispose();
+        }
+        devserver::attachRealtime(*_server, nullptr);
+        qunsetenv("PLATTERA_REALTIME_HOST");
+    }
+
+    void autoPrintSwitchedOffStillRecordsOrders()
+    {
+        app::PreferencesStore::instance().setBool(QStringLiteral("auto_print_new_order_") + kStore, false);
+        auto state = startedState();
+        placeOrder(Json{{"table_access_token", PosScreenState::_tableTokens(state->_tables[0]).value(0).toStdString()}});
+        const int before = initRequests();
+        testing::await(state->_fetchPosData());
+        testing::await(state->_refreshAndMaybePrintIncomingOrder(Json{{"order_id", "anything"}}));
+        QCOMPARE(initRequests(), before + 1); // the event caused no refetch loop
+        QVERIFY(_queue.tickets().isEmpty());
+        app::PreferencesStore::instance().remove(QStringLiteral("auto_print_new_order_") + kStore);
+    }
+
+    void newOrderEventPrintsTheListedOrder()
+    {
+        auto state = startedState();
+        const Json placed = placeOrder(
+            Json{{"table_access_token", PosScreenState::_tableTokens(state->_tables[0]).value(0).toStdString()}});
+        const int before = initRequests();
+        testing::await(state->_refreshAndMaybePrintIncomingOrder(Json{{"id", placed["id"]}, {"type", "NEW_ORDER"}}));
+        QCOMPARE(initRequests(), before + 1);
+        QCOMPARE(int(_queue.tickets().size()), 1);
+        QCOMPARE(_queue.tickets()[0].second["order_id"], placed["id"]);
+        // Already handled: the poll's own detection finds the order known, and another event stops at once.
+        testing::await(state->_refreshAndMaybePrintIncomingOrder(Json{{"id", placed["id"]}}));
+        QCOMPARE(int(_queue.tickets().size()), 1);
+    }
+
+    void newOrderEventFallsBackToItsOwnData()
+    {
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        auto state = startedState();
+        const Json event{{"order_id", "never-listed"},
+                         {"orderData", Json{{"items", {{{"product_name", "ชาไทย"}, {"qty", 1}}}}, {"totalPrice", 40}}}};
+        const int timers = clock.pendingCount(); // the poll and the realtime retry
+        bool done = false;
+        [](PosScreenState *s, Json e, bool *flag) -> QCoro::Task<> {
+            co_await s->_refreshAndMaybePrintIncomingOrder(e);
+            *flag = true;
+        }(state.get(), event, &done);
+        for (int attempt = 0; attempt < 4 && !done; ++attempt) {
+            QTest::qWaitFor([&] { return done || clock.pendingCount() > timers; }, 5000); // a 900 ms pause
+            clock.advance(900);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        app::Scheduler::setCurrent(nullptr);
+        QCOMPARE(int(_queue.tickets().size()), 1);
+        QCOMPARE(_queue.tickets()[0].second["order_id"], Json("never-listed"));
+        QCOMPARE(_queue.tickets()[0].second["total_amount"], Json(40));
+    }
+
+    // Overlapping fetches: the older reply, arriving last, changes neither the screen nor the copy.
+    void olderReplyDoesNotOverwriteNewer()
+    {
+        auto state = startedState();
+        Json older = Json::object();
+        older["products"] = Json::array({Json{{"id", "old-1"}, {"name", "เก่า"}, {"price", 1}}});
+        Json newer = Json::object();
+        newer["products"] = Json::array({Json{{"id", "new-1"}, {"name", "ใหม่"}, {"price", 2}}});
+        devserver::Reply slow = devserver::Reply::json(older);
+        slow.delayMs = 400;
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), slow);
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), devserver::Reply::json(newer));
+        const int before = initRequests();
+        bool firstDone = false;
+        [](PosScreenState *s, bool *flag) -> QCoro::Task<> {
+            co_await s->_fetchPosData();
+            *flag = true;
+        }(state.get(), &firstDone);
+        QTRY_COMPARE(initRequests(), before + 1); // the slow one is on its way
+        testing::await(state->_fetchPosData());
+        QTRY_VERIFY(firstDone);
+        QCOMPARE(state->_products.size(), std::size_t(1));
+        QCOMPARE(state->_products[0]["id"], Json("new-1"));
+        const SqlRows rows = query("SELECT id FROM products WHERE brand_id = ?", {kStore.toStdString()});
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0]["id"], Json("new-1"));
+    }
+
+    void discountLinksAreReplacedWithTheirDiscounts()
+    {
+        auto state = startedState();
+        QCOMPARE(query("SELECT * FROM discount_products").size(), std::size_t(3));
+        // The back end takes the americano out of the coffee discount.
+        Json &links = _server->store()["discounts"][0]["discount_products"];
+        links = Json::array({Json{{"product_id", kLatte}}});
+        testing::await(state->_fetchPosData());
+        QCOMPARE(query("SELECT * FROM discount_products").size(), std::size_t(2));
+        testing::await(state->_loadCachedPosData());
+        const Json *americano = productById(state->_products, kAmericano);
+        QCOMPARE(state->_calculatePrice(*americano, QStringLiteral("normal")).final, 45.0);
+        QCOMPARE(state->_calculatePrice(*productById(state->_products, kLatte), QStringLiteral("normal")).final, 45.0);
+    }
+
+    void picturesAreCachedInsideTheStoreFolder()
+    {
+        auto state = startedState();
+        const QString folder = state->productImagesDirectory();
+        const Json *americano = productById(state->_products, kAmericano);
+        QTRY_VERIFY_WITH_TIMEOUT(!(*productById(state->_products, kAmericano))["local_image_path"].is_null(), 15000);
+        const QString path =
+            QString::fromStdString((*productById(state->_products, kAmericano))["local_image_path"].get<std::string>());
+        QCOMPARE(QFileInfo(path).absolutePath(), folder);
+        QVERIFY(QFileInfo(path).size() > 0);
+        Q_UNUSED(americano);
+
+        // Ids from the back end never leave the folder.
+        Json reply = Json::object();
+        reply["products"] = Json::array({Json{{"id", "../../escape"}, {"price", 1}, {"image_url", "products/x.png"}}});
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), devserver::Reply::json(reply));
+        testing::await(state->_fetchPosData());
+        QTRY_VERIFY_WITH_TIMEOUT(!state->_products[0]["local_image_path"].is_null(), 15000);
+        const QString escaped = QString::fromStdString(state->_products[0]["local_image_path"].get<std::string>());
+        QCOMPARE(QFileInfo(escaped).absolutePath(), folder);
+        // The americano's picture went with the americano.
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void productUrls()
+    {
+        QCOMPARE(PosScreenState::_productImageUrl(Json{{"image_url", " NULL "}}), std::nullopt);
+        QCOMPARE(PosScreenState::_productImageUrl(Json{{"image_url", "https://cdn/x.png"}}),
+                 std::optional<QString>(QStringLiteral("https://cdn/x.png")));
+        QCOMPARE(PosScreenState::_productImageUrl(Json{{"image_name", "//a/b.png"}}),
+                 std::optional<QString>(_server->baseUrl().toString() + "/storage/v1/object/public/images/a/b.png"));
+    }
+
+    void cartAddsMergeAndTotal()
+    {
+        ScriptedView view;
+        auto state = startedState(&view);
+        const Json americano = *productById(state->_products, kAmericano);
+
+        view.optionsAnswer = QStringLiteral("ระดับความหวาน: หวานน้อย | ร้อน/เย็น: เย็น");
+        view.sizeAnswer = QStringLiteral("special");
+        testing::await(state->_handleProductClick(americano));
+        testing::await(state->_handleProductClick(americano));
+        QCOMPARE(state->_cartItems.size(), std::size_t(1));
+        QCOMPARE(state->_cartItems[0]["qty"], Json(2));
+        QCOMPARE(state->_cartItems[0]["variant"], Json("special"));
+        QCOMPARE(state->_cartItems[0]["price"], Json(49.5)); // 55 less 10 %, rounded to the quarter
+        QVERIFY(state->_walkInOrderId);
+        QCOMPARE(state->_cartItems[0]["order_id"], Json(state->_walkInOrderId->toStdString()));
+
+        view.optionsAnswer.reset(); // cancelled options: nothing added, no size asked
+        const int sizesAsked = view.sizeDialogs;
+        testing::await(state->_handleProductClick(americano));
+        QCOMPARE(view.sizeDialogs, sizesAsked);
+        QCOMPARE(state->_cartItems.size(), std::size_t(1));
+
+        QCOMPARE(state->_totalItems(), 2);
+        QCOMPARE(state->_rawTotal(), 99.0);
+        QCOMPARE(state->_vatRate(), 7.0);
+        QCOMPARE(state->_vatMode(), QStringLiteral("included"));
+        QCOMPARE(state->_payableAmount(), 99.0);
+
+        // The tables view without a group shows nothing of the walk-in cart.
+        testing::await(state->_handleTabChange(QStringLiteral("tables")));
+        QCOMPARE(state->_rawTotal(), 0.0);
+        QCOMPARE(state->_totalItems(), 0);
+
+        // A table group: new lines go to the table, not the walk-in cart.
+        state->_selectTableOrder(state->_unpaidTableOrders()[0]);
+        view.keepTableAnswer = true;
+        testing::await(state->_handleTabChange(QStringLiteral("pos")));
+        QCOMPARE(state->_viewMode, QStringLiteral("pos"));
+        const Json bakery{{"id", "eb43161f-7d55-5ce4-93fc-ea4706b64926"}, {"name", "บราวนี่"}, {"price", 55}};
+        testing::await(state->_handleProductClick(bakery));
+        testing::await(state->_handleProductClick(bakery));
+        const Json &items = state->_selectedTableOrder["order_items"];
+        QCOMPARE(items.size(), std::size_t(3));
+        QCOMPARE(items[2]["quantity"], Json(2.0));
+        QCOMPARE(items[2]["price"], Json(50.0));
+        QCOMPARE(state->_cartItems[0]["qty"], Json(2));
+        QCOMPARE(state->_rawTotal(), 140.0 + 100.0);
+        QCOMPARE(state->_totalItems(), 5);
+
+        // A refresh keeps the lines added here.
+        testing::await(state->_fetchPosData());
+        QCOMPARE(state->_selectedTableOrder["order_items"].size(), std::size_t(3));
+
+        // Back to the walk-in cart.
+        view.keepTableAnswer = false;
+        testing::await(state->_handleTabChange(QStringLiteral("pos")));
+        QVERIFY(state->_selectedTableOrder.is_null());
+        QCOMPARE(state->_rawTotal(), 99.0);
+    }
+
+    void lifecycleStopsEverything()
+    {
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        auto state = startedState();
+        const int before = initRequests();
+        clock.advance(PosScreenState::kPollIntervalMs);
+        QTRY_COMPARE(initRequests(), before + 1);
+
+        // Offline, then back: one reconnection refresh; a second "online" report does nothing more.
+        app::pos::ConnectivityMonitor::instance().report({QStringLiteral("none")});
+        QVERIFY(state->_wasOffline);
+        app::pos::ConnectivityMonitor::instance().report({QStringLiteral("wifi")});
+        QTRY_COMPARE(initRequests(), before + 2);
+        app::pos::ConnectivityMonitor::instance().report({QStringLiteral("wifi")});
+
+        state->dispose();
+        int changes = 0;
+        connect(state.get(), &PosScreenState::changed, this, [&changes] { ++changes; });
+        state->setState([&] { state->_viewMode = QStringLiteral("tables"); });
+        QCOMPARE(state->_viewMode, QStringLiteral("pos"));
+        QCOMPARE(changes, 0);
+        clock.advance(PosScreenState::kPollIntervalMs * 3);
+        app::pos::ConnectivityMonitor::instance().report({QStringLiteral("none")});
+        app::pos::ConnectivityMonitor::instance().report({QStringLiteral("wifi")});
+        QTest::qWait(100);
+        QCOMPARE(initRequests(), before + 2);
+        app::Scheduler::setCurrent(nullptr);
+    }
+};
+
+QTEST_MAIN(TestPosScreenState)
+#include "tst_pos_screen_state.moc"
