@@ -62,7 +62,7 @@ IngredientCreateDialog::IngredientCreateDialog(IngredientListScreen *screen, QWi
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *layout = nullptr;
-    QScrollArea *scroll = scrollColumn(layout, 8);
+    QScrollArea *scroll = scrollColumn(layout, 8, AppColors::surface);
     layout->setContentsMargins(24, 20, 24, 24);
     outer->addWidget(scroll);
 

@@ -133,15 +133,18 @@ void StockTabButton::paintEvent(QPaintEvent *)
     }
 }
 
-QScrollArea *scrollColumn(QVBoxLayout *&layout, int spacing)
+QScrollArea *scrollColumn(QVBoxLayout *&layout, int spacing, const QColor &ground)
 {
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    area->viewport()->setAutoFillBackground(false);
+    // An opaque ground: a see-through scrolled area keeps stale pixels when it scrolls or relayouts. The
+    // application's style sheet makes scroll areas transparent, so the ground is set the same way.
+    content->setObjectName(QStringLiteral("ScrollColumnContent"));
+    area->setStyleSheet(QStringLiteral("QWidget#qt_scrollarea_viewport, QWidget#ScrollColumnContent { background: %1; }")
+                            .arg(ground.name()));
     layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, AppMetrics::spaceS, 0, AppMetrics::spaceL);
     layout->setSpacing(spacing);

@@ -2,6 +2,7 @@
 
 #include "app/kit/card.h"
 #include "app/kit/premium_page_wrapper.h"
+#include "app/kit/theme/app_colors.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -76,8 +77,8 @@ private:
     int _count = 0;
 };
 
-// A vertical scrolling column; `layout` receives the column's layout.
-QScrollArea *scrollColumn(QVBoxLayout *&layout, int spacing = 12);
+// A vertical scrolling column on `ground` (the page background by default); `layout` receives its layout.
+QScrollArea *scrollColumn(QVBoxLayout *&layout, int spacing = 12, const QColor &ground = theme::AppColors::background);
 // Removes and deletes every item of a layout.
 void clearLayout(QVBoxLayout *layout);
 // Pushes `page` above the page of `from`.

@@ -207,38 +207,37 @@ const shots::ShotRegistrar registrar([] {
                      900, kFolder});
     list.append(Shot{QStringLiteral("inventory_product_receive_scan"), kWindow,
                      [] {
-                         QWidget *root = signedInApp([] { return new app::ReceiveStockScreen; });
+                         prepareLocalData();
                          fillReceiveDrafts();
-                         return root;
+                         return signedInApp([] { return new app::ReceiveStockScreen; });
                      },
-                     {}, 700, kFolder});
+                     {}, 900, kFolder});
     list.append(Shot{QStringLiteral("inventory_product_receive_review"), kWindow,
                      [] {
-                         QWidget *root = signedInApp([] { return new app::ReceiveStockScreen; });
+                         prepareLocalData();
                          fillReceiveDrafts();
-                         return root;
+                         return signedInApp([] {
+                             auto *screen = new app::ReceiveStockScreen;
+                             screen->setViewMode(QStringLiteral("review"));
+                             return screen;
+                         });
                      },
-                     [](QWidget *root) {
-                         auto *screen = screenIn<app::ReceiveStockScreen>(root);
-                         screen->_loadDrafts();
-                         screen->setViewMode(QStringLiteral("review"));
-                     },
-                     700, kFolder});
+                     {}, 900, kFolder});
     list.append(Shot{QStringLiteral("inventory_product_receive_quantity"), kWindow,
                      [] { return signedInApp([] { return new app::ReceiveStockScreen; }); },
                      [](QWidget *root) { screenIn<app::ReceiveStockScreen>(root)->_searchProduct(QStringLiteral("SKU-003")); },
                      700, kFolder});
     list.append(Shot{QStringLiteral("inventory_product_adjustment"), kWindow,
                      [] {
-                         QWidget *root = signedInApp([] { return new app::StockAdjustmentScreen; });
+                         prepareLocalData();
                          fillAdjustmentDrafts();
-                         return root;
+                         return signedInApp([] {
+                             auto *screen = new app::StockAdjustmentScreen;
+                             screen->setViewMode(QStringLiteral("review"));
+                             return screen;
+                         });
                      },
-                     [](QWidget *root) {
-                         auto *screen = screenIn<app::StockAdjustmentScreen>(root);
-                         screen->_loadDrafts();
-                     },
-                     700, kFolder});
+                     {}, 900, kFolder});
     list.append(Shot{QStringLiteral("inventory_product_adjustment_sheet"), kWindow,
                      [] { return signedInApp([] { return new app::StockAdjustmentScreen; }); },
                      [](QWidget *root) { screenIn<app::StockAdjustmentScreen>(root)->_searchProduct(QStringLiteral("บรา")); },
