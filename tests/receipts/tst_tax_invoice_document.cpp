@@ -85,18 +85,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("receipt");
         QTest::addColumn<QString>("number");
-        QTest::newRow("bill_no #a12") << QByteArray(R"({"bill_no":"#a12"})") << "INV-A12";
-        QTest::newRow("INV kept") << QByteArray(R"({"bill_no":"INV42"})") << "INV42";
-        QTest::newRow("12 characters used") << QByteArray(R"({"bill_no":"ABCDEFGHIJKL"})") << "INV-ABCDEFGHIJKL";
+        QTest::newRow("bill_no #a12") << QByteArray("{\"bill_no\":\"#a12\"}") << "INV-A12";
+        QTest::newRow("INV kept") << QByteArray("{\"bill_no\":\"INV42\"}") << "INV42";
+        QTest::newRow("12 characters used") << QByteArray("{\"bill_no\":\"ABCDEFGHIJKL\"}") << "INV-ABCDEFGHIJKL";
         QTest::newRow("13 characters skipped")
-            << QByteArray(R"({"bill_no":"ABCDEFGHIJKLM","created_at":"2025-03-05T03:00:00Z","order_id":"x-9c1e"})")
+            << QByteArray("{\"bill_no\":\"ABCDEFGHIJKLM\",\"created_at\":\"2025-03-05T03:00:00Z\",\"order_id\":\"x-9c1e\"}")
             << "INV-250305-9C1E";
-        QTest::newRow("inv-5 skipped") << QByteArray(R"({"receipt_no":"inv-5","queue_no":"Q7"})") << "INV-Q7";
-        QTest::newRow("empty order id") << QByteArray(R"({"created_at":"2025-03-05T03:00:00Z","order_id":""})")
+        QTest::newRow("inv-5 skipped") << QByteArray("{\"receipt_no\":\"inv-5\",\"queue_no\":\"Q7\"}") << "INV-Q7";
+        QTest::newRow("empty order id") << QByteArray("{\"created_at\":\"2025-03-05T03:00:00Z\",\"order_id\":\"\"}")
                                         << "INV-250305-0001";
-        QTest::newRow("short id") << QByteArray(R"({"created_at":"2025-03-05T03:00:00Z","order_id":"ab"})")
+        QTest::newRow("short id") << QByteArray("{\"created_at\":\"2025-03-05T03:00:00Z\",\"order_id\":\"ab\"}")
                                   << "INV-250305-AB";
-        QTest::newRow("no date: today") << QByteArray(R"({"id":"1234-5678"})") << "INV-250305-5678";
+        QTest::newRow("no date: today") << QByteArray("{\"id\":\"1234-5678\"}") << "INV-250305-5678";
     }
 
     void theInvoiceNumberComesFromTheSalesOwnNumberOrItsDateAndId()
@@ -113,15 +113,15 @@ private slots:
         QTest::addColumn<double>("discount");
         QTest::addColumn<double>("total");
         QTest::newRow("stated subtotal near the items")
-            << QByteArray(R"({"subtotal":100,"total_amount":100,"items":[{"price":100.005,"quantity":1}]})") << 100.0
+            << QByteArray("{\"subtotal\":100,\"total_amount\":100,\"items\":[{\"price\":100.005,\"quantity\":1}]}") << 100.0
             << 0.0 << 100.0;
         QTest::newRow("items win over a far subtotal")
-            << QByteArray(R"({"subtotal":100,"total_amount":90,"items":[{"price":45,"quantity":2}]})") << 90.0 << 0.0
+            << QByteArray("{\"subtotal\":100,\"total_amount\":90,\"items\":[{\"price\":45,\"quantity\":2}]}") << 90.0 << 0.0
             << 90.0;
         QTest::newRow("no total: subtotal less discount")
-            << QByteArray(R"({"total_discount":-20,"items":[{"price":60,"quantity":2}]})") << 120.0 << 20.0 << 100.0;
+            << QByteArray("{\"total_discount\":-20,\"items\":[{\"price\":60,\"quantity\":2}]}") << 120.0 << 20.0 << 100.0;
         QTest::newRow("unreadable total passes on")
-            << QByteArray(R"({"total_amount":"abc","total":"75","items":[]})") << 0.0 << 0.0 << 75.0;
+            << QByteArray("{\"total_amount\":\"abc\",\"total\":\"75\",\"items\":[]}") << 0.0 << 0.0 << 75.0;
     }
 
     void amountsFollowTheSaleAndItsItems()
@@ -140,7 +140,7 @@ private slots:
     {
         // The sale's own figures are shown as they are, labelled with its rate.
         auto stated = documentOf(Json::parse(
-                                     R"({"total_amount":107,"vat_rate":7,"vat_mode":"included","vat_amount":7,"subtotal_before_vat":100})"))
+                                     "{\"total_amount\":107,\"vat_rate\":7,\"vat_mode\":\"included\",\"vat_amount\":7,\"subtotal_before_vat\":100}"))
                           .vat();
         QVERIFY(stated.shown);
         QCOMPARE(stated.amount, 7.0);
@@ -148,14 +148,14 @@ private slots:
         QCOMPARE(stated.label, QStringLiteral("ภาษีมูลค่าเพิ่ม 7% (VAT 7%):"));
 
         // Another rate is computed and labelled as that rate, not as 7 %.
-        auto tenPercent = documentOf(Json::parse(R"({"total_amount":110,"vat_rate":10,"vat_mode":"excluded"})")).vat();
+        auto tenPercent = documentOf(Json::parse("{\"total_amount\":110,\"vat_rate\":10,\"vat_mode\":\"excluded\"}")).vat();
         QVERIFY(tenPercent.shown);
         QCOMPARE(tenPercent.amount, 10.0);
         QCOMPARE(tenPercent.beforeVat, 100.0);
         QCOMPARE(tenPercent.label, QStringLiteral("ภาษีมูลค่าเพิ่ม 10% (VAT 10%):"));
 
         // A sale without VAT has no VAT line and nothing taken out of its total.
-        for (const char *receipt : {R"({"total_amount":100,"vat_rate":0,"vat_mode":"none"})", R"({"total_amount":100})"}) {
+        for (const char *receipt : {"{\"total_amount\":100,\"vat_rate\":0,\"vat_mode\":\"none\"}", "{\"total_amount\":100}"}) {
             auto none = documentOf(Json::parse(receipt)).vat();
             QVERIFY2(!none.shown, receipt);
             QCOMPARE(none.amount, 0.0);
@@ -181,36 +181,36 @@ private slots:
 
     void itemValuesReadTheirKeysInOrder()
     {
-        QCOMPARE(TaxInvoiceDocument::itemName(Json::parse(R"({"name":"","title":"ชาไทย"})")), QStringLiteral("ชาไทย"));
+        QCOMPARE(TaxInvoiceDocument::itemName(Json::parse("{\"name\":\"\",\"title\":\"ชาไทย\"}")), QStringLiteral("ชาไทย"));
         QCOMPARE(TaxInvoiceDocument::itemName(Json::object()), QStringLiteral("รายการ"));
         // A present first key that does not read gives the default, not the second key.
-        QCOMPARE(TaxInvoiceDocument::itemQuantity(Json::parse(R"({"quantity":"x","qty":5})")), 1.0);
-        QCOMPARE(TaxInvoiceDocument::itemQuantity(Json::parse(R"({"quantity":null,"qty":"2.5"})")), 2.5);
-        QCOMPARE(TaxInvoiceDocument::itemUnitPrice(Json::parse(R"({"unit_price":"45"})")), 45.0);
-        const auto items = documentOf(Json::parse(R"({"items":"not a list","order_items":[{"name":"a"}]})")).items();
+        QCOMPARE(TaxInvoiceDocument::itemQuantity(Json::parse("{\"quantity\":\"x\",\"qty\":5}")), 1.0);
+        QCOMPARE(TaxInvoiceDocument::itemQuantity(Json::parse("{\"quantity\":null,\"qty\":\"2.5\"}")), 2.5);
+        QCOMPARE(TaxInvoiceDocument::itemUnitPrice(Json::parse("{\"unit_price\":\"45\"}")), 45.0);
+        const auto items = documentOf(Json::parse("{\"items\":\"not a list\",\"order_items\":[{\"name\":\"a\"}]}")).items();
         QVERIFY(items.isEmpty());
-        QCOMPARE(documentOf(Json::parse(R"({"order_items":[1,{"name":"a"},"b"]})")).items().size(), 1);
+        QCOMPARE(documentOf(Json::parse("{\"order_items\":[1,{\"name\":\"a\"},\"b\"]}")).items().size(), 1);
     }
 
     void sellerFieldsAndLabels()
     {
-        const Json receipt = Json::parse(R"({"brand_name":"ร้านจากใบเสร็จ","phone":"021111111","payment_method":"promptpay"})");
+        const Json receipt = Json::parse("{\"brand_name\":\"ร้านจากใบเสร็จ\",\"phone\":\"021111111\",\"payment_method\":\"promptpay\"}");
         const TaxInvoiceDocument bare = documentOf(receipt);
         QCOMPARE(bare.sellerNameTh(), QStringLiteral("ร้านจากใบเสร็จ"));
         QCOMPARE(bare.sellerBranch(), QStringLiteral("สำนักงานใหญ่ (Head Office)"));
         QCOMPARE(bare.sellerAddress(), QStringLiteral("โทร. 021111111"));
         QCOMPARE(bare.paymentMethodLabel(), QStringLiteral("พร้อมเพย์ (PromptPay QR)"));
-        QCOMPARE(documentOf(Json::parse(R"({"payment_method":"voucher"})")).paymentMethodLabel(), QStringLiteral("VOUCHER"));
+        QCOMPARE(documentOf(Json::parse("{\"payment_method\":\"voucher\"}")).paymentMethodLabel(), QStringLiteral("VOUCHER"));
 
         const TaxInvoiceDocument branch = documentOf(
-            receipt, Json::parse(R"({"company_name":"บริษัท บ้านสวน จำกัด","branch_type":"branch","address":"99/1 สุขุมวิท","phone":"029999999"})"));
+            receipt, Json::parse("{\"company_name\":\"บริษัท บ้านสวน จำกัด\",\"branch_type\":\"branch\",\"address\":\"99/1 สุขุมวิท\",\"phone\":\"029999999\"}"));
         QCOMPARE(branch.sellerNameTh(), QStringLiteral("บริษัท บ้านสวน จำกัด"));
         QCOMPARE(branch.sellerBranch(), QStringLiteral("สาขาที่ 00001 (Branch No. 00001)"));
         QCOMPARE(branch.sellerAddress(), QStringLiteral("99/1 สุขุมวิท  โทร. 029999999"));
-        QCOMPARE(documentOf(receipt, Json::parse(R"({"branch_type":"Head"})")).sellerBranch(),
+        QCOMPARE(documentOf(receipt, Json::parse("{\"branch_type\":\"Head\"}")).sellerBranch(),
                  QStringLiteral("สำนักงานใหญ่ (Head Office)"));
         // A store name key present with empty text ends the chain with an empty name.
-        QCOMPARE(documentOf(receipt, Json::parse(R"({"name":""})")).sellerNameTh(), QString());
+        QCOMPARE(documentOf(receipt, Json::parse("{\"name\":\"\"}")).sellerNameTh(), QString());
         QCOMPARE(documentOf(Json::object()).sellerNameTh(), QStringLiteral("ร้านค้า"));
     }
 
@@ -218,9 +218,9 @@ private slots:
     {
         app::PreferencesStore &prefs = app::PreferencesStore::instance();
         prefs.setString(QStringLiteral("cached_profile_b1"),
-                        QStringLiteral(R"({"full_name":"สมชาย","phone":"0812345678","current_brand":{"name":"x"}})"));
+                        QStringLiteral("{\"full_name\":\"สมชาย\",\"phone\":\"0812345678\",\"current_brand\":{\"name\":\"x\"}}"));
         prefs.setString(QStringLiteral("cached_brand_settings_b1"),
-                        QStringLiteral(R"({"name":"บ้านสวนคาเฟ่","config":{"tax_id":"0105551234567"}})"));
+                        QStringLiteral("{\"name\":\"บ้านสวนคาเฟ่\",\"config\":{\"tax_id\":\"0105551234567\"}}"));
         prefs.setString(QStringLiteral("brand_address_b1"), QStringLiteral("  99/1 ถนนสุขุมวิท "));
         const Json seller = testing::await(app::loadTaxInvoiceSeller(QStringLiteral("b1")));
         const TaxInvoiceDocument document = documentOf(Json::object(), seller);

@@ -2,6 +2,7 @@
 // (in the subfolder "printing/"). The printers are a scripted list, the database a folder of its own.
 #include "tools/screenshots/shots.h"
 
+#include "app/core/scheduler.h"
 #include "app/data/database_helper.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/printing/print_loading_overlay.h"

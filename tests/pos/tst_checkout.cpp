@@ -1,0 +1,401 @@
+#include "app/core/auto_print_queue.h"
+#include "app/core/preferences_store.h"
+#include "app/data/database_helper.h"
+#include "app/data/payment_repository.h"
+#include "app/data/sync_manager.h"
+#include "app/pos/cash_entry.h"
+#include "app/pos/payment_records.h"
+#include "app/pos/pos_screen_state.h"
+#include "app/receipts/receipt_paper_rules.h"
+#include "devserver/routes_pos.h"
+#include "tests/data/db_test_support.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QtTest>
+
+using app::pos::CashEntry;
+using app::pos::PosScreenState;
+using app::pos::SaleInput;
+using namespace dbtest;
+
+namespace {
+
+const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+const char *const kAmericano = "d677b3a2-de46-5516-ae55-5e1d9844a3fc";
+
+QStringList keysOf(const Json &record)
+{
+    QStringList keys;
+    for (auto it = record.begin(); it != record.end(); ++it)
+        keys << QString::fromStdString(it.key());
+    return keys;
+}
+
+QStringList words(const char *list)
+{
+    return QString::fromLatin1(list).split(QLatin1Char(' '));
+}
+
+SaleInput walkInSale(double payable, double received, const QString &method)
+{
+    SaleInput sale;
+    sale.brandId = kStore;
+    sale.orderId = QStringLiteral("order-1");
+    sale.paymentId = QStringLiteral("pay-1");
+    sale.saleTime = QStringLiteral("2026-12-14T10:00:00.000000Z");
+    sale.paymentMethod = method;
+    sale.receivedAmount = received;
+    sale.totals = app::pos::cartTotals(payable, 0, QStringLiteral("included"), method);
+    sale.cashierName = QStringLiteral("สมชาย");
+    sale.paperSize = QStringLiteral("58mm");
+    sale.cartItems = Json::array({Json{{"order_item_id", "line-1"}, {"id", "p-1"}, {"name", "ลาเต้"}, {"quantity", 2},
+                                       {"price", 43.625}, {"toppings_snapshot", nullptr}}});
+    sale.cancelledCartItems = Json::array(
+        {Json{{"order_item_id", "line-2"}, {"product_id", "p-2"}, {"name", "ชาไทย"}, {"price", 40.0},
+              {"status", "cancelled"}, {"cancelled_by", "u-1"}}});
+    return sale;
+}
+
+// Dialog answers and what the screen was asked to show, without widgets.
+class CheckoutView : public app::pos::PosScreenView {
+public:
+    std::optional<double> cashAnswer;
+    bool receiptFails = false;
+    QStringList toasts;
+    int receipts = 0;
+    std::function<void()> closeReceipt;
+
+    void showPosToast(const QString &message, bool) override { toasts << message; }
+    QCoro::Task<std::optional<double>> showCashDialog(int, double) override { co_return cashAnswer; }
+    void showCompletedReceipt(std::shared_ptr<Json>, std::function<void()> onClose,
+                              std::function<QCoro::Task<>()>) override
+    {
+        if (receiptFails)
+            throw std::runtime_error("no window for the receipt");
+        ++receipts;
+        closeReceipt = std::move(onClose);
+    }
+    QCoro::Task<> showPrinterFailure(QString, app::PrintJob, QString, std::optional<app::PrintResult>) override
+    {
+        co_return;
+    }
+};
+
+} // namespace
+
+class TestCheckout : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<DatabaseFolder> _folder;
+    app::RecordingAutoPrintQueue _queue;
+    app::pos::PaymentSeams _realSeams;
+    QList<Json> _printed;
+
+    std::unique_ptr<PosScreenState> startedState(CheckoutView *view)
+    {
+        auto state = std::make_unique<PosScreenState>(kStore);
+        state->setView(view);
+        state->start();
+        if (!QTest::qWaitFor([&] { return state->isInitialised(); }, 15000))
+            qFatal("the screen state did not finish its start-up");
+        return state;
+    }
+
+    void addAmericano(PosScreenState &state)
+    {
+        for (const Json &product : state._products)
+            if (product.value("id", std::string()) == kAmericano) {
+                testing::await(state._addToCart(product, QStringLiteral("normal"), std::nullopt));
+                return;
+            }
+        QFAIL("no americano in the demo menu");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        qunsetenv("PLATTERA_REALTIME_HOST");
+        app::AutoPrintQueue::setCurrent(&_queue);
+        _realSeams = PosScreenState::paymentSeams();
+    }
+
+    void init()
+    {
+        _folder = std::make_unique<DatabaseFolder>();
+        _server->resetStore();
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        _server->clearRequests();
+        _printed.clear();
+        PosScreenState::paymentSeams() = _realSeams;
+        PosScreenState::paymentSeams().print = [this](Json receipt, QString) -> QCoro::Task<bool> {
+            _printed << receipt;
+            co_return true;
+        };
+        PosScreenState::paymentSeams().pushToken = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
+    }
+
+    void cleanup() { _folder.reset(); }
+
+    void changeAndMethod_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<double>("payable");
+        QTest::addColumn<double>("received");
+        QTest::addColumn<double>("storedReceived");
+        QTest::addColumn<double>("change");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("cash with change") << "cash" << 87.25 << 100.0 << 100.0 << 12.75 << "CASH";
+        QTest::newRow("cash exact") << "cash" << 87.25 << 87.25 << 87.25 << 0.0 << "CASH";
+        QTest::newRow("cash short never negative") << "cash" << 87.25 << 50.0 << 50.0 << 0.0 << "CASH";
+        QTest::newRow("promptpay") << "promptpay" << 87.2 << 87.2 << 87.2 << 0.0 << "PROMPTPAY";
+    }
+
+    void changeAndMethod()
+    {
+        QFETCH(QString, method);
+        QFETCH(double, payable);
+        QFETCH(double, received);
+        const Json payment = app::pos::paymentRecord(walkInSale(payable, received, method));
+        QTEST(payment["received_amount"].get<double>(), "storedReceived");
+        QTEST(payment["change_amount"].get<double>(), "change");
+        QTEST(QString::fromStdString(payment["payment_method"].get<std::string>()), "word");
+    }
+
+    void splitBillRecordsTheWholeBill()
+    {
+        SaleInput sale = walkInSale(100, 100, QStringLiteral("promptpay"));
+        sale.splitPeople = 3;
+        const Json vat = app::pos::vatSnapshot(sale);
+        QCOMPARE(vat["amount_per_person"].get<double>(), 100.0 / 3);
+        QCOMPARE(app::pos::promptPayRequestAmount(100, 3), 33.33);
+        QCOMPARE(app::pos::promptPayRequestAmount(100, 1), 100.0);
+        QCOMPARE(app::pos::paymentRecord(sale)["total_amount"].get<double>(), 100.0);
+    }
+
+    void walkInRecordsKeepTheirKeyOrder()
+    {
+        const SaleInput sale = walkInSale(87.25, 100, QStringLiteral("cash"));
+        QCOMPARE(keysOf(app::pos::orderRow(sale)), words("id brand_id table_label status total_price type created_at updated_at"));
+        const Json items = app::pos::itemsToSave(sale);
+        QCOMPARE(int(items.size()), 2);
+        QCOMPARE(keysOf(items[0]), words("id order_id product_id product_name quantity price original_price discount variant "
+                                         "note promotion_snapshot toppings_snapshot status created_at"));
+        QCOMPARE(keysOf(items[1]), words("id order_id product_id product_name quantity price original_price discount variant "
+                                         "note promotion_snapshot toppings_snapshot status cancelled_by cancelled_at "
+                                         "created_at"));
+        QCOMPARE(items[0]["id"], Json("line-1"));
+        QCOMPARE(items[0]["product_id"], Json("p-1"));
+        QCOMPARE(items[0]["toppings_snapshot"], Json::array());
+        QCOMPARE(items[1]["status"], Json("cancelled"));
+        QCOMPARE(items[1]["product_id"], Json("p-2"));
+        QCOMPARE(items[1]["cancelled_at"], Json("2026-12-14T10:00:00.000000Z"));
+        QCOMPARE(keysOf(app::pos::paymentRecord(sale)),
+                 words("id order_id brand_id total_amount subtotal_before_vat vat_rate vat_mode vat_amount total_with_vat "
+                       "vat_snapshot received_amount change_amount payment_method cashier_id created_at"));
+        QCOMPARE(keysOf(app::pos::paymentSyncPayload(sale)),
+                 words("cartItems cancelledCartItems brandId type used_tokens next_tokens table_label source_order_ids "
+                       "table_id subtotal_before_vat vat_rate vat_mode vat_amount total_with_vat vat_snapshot "
+                       "split_people amount_per_person"));
+        const Json payload = Json::parse(app::PaymentRepository::queuePayload(
+            items, app::pos::orderRow(sale), app::pos::paymentRecord(sale), app::pos::paymentSyncPayload(sale)));
+        QCOMPARE(keysOf(payload), words("newOrderData itemsToSave paiOrderData syncPayload"));
+        QCOMPARE(payload["paiOrderData"]["vat_snapshot"].type(), Json::value_t::string);
+        QCOMPARE(payload["syncPayload"]["vat_snapshot"].type(), Json::value_t::object);
+        // No rate: the mode says so.
+        QCOMPARE(app::pos::orderRow(sale)["type"], Json("pos"));
+        QCOMPARE(payload["syncPayload"]["vat_mode"], Json("none"));
+    }
+
+    void aCancelledTableItemIsNeitherStoredNorPrintedButIsUploaded()
+    {
+        SaleInput sale = walkInSale(90, 90, QStringLiteral("promptpay"));
+        sale.cartItems = Json::array();
+        sale.cancelledCartItems = Json::array();
+        sale.tableGroup = Json{{"id", "group-1"},
+                               {"table_id", "t-3"},
+                               {"table_label", "โต๊ะ 3"},
+                               {"order_items", Json::array({Json{{"id", "i-1"}, {"product_id", "p-1"}, {"price", 45.0}},
+                                                            Json{{"id", "i-2"}, {"product_name", "เค้ก"}, {"status", "CANCELLED"}},
+                                                            Json{{"id", "i-3"}, {"name", "ไข่มุก"}, {"price", 10.0},
+                                                                 {"is_pos_topping_standalone", true}}})}};
+        sale.sourceOrderIds = {QStringLiteral("o-1"), QStringLiteral("o-2")};
+        sale.usedTokens = {QStringLiteral("TOKEN1")};
+        sale.nextTokens = {QStringLiteral("TOKEN2")};
+        const Json items = app::pos::itemsToSave(sale);
+        QCOMPARE(int(items.size()), 2);
+        QCOMPARE(items[1]["product_id"], Json()); // a topping sold alone has no product
+        QCOMPARE(keysOf(items[0]).mid(12), words("status cancelled_by cancelled_at cancel_reason created_at"));
+        const Json receipt = app::pos::receiptData(sale, items);
+        QCOMPARE(int(receipt["items"].size()), 2);
+        const Json sync = app::pos::paymentSyncPayload(sale);
+        QCOMPARE(int(sync["cartItems"].size()), 3);
+        QCOMPARE(sync["type"], Json("tables"));
+        const Json order = app::pos::orderRow(sale);
+        QCOMPARE(order["type"], Json("table"));
+        QCOMPARE(order["table_access_token"], Json("TOKEN1"));
+        QCOMPARE(keysOf(order), words("id brand_id table_label table_id table_access_token status total_price type "
+                                      "created_at updated_at"));
+        const Json body = app::pos::checkoutBody(sale, sale.sourceOrderIds);
+        QCOMPARE(keysOf(body), words("order_id order_ids table_id table_label used_tokens now_iso"));
+        QCOMPARE(body["order_id"], Json("o-1"));
+        QCOMPARE(receipt["brand_name"], Json("ร้านของคุณ"));
+        QCOMPARE(receipt["branch_type"], Json("head_office"));
+    }
+
+    void cashDialogRules_data()
+    {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("quick");
+        QTest::addColumn<double>("received");
+        QTest::addColumn<bool>("canConfirm");
+        QTest::newRow("nothing keyed") << 87.25 << QStringList{} << 0 << 0.0 << false;
+        QTest::newRow("100 typed") << 87.25 << QStringList{"1", "0", "0"} << 0 << 100.0 << true;
+        QTest::newRow("change 999.75 allowed") << 87.25 << QStringList{"1", "0", "8", "7"} << 0 << 1087.0 << true;
+        QTest::newRow("change 1000.75 refused") << 87.25 << QStringList{"1", "0", "8", "8"} << 0 << 1088.0 << false;
+        QTest::newRow("no leading zero") << 10.0 << QStringList{"0", "0", "5"} << 0 << 5.0 << false;
+        QTest::newRow("C then 5") << 1.0 << QStringList{"9", "C", "5"} << 0 << 5.0 << true;
+        QTest::newRow("DEL on 5") << 1.0 << QStringList{"5", "DEL"} << 0 << 0.0 << false;
+        QTest::newRow("DEL on 1000") << 1.0 << QStringList{"1", "0", "0", "0", "DEL"} << 0 << 100.0 << true;
+        QTest::newRow("quick adds to typed") << 87.25 << QStringList{"1", "0", "0"} << 500 << 600.0 << true;
+    }
+
+    void cashDialogRules()
+    {
+        QFETCH(double, total);
+        QFETCH(QStringList, keys);
+        QFETCH(int, quick);
+        CashEntry entry(total);
+        for (const QString &key : keys)
+            entry.press(key);
+        if (quick)
+            entry.addQuick(quick);
+        QTEST(entry.received(), "received");
+        QTEST(entry.canConfirm(), "canConfirm");
+    }
+
+    void pullGestureAndPaper()
+    {
+        using app::receipts::PaperPull;
+        QCOMPARE(PaperPull::printsAt(PaperPull::pullFor(74.9)), false);
+        QCOMPARE(PaperPull::printsAt(PaperPull::pullFor(75)), true);
+        QCOMPARE(PaperPull::pullFor(300), 120.0);
+        QCOMPARE(PaperPull::pullFor(-20), 0.0);
+        QCOMPARE(app::receipts::ZigZag::teeth(300), 42);
+        QCOMPARE(app::receipts::ZigZag::teeth(5), 1);
+        QCOMPARE(app::receipts::initialPaperSize(Json{{"paper_size", "80MM"}}), QStringLiteral("80mm"));
+        QCOMPARE(app::receipts::resolveCashierName(Json{{"cashier_name", "SYSTEM"}, {"cashier", {{"full_name", "สมศรี"}}}}),
+                 QStringLiteral("สมศรี"));
+        QCOMPARE(app::receipts::resolveCashierName(Json::object()), QStringLiteral("พนักงาน"));
+    }
+
+    void aCashSaleIsStoredOnceAndUploaded()
+    {
+        CheckoutView view;
+        view.cashAnswer = 100;
+        auto state = startedState(&view);
+        addAmericano(*state);
+        const double payable = state->_payableAmount();
+        QVERIFY(payable > 0);
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(view.receipts, 1);
+        QCOMPARE(count("pai_orders"), qint64(1));
+        QCOMPARE(count("sync_queue"), qint64(1));
+        QTRY_COMPARE(_printed.size(), 1);
+        QCOMPARE(_printed[0]["change_amount"].get<double>(), 100 - payable);
+        QVERIFY(!state->_isProcessingPayment);
+        // The cart shows the sale until the receipt closes; paying it again stores nothing.
+        testing::await(state->_processPayment(payable));
+        QCOMPARE(count("pai_orders"), qint64(1));
+        view.closeReceipt();
+        QVERIFY(state->_cartItems.empty());
+        QVERIFY(!state->_walkInOrderId);
+
+        app::SyncManager sync(app::DatabaseHelper::instance());
+        testing::await(sync.runSyncWorker());
+        QCOMPARE(count("sync_queue"), qint64(0));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")).size(), qsizetype(1));
+    }
+
+    void aFailedSaveKeepsTheCart()
+    {
+        CheckoutView view;
+        view.cashAnswer = 100;
+        auto state = startedState(&view);
+        addAmericano(*state);
+        const Json cart = state->_cartItems;
+        PosScreenState::paymentSeams().save = [](Json, Json, Json, Json) -> QCoro::Task<> {
+            throw std::runtime_error("disk full");
+            co_return;
+        };
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(view.receipts, 0);
+        QVERIFY(_printed.isEmpty());
+        QCOMPARE(state->_cartItems, cart);
+        QVERIFY(!state->_isProcessingPayment);
+        QCOMPARE(view.toasts.value(0), QStringLiteral("บันทึกการชำระเงินล้มเหลว: disk full"));
+    }
+
+    void aFailureAfterTheSaveEndsTheSale()
+    {
+        CheckoutView view;
+        view.cashAnswer = 100;
+        view.receiptFails = true;
+        auto state = startedState(&view);
+        addAmericano(*state);
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(count("pai_orders"), qint64(1));
+        QVERIFY(state->_cartItems.empty());
+        QVERIFY(view.toasts.value(0).startsWith(QStringLiteral("บันทึกการขายแล้ว แต่")));
+        // Pressing pay again has nothing to pay.
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(count("pai_orders"), qint64(1));
+    }
+
+    void aTableSaleChecksTheTableOut()
+    {
+        CheckoutView view;
+        auto state = startedState(&view);
+        const QString token = PosScreenState::_tableTokens(state->_tables[2]).value(0);
+        app::HttpRequest place;
+        place.method = "POST";
+        place.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/dev/orders"));
+        place.body = QByteArray::fromStdString(Json{{"table_access_token", token.toStdString()}}.dump());
+        QVERIFY(testing::await(app::sendHttpRequest(std::move(place))).isSuccess());
+        testing::await(state->_fetchPosData());
+        const Json groups = state->_unpaidTableOrders();
+        QCOMPARE(int(groups.size()), 1);
+        state->_selectTableOrder(groups[0]);
+        state->_paymentMethod = QStringLiteral("promptpay");
+        testing::await(state->_processPayment(state->_payableAmount()));
+        QCOMPARE(view.receipts, 1);
+
+        QTRY_COMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/checkout")).size(), qsizetype(1));
+        const Json body = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/checkout"))[0].json();
+        QCOMPARE(keysOf(body), words("order_id order_ids table_id table_label used_tokens now_iso"));
+        QCOMPARE(body["used_tokens"], Json::array({token.toStdString()}));
+        QTRY_VERIFY(_server->store()["unpaid_orders"].empty());
+        QTRY_COMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/send-notification")).size(), qsizetype(1));
+
+        view.closeReceipt();
+        QVERIFY(state->_selectedTableOrder.is_null());
+        const QStringList next = PosScreenState::_tableTokens(state->_tables[2]);
+        QVERIFY(!next.isEmpty());
+        QVERIFY(!next.contains(token));
+        app::SyncManager sync(app::DatabaseHelper::instance());
+        testing::await(sync.runSyncWorker());
+        QCOMPARE(count("sync_queue"), qint64(0));
+    }
+};
+
+QTEST_MAIN(TestCheckout)
+#include "tst_checkout.moc"
