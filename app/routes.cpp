@@ -9,6 +9,9 @@
 #include "app/shell/profile/profile_screen.h"
 #include "app/shell/startup/app_status_gate.h"
 #include "app/shell/brand_route_pages.h"
+#include "app/shell/drawer/app_sidebar.h"
+#include "app/store/discount_screen.h"
+#include "app/store/table_management_screen.h"
 
 #include <QDebug>
 #include <QVBoxLayout>
@@ -43,6 +46,13 @@ constexpr std::array<std::pair<const char *, RoutePage>, 18> kRoutes{{
 
 QWidget *buildPage(RoutePage page, const RouteSettings &settings)
 {
+    // The store screens open the shell's drawer through this.
+    static const bool drawerGiven = [] {
+        store::setStoreDrawerOpener(
+            [](QWidget *screen, const QString &key) { AppSidebar::openDrawer(screen, key); });
+        return true;
+    }();
+    Q_UNUSED(drawerGiven);
     switch (page) {
     case RoutePage::StatusGate:
         return new AppStatusGate;
@@ -62,6 +72,10 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new ProfileScreen;
     case RoutePage::Inventory:
         return new InventoryScreen;
+    case RoutePage::Table:
+        return new store::TableManagementScreen;
+    case RoutePage::Discount:
+        return new store::DiscountScreen;
     default:
         // Screens that are not part of this build yet.
         return new PendingScreen(settings.name);

@@ -188,7 +188,7 @@ Reply upload(DevServer &server, Request &request)
     if (!out.open(QIODevice::WriteOnly) || out.write(file->data) != file->data.size())
         return Reply::error(500, "the file could not be stored");
     const std::string url = server.baseUrl().toString().toStdString() + "/uploads/" + brandId + "/" + name.toStdString();
-    return Reply::json(Json{{"success", true}, {"url", url}});
+    return Reply::json(Json{{"success", true}, {"url", url}, {"fileName", url}});
 }
 
 Reply servedUpload(DevServer &server, Request &request)

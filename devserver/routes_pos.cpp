@@ -68,8 +68,8 @@ std::string tokenFor(const std::string &seed)
     return token;
 }
 
-// The demo tables as the sales screen reads them (`label`, `access_token`, `access_tokens`); each table
-// gets a stable order token the first time it is asked for.
+} // namespace
+
 Json &posTables(DevServer &server)
 {
     Json &tables = server.store()["tables"];
@@ -88,6 +88,8 @@ Json &posTables(DevServer &server)
     }
     return tables;
 }
+
+namespace {
 
 Json optionGroups(const Json &options)
 {
@@ -203,6 +205,17 @@ Json brandSettings(DevServer &server)
     config["pos_show_product_names"] = true;
     config["pos_show_barcode_products"] = true;
     config["auto_print_new_order"] = true;
+    // What the owner saved through POST "/settings" lies over the demo data.
+    const Json &saved = server.store()["saved_settings"];
+    if (saved.is_object()) {
+        for (auto it = saved.begin(); it != saved.end(); ++it)
+            if (it.key() != "config")
+                settings[it.key()] = it.value();
+        const Json &savedConfig = member(saved, "config");
+        if (savedConfig.is_object())
+            for (auto it = savedConfig.begin(); it != savedConfig.end(); ++it)
+                config[it.key()] = it.value();
+    }
     settings["config"] = std::move(config);
     return settings;
 }

@@ -4,6 +4,7 @@
 #include "app/kit/theme/app_colors.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_style.h"
+#include "app/store/table_rules.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -31,18 +32,13 @@ QString TableQrDialog::orderUrl(const TableQrRequest &request)
 {
     QString token;
     if (request.qrMode != QLatin1String("static")) {
-        for (const QString &candidate : request.orderTokens)
-            if (!candidate.trimmed().isEmpty()) {
-                token = candidate.trimmed();
-                break;
-            }
-        if (token.isEmpty())
-            token = request.passcode.trimmed();
+        const QStringList tokens = store::uniqueTokens(request.orderTokens);
+        token = tokens.isEmpty() ? request.passcode.trimmed() : tokens.first();
         if (token.isEmpty())
             return {};
     }
-    return webShopBase() + QStringLiteral("/shop/") + request.brandId.trimmed() + QStringLiteral("/table/") +
-           request.tableId.trimmed() + token;
+    // Each part is percent-encoded, so no id or token can bend the link.
+    return store::tableOrderUrl(webShopBase(), request.brandId, request.tableId, token);
 }
 
 QImage TableQrDialog::qrImage(const QString &text, int module)

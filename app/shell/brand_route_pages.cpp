@@ -6,6 +6,8 @@
 #include "app/shell/login/progress_ring.h"
 #include "app/shell/pending_screen.h"
 #include "app/session/storage_service.h"
+#include "app/store/store_admin_page.h"
+#include "app/store/store_settings_screen.h"
 #include "app/kit/theme/app_colors.h"
 
 #include <QVBoxLayout>
@@ -30,8 +32,7 @@ QWidget *storeScreen(StoreScreen screen, const QString &brandId)
         route = QStringLiteral("/kitchen");
         break;
     case StoreScreen::storeSettings:
-        route = QStringLiteral("/settings");
-        break;
+        return new store::StoreSettingsScreen(brandId, 0);
     case StoreScreen::onboarding:
         route = QStringLiteral("/onboarding");
         break;

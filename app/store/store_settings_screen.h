@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/store/store_settings_rules.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace app::store {
+
+// The store's information and tax-invoice data ("/settings"), with the quick menu to the checkout options,
+// receipt settings and staff. Only the owner edits; the back end checks the owner again.
+class StoreSettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    StoreSettingsScreen(QString brandId, int initialTab, QWidget *parent = nullptr);
+
+    bool isOwner() const { return _owner; }
+    StoreSettingsForm form() const;
+    bool _hasUnsavedChanges() const;
+
+    QCoro::Task<> _fetchSettings();
+    // True when the back end took the data.
+    QCoro::Task<bool> _saveSettings();
+    QCoro::Task<> requestLeave();
+    // The local logo file (the folder is created); the brand id is confined to a plain file name.
+    static QString _localLogoFile(const QString &brandId);
+
+private:
+    QCoro::Task<> _loadSessionAndFetch();
+    QCoro::Task<> _cacheLogoFromUrl(QString url);
+    void _saveLocalLogoBytes(const QByteArray &bytes);
+    QCoro::Task<> _pickLogo();
+    void _leaveSettings();
+    void applyForm(const StoreSettingsForm &form);
+    void refreshBranch();
+    void setEditable(bool editable);
+    QWidget *buildStoreTab();
+
+    QString _brandId;
+    QString _token;
+    bool _owner = false;
+    bool _saving = false;
+    std::optional<QString> _logoUrl;
+    std::optional<QString> _savedLogoUrl;
+    std::optional<QByteArray> _pickedLogo;
+    StoreSettingsForm _saved;
+    bool _headOffice = true;
+
+    QStackedWidget *_stack;
+    QPushButton *_saveButton;
+    QLineEdit *_name;
+    QLineEdit *_phone;
+    QLineEdit *_promptPay;
+    QLineEdit *_companyName;
+    QLineEdit *_taxId;
+    QLineEdit *_branchNumber;
+    QPlainTextEdit *_address;
+    QPushButton *_headOfficeButton;
+    QPushButton *_branchButton;
+    QWidget *_branchBox;
+    QLabel *_logo;
+    QWidget *_logoPick;
+};
+
+} // namespace app::store

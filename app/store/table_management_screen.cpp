@@ -1,0 +1,460 @@
+#include "app/store/table_management_screen.h"
+
+#include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
+#include "app/core/preferences_store.h"
+#include "app/inventory/inventory_error.h"
+#include "app/inventory/inventory_http.h"
+#include "app/inventory/inventory_widgets.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/bouncing_card.h"
+#include "app/kit/icon_tile_button.h"
+#include "app/kit/responsive_modal.h"
+#include "app/kit/responsive_page_shell.h"
+#include "app/kit/text_label.h"
+#include "app/kit/theme/app_colors.h"
+#include "app/kit/theme/material_icons.h"
+#include "app/pos/pos_dialog_parts.h"
+#include "app/session/api_service.h"
+#include "app/session/storage_service.h"
+#include "app/shell/shell_icons.h"
+#include "app/store/pos_options_rules.h"
+#include "app/store/store_icons.h"
+#include "app/store/table_rules.h"
+#include "engine/method_channel.h"
+#include "plugins/channel_names.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace app::store {
+
+using theme::AppColors;
+
+namespace {
+
+const QString kListViewKey = QStringLiteral("products_management_is_list_view");
+constexpr int kCellWidth = 150;
+constexpr int kGap = 12;
+
+QWidget *tableCard(const Json &table, bool list)
+{
+    const QString label = jsonText(table, "label");
+    auto *card = new Card;
+    card->setShadowEnabled(false);
+    card->setRadius(16);
+    card->setBorderColour(AppColors::border);
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 10);
+    auto *badge = new QLabel(label.isEmpty() ? QStringLiteral("-") : label);
+    badge->setAlignment(Qt::AlignCenter);
+    const int side = list ? 42 : 60;
+    badge->setFixedSize(side, side);
+    badge->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:12px;font-size:%2px;font-weight:700;")
+                             .arg(AppColors::darkTile.name())
+                             .arg(list ? 16 : 20));
+    if (list) {
+        layout->addWidget(badge);
+        layout->addWidget(textLabel(QStringLiteral("โต๊ะ ") + (label.isEmpty() ? QStringLiteral("-") : label), 15,
+                                    QFont::DemiBold, AppColors::textPrimary),
+                          1);
+    } else {
+        layout->addWidget(badge, 0, Qt::AlignCenter);
+    }
+    return card;
+}
+
+// The table form: one label field; for a table being edited also "ลบโต๊ะ". Closes with
+// {"save": label} or {"delete": true}.
+class TableForm : public QWidget {
+public:
+    TableForm(const std::optional<Json> &table) : _initial(table ? jsonText(*table, "label") : QString())
+    {
+        setObjectName(QStringLiteral("TableForm"));
+        pos::PosDialogBody *body = nullptr;
+        auto *layout = pos::posDialogFrame(this, QMargins(22, 22, 22, 18), 12, &body);
+        auto *head = new QHBoxLayout;
+        head->addWidget(pos::posDialogHeader(ShellIcons::tableRestaurant,
+                                             table ? QStringLiteral("แก้ไขข้อมูลโต๊ะ") : QStringLiteral("เพิ่มโต๊ะอาหารใหม่"),
+                                             table ? QStringLiteral("จัดการข้อมูลและรหัสโต๊ะ")
+                                                   : QStringLiteral("เพิ่มโต๊ะเพื่อรับคำสั่งซื้อ"),
+                                             AppColors::darkTile),
+                        1);
+        QPushButton *close = pos::posCloseButton(QStringLiteral("TableFormClose"));
+        connect(close, &QPushButton::clicked, this, [this] { requestClose(); });
+        head->addWidget(close, 0, Qt::AlignTop);
+        layout->addLayout(head);
+        layout->addWidget(fieldLabel(QStringLiteral("ชื่อเบอร์โต๊ะ *")));
+        _label = new QLineEdit(_initial);
+        _label->setObjectName(QStringLiteral("TableLabelField"));
+        _label->setPlaceholderText(QStringLiteral("เช่น T-1, PP"));
+        layout->addWidget(_label);
+        if (table) {
+            QPushButton *remove = pos::posButton(QStringLiteral("ลบโต๊ะ"), pos::PosButtonKind::Danger);
+            remove->setObjectName(QStringLiteral("TableDelete"));
+            connect(remove, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, Json{{"delete", true}}); });
+            layout->addWidget(remove);
+        }
+        QPushButton *save = pos::posButton(table ? QStringLiteral("บันทึกการแก้ไข") : QStringLiteral("บันทึกโต๊ะ"),
+                                           pos::PosButtonKind::Dark);
+        save->setObjectName(QStringLiteral("TableSave"));
+        connect(save, &QPushButton::clicked, this, [this] { submit(); });
+        layout->addWidget(save);
+        body->setOnEnter([this] { submit(); });
+        QTimer::singleShot(0, _label, [label = QPointer<QLineEdit>(_label)] {
+            if (label)
+                label->setFocus();
+        });
+    }
+
+private:
+    void submit()
+    {
+        const QString label = _label->text().trimmed();
+        if (label.isEmpty())
+            return;
+        ResponsiveModal::pop(this, Json{{"save", label.toStdString()}});
+    }
+
+    QCoro::Task<> requestClose()
+    {
+        QPointer<TableForm> self(this);
+        if (_label->text().trimmed() == _initial.trimmed()) {
+            ResponsiveModal::pop(this);
+            co_return;
+        }
+        const bool discard = co_await confirmDialog(
+            this, ShellIcons::warningAmber, QStringLiteral("ละทิ้งการแก้ไข?"), QString(),
+            QStringLiteral("ข้อมูลที่คุณกรอกไว้จะไม่ถูกบันทึก\nคุณแน่ใจหรือไม่ที่จะละทิ้งการแก้ไขนี้?"),
+            QStringLiteral("แก้ไขต่อ"), QStringLiteral("ละทิ้ง"), false);
+        if (self && discard)
+            ResponsiveModal::pop(this);
+    }
+
+    QString _initial;
+    QLineEdit *_label;
+};
+
+QString encodedId(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+} // namespace
+
+TableManagementScreen::TableManagementScreen(QWidget *parent)
+    : StoreAdminPage(QStringLiteral("จัดการโต๊ะอาหาร"), QStringLiteral("เพิ่มและแก้ไขเบอร์โต๊ะ สร้าง QR Code"),
+                     ShellIcons::tableRestaurant, QStringLiteral("table"), parent)
+{
+    setObjectName(QStringLiteral("TableManagementScreen"));
+    auto *toggle = new QWidget;
+    auto *toggleRow = new QHBoxLayout(toggle);
+    toggleRow->setContentsMargins(0, 0, 0, 0);
+    toggleRow->setSpacing(6);
+    _gridButton = new IconTileButton(StoreIcons::gridView, AppColors::textOnBrand, AppColors::darkTile, 38);
+    _gridButton->setObjectName(QStringLiteral("TableGridView"));
+    _listButton = new IconTileButton(StoreIcons::viewList, AppColors::textSecondary, AppColors::surfaceMuted, 38);
+    _listButton->setObjectName(QStringLiteral("TableListView"));
+    connect(_gridButton, &QAbstractButton::clicked, this, [this] { _setListView(false); });
+    connect(_listButton, &QAbstractButton::clicked, this, [this] { _setListView(true); });
+    toggleRow->addWidget(_gridButton);
+    toggleRow->addWidget(_listButton);
+    shell()->setTrailing(toggle);
+
+    auto *column = new QVBoxLayout(content());
+    column->setContentsMargins(0, 8, 0, 0);
+    auto *searchRow = new QHBoxLayout;
+    _search = new QLineEdit;
+    _search->setObjectName(QStringLiteral("TableSearch"));
+    _search->setPlaceholderText(QStringLiteral("ค้นหาเบอร์โต๊ะ..."));
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _searchQuery = text;
+        render();
+    });
+    searchRow->addWidget(_search, 1);
+    auto *nfc = new QPushButton(QStringLiteral("N"));
+    nfc->setObjectName(QStringLiteral("TableNfcMode"));
+    nfc->setFixedSize(42, 42);
+    nfc->setStyleSheet(QStringLiteral("font-weight:800;font-size:18px;border-radius:12px;border:1px solid %1;"
+                                      "background:white;")
+                           .arg(AppColors::border.name()));
+    connect(nfc, &QPushButton::clicked, this, [this] { _toggleNfcMode(); });
+    _nfcButton = nfc;
+    _nfcButton->hide();
+    searchRow->addWidget(_nfcButton);
+    column->addLayout(searchRow);
+
+    auto *gridHost = new QWidget;
+    _grid = new QGridLayout(gridHost);
+    _grid->setContentsMargins(0, 0, 0, 92);
+    _grid->setSpacing(kGap);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(gridHost);
+    scroll->setStyleSheet(QStringLiteral("background:transparent;"));
+    column->addWidget(scroll, 1);
+    auto *empty = textLabel(QStringLiteral("ไม่พบข้อมูลโต๊ะ"), 15, QFont::Normal, AppColors::textSecondary);
+    empty->setObjectName(QStringLiteral("TableEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    _emptyText = empty;
+    column->addWidget(_emptyText, 1);
+    _emptyText->hide();
+
+    addFloatingButton([this] { _openTableFormModal(std::nullopt); });
+    showLoading();
+    _isListView = false;
+    if (const std::optional<bool> saved = PreferencesStore::instance().getBool(kListViewKey))
+        _isListView = *saved;
+    _checkNfcSupport();
+    _loadSessionAndFetch();
+}
+
+QCoro::Task<> TableManagementScreen::_loadSessionAndFetch()
+{
+    QPointer<TableManagementScreen> self(this);
+    std::optional<QString> token;
+    QString brand;
+    try {
+        token = co_await inventoryToken();
+        brand = co_await StorageService::getBrandId();
+    } catch (const std::exception &) {
+        token.reset();
+    }
+    if (!self)
+        co_return;
+    if (!token) {
+        showFailure(QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"), [this] { _loadSessionAndFetch(); });
+        co_return;
+    }
+    _token = *token;
+    _brandId = brand;
+    co_await _loadTableQrMode();
+    if (self)
+        co_await _fetchTablesData();
+}
+
+QCoro::Task<> TableManagementScreen::_loadTableQrMode()
+{
+    QPointer<TableManagementScreen> self(this);
+    QString cached;
+    if (!_brandId.isEmpty()) {
+        cached = PreferencesStore::instance().getString(PosOptionKeys::tableQrMode(_brandId)).value_or(QString());
+        _applyTableQrMode(cached);
+    }
+    if (_token.isEmpty())
+        co_return;
+    try {
+        const InventoryReply reply = co_await sendInventoryRequest("GET", ApiService::settings(), _token);
+        if (!self || reply.status != 200)
+            co_return;
+        const QString fallback = cached.isEmpty() ? QStringLiteral("rotating") : cached;
+        const std::optional<QString> mode = tableQrModeOfReply(reply.body, fallback);
+        if (!mode)
+            co_return;
+        if (!_brandId.isEmpty())
+            PreferencesStore::instance().setString(PosOptionKeys::tableQrMode(_brandId), *mode);
+        _applyTableQrMode(*mode);
+    } catch (const std::exception &) {
+        // The cached mode stays.
+    }
+}
+
+void TableManagementScreen::_applyTableQrMode(const QString &mode)
+{
+    if (mode != QLatin1String("static") && mode != QLatin1String("rotating"))
+        return;
+    _tableQrMode = mode;
+    if (mode != QLatin1String("static"))
+        _isNfcMode = false;
+    _nfcButton->setVisible(mode == QLatin1String("static"));
+}
+
+QCoro::Task<> TableManagementScreen::_checkNfcSupport()
+{
+    QPointer<TableManagementScreen> self(this);
+    bool available = false;
+    try {
+        const engine::MethodChannel channel(QString::fromLatin1(plugins::channels::kNfcWriter));
+        const Json answer = co_await channel.invokeMethod(QStringLiteral("isNfcAvailable"));
+        available = answer.is_boolean() && answer.get<bool>();
+    } catch (const std::exception &) {
+        available = false; // no NFC writer on this host
+    }
+    if (self)
+        _isNfcAvailable = available;
+}
+
+QCoro::Task<> TableManagementScreen::_toggleNfcMode()
+{
+    QPointer<TableManagementScreen> self(this);
+    if (_isNfcMode) {
+        _isNfcMode = false;
+        co_return;
+    }
+    co_await _checkNfcSupport();
+    if (!self)
+        co_return;
+    if (_isNfcAvailable)
+        _isNfcMode = true;
+    else
+        AppToast::warning(this, QStringLiteral("อุปกรณ์นี้ยังไม่ได้เปิดใช้งาน NFC หรือเครื่องไม่รองรับ NFC ครับ"));
+}
+
+QCoro::Task<> TableManagementScreen::_fetchTablesData()
+{
+    QPointer<TableManagementScreen> self(this);
+    showLoading();
+    QString failure;
+    try {
+        const InventoryReply reply = co_await sendInventoryRequest("GET", ApiService::baseUrl() + QStringLiteral("/tables"), _token);
+        if (!self)
+            co_return;
+        if (reply.accepted()) {
+            _tables.clear();
+            const Json &data = jsonMember(reply.body, "data");
+            if (data.is_array())
+                for (const Json &table : data)
+                    _tables.push_back(table);
+        } else {
+            failure = reply.errorOr(QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"));
+        }
+    } catch (const std::exception &error) {
+        failure = inventoryErrorMessage(error);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
+        showFailure(failure, [this] { _fetchTablesData(); });
+        co_return;
+    }
+    render();
+    showContent();
+    _search->setFocus();
+}
+
+void TableManagementScreen::_setListView(bool value)
+{
+    _isListView = value;
+    render();
+    PreferencesStore::instance().setBool(kListViewKey, value);
+}
+
+void TableManagementScreen::resizeEvent(QResizeEvent *event)
+{
+    StoreAdminPage::resizeEvent(event);
+    const int columns = _isListView ? 1 : std::max(1, (_grid->parentWidget()->width() + kGap) / (kCellWidth + kGap));
+    if (columns != _renderedColumns)
+        render();
+}
+
+void TableManagementScreen::render()
+{
+    while (QLayoutItem *item = _grid->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    const std::vector<Json> shown = filterTables(_tables, _searchQuery);
+    _emptyText->setVisible(shown.empty());
+    _grid->parentWidget()->parentWidget()->parentWidget()->setVisible(!shown.empty());
+    const int width = _grid->parentWidget()->width();
+    const int columns = _isListView ? 1 : std::max(1, (width + kGap) / (kCellWidth + kGap));
+    _renderedColumns = columns;
+    int index = 0;
+    for (const Json &table : shown) {
+        QWidget *card = tableCard(table, _isListView);
+        auto *pressable = new BouncingCard(card, [this, table] { _openTableFormModal(table); }, AppColors::brand);
+        pressable->setObjectName(QStringLiteral("TableCard"));
+        pressable->setFixedHeight(_isListView ? 68 : 96);
+        if (!_isListView)
+            pressable->setMaximumWidth(kCellWidth);
+        _grid->addWidget(pressable, index / columns, index % columns);
+        ++index;
+    }
+    _grid->setRowStretch(_grid->rowCount(), 1);
+    if (!_isListView)
+        _grid->setColumnStretch(columns, 1);
+}
+
+QCoro::Task<> TableManagementScreen::_openTableFormModal(std::optional<Json> initialTableData)
+{
+    QPointer<TableManagementScreen> self(this);
+    ResponsiveModalOptions options;
+    options.barrierDismissible = false;
+    ModalBuilder builder = [initialTableData]() -> QWidget * { return new TableForm(initialTableData); };
+    const Json result = co_await showResponsiveModal(std::move(builder), this, 420, options);
+    if (!self || !result.is_object())
+        co_return;
+    if (result.contains("delete") && initialTableData) {
+        co_await _confirmDelete(*initialTableData);
+        co_return;
+    }
+    if (result.contains("save")) {
+        const Json body = tableSaveBody(jsonText(result, "save"), initialTableData);
+        co_await _saveTableData(body);
+    }
+}
+
+QCoro::Task<> TableManagementScreen::_saveTableData(Json body)
+{
+    QPointer<TableManagementScreen> self(this);
+    try {
+        const InventoryReply reply =
+            co_await sendInventoryRequest("POST", ApiService::baseUrl() + QStringLiteral("/tables"), _token, body);
+        if (!self)
+            co_return;
+        if (reply.status == 200 || reply.status == 201) {
+            AppToast::success(this, QStringLiteral("บันทึกข้อมูลโต๊ะสำเร็จ"));
+            co_await _fetchTablesData();
+            co_return;
+        }
+        AppToast::error(this, QStringLiteral("ผิดพลาด: ") + reply.errorOr(QStringLiteral("บันทึกข้อมูลล้มเหลว")));
+    } catch (const std::exception &error) {
+        if (self)
+            AppToast::error(this, QStringLiteral("ผิดพลาด: ") + inventoryErrorMessage(error));
+    }
+}
+
+QCoro::Task<> TableManagementScreen::_confirmDelete(Json table)
+{
+    QPointer<TableManagementScreen> self(this);
+    const bool yes = co_await confirmDialog(
+        this, ShellIcons::deleteForever, QStringLiteral("ลบโต๊ะ ") + jsonText(table, "label") + QStringLiteral("?"),
+        QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ"),
+        QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"),
+        QStringLiteral("ยกเลิก"), QStringLiteral("ลบโต๊ะ"), true);
+    if (self && yes)
+        co_await _deleteTable(jsonText(table, "id"));
+}
+
+QCoro::Task<> TableManagementScreen::_deleteTable(QString id)
+{
+    QPointer<TableManagementScreen> self(this);
+    try {
+        const InventoryReply reply = co_await sendInventoryRequest(
+            "DELETE", ApiService::baseUrl() + QStringLiteral("/tables?id=") + encodedId(id), _token);
+        if (!self)
+            co_return;
+        if (reply.status == 200) {
+            AppToast::success(this, QStringLiteral("ลบโต๊ะเรียบร้อยแล้ว"));
+            co_await _fetchTablesData();
+            co_return;
+        }
+        // A refused delete says so: the table stays listed.
+        AppToast::error(this, QStringLiteral("ลบล้มเหลว: ") + reply.errorOr(QStringLiteral("เซิร์ฟเวอร์ปฏิเสธการลบ")));
+    } catch (const std::exception &error) {
+        if (self)
+            AppToast::error(this, QStringLiteral("ลบล้มเหลว: ") + inventoryErrorMessage(error));
+    }
+}
+
+} // namespace app::store
