@@ -82,14 +82,15 @@ Reply saveSettings(DevServer &server, Request &request)
     Json &saved = server.store()["saved_settings"];
     if (!saved.is_object())
         saved = Json{{"config", Json::object()}};
-    Json &config = saved["config"];
+    // No reference into `saved` is kept: inserting a key into an ordered object moves its members.
+    auto config = [&saved]() -> Json & { return saved["config"]; };
     for (const char *key : kStoreDataKeys) {
         if (!body.contains(key))
             continue;
         if (!body[key].is_string())
             return Reply::error(400, std::string(key) + " must be text");
         saved[key] = body[key];
-        config[key] = body[key];
+        config()[key] = body[key];
     }
     for (const char *key : kOptionKeys) {
         if (!body.contains(key))
@@ -100,7 +101,7 @@ Reply saveSettings(DevServer &server, Request &request)
                 vat.get<double>() > 100)
                 return Reply::error(400, "vat must be a number from 0 to 100");
         }
-        config[key] = body[key];
+        config()[key] = body[key];
     }
     // Readers look at the top level first for these two.
     for (const char *key : {"table_qr_mode", "show_receipt_logo"})

@@ -3,6 +3,7 @@
 #include "app/kit/navigator.h"
 #include "app/routes.h"
 
+#include <QLabel>
 #include <QtTest>
 
 using app::RoutePage;

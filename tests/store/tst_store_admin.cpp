@@ -127,7 +127,8 @@ private slots:
         const Json posted = Json::parse(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/tables")).last().body.toStdString());
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Z0-9]{4}$")).match(QString::fromStdString(posted["access_token"])).hasMatch());
         bool found = false;
-        for (const Json &table : posInit()["tables"])
+        const Json init = posInit(); // the loop must not walk a temporary that is already gone
+        for (const Json &table : init["tables"])
             found = found || table["label"] == "T-9";
         QVERIFY(found);
         QTRY_VERIFY(std::any_of(screen.tables().begin(), screen.tables().end(),

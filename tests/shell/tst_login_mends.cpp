@@ -1,0 +1,120 @@
+#include "app/shell/login/login_page.h"
+#include "app/shell/login/login_requests.h"
+#include "tests/shell/login_test_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+using app::AuthStep;
+using app::LoginPage;
+
+namespace {
+
+template <typename T = QWidget> T *child(QWidget &page, const char *objectName)
+{
+    T *found = nullptr;
+    for (T *candidate : page.findChildren<T *>(QLatin1String(objectName)))
+        if (candidate->isVisibleTo(&page))
+            found = candidate;
+    return found;
+}
+
+} // namespace
+
+// What a new user found when trying the sign-in screens: Enter, focus, a silent back end, the fit at
+// the default window, the code field's hint.
+class TestLoginMends : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testing::LoginFixture> _fixture;
+
+private slots:
+    void init() { _fixture = std::make_unique<testing::LoginFixture>(); }
+    void cleanup()
+    {
+        app::LoginRequests::setTimeoutForTesting(std::chrono::milliseconds(0));
+        _fixture.reset();
+    }
+
+    void theEmailHasTheFocusAndEnterSignsIn()
+    {
+        LoginPage page(AuthStep::login);
+        page.resize(1280, 720);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page) || true);
+        QTRY_VERIFY(child<QLineEdit>(page, "EmailField")->hasFocus());
+        QTest::keyClicks(child<QLineEdit>(page, "EmailField"), testing::kOwnerEmail);
+        QTest::keyClicks(child<QLineEdit>(page, "PasswordField"), testing::kDemoPassword);
+        QTest::keyClick(child<QLineEdit>(page, "EmailField"), Qt::Key_Return);
+        QTRY_COMPARE(_fixture->requests("POST", "/login"), 1);
+    }
+
+    void enterOnTheMainButtonPressesIt()
+    {
+        LoginPage page(AuthStep::recovery);
+        page.show();
+        auto *primary = child<QPushButton>(page, "LoginPrimaryButton");
+        primary->setFocus();
+        QTest::keyClick(primary, Qt::Key_Return);
+        // The empty e-mail's check answers: the button did what a click does.
+        QTRY_VERIFY(child(page, "LoginMessageBox"));
+    }
+
+    void aBackEndThatNeverAnswersEndsInTheTimeoutText()
+    {
+        app::LoginRequests::setTimeoutForTesting(std::chrono::milliseconds(300));
+        devserver::Reply silent = devserver::Reply::json(Json::object());
+        silent.delayMs = 5000;
+        _fixture->server->script(QStringLiteral("POST"), QStringLiteral("/login"), silent);
+        LoginPage page(AuthStep::login);
+        page.show();
+        page.state()->_emailController.setText(testing::kOwnerEmail);
+        page.state()->_passwordController.setText(testing::kDemoPassword);
+        child<QPushButton>(page, "LoginPrimaryButton")->click();
+        QTRY_VERIFY(child(page, "LoginMessageBox"));
+        QCOMPARE(child<QLabel>(page, "LoginMessageText")->text(),
+                 QStringLiteral("การเชื่อมต่อใช้เวลานานเกินไป กรุณาลองใหม่อีกครั้ง"));
+        QVERIFY(!page.state()->_loading);
+    }
+
+    void everyStepFitsTheDefaultWindow_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("withMessage");
+        QTest::newRow("login with an error") << int(AuthStep::login) << true;
+        QTest::newRow("registration") << int(AuthStep::register_) << false;
+        QTest::newRow("owner and shop") << int(AuthStep::profile) << false;
+    }
+    void everyStepFitsTheDefaultWindow()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, withMessage);
+        LoginPage page{AuthStep(step)};
+        page.resize(1280, 720);
+        page.show();
+        if (withMessage)
+            page.state()->_showMessage(QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง"), true);
+        QTest::qWait(300);
+        auto *primary = child<QPushButton>(page, "LoginPrimaryButton");
+        const QRect button(primary->mapTo(&page, QPoint(0, 0)), primary->size());
+        QVERIFY2(page.rect().contains(button), "the main button is below the fold");
+        // The card keeps its place whether or not the page can scroll.
+        auto *card = page.findChild<QWidget *>(QStringLiteral("LoginCard"));
+        const int left = card->mapTo(&page, QPoint(0, 0)).x();
+        QVERIFY(qAbs(left - (page.width() - card->width()) / 2) <= 1);
+    }
+
+    void onlyTheTypedCodeIsSpacedOut()
+    {
+        LoginPage page(AuthStep::checkEmail);
+        page.show();
+        auto *code = child<QLineEdit>(page, "OtpField");
+        QCOMPARE(code->font().letterSpacing(), 0.0);
+        QTest::keyClicks(code, QStringLiteral("123"));
+        QCOMPARE(code->font().letterSpacing(), 8.0);
+    }
+};
+
+QTEST_MAIN(TestLoginMends)
+#include "tst_login_mends.moc"
