@@ -40,6 +40,8 @@ public:
     explicit PeriodSheet(const QString &selected)
     {
         setObjectName(QStringLiteral("DashboardPeriodSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#DashboardPeriodSheet { background: %1; }").arg(AppColors::surface.name()));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(20, 12, 20, 20);
         layout->setSpacing(4);
@@ -224,8 +226,10 @@ void DashboardScreen::rebuild()
     }
     const int scrolled = _scroll->verticalScrollBar()->value();
     while (QLayoutItem *item = _figuresLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide(); // gone at once, deleted once its own click has returned
             widget->deleteLater();
+        }
         delete item;
     }
     _figuresLayout->addWidget(dashboardview::metricsOverview(_state, [this] { showOfflineSyncModal(); }));

@@ -63,7 +63,7 @@ public:
         setTextColour(this, colour);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setMinimumWidth(10);
-        setFixedHeight(QFontMetrics(font()).height() + 2);
+        setText(text);
     }
 
 protected:
@@ -89,30 +89,35 @@ private:
     int _size;
 };
 
+QIcon glyphIcon(char16_t glyph, const QColor &colour, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(theme::AppFonts::icon(size));
+    painter.setPen(colour);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString(QChar(glyph)));
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QPushButton *toggleButton(const QString &label, char16_t icon, bool selected, const QColor &iconColour, int labelSize,
                           int iconSize)
 {
-    auto *button = new QPushButton;
+    auto *button = new QPushButton(label);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
     button->setMinimumHeight(38);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; padding: 0 10px; }"
-                                         "QPushButton:hover { background: %2; }")
+    button->setIcon(glyphIcon(icon, selected ? AppColors::textOnBrand : iconColour, iconSize));
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
+                                         " padding: 0 12px; font-size: %3px; font-weight: 600; min-height: 38px; }"
+                                         "QPushButton:hover { background: %4; }")
                               .arg(selected ? AppColors::darkTile.name() : QStringLiteral("transparent"),
+                                   selected ? AppColors::textOnBrand.name() : AppColors::textSecondary.name(),
+                                   QString::number(labelSize),
                                    selected ? AppColors::darkTile.name() : AppColors::surfaceMuted.name()));
-    auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(6);
-    row->addStretch();
-    auto *glyph = new IconLabel(icon, iconSize, selected ? AppColors::textOnBrand : iconColour);
-    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(glyph);
-    auto *text = new Elided(label, labelSize, QFont::DemiBold, selected ? AppColors::textOnBrand : AppColors::textSecondary);
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    text->setMinimumWidth(QFontMetrics(text->font()).horizontalAdvance(label) + 2);
-    text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    row->addWidget(text, 0);
-    row->addStretch();
     return button;
 }
 
@@ -139,6 +144,19 @@ QWidget *reportRow(QWidget *leading, const QString &title, const QString &subtit
     layout->addLayout(right);
     return row;
 }
+
+// A metric of the overview card; the sales tile takes taps while sales wait to be uploaded.
+class MetricTile : public QWidget {
+public:
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            onTap();
+    }
+};
 
 // The place number on a disc.
 class RankDisc : public QWidget {
@@ -496,7 +514,7 @@ private:
 DashboardChartView::DashboardChartView(DashboardState *state, QWidget *parent) : QWidget(parent), _state(state)
 {
     setObjectName(QStringLiteral("DashboardChart"));
-    setFixedHeight(kHeight + 8);
+    setFixedHeight(kHeight + 16); // room for the bottom grid label
     setCursor(Qt::PointingHandCursor);
     connect(state, &DashboardState::chartSelectionChanged, this, qOverload<>(&QWidget::update));
 }
@@ -572,11 +590,8 @@ QWidget *metricsOverview(DashboardState *state, std::function<void()> onSalesTap
     row->setSpacing(AppMetrics::spaceS);
     auto metric = [](const QColor &colour, char16_t icon, const QString &label, const QString &value, bool animating,
                      const QString &subtitle, const QString &name) {
-        auto *tileBox = new QPushButton;
+        auto *tileBox = new MetricTile;
         tileBox->setObjectName(name);
-        tileBox->setFlat(true);
-        tileBox->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-        tileBox->setFocusPolicy(Qt::NoFocus);
         auto *layout = new QVBoxLayout(tileBox);
         layout->setContentsMargins(6, 4, 6, 4);
         layout->setSpacing(2);
@@ -603,7 +618,6 @@ QWidget *metricsOverview(DashboardState *state, std::function<void()> onSalesTap
             layout->addWidget(note);
         }
         layout->addStretch();
-        tileBox->setMinimumHeight(layout->sizeHint().height());
         return tileBox;
     };
     auto metricDivider = [] {
@@ -615,14 +629,14 @@ QWidget *metricsOverview(DashboardState *state, std::function<void()> onSalesTap
     };
     const bool withVat = figures.vat > 0;
     const bool pending = state->pendingSyncCount > 0;
-    QPushButton *sales = metric(AppColors::darkTile, icons::trendingUp,
+    MetricTile *sales = metric(AppColors::darkTile, icons::trendingUp,
                                 QStringLiteral("ยอดขาย") + (withVat ? QStringLiteral(" (รวม VAT)") : QString()),
                                 CurrencyHelper::format(figures.revenue), pending,
                                 withVat ? QStringLiteral("VAT: ") + CurrencyHelper::format(figures.vat) : QString(),
                                 QStringLiteral("DashboardSalesTile"));
     if (pending) {
         sales->setCursor(Qt::PointingHandCursor);
-        QObject::connect(sales, &QPushButton::clicked, sales, [onSalesTap] { onSalesTap(); });
+        sales->onTap = std::move(onSalesTap);
     }
     row->addWidget(sales, 1);
     row->addWidget(metricDivider(), 0, Qt::AlignVCenter);

@@ -89,6 +89,8 @@ QCoro::Task<> runUpload(QPointer<OfflineSyncDialog> dialog, QPointer<DashboardSt
 OfflineSyncDialog::OfflineSyncDialog(DashboardState *state, QWidget *parent) : QWidget(parent), _state(state)
 {
     setObjectName(QStringLiteral("OfflineSyncDialog"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#OfflineSyncDialog { background: %1; }").arg(AppColors::surface.name()));
     _dialogSyncing = state && state->isSyncing;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 24);
@@ -114,8 +116,9 @@ OfflineSyncDialog::OfflineSyncDialog(DashboardState *state, QWidget *parent) : Q
     layout->addWidget(_sync);
     _skip = new QPushButton(QStringLiteral("ข้ามไปก่อน (ไว้ทำทีหลัง)"));
     _skip->setObjectName(QStringLiteral("OfflineSyncSkip"));
-    _skip->setProperty("variant", QStringLiteral("text"));
-    _skip->setFlat(true);
+    _skip->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; min-height: 36px; }"
+                                        "QPushButton:disabled { color: %2; }")
+                             .arg(AppColors::textSecondary.name(), AppColors::border.name()));
     connect(_skip, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     layout->addWidget(_skip);
     if (state)

@@ -49,8 +49,10 @@ public:
 
     void setCards(const QList<QWidget *> &cards)
     {
-        for (QWidget *card : std::as_const(_cards))
+        for (QWidget *card : std::as_const(_cards)) {
+            card->hide();
             card->deleteLater();
+        }
         _cards = cards;
         for (QWidget *card : cards) {
             card->setParent(this);
@@ -384,6 +386,8 @@ QCoro::Task<> KitchenScreen::printKitchenOrder(Json order)
 KitchenCancelDialog::KitchenCancelDialog(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("KitchenCancelDialog"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#KitchenCancelDialog { background: %1; }").arg(AppColors::surface.name()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(AppMetrics::spaceM);

@@ -12,6 +12,8 @@
 #include "app/session/storage_service.h"
 
 #include <QCoro/QCoroTask>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -82,14 +84,20 @@ app::DashboardState *stateOf(QWidget *root)
     return screen ? screen->state() : nullptr;
 }
 
-std::function<void(QWidget *)> withReport(int chartView, int advancedTab)
+// The chart view and report shown; scrolled down to the report when asked.
+std::function<void(QWidget *)> withReport(int chartView, int advancedTab, bool toReport = false)
 {
-    return [chartView, advancedTab](QWidget *root) {
+    return [chartView, advancedTab, toReport](QWidget *root) {
         if (app::DashboardState *state = stateOf(root)) {
             state->setChartView(chartView);
             state->setAdvancedTab(advancedTab);
             state->selectChartPoint(7, 4 * 100.0, 6 * 100.0);
         }
+        if (!toReport)
+            return;
+        shots::settle(300);
+        if (auto *scroll = root->findChild<QScrollArea *>(QStringLiteral("DashboardFigures")))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     };
 }
 
@@ -100,10 +108,10 @@ QList<Shot> dashboardShots()
         Shot{QStringLiteral("dashboard_chart_1280"), {1280, 720}, dashboard, withReport(0, 0), 1200, folder},
         Shot{QStringLiteral("dashboard_chart_800"), {800, 720}, dashboard, withReport(0, 0), 1200, folder},
         Shot{QStringLiteral("dashboard_top_products_1280"), {1280, 720}, dashboard, withReport(1, 1), 1200, folder},
-        Shot{QStringLiteral("dashboard_payments_800"), {800, 720}, dashboard, withReport(2, 1), 1200, folder},
-        Shot{QStringLiteral("dashboard_tables_1280"), {1280, 720}, dashboard, withReport(0, 2), 1200, folder},
-        Shot{QStringLiteral("dashboard_cashiers_1280"), {1280, 720}, dashboard, withReport(0, 3), 1200, folder},
-        Shot{QStringLiteral("dashboard_hourly_800"), {800, 720}, dashboard, withReport(0, 0), 1200, folder},
+        Shot{QStringLiteral("dashboard_payments_800"), {800, 720}, dashboard, withReport(2, 1, true), 1200, folder},
+        Shot{QStringLiteral("dashboard_tables_1280"), {1280, 720}, dashboard, withReport(0, 2, true), 1200, folder},
+        Shot{QStringLiteral("dashboard_cashiers_1280"), {1280, 720}, dashboard, withReport(0, 3, true), 1200, folder},
+        Shot{QStringLiteral("dashboard_hourly_800"), {800, 720}, dashboard, withReport(0, 0, true), 1200, folder},
         Shot{QStringLiteral("dashboard_empty_period_1280"), {1280, 720}, dashboard,
              [](QWidget *root) {
                  if (app::DashboardState *state = stateOf(root))
