@@ -17,8 +17,7 @@ namespace app {
 
 QWidget *storeScreen(StoreScreen screen, const QString &brandId)
 {
-    // The store settings and onboarding screens take over here as they arrive
-    // (StoreSettingsScreen(brandId, 0), OnboardingWizardScreen(brandId)).
+    // The onboarding screen takes over here as it arrives (OnboardingWizardScreen(brandId)).
     QString route;
     switch (screen) {
     case StoreScreen::pos:
