@@ -1,5 +1,6 @@
 #include "app/routes.h"
 
+#include "app/dashboard/dashboard_screen.h"
 #include "app/inventory/inventory_screen.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_navigation_loader.h"
@@ -76,6 +77,8 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new store::TableManagementScreen;
     case RoutePage::Discount:
         return new store::DiscountScreen;
+    case RoutePage::Dashboard:
+        return new DashboardScreen;
     default:
         // Screens that are not part of this build yet.
         return new PendingScreen(settings.name);

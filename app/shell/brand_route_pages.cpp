@@ -1,5 +1,6 @@
 #include "app/shell/brand_route_pages.h"
 
+#include "app/kitchen/kitchen_screen.h"
 #include "app/pos/pos_screen.h"
 #include "app/shell/drawer/app_sidebar.h"
 #include "app/shell/login/login_page.h"
@@ -16,8 +17,7 @@ namespace app {
 
 QWidget *storeScreen(StoreScreen screen, const QString &brandId)
 {
-    // The POS, kitchen, store settings and onboarding screens take over here as they arrive
-    // (PosScreen(brandId), KitchenScreen(brandId), StoreSettingsScreen(brandId, 0), OnboardingWizardScreen(brandId)).
+    // The onboarding screen takes over here as it arrives (OnboardingWizardScreen(brandId)).
     QString route;
     switch (screen) {
     case StoreScreen::pos:
@@ -29,8 +29,7 @@ QWidget *storeScreen(StoreScreen screen, const QString &brandId)
         return new pos::PosScreen(brandId);
     }
     case StoreScreen::kitchen:
-        route = QStringLiteral("/kitchen");
-        break;
+        return new KitchenScreen(brandId);
     case StoreScreen::storeSettings:
         return new store::StoreSettingsScreen(brandId, 0);
     case StoreScreen::onboarding:

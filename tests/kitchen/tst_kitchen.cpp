@@ -1,0 +1,236 @@
+#include "app/core/preferences_store.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/toast_card.h"
+#include "app/kitchen/kitchen_rules.h"
+#include "app/kitchen/kitchen_screen.h"
+#include "app/kitchen/kitchen_state.h"
+#include "app/session/http_request.h"
+#include "app/session/storage_service.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <ctime>
+
+namespace rules = app::kitchen;
+
+namespace {
+
+const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+
+app::HttpResponse reply(int status, const QByteArray &body)
+{
+    return app::HttpResponse{status, body};
+}
+
+QStringList idsOf(const QList<Json> &orders)
+{
+    QStringList ids;
+    for (const Json &order : orders)
+        ids << QString::fromStdString(order.value("id", std::string()));
+    return ids;
+}
+
+} // namespace
+
+class TestKitchen : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+
+    // A customer's order at a table, placed through the developer call as the staff member signed in.
+    QString placeOrder(const QString &table)
+    {
+        app::HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/dev/orders"));
+        const std::optional<QString> token = testing::await(app::StorageService::getToken());
+        request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.value_or(QString()).toUtf8()}};
+        request.body = QByteArray::fromStdString(Json{{"table_label", table.toStdString()}}.dump());
+        const std::optional<Json> body = testing::await(app::sendHttpRequest(std::move(request))).json();
+        if (!body || !body->contains("order"))
+            return QString();
+        return QString::fromStdString((*body)["order"]["id"].get<std::string>());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+    }
+
+    void columnsByWidth_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("cardWidth");
+        QTest::newRow("299") << 299.0 << 1 << 299.0;
+        QTest::newRow("300") << 300.0 << 1 << 300.0;
+        QTest::newRow("599") << 599.0 << 1 << 599.0;
+        QTest::newRow("600") << 600.0 << 2 << 294.0;
+        QTest::newRow("900") << 900.0 << 3 << 292.0;
+        QTest::newRow("narrower than a column") << 120.0 << 1 << 120.0;
+    }
+    void columnsByWidth()
+    {
+        QFETCH(double, width);
+        QFETCH(int, columns);
+        QFETCH(double, cardWidth);
+        const rules::Grid grid = rules::gridFor(width);
+        QCOMPARE(grid.columns, columns);
+        QCOMPARE(grid.cardWidth, cardWidth);
+    }
+
+    void cardTextsAndTheTicket()
+    {
+        QCOMPARE(rules::formatTime(Json("2024-05-01T02:05:00Z")), QStringLiteral("09:05 น.")); // UTC+7
+        QCOMPARE(rules::formatTime(Json()), QString());
+        QCOMPARE(rules::formatTime(Json("yesterday")), QString());
+        QCOMPARE(rules::tableBadge({{"table_label", "a5"}}), QStringLiteral("A5"));
+        QCOMPARE(rules::tableBadge(Json::object()), QStringLiteral("-"));
+        QCOMPARE(rules::quantityText({{"quantity", 2}}), QStringLiteral("2x"));
+        QVERIFY(!rules::variantLine({{"variant", "normal"}}));
+        QCOMPARE(rules::variantLine({{"variant", "jumbo"}}).value_or(QString()), QStringLiteral("jumbo"));
+        QVERIFY(!rules::noteTag({{"note", "   "}}));
+        QCOMPARE(rules::toggledStatus(QStringLiteral("cancelled")), QStringLiteral("active"));
+        QCOMPARE(rules::toggledStatus(QStringLiteral("active")), QStringLiteral("cancelled"));
+        QCOMPARE(rules::toggledStatus(QStringLiteral("odd")), QStringLiteral("cancelled"));
+        QVERIFY(!rules::textId({{"id", 42}}));
+
+        const Json items = Json::array({{{"id", "i1"}, {"status", "cancelled"}}, {{"id", "i2"}, {"status", "active"}}});
+        const Json ticket = rules::kitchenTicket({{"id", "o1"}, {"order_items", items}});
+        QStringList keys;
+        for (auto it = ticket.begin(); it != ticket.end(); ++it)
+            keys << QString::fromStdString(it.key());
+        QCOMPARE(keys, (QStringList{"is_kitchen_ticket", "table_label", "order_id", "items", "created_at", "cashier_name"}));
+        QCOMPARE(ticket["table_label"], Json("Walk-in"));
+        QCOMPARE(ticket["items"], items); // cancelled ones too; the printer leaves them off
+        QCOMPARE(ticket["cashier_name"], Json("Kitchen System"));
+    }
+
+    void repliesSplitIntoTheTwoTabs()
+    {
+        const rules::OrdersReply ok = rules::parseOrdersReply(reply(
+            200, "{\"success\":true,\"data\":[{\"id\":\"a\",\"status\":\"pending\"},{\"id\":\"b\",\"status\":\"done\"},"
+                 "{\"id\":\"c\",\"status\":\"preparing\"},{\"id\":\"d\",\"status\":\"pending\"},{\"id\":\"e\",\"status\":\"cancelled\"}]}"));
+        QVERIFY(ok.ok);
+        QCOMPARE(idsOf(ok.orders.pending), (QStringList{"a", "d"}));
+        QCOMPARE(idsOf(ok.orders.preparing), QStringList{"c"});
+        QCOMPARE(rules::parseOrdersReply(reply(500, "{\"success\":true,\"data\":[]}")).error, QStringLiteral("API Error: 500"));
+        QCOMPARE(rules::parseOrdersReply(reply(200, "{\"success\":false}")).error, QStringLiteral("เกิดข้อผิดพลาดจาก API"));
+        QVERIFY(!rules::parseOrdersReply(reply(200, "{\"success\":true,\"data\":{}}")).ok);
+        QVERIFY(rules::changeAccepted(reply(404, "{\"success\":true}")));
+        QVERIFY(!rules::changeAccepted(reply(200, "not json")));
+    }
+
+    void aCustomersOrderIsAcceptedAndFinished()
+    {
+        const QString id = placeOrder(QStringLiteral("โต๊ะ 3"));
+        QVERIFY(!id.isEmpty());
+        app::KitchenState state;
+        testing::await(state.fetchKitchenOrders());
+        QVERIFY(!state.loading);
+        QVERIFY(idsOf(state.pendingOrders).contains(id));
+
+        testing::await(state.updateOrderStatus(id, QStringLiteral("preparing")));
+        QVERIFY(!idsOf(state.pendingOrders).contains(id));
+        QVERIFY(idsOf(state.preparingOrders).contains(id));
+        QCOMPARE(state.selectedTab, QStringLiteral("pending"));
+
+        // An item is cancelled and brought back.
+        Json order;
+        for (const Json &candidate : state.preparingOrders)
+            if (candidate["id"] == Json(id.toStdString()))
+                order = candidate;
+        const QString itemId = QString::fromStdString(order["order_items"][0]["id"].get<std::string>());
+        testing::await(state.toggleItemStatus(itemId, QStringLiteral("active")));
+        for (const Json &candidate : state.preparingOrders)
+            if (candidate["id"] == Json(id.toStdString()))
+                QCOMPARE(candidate["order_items"][0]["status"], Json("cancelled"));
+
+        testing::await(state.updateOrderStatus(id, QStringLiteral("done")));
+        QVERIFY(!idsOf(state.pendingOrders).contains(id));
+        QVERIFY(!idsOf(state.preparingOrders).contains(id));
+
+        const QString other = placeOrder(QStringLiteral("โต๊ะ 1"));
+        testing::await(state.cancelOrder(other));
+        testing::await(state.fetchKitchenOrders());
+        QVERIFY(!idsOf(state.pendingOrders).contains(other));
+    }
+
+    void aRefusedChangeSaysSoAndShowsTheRealState()
+    {
+        const QString id = placeOrder(QStringLiteral("โต๊ะ 4"));
+        app::KitchenState state;
+        testing::await(state.fetchKitchenOrders());
+        QSignalSpy failed(&state, &app::KitchenState::actionFailed);
+        const qsizetype loads = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/kitchen/orders")).size();
+
+        _server->script(QStringLiteral("POST"), QStringLiteral("/kitchen/update-status"), devserver::Reply::error(409, "busy"));
+        testing::await(state.updateOrderStatus(id, QStringLiteral("preparing")));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), app::KitchenState::kStatusFailed);
+        QCOMPARE(_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/kitchen/orders")).size(), loads + 1);
+        QVERIFY(idsOf(state.pendingOrders).contains(id));
+
+        // No answer at all counts as refused too.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order"), devserver::Reply::text("oops", 502));
+        testing::await(state.cancelOrder(id));
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.last().first().toString(), app::KitchenState::kCancelFailed);
+        QVERIFY(idsOf(state.pendingOrders).contains(id));
+
+        // A failed load keeps what was shown.
+        _server->script(QStringLiteral("GET"), QStringLiteral("/kitchen/orders"), devserver::Reply::error(500, "down"));
+        testing::await(state.fetchKitchenOrders());
+        QVERIFY(idsOf(state.pendingOrders).contains(id));
+        QVERIFY(!state.loading);
+    }
+
+    void theScreenShowsBadgesAndAsksBeforeCancelling()
+    {
+        QWidget window;
+        window.resize(1280, 720);
+        window.show();
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        auto *screen = new app::KitchenScreen(kStore, &window);
+        screen->resize(window.size());
+        screen->show();
+        QTRY_VERIFY(!screen->state()->loading);
+        auto *pendingTab = screen->findChild<QPushButton *>(QStringLiteral("KitchenTab_pending"));
+        QCOMPARE(pendingTab->property("badgeCount").toInt(), screen->state()->pendingOrders.size());
+        QVERIFY(!screen->state()->pendingOrders.isEmpty());
+
+        const QString first = QString::fromStdString(screen->state()->pendingOrders.first()["id"].get<std::string>());
+        const qsizetype cancels = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order")).size();
+        QCoro::Task<> asking = screen->cancelOrder(first);
+        QPushButton *close = nullptr;
+        QTRY_VERIFY((close = window.findChild<QPushButton *>(QStringLiteral("KitchenCancelClose"))));
+        QTest::mouseClick(close, Qt::LeftButton);
+        testing::await(std::move(asking));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order")).size(), cancels);
+        delete screen;
+        app::AppOverlay::setRoot(nullptr);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("TZ", "Asia/Bangkok");
+    tzset();
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    TestKitchen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_kitchen.moc"
