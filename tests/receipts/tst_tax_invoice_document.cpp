@@ -232,7 +232,7 @@ private slots:
     void exportNamesStayConfined()
     {
         QCOMPARE(TaxInvoiceDocument::fileNumber(QStringLiteral("INV-A/12")), QStringLiteral("INV-A_12"));
-        QCOMPARE(TaxInvoiceDocument::fileNumber(QStringLiteral("../..\\x:y")), QStringLiteral("_______x_y"));
+        QCOMPARE(TaxInvoiceDocument::fileNumber(QStringLiteral("../..\\\\x:y")), QStringLiteral("_______x_y"));
     }
 };
 
