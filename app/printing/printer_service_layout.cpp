@@ -397,13 +397,59 @@ void PrinterService::_addFeedBlock(QList<_TicketLine> &lines, int feedLines)
           << Line::center(QStringLiteral("- - - - - ✂ รอยฉีกกระดาษ - - - - -"), 11, true) << Line::separator();
 }
 
+namespace {
+
+// Thai marks written above or below a letter take no room of their own.
+bool isThaiMark(char32_t cp)
+{
+    return cp == 0xE31 || (cp >= 0xE34 && cp <= 0xE3A) || (cp >= 0xE47 && cp <= 0xE4E);
+}
+
+int codePointWidth(char32_t cp)
+{
+    if (cp >= 0xE00 && cp <= 0xE7F)
+        return isThaiMark(cp) ? 0 : 1;
+    return (cp < 0x300 || cp > 0xE4E) ? 1 : 0;
+}
+
+bool hasThai(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0xE00 && c.unicode() <= 0xE7F)
+            return true;
+    return false;
+}
+
+// A word cut into pieces of at most maxVisual, only before a character that takes room, so a letter
+// keeps its marks.
+QStringList splitLongWord(const QString &word, int maxVisual)
+{
+    QStringList pieces;
+    QString current;
+    int width = 0;
+    for (const char32_t cp : word.toUcs4()) {
+        const int w = codePointWidth(cp);
+        if (w > 0 && width + w > maxVisual && !current.isEmpty()) {
+            pieces << current;
+            current.clear();
+            width = 0;
+        }
+        current += QString::fromUcs4(&cp, 1);
+        width += w;
+    }
+    if (!current.isEmpty())
+        pieces << current;
+    return pieces;
+}
+
+} // namespace
+
 int PrinterService::_visualLength(const QString &text)
 {
-    // Only code points outside U+0300..U+0E4E take room in the count: Thai letters and marks count none.
+    // Thai counts as it shows: letters and spacing vowels 1, marks above and below 0.
     int length = 0;
     for (const char32_t cp : text.toUcs4())
-        if (cp < 0x300 || cp > 0xE4E)
-            ++length;
+        length += codePointWidth(cp);
     return length;
 }
 
@@ -419,6 +465,12 @@ QStringList PrinterService::_wrapVisual(const QString &text, int maxVisual)
             current = word;
         } else {
             current = candidate;
+        }
+        // Thai runs without spaces: a run wider than the row breaks between letters, never losing its end.
+        if (maxVisual > 0 && _visualLength(current) > maxVisual && hasThai(current)) {
+            QStringList parts = splitLongWord(current, maxVisual);
+            current = parts.takeLast();
+            pieces << parts;
         }
     }
     if (!current.isEmpty())
