@@ -420,19 +420,39 @@ bool hasThai(const QString &text)
     return false;
 }
 
-// A word cut into pieces of at most maxVisual, only before a character that takes room, so a letter
-// keeps its marks.
+// Vowels that follow their letter (ะ า ำ ๅ) or stand before it (เ แ โ ใ ไ) stay with that letter.
+bool followsLetter(char32_t cp)
+{
+    return (cp >= 0xE30 && cp <= 0xE33) || cp == 0xE45;
+}
+
+bool leadsLetter(char32_t cp)
+{
+    return cp >= 0xE40 && cp <= 0xE44;
+}
+
+// A word cut into pieces of at most maxVisual, at the last place before the row is full where a break
+// may stand: before a character that takes room, never between a letter and its marks or its vowel.
 QStringList splitLongWord(const QString &word, int maxVisual)
 {
     QStringList pieces;
     QString current;
     int width = 0;
+    qsizetype breakAt = -1;
+    int widthAtBreak = 0;
+    char32_t previous = 0;
     for (const char32_t cp : word.toUcs4()) {
         const int w = codePointWidth(cp);
-        if (w > 0 && width + w > maxVisual && !current.isEmpty()) {
-            pieces << current;
-            current.clear();
-            width = 0;
+        if (w > 0 && !followsLetter(cp) && !leadsLetter(previous)) {
+            breakAt = current.size();
+            widthAtBreak = width;
+        }
+        previous = cp;
+        if (w > 0 && width + w > maxVisual && breakAt > 0) {
+            pieces << current.left(breakAt);
+            current = current.mid(breakAt);
+            width -= widthAtBreak;
+            breakAt = -1;
         }
         current += QString::fromUcs4(&cp, 1);
         width += w;

@@ -284,7 +284,9 @@ QWidget *ReceiptSettingsScreen::buildStatusOverview()
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Flush with the cards below, whose shadow takes room at their sides.
+    const QMargins shadow = Card().shadowMargins();
+    layout->setContentsMargins(shadow.left(), 0, shadow.right(), 0);
     layout->setSpacing(AppMetrics::spaceM);
     for (int mode : {0, 1}) {
         auto *card = new QPushButton;

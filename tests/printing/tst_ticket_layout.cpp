@@ -343,6 +343,9 @@ private slots:
             const char16_t first = piece.at(0).unicode();
             QVERIFY(!(first == 0xE31 || (first >= 0xE34 && first <= 0xE3A) || (first >= 0xE47 && first <= 0xE4E)));
         }
+        // A vowel written after its letter (ำ) or before it (เ) does not leave it at a row's edge.
+        QCOMPARE(PrinterService::_wrapVisual(QStringLiteral("กกกทำ"), 4), (QStringList{"กกก", "ทำ"}));
+        QCOMPARE(PrinterService::_wrapVisual(QStringLiteral("กกกเก"), 4), (QStringList{"กกก", "เก"}));
 
         const Json ticket = {{"is_kitchen_ticket", true},
                              {"order_id", "k-1"},
