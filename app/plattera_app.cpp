@@ -4,6 +4,8 @@
 #include "app/kit/app_overlay.h"
 #include "app/main.h"
 #include "app/kit/navigator.h"
+#include "app/printing/auto_print_service.h"
+#include "app/printing/printer_failure_dialog.h"
 #include "app/routes.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/kit/theme/app_style_sheet.h"
@@ -12,6 +14,16 @@
 #include <QLocale>
 
 namespace app {
+
+namespace {
+
+// Every push message goes to the print queue before the alert.
+QCoro::Task<> handOffToAutoPrint(Json message)
+{
+    co_await AutoPrintService::instance().handleRemoteMessage(std::move(message));
+}
+
+} // namespace
 
 const QStringList &PlatteraApp::fontFallbacks()
 {
@@ -47,6 +59,14 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
     _overlay = new AppOverlay(this);
     AppOverlay::setRoot(_overlay);
     AppNotificationService::setAlertView(&_alertView);
+    // Tickets of customers' orders, from the sales screen and from push messages, go to the real queue.
+    AutoPrintQueue::setCurrent(&AutoPrintService::instance());
+    AppNotificationService::setRemoteMessageHandler(&handOffToAutoPrint);
+    // The failure dialog's way to the printer settings (the screen reads the signed-in store itself).
+    PrinterFailureDialog::openReceiptSettings = [](QWidget *, const QString &) {
+        if (Navigator *navigator = Navigator::root())
+            navigator->pushNamed(QStringLiteral("/receipt_settings"));
+    };
 }
 
 PlatteraApp::~PlatteraApp()
@@ -56,6 +76,8 @@ PlatteraApp::~PlatteraApp()
     if (AppOverlay::root() == _overlay)
         AppOverlay::setRoot(nullptr);
     AppNotificationService::setAlertView(nullptr);
+    AppNotificationService::setRemoteMessageHandler({});
+    AutoPrintQueue::setCurrent(nullptr);
 }
 
 void PlatteraApp::start()

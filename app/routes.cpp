@@ -24,7 +24,7 @@ namespace app {
 
 namespace {
 
-constexpr std::array<std::pair<const char *, RoutePage>, 18> kRoutes{{
+constexpr std::array<std::pair<const char *, RoutePage>, 19> kRoutes{{
     {"/", RoutePage::StatusGate},
     {"/setup", RoutePage::Setup},
     {"/onboarding", RoutePage::Onboarding},
@@ -43,6 +43,7 @@ constexpr std::array<std::pair<const char *, RoutePage>, 18> kRoutes{{
     {"/theme", RoutePage::Theme},
     {"/marketplace", RoutePage::Marketplace},
     {"/profile", RoutePage::Profile},
+    {"/receipt_settings", RoutePage::ReceiptSettings},
 }};
 
 QWidget *buildPage(RoutePage page, const RouteSettings &settings)
@@ -79,6 +80,8 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new store::DiscountScreen;
     case RoutePage::Dashboard:
         return new DashboardScreen;
+    case RoutePage::ReceiptSettings:
+        return new ReceiptSettingsScreenRoute;
     default:
         // Screens that are not part of this build yet.
         return new PendingScreen(settings.name);

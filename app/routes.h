@@ -30,6 +30,7 @@ enum class RoutePage {
     Theme,
     Marketplace,
     Profile,
+    ReceiptSettings,
 };
 
 class RouteTable {

@@ -175,6 +175,9 @@ public:
                            double k, double fontSize, Qt::Alignment align = Qt::AlignLeft, bool ellipsis = false,
                            int maxLines = 0, double x = 0);
     static void _drawSeparatorDashes(QPainter &painter, double top, double surfaceWidth, double k);
+    // A QR code as black squares on whole pixels; level M, or L when lowCorrection.
+    static void _drawQrCode(QPainter &painter, const QString &data, double left, double top, double side,
+                            bool lowCorrection = false);
     static QImage _pictureToThermalImage(const QImage &surface, int dotWidth, int dotHeight);
     static QImage &_thresholdBlackWhite(QImage &picture);
 
@@ -270,6 +273,21 @@ public:
     static constexpr int kBluetoothChunk = 8192;
     // Writes the status request DLE EOT 1 to the store's Bluetooth printer so it does not fall asleep.
     static QCoro::Task<bool> keepBluetoothAwake(QString brandId);
+
+    // ---- table-QR printouts (printer_service_table_qr.cpp) ---------------------------------------
+
+    static constexpr int kTableQrPauseMs = 250;
+    // One printout per token, each with the link at the same position; a pause after each when there are
+    // several. True when every printout printed (and for none).
+    static QCoro::Task<bool> printTableQrList(QString brandId, QString storeName, QStringList links,
+                                              QStringList tokens, QString tableLabel);
+    static QCoro::Task<bool> printTableQr(QString brandId, QString storeName, QString link, QString tableLabel);
+    // The job: the picture as bit images, feedLines line feeds, GS V 48. Throws when the picture fails.
+    static QByteArray _generateTableQrReceipt(const QString &storeName, int feedLines, bool is80mm,
+                                              const QString &link, const QString &tableLabel);
+    // The 1-bit picture: 372 or 558 dots wide; 370 / 440 dots high with a table label, 30 fewer without.
+    static QImage _buildQrImage(const QString &link, const QString &storeName, bool is80mm,
+                                const QString &tableLabel);
 
     // ---- on-screen preview (printer_service_preview.cpp) -----------------------------------------
 

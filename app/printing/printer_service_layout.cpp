@@ -397,13 +397,79 @@ void PrinterService::_addFeedBlock(QList<_TicketLine> &lines, int feedLines)
           << Line::center(QStringLiteral("- - - - - ✂ รอยฉีกกระดาษ - - - - -"), 11, true) << Line::separator();
 }
 
+namespace {
+
+// Thai marks written above or below a letter take no room of their own.
+bool isThaiMark(char32_t cp)
+{
+    return cp == 0xE31 || (cp >= 0xE34 && cp <= 0xE3A) || (cp >= 0xE47 && cp <= 0xE4E);
+}
+
+int codePointWidth(char32_t cp)
+{
+    if (cp >= 0xE00 && cp <= 0xE7F)
+        return isThaiMark(cp) ? 0 : 1;
+    return (cp < 0x300 || cp > 0xE4E) ? 1 : 0;
+}
+
+bool hasThai(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0xE00 && c.unicode() <= 0xE7F)
+            return true;
+    return false;
+}
+
+// Vowels that follow their letter (ะ า ำ ๅ) or stand before it (เ แ โ ใ ไ) stay with that letter.
+bool followsLetter(char32_t cp)
+{
+    return (cp >= 0xE30 && cp <= 0xE33) || cp == 0xE45;
+}
+
+bool leadsLetter(char32_t cp)
+{
+    return cp >= 0xE40 && cp <= 0xE44;
+}
+
+// A word cut into pieces of at most maxVisual, at the last place before the row is full where a break
+// may stand: before a character that takes room, never between a letter and its marks or its vowel.
+QStringList splitLongWord(const QString &word, int maxVisual)
+{
+    QStringList pieces;
+    QString current;
+    int width = 0;
+    qsizetype breakAt = -1;
+    int widthAtBreak = 0;
+    char32_t previous = 0;
+    for (const char32_t cp : word.toUcs4()) {
+        const int w = codePointWidth(cp);
+        if (w > 0 && !followsLetter(cp) && !leadsLetter(previous)) {
+            breakAt = current.size();
+            widthAtBreak = width;
+        }
+        previous = cp;
+        if (w > 0 && width + w > maxVisual && breakAt > 0) {
+            pieces << current.left(breakAt);
+            current = current.mid(breakAt);
+            width -= widthAtBreak;
+            breakAt = -1;
+        }
+        current += QString::fromUcs4(&cp, 1);
+        width += w;
+    }
+    if (!current.isEmpty())
+        pieces << current;
+    return pieces;
+}
+
+} // namespace
+
 int PrinterService::_visualLength(const QString &text)
 {
-    // Only code points outside U+0300..U+0E4E take room in the count: Thai letters and marks count none.
+    // Thai counts as it shows: letters and spacing vowels 1, marks above and below 0.
     int length = 0;
     for (const char32_t cp : text.toUcs4())
-        if (cp < 0x300 || cp > 0xE4E)
-            ++length;
+        length += codePointWidth(cp);
     return length;
 }
 
@@ -419,6 +485,12 @@ QStringList PrinterService::_wrapVisual(const QString &text, int maxVisual)
             current = word;
         } else {
             current = candidate;
+        }
+        // Thai runs without spaces: a run wider than the row breaks between letters, never losing its end.
+        if (maxVisual > 0 && _visualLength(current) > maxVisual && hasThai(current)) {
+            QStringList parts = splitLongWord(current, maxVisual);
+            current = parts.takeLast();
+            pieces << parts;
         }
     }
     if (!current.isEmpty())

@@ -7,6 +7,7 @@
 #include "app/core/scheduler.h"
 #include "app/data/database_helper.h"
 #include "app/printing/print_result.h"
+#include "app/printing/receipt_settings_rules.h"
 #include "app/printing/windows_printer_service.h"
 
 #include <QDebug>
@@ -37,20 +38,7 @@ QString rowOrKey(const Json &row, const char *column, const QString &key)
     return PreferencesStore::instance().getString(key).value_or(QString()).trimmed();
 }
 
-std::optional<int> rowInt(const Json &row, const char *column)
-{
-    bool ok = false;
-    const int value = jsonText(row, column).trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-int rowIntOrKey(const Json &row, const char *column, const QString &key, int fallback)
-{
-    if (const std::optional<int> value = rowInt(row, column))
-        return *value;
-    const std::optional<qint64> stored = PreferencesStore::instance().getInt(key);
-    return stored ? int(std::clamp<qint64>(*stored, INT_MIN, INT_MAX)) : fallback;
-}
+using ReceiptSettingsRules::rowIntOrKey;
 
 // Leaves the chain however the job ends: completes its signal and frees the tail when it is still this job.
 struct ChainExit {

@@ -114,10 +114,11 @@ LaidOutText layOut(QString text, const QFont &font, double maxWidth, bool ellips
     return result;
 }
 
-void drawQr(QPainter &painter, const QString &data, double left, double top, double side)
+void drawQr(QPainter &painter, const QString &data, double left, double top, double side,
+            QRecLevel level = QR_ECLEVEL_M)
 {
     const QByteArray utf8 = data.toUtf8();
-    QRcode *code = utf8.isEmpty() ? nullptr : QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    QRcode *code = utf8.isEmpty() ? nullptr : QRcode_encodeString(utf8.constData(), 0, level, QR_MODE_8, 1);
     if (!code) {
         qWarning().noquote() << "[Printer] QR code could not be encoded";
         return;
@@ -291,6 +292,12 @@ void PrinterService::_paintText(QPainter &painter, const QString &text, bool bol
         }
         painter.fillPath(piece.translated(shift), Qt::black);
     }
+}
+
+void PrinterService::_drawQrCode(QPainter &painter, const QString &data, double left, double top, double side,
+                                 bool lowCorrection)
+{
+    drawQr(painter, data, left, top, side, lowCorrection ? QR_ECLEVEL_L : QR_ECLEVEL_M);
 }
 
 void PrinterService::_drawSeparatorDashes(QPainter &painter, double top, double surfaceWidth, double k)

@@ -2,6 +2,7 @@
 
 #include "app/kitchen/kitchen_screen.h"
 #include "app/pos/pos_screen.h"
+#include "app/printing/receipt_settings_screen.h"
 #include "app/shell/drawer/app_sidebar.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/progress_ring.h"
@@ -35,6 +36,11 @@ QWidget *storeScreen(StoreScreen screen, const QString &brandId)
     case StoreScreen::onboarding:
         route = QStringLiteral("/onboarding");
         break;
+    case StoreScreen::receiptSettings:
+        ReceiptSettingsScreen::setDrawerOpener([](QWidget *screen, const QString &brand) {
+            AppSidebar::openDrawer(screen, QStringLiteral("receipt_settings"), brand);
+        });
+        return new ReceiptSettingsScreen(brandId);
     }
     auto *pending = new PendingScreen(route);
     pending->setProperty("brandId", brandId);

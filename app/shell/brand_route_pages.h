@@ -8,7 +8,7 @@
 namespace app {
 
 // The screens that belong to one store.
-enum class StoreScreen { pos, kitchen, storeSettings, onboarding };
+enum class StoreScreen { pos, kitchen, storeSettings, onboarding, receiptSettings };
 
 // The screen of `brandId`. Screens this build does not have yet show the pending screen of their route.
 QWidget *storeScreen(StoreScreen screen, const QString &brandId);
@@ -44,6 +44,16 @@ class StoreSettingsScreenRoute : public BrandIdRoutePage {
     Q_OBJECT
 public:
     explicit StoreSettingsScreenRoute(QWidget *parent = nullptr) : BrandIdRoutePage(StoreScreen::storeSettings, parent)
+    {
+    }
+};
+
+// The receipt printing settings of this terminal.
+class ReceiptSettingsScreenRoute : public BrandIdRoutePage {
+    Q_OBJECT
+public:
+    explicit ReceiptSettingsScreenRoute(QWidget *parent = nullptr)
+        : BrandIdRoutePage(StoreScreen::receiptSettings, parent)
     {
     }
 };

@@ -27,7 +27,8 @@ private slots:
         QTest::newRow("login") << "/login" << RoutePage::Login;
         QTest::newRow("receipt history") << "/receipt_history" << RoutePage::ReceiptHistory;
         QTest::newRow("settings") << "/settings" << RoutePage::Settings;
-        QTest::newRow("profile, the last") << "/profile" << RoutePage::Profile;
+        QTest::newRow("profile") << "/profile" << RoutePage::Profile;
+        QTest::newRow("receipt settings, the last") << "/receipt_settings" << RoutePage::ReceiptSettings;
     }
 
     void lookup()

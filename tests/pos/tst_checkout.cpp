@@ -1,4 +1,4 @@
-#include "app/core/auto_print_queue.h"
+#include "tests/pos/recording_auto_print_queue.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/data/payment_repository.h"
@@ -92,7 +92,7 @@ class TestCheckout : public QObject {
     QTemporaryDir _prefs;
     std::unique_ptr<devserver::DevServer> _server;
     std::unique_ptr<DatabaseFolder> _folder;
-    app::RecordingAutoPrintQueue _queue;
+    pos_test::RecordingAutoPrintQueue _queue;
     app::pos::PaymentSeams _realSeams;
     QList<Json> _printed;
 

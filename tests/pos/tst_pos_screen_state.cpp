@@ -1,4 +1,4 @@
-#include "app/core/auto_print_queue.h"
+#include "tests/pos/recording_auto_print_queue.h"
 #include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
@@ -67,7 +67,7 @@ class TestPosScreenState : public QObject {
     QTemporaryDir _prefs;
     std::unique_ptr<devserver::DevServer> _server;
     std::unique_ptr<DatabaseFolder> _folder;
-    app::RecordingAutoPrintQueue _queue;
+    pos_test::RecordingAutoPrintQueue _queue;
 
     // A screen state started against the devserver, once its start-up has run.
     std::unique_ptr<PosScreenState> startedState(ScriptedView *view = nullptr)

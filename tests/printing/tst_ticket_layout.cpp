@@ -315,16 +315,54 @@ private slots:
                  QStringLiteral("R13 | Note: abcdefghijklmnopqrstuvwxyzabcd"));
         QCOMPARE(noteRows(QStringLiteral("one two three four five six seven eight")),
                  lines({"R13 | Note: one two three four five", "R13 |       six seven eight"}));
-        // Thai letters take no room in the count, so a Thai note stays on one row.
+        // Thai counts as it shows: letters and spacing vowels 1, marks above and below none.
         QCOMPARE(noteRows(QStringLiteral("ไม่ใส่ผักชี ไม่ใส่ต้นหอม ไม่เผ็ด แยกน้ำซุป ใส่ถุงแยก")),
-                 QStringLiteral("R13 | Note: ไม่ใส่ผักชี ไม่ใส่ต้นหอม ไม่เผ็ด แยกน้ำซุป ใส่ถุงแยก"));
+                 lines({"R13 | Note: ไม่ใส่ผักชี ไม่ใส่ต้นหอม ไม่เผ็ด", "R13 |       แยกน้ำซุป ใส่ถุงแยก"}));
         // The preview's scale: sizes rounded, the note limit 24 / 1.5 = 16.
         QCOMPARE(noteRows(QStringLiteral("one two three four five"), 1.5),
                  lines({"R20 | Note: one two three", "R20 |       four five"}));
 
-        QCOMPARE(PrinterService::_visualLength(QStringLiteral("ab ก้ข ๑๒")), 6); // Thai digits count
+        QCOMPARE(PrinterService::_visualLength(QStringLiteral("ab ก้ข ๑๒")), 8); // Thai digits count
+        QCOMPARE(PrinterService::_visualLength(QStringLiteral("ที่นั่ง")), 3);
+        QCOMPARE(PrinterService::_visualLength(QStringLiteral("น้ำ")), 2);
         QCOMPARE(PrinterService::_visualLength(QStringLiteral("αβγ déjà")), 5); // Greek counts none
         QCOMPARE(PrinterService::_visualLength(QStringLiteral("e\u0301")), 1);
+    }
+
+    // An allergy note written without spaces, three rows wide: every letter reaches the paper, each row
+    // full, no row starting with a mark torn from its letter.
+    void longThaiNotePrintsWhole()
+    {
+        const QString note = QStringLiteral("ไม่ใส่ถั่ว").repeated(12); // 6 counted letters each
+        QCOMPARE(PrinterService::_visualLength(note), 72);
+        const QStringList pieces = PrinterService::_wrapVisual(note, 24);
+        QCOMPARE(pieces.size(), 3);
+        QCOMPARE(pieces.join(QString()), note);
+        for (const QString &piece : pieces) {
+            QCOMPARE(PrinterService::_visualLength(piece), 24);
+            const char16_t first = piece.at(0).unicode();
+            QVERIFY(!(first == 0xE31 || (first >= 0xE34 && first <= 0xE3A) || (first >= 0xE47 && first <= 0xE4E)));
+        }
+        // A vowel written after its letter (ำ) or before it (เ) does not leave it at a row's edge.
+        QCOMPARE(PrinterService::_wrapVisual(QStringLiteral("กกกทำ"), 4), (QStringList{"กกก", "ทำ"}));
+        QCOMPARE(PrinterService::_wrapVisual(QStringLiteral("กกกเก"), 4), (QStringList{"กกก", "เก"}));
+
+        const Json ticket = {{"is_kitchen_ticket", true},
+                             {"order_id", "k-1"},
+                             {"items", Json::array({{{"product_name", "ผัดไทย"}, {"quantity", 1}, {"note", note.toStdString()}}})}};
+        const QString described = describe(ticket);
+        QVERIFY2(described.contains(QStringLiteral("R13 | Note: ") + pieces[0]), qPrintable(described));
+        QVERIFY(described.contains(QStringLiteral("R13 |       ") + pieces[1]));
+        QVERIFY(described.contains(QStringLiteral("R13 |       ") + pieces[2]));
+        // The picture: each note row is narrower than the row's text column at print scale (6 dots in, 22
+        // dots of margin on the right), so the renderer cuts nothing.
+        const QImage picture = PrinterService::_buildOrderImage(ticket, QString(), 1, std::nullopt, 0, false, true, false);
+        QCOMPARE(picture.width(), 372);
+        QFont font(QStringLiteral("Sarabun"));
+        font.setPixelSize(13 * 5);
+        const double column = (372 - 6 - 22) * 5;
+        for (const QString &piece : pieces)
+            QVERIFY(QFontMetricsF(font).horizontalAdvance(QStringLiteral("Note: ") + piece) < column);
     }
 };
 

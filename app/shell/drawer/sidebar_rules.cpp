@@ -64,6 +64,7 @@ const std::vector<SidebarEntry> &entries()
         {Kind::screen, "discount", {}, QStringLiteral("ส่วนลด/โปรโมชัน"), icons::localOffer, "/discount", true},
         {Kind::screen, "banner", {"banners"}, QStringLiteral("แบนเนอร์ร้าน"), icons::image, "/banner", true},
         {Kind::screen, "settings", {}, QStringLiteral("ตั้งค่าร้าน"), icons::storefront, "/settings", true},
+        {Kind::screen, "receipt_settings", {}, QStringLiteral("ตั้งค่าใบเสร็จ"), receiptLong, "/receipt_settings", true},
         {Kind::section, {}, {}, QStringLiteral("ธีม & ส่วนเสริม"), 0, {}, false},
     };
     return table;

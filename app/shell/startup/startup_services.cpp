@@ -4,6 +4,7 @@
 #include "app/core/env_file.h"
 #include "app/main.h"
 #include "app/data/app_notification_service.h"
+#include "app/printing/auto_print_service.h"
 #include "app/printing/printer_keep_alive_service.h"
 
 #include <QDebug>
@@ -82,9 +83,9 @@ QCoro::Task<> StartupServices::initializePushMessages(QString)
     co_await AppNotificationService::initialize();
 }
 
-QCoro::Task<> StartupServices::startAutoPrint(QString)
+QCoro::Task<> StartupServices::startAutoPrint(QString brandId)
 {
-    // The automatic print queue is not part of this build yet.
+    AutoPrintService::instance().start(brandId);
     co_return;
 }
 

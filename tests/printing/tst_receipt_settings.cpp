@@ -1,0 +1,198 @@
+// The receipt settings: what loads from the row and the keys, what a save writes (and that a failed save
+// is told), the sample receipt, and the test print on a loopback network printer.
+#include "app/core/preferences_store.h"
+#include "app/data/database_helper.h"
+#include "app/core/json_text.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/toast_card.h"
+#include "app/printing/printer_service.h"
+#include "app/printing/receipt_settings_rules.h"
+#include "app/printing/receipt_settings_screen.h"
+#include "app/printing/windows_printer_service.h"
+#include "tests/data/db_test_support.h"
+#include "tests/printing/print_test_env.h"
+#include "tests/printing/printer_doubles.h"
+
+#include <QtTest>
+
+using app::PreferencesStore;
+using app::PrinterService;
+namespace rules = app::ReceiptSettingsRules;
+
+namespace {
+
+const QString kBrand = QStringLiteral("b1");
+
+void writeRow(const QString &columns, const QString &values)
+{
+    testing::await(app::DatabaseHelper::instance().ensurePrinterSettingsTable());
+    dbtest::query(("INSERT OR REPLACE INTO printer_settings (brand_id, " + columns + ") VALUES ('b1', " + values + ")")
+                      .toStdString());
+}
+
+QString toastText()
+{
+    app::ToastCard *toast = app::AppToast::current();
+    return toast ? toast->message() : QString();
+}
+
+} // namespace
+
+class TestReceiptSettings : public QObject {
+    Q_OBJECT
+    printing_test::Environment _env;
+    std::unique_ptr<dbtest::DatabaseFolder> _db;
+    std::shared_ptr<printing_test::ScriptedSpooler> _spooler;
+
+private slots:
+    void init()
+    {
+        _env.reset();
+        _db = std::make_unique<dbtest::DatabaseFolder>();
+        _spooler = std::make_shared<printing_test::ScriptedSpooler>();
+        app::WindowsPrinterService::setBackend(_spooler);
+        app::AppToast::hide();
+    }
+    void cleanup()
+    {
+        PrinterService::networkPort = 9100;
+        _db.reset();
+    }
+    void cleanupTestCase() { app::WindowsPrinterService::setBackend(nullptr); }
+
+    void loadsNormalisedValues_data()
+    {
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("feed");
+        QTest::addColumn<int>("font");
+        QTest::addColumn<QString>("paper");
+        QTest::newRow("nothing stored") << "" << "" << 1 << 2 << 100 << "58mm";
+        QTest::newRow("copies 5") << "copies" << "5" << 2 << 2 << 100 << "58mm";
+        QTest::newRow("font 40") << "font_scale" << "40" << 1 << 2 << 70 << "58mm";
+        QTest::newRow("font 200") << "font_scale" << "200" << 1 << 2 << 150 << "58mm";
+        QTest::newRow("feed -3") << "feed_lines" << "-3" << 1 << 0 << 100 << "58mm";
+        QTest::newRow("other paper kept") << "paper_size" << "'A4'" << 1 << 2 << 100 << "A4";
+    }
+    void loadsNormalisedValues()
+    {
+        QFETCH(QString, columns);
+        QFETCH(QString, values);
+        if (!columns.isEmpty())
+            writeRow(columns, values);
+        const rules::Values loaded = testing::await(rules::loadSavedSettings(kBrand));
+        QTEST(loaded.copies, "copies");
+        QTEST(loaded.feedLines, "feed");
+        QTEST(loaded.fontScale, "font");
+        QTEST(loaded.paperSize, "paper");
+    }
+
+    void saveWritesBackAndKeepsBluetooth()
+    {
+        PreferencesStore &prefs = PreferencesStore::instance();
+        prefs.setInt(QStringLiteral("receipt_copies_b1"), 5);
+        prefs.setString(QStringLiteral("printer_mac_b1"), QStringLiteral("AA:BB:CC:DD:EE:FF"));
+        rules::Values values = testing::await(rules::loadSavedSettings(kBrand));
+        values.address = QStringLiteral(" 10.0.0.7 ");
+        testing::await(rules::persistPrinterSettings(kBrand, values));
+        QCOMPARE(prefs.getInt(QStringLiteral("receipt_copies_b1")), std::optional<qint64>(2));
+        QCOMPARE(prefs.getString(QStringLiteral("printer_ip_b1")), std::optional<QString>(QStringLiteral("10.0.0.7")));
+        QCOMPARE(prefs.getString(QStringLiteral("printer_mac_b1")), std::optional<QString>(QStringLiteral("AA:BB:CC:DD:EE:FF")));
+        const Json row = testing::await(app::DatabaseHelper::instance().getPrinterSettings(kBrand));
+        QCOMPARE(row["mac"], Json("AA:BB:CC:DD:EE:FF"));
+        QCOMPARE(app::jsonText(row, "copies"), QStringLiteral("2"));
+        // An empty address is stored as an empty text, not removed.
+        values.address.clear();
+        testing::await(rules::persistPrinterSettings(kBrand, values));
+        QCOMPARE(prefs.getString(QStringLiteral("printer_ip_b1")), std::optional<QString>(QString()));
+    }
+
+    void failedSaveIsReported()
+    {
+        PreferencesStore::instance().setFilePath(QStringLiteral("/proc/plattera-no-such-dir/prefs.json"));
+        QVERIFY_THROWS_EXCEPTION(rules::SaveError, testing::await(rules::persistPrinterSettings(kBrand, rules::Values{})));
+
+        app::ReceiptSettingsScreen screen(kBrand);
+        screen.resize(1280, 720);
+        screen.show();
+        QTRY_VERIFY(screen._isInitialized);
+        testing::await(screen._saveSettings());
+        QVERIFY2(toastText().startsWith(QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ")), qPrintable(toastText()));
+    }
+
+    void feedLabels()
+    {
+        QCOMPARE(rules::feedLabel(2), QStringLiteral("0.7 ซม."));
+        QCOMPARE(rules::feedLabel(20), QStringLiteral("7 ซม."));
+        QCOMPARE(rules::feedLabel(6), QStringLiteral("2 ซม."));
+    }
+
+    void sampleWithoutProducts()
+    {
+        const Json sample = rules::buildSampleReceipt(kBrand, {}, QStringLiteral("58mm"), QDateTime::currentDateTime());
+        QCOMPARE(sample["items"].size(), std::size_t(4));
+        QCOMPARE(sample["total_amount"], Json(200.0));
+        QCOMPARE(sample["brand_name"], Json("POS Plattera"));
+        QCOMPARE(sample["branch_number"], Json("00000"));
+        const QString lines = PrinterService::describeLines(
+            PrinterService::_buildOrderLines(sample, kBrand, 1, std::nullopt, 0, false, false, false));
+        QCOMPARE(lines.count(QStringLiteral("R15 | 1x ทดสอบพิมพ์ | 50.00")), 4);
+        QVERIFY2(lines.contains(QStringLiteral("| 200.00")), qPrintable(lines));
+    }
+
+    void sampleFromProductsAndStore()
+    {
+        PreferencesStore::instance().setString(
+            QStringLiteral("cached_brand_settings_b1"),
+            QStringLiteral("{\"name\":\"ร้านป้าแดง\",\"config\":{\"tax_id\":\"1234567890123\",\"branch_type\":\"branch\"}}"));
+        const QList<Json> rows{Json{{"name", " ต้มยำ "}, {"price", 120}}, Json{{"name", ""}, {"price", 0}},
+                               Json{{"name", "ข้าว"}, {"price", "abc"}}};
+        const Json sample = rules::buildSampleReceipt(kBrand, rows, QStringLiteral("80mm"), QDateTime::currentDateTime());
+        QCOMPARE(sample["items"][0]["product_name"], Json("ต้มยำ"));
+        QCOMPARE(sample["items"][1]["product_name"], Json("ทดสอบพิมพ์"));
+        QCOMPARE(sample["items"][1]["price"], Json(50.0));
+        QCOMPARE(sample["items"][2]["price"], Json(50.0));
+        QCOMPARE(sample["total_amount"], Json(270.0));
+        QCOMPARE(sample["company_name"], Json("ร้านป้าแดง"));
+        QCOMPARE(sample["branch_type"], Json("branch"));
+        QCOMPARE(sample["branch_number"], Json("00001"));
+    }
+
+    void wifiTestPrintReachesLoopbackPrinter()
+    {
+        printing_test::LoopbackPrinter printer;
+        PrinterService::networkPort = printer.port();
+        app::ReceiptSettingsScreen screen(kBrand);
+        screen.resize(1280, 720);
+        screen.show();
+        QTRY_VERIFY(screen._isInitialized);
+        screen.setMode(1);
+        testing::await(screen._handleTestPrint());
+        QCOMPARE(toastText(), QStringLiteral("กรุณากรอก IP Address ของเครื่องพิมพ์"));
+        screen.setIpText(QStringLiteral("127.0.0.1"));
+        testing::await(screen._handleTestPrint());
+        QTRY_COMPARE(printer.jobs.size(), 1);
+        QVERIFY(printer.jobs[0].endsWith(QByteArray("\x1D\x56\x00", 3)));
+        QCOMPARE(toastText(), QStringLiteral("พิมพ์ทดสอบผ่าน Wi-Fi สำเร็จ"));
+        // The test print saved the address first.
+        QCOMPARE(PreferencesStore::instance().getString(QStringLiteral("printer_ip_b1")),
+                 std::optional<QString>(QStringLiteral("127.0.0.1")));
+    }
+
+    void usbTestWithoutPrinterWarns()
+    {
+        app::ReceiptSettingsScreen screen(kBrand);
+        screen.resize(1280, 720);
+        screen.show();
+        screen.resize(1280, 720);
+        screen.show();
+        QTRY_VERIFY(screen._isInitialized);
+        testing::await(screen._handleTestPrint());
+        QCOMPARE(toastText(), QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB ก่อนกดพิมพ์ทดสอบ"));
+        QVERIFY(_spooler->jobs().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReceiptSettings)
+#include "tst_receipt_settings.moc"
