@@ -121,7 +121,8 @@ namespace cancellation {
 QCoro::Task<> storeWalkInCancellation(Json order, Json items, Json cancelledBy, QString now)
 {
     auto db = co_await DatabaseHelper::instance().database();
-    co_await db->transaction([order, items, cancelledBy, now](SqlExecutor &executor) mutable {
+    // Bound before it is awaited: GCC 12 destroys a closure built inside co_await twice.
+    auto job = [order, items, cancelledBy, now](SqlExecutor &executor) mutable {
         const QString orderId = jsonText(order, "id");
         const QString brandId = jsonText(order, "brand_id");
         // The draft's row is replaced: it keeps the time the sale began.
@@ -133,13 +134,14 @@ QCoro::Task<> storeWalkInCancellation(Json order, Json items, Json cancelledBy, 
         for (const Json &item : items)
             executor.insert("order_items", item, ConflictAlgorithm::Replace);
         executor.insert("sync_queue", queueRow(walkInCancelPayload(orderId, brandId, cancelledBy, now, order, items)));
-    });
+    };
+    co_await db->transaction(std::move(job));
 }
 
 QCoro::Task<> storeTableCancellation(QStringList orderIds, QString cancelledBy, QString now, Json payload)
 {
     auto db = co_await DatabaseHelper::instance().database();
-    co_await db->transaction([orderIds, cancelledBy, now, payload](SqlExecutor &executor) {
+    auto job = [orderIds, cancelledBy, now, payload](SqlExecutor &executor) {
         if (!orderIds.isEmpty()) {
             std::string sql =
                 "UPDATE orders SET status = ?, cancelled_by = ?, cancelled_at = ?, updated_at = ? WHERE id IN (";
@@ -152,13 +154,14 @@ QCoro::Task<> storeTableCancellation(QStringList orderIds, QString cancelledBy, 
             executor.rawUpdate(sql, args);
         }
         executor.insert("sync_queue", queueRow(payload));
-    });
+    };
+    co_await db->transaction(std::move(job));
 }
 
 QCoro::Task<> storeWalkInLineCancellation(WalkInLineCancellation change)
 {
     auto db = co_await DatabaseHelper::instance().database();
-    co_await db->transaction([change](SqlExecutor &executor) {
+    auto job = [change](SqlExecutor &executor) {
         const Json now = text(change.now);
         if (change.rowId)
             executor.rawUpdate(
@@ -195,7 +198,8 @@ QCoro::Task<> storeWalkInLineCancellation(WalkInLineCancellation change)
         }
         executor.insert("sync_queue",
                         queueRow(walkInCancelPayload(orderId, change.brandId, change.cancelledBy, change.now, order, items)));
-    });
+    };
+    co_await db->transaction(std::move(job));
 }
 
 } // namespace cancellation

@@ -176,16 +176,19 @@ CachedCatalogue readCatalogue(SqlExecutor &db, const QString &brandId)
 QCoro::Task<> storeCatalogue(std::shared_ptr<Database> db, QString brandId, std::shared_ptr<const Json> reply,
                              QString picturesDirectory)
 {
-    co_await db->transaction([brandId, reply, picturesDirectory](SqlExecutor &executor) {
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto replace = [brandId, reply, picturesDirectory](SqlExecutor &executor) {
         const QHash<QString, QString> kept =
             keepValidPictures(executor, brandId, listOf(*reply, "products"), picturesDirectory);
         replaceCatalogue(executor, brandId, *reply, kept);
-    });
+    };
+    co_await db->transaction(std::move(replace));
 }
 
 QCoro::Task<CachedCatalogue> loadCatalogue(std::shared_ptr<Database> db, QString brandId)
 {
-    co_return co_await db->run([brandId](SqlExecutor &executor) { return readCatalogue(executor, brandId); });
+    auto read = [brandId](SqlExecutor &executor) { return readCatalogue(executor, brandId); };
+    co_return co_await db->run(std::move(read));
 }
 
 } // namespace app::pos

@@ -117,7 +117,8 @@ QCoro::Task<> PosScreenState::_onCancelWalkInCartItemClick(int index)
     if (!_view)
         co_return;
     QPointer<PosScreenState> self(this);
-    const bool sure = co_await _view->confirmRemoveWalkInItem(lineName(entry, "name", "product_name"));
+    QString name = lineName(entry, "name", "product_name");
+    const bool sure = co_await _view->confirmRemoveWalkInItem(std::move(name));
     if (!self || !sure)
         co_return;
     // The line is found again: the cart may have changed while the question was open.
@@ -188,7 +189,8 @@ QCoro::Task<> PosScreenState::_onCancelTableOrderItemClick(int index)
         co_return;
     const QString groupId = jsonText(_selectedTableOrder, "id");
     QPointer<PosScreenState> self(this);
-    const bool sure = co_await _view->confirmCancelTableItem(lineName(item, "product_name", "name"));
+    QString name = lineName(item, "product_name", "name");
+    const bool sure = co_await _view->confirmCancelTableItem(std::move(name));
     if (!self || !sure)
         co_return;
     try {
@@ -197,7 +199,8 @@ QCoro::Task<> PosScreenState::_onCancelTableOrderItemClick(int index)
         const Json &ownOrder = jsonMember(item, "order_id");
         const QString orderId = ownOrder.is_null() ? groupId : jsonText(ownOrder);
         Json body = cancelOrderItemBody(itemId, orderId, _brandId, now);
-        const HttpResponse response = co_await ApiService::postAuth(ApiService::syncOffline(), std::move(body));
+        QString url = ApiService::syncOffline();
+        const HttpResponse response = co_await ApiService::postAuth(std::move(url), std::move(body));
         if (!self)
             co_return;
         if (const std::optional<QString> failure = replyFailure(response, 200, 201, false))
@@ -248,7 +251,8 @@ QCoro::Task<> PosScreenState::_showTableActionDialog(QString action)
         co_return;
     try {
         Json body = tableActionBody(action, sourceIds, jsonMember(*chosen, "id"));
-        const HttpResponse response = co_await ApiService::postAuth(ApiService::tableAction(), std::move(body));
+        QString url = ApiService::tableAction();
+        const HttpResponse response = co_await ApiService::postAuth(std::move(url), std::move(body));
         if (!self)
             co_return;
         if (const std::optional<QString> failure = replyFailure(response, 200, 299, true))

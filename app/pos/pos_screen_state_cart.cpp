@@ -210,7 +210,9 @@ QCoro::Task<> PosScreenState::_onEditCartItemOptions(int index)
     if (tableLine || !_walkInOrderId)
         co_return;
     try {
-        co_await drafts::updateItemValue(lineId, QStringLiteral("note"), newNote, nowIsoUtc());
+        QString column = QStringLiteral("note");
+        QString now = nowIsoUtc();
+        co_await drafts::updateItemValue(lineId, std::move(column), newNote, std::move(now));
     } catch (const std::exception &error) {
         qDebug().noquote() << "[POS] draft line note not stored: " << error.what();
     }
@@ -235,7 +237,10 @@ QCoro::Task<> PosScreenState::_onAddToppingToCartItem(int index)
     if (tableLine || !_walkInOrderId)
         co_return;
     try {
-        co_await drafts::updateItemValue(lineId, QStringLiteral("toppings_snapshot"), Json(toppings.dump()), nowIsoUtc());
+        QString column = QStringLiteral("toppings_snapshot");
+        QString now = nowIsoUtc();
+        Json text = toppings.dump();
+        co_await drafts::updateItemValue(lineId, std::move(column), std::move(text), std::move(now));
         if (self)
             co_await _updateWalkInDraftTotal();
     } catch (const std::exception &error) {

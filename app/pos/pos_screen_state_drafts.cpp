@@ -107,7 +107,10 @@ QCoro::Task<> PosScreenState::_updateWalkInDraftTotal()
 {
     if (!_walkInOrderId)
         co_return;
-    co_await drafts::updateTotal(*_walkInOrderId, _brandId, walkInTotal(), nowIsoUtc());
+    QString orderId = *_walkInOrderId;
+    QString now = nowIsoUtc();
+    QString brandId = _brandId;
+    co_await drafts::updateTotal(std::move(orderId), std::move(brandId), walkInTotal(), std::move(now));
 }
 
 QCoro::Task<> PosScreenState::_restoreWalkInDraftOrder()
@@ -318,7 +321,8 @@ QCoro::Task<> PosScreenState::_pauseWalkInBill()
         const QString draftId = co_await _ensureWalkInDraftOrder();
         if (!self)
             co_return;
-        co_await drafts::holdDraft(draftId, _brandId, label, nowIsoUtc());
+        QString now = nowIsoUtc();
+        co_await drafts::holdDraft(draftId, _brandId, label, std::move(now));
         if (!self)
             co_return;
         clearWalkInCart();
@@ -351,11 +355,13 @@ QCoro::Task<bool> PosScreenState::deletePausedBill(Json bill)
     if (!_view)
         co_return false;
     QPointer<PosScreenState> self(this);
-    const bool sure = co_await _view->confirmDeletePausedBill(heldBillLabel(bill));
+    QString label = heldBillLabel(bill);
+    const bool sure = co_await _view->confirmDeletePausedBill(std::move(label));
     if (!self || !sure)
         co_return false;
     try {
-        co_await drafts::deleteHeldBill(jsonText(bill, "id"), _brandId);
+        QString billId = jsonText(bill, "id");
+        co_await drafts::deleteHeldBill(std::move(billId), _brandId);
     } catch (const std::exception &error) {
         qDebug().noquote() << "[POS] Cannot delete held bill: " + errorText(error);
         if (self)

@@ -146,115 +146,140 @@ constexpr const char *kStoreLines = "order_id = ? AND order_id IN (SELECT id FRO
 
 } // namespace
 
-QCoro::Task<> writeOrder(Json row, bool replace)
+// Each statement runs in a job bound before it is awaited: GCC 12 destroys the temporaries of a
+// co_await expression twice.
+template <typename F>
+auto onWorker(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlExecutor &>>
 {
     auto db = co_await database();
-    co_await db->insert("orders", std::move(row), replace ? ConflictAlgorithm::Replace : ConflictAlgorithm::Ignore);
+    co_return co_await db->run(std::move(job));
+}
+
+template <typename F>
+QCoro::Task<> inTransaction(F job)
+{
+    auto db = co_await database();
+    co_await db->transaction(std::move(job));
+}
+
+QCoro::Task<> writeOrder(Json row, bool replace)
+{
+    auto job = [row, replace](SqlExecutor &executor) {
+        executor.insert("orders", row, replace ? ConflictAlgorithm::Replace : ConflictAlgorithm::Ignore);
+    };
+    co_await onWorker(std::move(job));
 }
 
 QCoro::Task<> writeItem(Json row)
 {
-    auto db = co_await database();
-    co_await db->insert("order_items", std::move(row), ConflictAlgorithm::Replace);
+    auto job = [row](SqlExecutor &executor) { executor.insert("order_items", row, ConflictAlgorithm::Replace); };
+    co_await onWorker(std::move(job));
 }
 
 QCoro::Task<> updateTotal(QString orderId, QString brandId, double total, QString now)
 {
-    auto db = co_await database();
-    SqlArgs args{Json(total), text(now), text(orderId), text(brandId)};
-    co_await db->rawUpdate("UPDATE orders SET total_price = ?, updated_at = ? WHERE id = ? AND brand_id = ?",
-                           std::move(args));
+    auto job = [orderId, brandId, total, now](SqlExecutor &executor) {
+        executor.rawUpdate("UPDATE orders SET total_price = ?, updated_at = ? WHERE id = ? AND brand_id = ?",
+                           {Json(total), text(now), text(orderId), text(brandId)});
+    };
+    co_await onWorker(std::move(job));
 }
 
 QCoro::Task<> updateItemValue(QString itemId, QString column, Json value, QString now)
 {
     if (column != QLatin1String("note") && column != QLatin1String("toppings_snapshot"))
         throw std::invalid_argument("not a line column an edit changes");
-    auto db = co_await database();
-    SqlArgs args{std::move(value), text(now), text(itemId)};
-    std::string sql = "UPDATE order_items SET " + column.toStdString() + " = ?, updated_at = ? WHERE id = ?";
-    co_await db->rawUpdate(std::move(sql), std::move(args));
+    auto job = [itemId, column, value, now](SqlExecutor &executor) {
+        executor.rawUpdate("UPDATE order_items SET " + column.toStdString() + " = ?, updated_at = ? WHERE id = ?",
+                           {value, text(now), text(itemId)});
+    };
+    co_await onWorker(std::move(job));
 }
 
 QCoro::Task<std::optional<StoredDraft>> latestPendingDraft(QString brandId)
 {
-    auto db = co_await database();
-    SqlArgs args{text(brandId), Json("pos"), Json("pending")};
-    const SqlRows orders = co_await db->query("orders", "brand_id = ? AND type = ? AND status = ?", std::move(args),
+    auto job = [brandId](SqlExecutor &executor) -> std::optional<StoredDraft> {
+        const SqlRows orders = executor.query("orders", "brand_id = ? AND type = ? AND status = ?",
+                                              {text(brandId), Json("pos"), Json("pending")},
                                               "updated_at DESC, created_at DESC", 1);
-    if (orders.empty() || jsonText(orders.front(), "id").isEmpty())
-        co_return std::nullopt;
-    StoredDraft draft;
-    draft.orderId = jsonText(orders.front(), "id");
-    SqlArgs itemArgs{text(draft.orderId)};
-    draft.items = co_await db->query("order_items", "order_id = ?", std::move(itemArgs), "created_at ASC");
-    co_return draft;
+        if (orders.empty() || jsonText(orders.front(), "id").isEmpty())
+            return std::nullopt;
+        StoredDraft draft;
+        draft.orderId = jsonText(orders.front(), "id");
+        draft.items = executor.query("order_items", "order_id = ?", {text(draft.orderId)}, "created_at ASC");
+        return draft;
+    };
+    co_return co_await onWorker(std::move(job));
 }
 
 QCoro::Task<SqlRows> pausedBills(QString brandId)
 {
-    auto db = co_await database();
-    SqlArgs args{Json("paused"), text(brandId)};
-    co_return co_await db->query("orders", "status = ? AND brand_id = ?", std::move(args), "created_at DESC");
+    auto job = [brandId](SqlExecutor &executor) {
+        return executor.query("orders", "status = ? AND brand_id = ?", {Json("paused"), text(brandId)},
+                              "created_at DESC");
+    };
+    co_return co_await onWorker(std::move(job));
 }
 
 QCoro::Task<bool> hasPausedBills(QString brandId)
 {
-    auto db = co_await database();
-    SqlArgs args{Json("paused"), text(brandId)};
-    const SqlRows rows = co_await db->rawQuery("SELECT id FROM orders WHERE status = ? AND brand_id = ? LIMIT 1",
-                                               std::move(args));
-    co_return !rows.empty();
+    auto job = [brandId](SqlExecutor &executor) {
+        return !executor.rawQuery("SELECT id FROM orders WHERE status = ? AND brand_id = ? LIMIT 1",
+                                  {Json("paused"), text(brandId)})
+                    .empty();
+    };
+    co_return co_await onWorker(std::move(job));
 }
 
 QCoro::Task<SqlRows> heldBillLines(QString billId, QString brandId)
 {
-    auto db = co_await database();
-    co_return co_await db->run([billId, brandId](SqlExecutor &executor) {
+    auto job = [billId, brandId](SqlExecutor &executor) {
         const SqlRows bill = executor.rawQuery("SELECT id FROM orders WHERE id = ? AND brand_id = ? AND status = ?",
                                                {text(billId), text(brandId), Json("paused")});
         if (bill.empty())
             noSuchBill();
         return executor.query("order_items", "order_id = ? AND (status IS NULL OR status != ?)",
                               {text(billId), Json("cancelled")});
-    });
+    };
+    co_return co_await onWorker(std::move(job));
 }
 
 QCoro::Task<> markRecalled(QString billId, QString brandId, QString now)
 {
-    auto db = co_await database();
-    SqlArgs args{Json("draft"), text(now), text(billId), text(brandId), Json("paused")};
-    const int changed = co_await db->rawUpdate(
-        "UPDATE orders SET status = ?, updated_at = ? WHERE id = ? AND brand_id = ? AND status = ?", std::move(args));
-    if (changed == 0)
-        noSuchBill();
+    auto job = [billId, brandId, now](SqlExecutor &executor) {
+        if (executor.rawUpdate("UPDATE orders SET status = ?, updated_at = ? WHERE id = ? AND brand_id = ? AND status = ?",
+                               {Json("draft"), text(now), text(billId), text(brandId), Json("paused")}) == 0)
+            noSuchBill();
+    };
+    co_await inTransaction(std::move(job));
 }
 
 QCoro::Task<> deleteHeldBill(QString billId, QString brandId)
 {
-    auto db = co_await database();
-    co_await db->transaction([billId, brandId](SqlExecutor &executor) {
+    auto job = [billId, brandId](SqlExecutor &executor) {
         executor.deleteRows("order_items", kStoreLines, {text(billId), text(brandId)});
         if (executor.deleteRows("orders", "id = ? AND brand_id = ?", {text(billId), text(brandId)}) == 0)
             noSuchBill();
-    });
+    };
+    co_await inTransaction(std::move(job));
 }
 
 QCoro::Task<> holdDraft(QString orderId, QString brandId, QString label, QString now)
 {
-    auto db = co_await database();
-    SqlArgs args{Json("paused"), text(label), text(now), text(orderId), text(brandId)};
-    const int changed = co_await db->rawUpdate(
-        "UPDATE orders SET status = ?, table_label = ?, updated_at = ? WHERE id = ? AND brand_id = ?", std::move(args));
-    if (changed == 0)
-        throw std::runtime_error("ไม่พบออเดอร์ร่างของตะกร้านี้");
+    auto job = [orderId, brandId, label, now](SqlExecutor &executor) {
+        if (executor.rawUpdate("UPDATE orders SET status = ?, table_label = ?, updated_at = ? WHERE id = ? AND brand_id = ?",
+                               {Json("paused"), text(label), text(now), text(orderId), text(brandId)}) == 0)
+            throw std::runtime_error("ไม่พบออเดอร์ร่างของตะกร้านี้");
+    };
+    co_await inTransaction(std::move(job));
 }
 
 QCoro::Task<> deleteDraftItems(QString orderId, QString brandId)
 {
-    auto db = co_await database();
-    SqlArgs args{text(orderId), text(brandId)};
-    co_await db->deleteRows("order_items", kStoreLines, std::move(args));
+    auto job = [orderId, brandId](SqlExecutor &executor) {
+        executor.deleteRows("order_items", kStoreLines, {text(orderId), text(brandId)});
+    };
+    co_await onWorker(std::move(job));
 }
 
 } // namespace drafts

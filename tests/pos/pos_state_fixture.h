@@ -109,7 +109,18 @@ public:
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     }
 
-    void cleanup() { folder.reset(); }
+    void cleanup()
+    {
+        // Work a case left running (a refetch after a cancellation) ends here, not in the next case's
+        // session, whose reset store would refuse its token and sign the terminal out.
+        for (int quiet = 0, seen = -1, round = 0; quiet < 2 && round < 30; ++round) {
+            QTest::qWait(100);
+            const int now = int(server->requests().size());
+            quiet = now == seen ? quiet + 1 : 0;
+            seen = now;
+        }
+        folder.reset();
+    }
 
     std::unique_ptr<app::pos::PosScreenState> start(ScriptedView *view)
     {

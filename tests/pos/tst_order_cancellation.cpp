@@ -130,9 +130,15 @@ private slots:
         QCOMPARE(payload["cancelledBy"], Json("unknown"));
         QCOMPARE(dbtest::count("orders"), qint64(1)); // the walk-in one: nothing local to mark for the table
 
-        QTRY_COMPARE(_fx.server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")).size(), 1);
-        testing::await(app::SyncManager(app::DatabaseHelper::instance()).runSyncWorker());
-        QCOMPARE(dbtest::count("sync_queue"), qint64(0));
+        // The next run (once the refused one has ended) is accepted.
+        auto uploaded = [] {
+            try {
+                testing::await(app::SyncManager(app::DatabaseHelper::instance()).runSyncWorker());
+            } catch (const std::exception &) {
+            }
+            return dbtest::count("sync_queue") == 0;
+        };
+        QTRY_VERIFY(uploaded());
         const Json &cancelled = _fx.server->store()["cancelled_orders"];
         QCOMPARE(int(cancelled.size()), 1);
         QCOMPARE(cancelled[0]["id"], Json(kDemoOrder));
@@ -203,7 +209,7 @@ private slots:
             _fx.server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"), devserver::Reply::text(body, status));
         testing::await(state->_handleCartItemRemove(0));
         QCOMPARE(view.asked, QStringList{QStringLiteral("cancelTableItem")});
-        const Json sent = *_fx.server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")).first().json();
+        const Json sent = _fx.server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")).first().json();
         QCOMPARE(keysOf(sent), (QStringList{"action", "itemId", "orderId", "brandId", "cancelledAt"}));
         QCOMPARE(sent["orderId"], Json(kDemoOrder));
         const Json item = state->_selectedTableOrder["order_items"][0];
