@@ -51,6 +51,20 @@ QLabel *iconTile(char16_t icon, const QColor &tile, const QColor &colour, int si
     return glyph;
 }
 
+// Widgets side by side in a row of a fixed height. A button's style sheet resets its minimum height, so
+// without the row a short dialog would squeeze it.
+QWidget *fixedRow(std::initializer_list<QWidget *> widgets, int height = 46, int spacing = 10)
+{
+    auto *row = new QWidget;
+    row->setFixedHeight(height);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget, 1);
+    return row;
+}
+
 // A text of at most two lines in `width`, cut with an ellipsis.
 QString twoLines(const QLabel *label, const QString &text, int width)
 {
@@ -92,16 +106,12 @@ PosConfirmDialog::PosConfirmDialog(const PosConfirmSpec &spec, QWidget *parent) 
     text->setText(twoLines(text, spec.text, kMaxWidth - 44));
     layout->addWidget(text);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
     QPushButton *refuse = spec.plainRefuse ? posButton(spec.refuse, PosButtonKind::Outline)
                                            : filledButton(spec.refuse, PosColors::greyPale, AppColors::textPrimary);
     refuse->setObjectName(QStringLiteral("PosConfirmRefuseButton"));
     auto *confirm = filledButton(spec.confirm, PosColors::rose, Qt::white);
     confirm->setObjectName(QStringLiteral("PosConfirmButton"));
-    buttons->addWidget(refuse, 1);
-    buttons->addWidget(confirm, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(fixedRow({refuse, confirm}));
     connect(refuse, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, Json(false)); });
     auto yes = [this] { ResponsiveModal::pop(this, Json(true)); };
     connect(confirm, &QPushButton::clicked, this, yes);
@@ -144,9 +154,9 @@ HeldBillChoiceDialog::HeldBillChoiceDialog(int billCount, const QString &label, 
     recall->setObjectName(QStringLiteral("HeldBillRecallButton"));
     auto *cancel = posButton(QStringLiteral("ยกเลิก"), PosButtonKind::Outline);
     cancel->setObjectName(QStringLiteral("HeldBillCancelButton"));
-    layout->addWidget(hold);
-    layout->addWidget(recall);
-    layout->addWidget(cancel);
+    layout->addWidget(fixedRow({hold}));
+    layout->addWidget(fixedRow({recall}));
+    layout->addWidget(fixedRow({cancel}));
     connect(hold, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, Json(1)); });
     connect(recall, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, Json(2)); });
     connect(cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
@@ -223,6 +233,7 @@ PausedBillListDialog::PausedBillListDialog(const Json &bills, bool merge, Delete
         choose->setObjectName(QStringLiteral("PausedBillChooseButton%1").arg(index));
         row->addWidget(remove);
         row->addWidget(choose);
+        card->setMinimumHeight(64);
         column->addWidget(card);
         connect(choose, &QPushButton::clicked, this, [this, bill] { ResponsiveModal::pop(this, bill); });
         connect(remove, &QPushButton::clicked, this, [this, bill] { askDelete(bill); });
@@ -235,7 +246,7 @@ PausedBillListDialog::PausedBillListDialog(const Json &bills, bool merge, Delete
 
     auto *close = posButton(QStringLiteral("ปิด"), PosButtonKind::Outline);
     close->setObjectName(QStringLiteral("PausedBillCloseButton"));
-    layout->addWidget(close);
+    layout->addWidget(fixedRow({close}));
     connect(close, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     if (firstChoice) {
         setFocusProxy(firstChoice);
@@ -297,7 +308,7 @@ TableActionDialog::TableActionDialog(const QString &action, const Json &candidat
         auto *row = new QPushButton;
         row->setObjectName(QStringLiteral("TableActionRow%1").arg(index++));
         row->setCursor(Qt::PointingHandCursor);
-        row->setFixedHeight(62);
+        row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; min-height: 0; }"
                                           "QPushButton:pressed, QPushButton:focus { border-color: %3; }")
                                .arg(AppColors::surfaceMuted.name(), AppColors::border.name(), PosColors::ink.name()));
@@ -323,7 +334,7 @@ TableActionDialog::TableActionDialog(const QString &action, const Json &candidat
         arrow->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::textSecondary.name()));
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(arrow);
-        column->addWidget(row);
+        column->addWidget(fixedRow({row}, 62));
         connect(row, &QPushButton::clicked, this, [this, table] { ResponsiveModal::pop(this, table); });
         if (!first)
             first = row;
@@ -333,7 +344,7 @@ TableActionDialog::TableActionDialog(const QString &action, const Json &candidat
 
     auto *cancel = posButton(QStringLiteral("ยกเลิก"), PosButtonKind::Outline);
     cancel->setObjectName(QStringLiteral("TableActionCancelButton"));
-    layout->addWidget(cancel);
+    layout->addWidget(fixedRow({cancel}));
     connect(cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     if (first) {
         setFocusProxy(first);
