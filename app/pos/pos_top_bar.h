@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QHBoxLayout;
+
 namespace app::pos {
 
 // One of the two mode buttons of the top bar: a mark, an optional label and an optional badge.
@@ -85,7 +87,7 @@ private:
     PosModeButton *_tables;
     PosModeButton *_pos;
     TableQrButton *_qr;
-    class QHBoxLayout *_row;
+    QHBoxLayout *_row;
 };
 
 } // namespace app::pos
