@@ -1,5 +1,6 @@
 #include "devserver/routes_auth.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,59 @@ Reply rejection(int status, const char *code, const char *message)
     return Reply::json(Json{{"success", false}, {"error", Json{{"code", code}, {"message", message}}}}, status);
 }
 
+// The open orders a cancellation names: `orderId` and every `orderIds` entry.
+std::vector<std::string> cancelledOrderIds(const Json &payload)
+{
+    std::vector<std::string> ids;
+    auto add = [&ids](const Json &value) {
+        const std::string id = text(value);
+        if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    };
+    add(member(payload, "orderId"));
+    const Json &list = member(payload, "orderIds");
+    if (list.is_array())
+        for (const Json &id : list)
+            add(id);
+    return ids;
+}
+
+// One item of the store's open order cancelled; who cancelled is the token's user.
+Reply cancelOrderItem(DevServer &server, const Json &payload, const Json &account)
+{
+    const std::string itemId = text(member(payload, "itemId"));
+    const std::string orderId = text(member(payload, "orderId"));
+    if (itemId.empty() || orderId.empty())
+        return rejection(400, "INVALID_PAYLOAD", "itemId and orderId are required");
+    Json &open = server.store()["unpaid_orders"];
+    if (open.is_array())
+        for (Json &order : open) {
+            if (text(member(order, "id")) != orderId)
+                continue;
+            if (text(member(order, "brand_id")) != text(member(account, "brand_id")))
+                return rejection(403, "FORBIDDEN_BRAND", "The order belongs to another store");
+            Json &items = order["order_items"];
+            if (items.is_array())
+                for (Json &item : items) {
+                    if (text(member(item, "id")) != itemId)
+                        continue;
+                    item["status"] = "cancelled";
+                    item["cancelled_by"] = member(account, "id");
+                    item["cancelled_at"] = member(payload, "cancelledAt");
+                    double total = 0;
+                    for (const Json &line : items)
+                        if (text(member(line, "status")) != "cancelled")
+                            total += member(line, "price").is_number() && member(line, "quantity").is_number()
+                                         ? line["price"].get<double>() * line["quantity"].get<double>()
+                                         : 0;
+                    order["total_price"] = total;
+                    return Reply::ok(Json{{"itemId", itemId}, {"orderId", orderId}});
+                }
+            return rejection(404, "ITEM_NOT_FOUND", "No such item in the order");
+        }
+    return rejection(404, "ORDER_NOT_FOUND", "No such open order");
+}
+
 } // namespace
 
 // POST /pos/sync keeps what it accepts under "synced" in the store: `sales` (every accepted payload, in
@@ -86,6 +140,20 @@ static RouteRegistrar registrar([](DevServer &server) {
             if (other != store)
                 return rejection(403, "FORBIDDEN_BRAND", "The sale belongs to another store");
 
+        const std::string action = text(member(payload, "action"));
+        if (action == "cancel_order_item")
+            return cancelOrderItem(server, payload, account);
+        std::vector<std::string> cancelled;
+        if (action == "cancel_order") {
+            cancelled = cancelledOrderIds(payload);
+            const Json &open = server.store()["unpaid_orders"];
+            if (open.is_array())
+                for (const Json &order : open)
+                    if (std::find(cancelled.begin(), cancelled.end(), text(member(order, "id"))) != cancelled.end() &&
+                        text(member(order, "brand_id")) != store)
+                        return rejection(403, "FORBIDDEN_BRAND", "The order belongs to another store");
+        }
+
         Json &synced = server.store()["synced"];
         if (!synced.is_object())
             synced = Json{{"sales", Json::array()}, {"keys", Json::object()}};
@@ -95,7 +163,31 @@ static RouteRegistrar registrar([](DevServer &server) {
             key = store + "/" + key;
         if (!key.empty() && synced["keys"].contains(key))
             return Reply::ok(Json{{"key", key}, {"duplicate", true}});
-        synced["sales"].push_back(payload);
+        if (action == "cancel_order") {
+            // The cancelling user is the token's, whatever the terminal wrote.
+            Json recorded = payload;
+            recorded["cancelledBy"] = member(account, "id");
+            Json &open = server.store()["unpaid_orders"];
+            Json &closed = server.store()["cancelled_orders"];
+            if (!closed.is_array())
+                closed = Json::array();
+            if (open.is_array())
+                for (auto it = open.begin(); it != open.end();) {
+                    if (std::find(cancelled.begin(), cancelled.end(), text(member(*it, "id"))) == cancelled.end()) {
+                        ++it;
+                        continue;
+                    }
+                    Json order = *it;
+                    order["status"] = "cancelled";
+                    order["cancelled_by"] = member(account, "id");
+                    order["cancelled_at"] = member(payload, "cancelledAt");
+                    closed.push_back(std::move(order));
+                    it = open.erase(it);
+                }
+            synced["sales"].push_back(std::move(recorded));
+        } else {
+            synced["sales"].push_back(payload);
+        }
         if (!key.empty())
             synced["keys"][key] = true;
         return Reply::ok(Json{{"key", key}, {"duplicate", false}});

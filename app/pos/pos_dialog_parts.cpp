@@ -140,7 +140,8 @@ QLabel *posText(const QString &text, int pixelSize, int weight, const QColor &co
     return label;
 }
 
-QWidget *posDialogHeader(char16_t icon, const QString &title, const QString &subtitle, const QColor &tile)
+QWidget *posDialogHeader(char16_t icon, const QString &title, const QString &subtitle, const QColor &tile,
+                         const QColor &iconColour)
 {
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
@@ -150,7 +151,8 @@ QWidget *posDialogHeader(char16_t icon, const QString &title, const QString &sub
     glyph->setAlignment(Qt::AlignCenter);
     glyph->setFixedSize(44, 44);
     glyph->setFont(AppFonts::icon(22));
-    glyph->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px;").arg(tile.name()));
+    glyph->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 14px;").arg(tile.name(), iconColour.name()));
     row->addWidget(glyph, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -322,18 +322,17 @@ Json PosScreen::productsShown() const
     return shown;
 }
 
-void PosScreen::notYet()
-{
-    // Payment, held bills, cancellations and kitchen tickets arrive with their own screens.
-    _notices->toast(QStringLiteral("ฟังก์ชันนี้ยังไม่เปิดให้ใช้งานในเครื่องนี้"), false);
-}
-
 QCoro::Task<> PosScreen::removeItem(int index, bool inSheet)
 {
-    Q_UNUSED(index);
+    // Every change goes through the state, which redraws the screen and an open sheet.
     Q_UNUSED(inSheet);
-    notYet();
-    co_return;
+    QPointer<PosScreen> self(this);
+    PosScreenState *state = _state;
+    co_await state->_handleCartItemRemove(index);
+    if (!self)
+        co_return;
+    if (!state->_selectedTableOrder.is_null() && state->_totalItems() == 0)
+        co_await state->_onCancelOrderClick(true);
 }
 
 CartPanelInputs PosScreen::cartInputs(bool inSheet)
@@ -366,7 +365,7 @@ CartPanelInputs PosScreen::cartInputs(bool inSheet)
     if (!posMode)
         in.onCancelTableOrder = [self] {
             if (self)
-                self->notYet();
+                self->_state->_onCancelOrderClick();
         };
     if (s->_totalItems() >= 1)
         in.onPrintKitchen = [self] {
@@ -376,7 +375,7 @@ CartPanelInputs PosScreen::cartInputs(bool inSheet)
     if (posMode && !tableSelected && s->_cartItems.is_array() && !s->_cartItems.empty())
         in.onClearCart = [self] {
             if (self)
-                self->notYet();
+                self->_state->_onCancelOrderClick();
         };
     in.onPaymentMethodChanged = [self](const QString &method) {
         if (self)
@@ -396,9 +395,12 @@ CartPanelInputs PosScreen::cartInputs(bool inSheet)
     if (tableSelected) {
         in.onMoveTable = [self] {
             if (self)
-                self->notYet();
+                self->_state->_showTableActionDialog(QStringLiteral("move"));
         };
-        in.onMergeTable = in.onMoveTable;
+        in.onMergeTable = [self] {
+            if (self)
+                self->_state->_showTableActionDialog(QStringLiteral("merge"));
+        };
     }
     in.onAddTopping = [self](int index) {
         if (self)
@@ -411,9 +413,9 @@ CartPanelInputs PosScreen::cartInputs(bool inSheet)
     in.hasItemOptions = [self](int index) { return self && self->_state->_hasItemOptions(index); };
     in.formatCurrency = money;
     if (posMode && !tableSelected)
-        in.onHoldAction = [self](int) {
+        in.onHoldAction = [self](int mode) {
             if (self)
-                self->notYet();
+                self->_state->_handleSmartHoldAction(mode);
         };
     in.hasPausedBills = s->_hasPausedBills;
     return in;

@@ -84,7 +84,6 @@ protected:
 private:
     void applyLayout();
     void setBounce(bool bouncing);
-    void notYet();
     QCoro::Task<> checkSession();
     QCoro::Task<> removeItem(int index, bool inSheet);
 

@@ -124,7 +124,12 @@ QCoro::Task<> PosScreenState::_loadSessionAndInit()
     if (!self || !mounted())
         co_return;
 
-    // The walk-in draft and the held bills are restored here once they are kept locally.
+    co_await _restoreWalkInDraftOrder();
+    if (!self || !mounted())
+        co_return;
+    co_await _checkPausedBillsCount();
+    if (!self || !mounted())
+        co_return;
 
     std::optional<QString> token;
     try {

@@ -183,6 +183,37 @@ public:
     QCoro::Task<> _postTableCheckout(Json body, QString orderId);
     QCoro::Task<> _notifyOrderPaid(QString brandId, QString tableLabel);
 
+    // ---- walk-in drafts and held bills (pos_screen_state_drafts.cpp) ----
+    // The walk-in draft's id; creates its "pending" row when the cart has none.
+    QCoro::Task<QString> _ensureWalkInDraftOrder();
+    QCoro::Task<> _upsertWalkInDraftItem(QString createdAt, QString lineId, Json note, QString orderId,
+                                         PriceBreakdown price, Json product, int quantity, QString size,
+                                         std::optional<Json> toppingsSnapshot = std::nullopt);
+    QCoro::Task<> _updateWalkInDraftTotal();
+    // At start: the store's latest "pending" draft back into an empty cart.
+    QCoro::Task<> _restoreWalkInDraftOrder();
+    QCoro::Task<> _checkPausedBillsCount();
+    // Recalls a held bill as the cart (merge false) or adds its lines to the cart (merge true).
+    QCoro::Task<> _loadAndMergePausedBill(QString billId, QString label, bool merge);
+    // The hold button: 0 decides by the cart and the held bills, 1 holds the cart, 2 recalls merged.
+    QCoro::Task<> _handleSmartHoldAction(int mode = 0);
+    QCoro::Task<> _pauseWalkInBill();
+    QCoro::Task<> _showSelectPausedBillDialog(Json bills, bool merge);
+    // A held bill's delete icon: asks, deletes (true), then runs the hold action again.
+    QCoro::Task<bool> deletePausedBill(Json bill);
+    QCoro::Task<> afterPausedBillDeleted();
+
+    // ---- cancellations, table merge and move (pos_screen_state_cancel.cpp) ----
+    // Cancels the walk-in cart or the selected table order offline, with its sync-queue row.
+    QCoro::Task<> _onCancelOrderClick(bool skipConfirm = false);
+    // A line's remove action: the walk-in line, or the selected table order's item.
+    QCoro::Task<> _handleCartItemRemove(int index);
+    QCoro::Task<> _onCancelWalkInCartItemClick(int index);
+    QCoro::Task<> _onCancelTableOrderItemClick(int index);
+    void _markSelectedTableItemCancelled(const QString &cancelledAt, const QString &itemId, const QString &cancelledBy);
+    // "merge" or "move" the selected table order to a table the cashier picks.
+    QCoro::Task<> _showTableActionDialog(QString action);
+
     // ---- fields, with their initial values ----
     std::function<void()> _mobileCartSetState; // set by the screen while the mobile cart sheet is open
     bool _cartBounce = false;
@@ -234,7 +265,13 @@ signals:
 
 private:
     // The walk-in line's row in the local draft; the draft store comes with held bills.
-    void _persistWalkInCartItem(const Json &line);
+    void _persistWalkInCartItem(const Json &line, const Json &product, const PriceBreakdown &price);
+    QCoro::Task<> persistWalkInLine(QString now, QString orderId, Json note, QString lineId, PriceBreakdown price,
+                                    Json product, int quantity, QString size, std::optional<Json> toppings);
+    // The sum of the walk-in lines, whatever the screen shows.
+    double walkInTotal() const;
+    // An empty walk-in cart without a draft.
+    void clearWalkInCart();
     // Applies a decoded "/pos/init" reply; returns the orders found new.
     Json applyPosInit(const Json &reply);
     void matchSelectedTableOrder();

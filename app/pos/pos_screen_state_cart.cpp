@@ -4,6 +4,7 @@
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
 #include "app/pos/product_options.h"
+#include "app/pos/walk_in_drafts.h"
 
 #include <QDebug>
 
@@ -37,7 +38,7 @@ QCoro::Task<> PosScreenState::_addToCart(Json product, QString size, std::option
         });
         _triggerCartBounce();
         if (at >= 0)
-            _persistWalkInCartItem(_cartItems[size_t(at)]);
+            _persistWalkInCartItem(_cartItems[size_t(at)], product, price);
         co_return;
     }
     setState([&] {
@@ -54,11 +55,6 @@ QCoro::Task<> PosScreenState::_addToCart(Json product, QString size, std::option
         _selectedTableOrder["order_items"] = std::move(items);
     });
     _triggerCartBounce();
-}
-
-void PosScreenState::_persistWalkInCartItem(const Json &line)
-{
-    Q_UNUSED(line);
 }
 
 double PosScreenState::_rawTotal() const
@@ -211,7 +207,15 @@ QCoro::Task<> PosScreenState::_onEditCartItemOptions(int index)
     const QString lineId = jsonText(jsonMember(line, tableLine ? "id" : "order_item_id"));
     if (setLineValue(tableLine, lineId, "note", newNote) && tableLine)
         _triggerCartBounce();
-    // A walk-in line's stored draft row follows once drafts are kept locally.
+    if (tableLine || !_walkInOrderId)
+        co_return;
+    try {
+        QString column = QStringLiteral("note");
+        QString now = nowIsoUtc();
+        co_await drafts::updateItemValue(lineId, std::move(column), newNote, std::move(now));
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[POS] draft line note not stored: " << error.what();
+    }
 }
 
 QCoro::Task<> PosScreenState::_onAddToppingToCartItem(int index)
@@ -230,6 +234,18 @@ QCoro::Task<> PosScreenState::_onAddToppingToCartItem(int index)
     const Json toppings = decodeToppingsList(*chosen);
     if (setLineValue(tableLine, lineId, "toppings_snapshot", toppings) && tableLine)
         _triggerCartBounce();
+    if (tableLine || !_walkInOrderId)
+        co_return;
+    try {
+        QString column = QStringLiteral("toppings_snapshot");
+        QString now = nowIsoUtc();
+        Json text = toppings.dump();
+        co_await drafts::updateItemValue(lineId, std::move(column), std::move(text), std::move(now));
+        if (self)
+            co_await _updateWalkInDraftTotal();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[POS] draft line toppings not stored: " << error.what();
+    }
 }
 
 bool PosScreenState::setLineValue(bool tableLine, const QString &lineId, const char *key, const Json &value)

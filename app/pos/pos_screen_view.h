@@ -72,6 +72,25 @@ public:
     // The printer-failure dialog with the failed job for retrying.
     virtual QCoro::Task<> showPrinterFailure(QString brandId, PrintJob retryJob, QString title,
                                              std::optional<PrintResult> pending);
+
+    // ---- held bills, cancellations, table merge and move (pos_screen_view_bills.cpp) ----
+    // "ยืนยันยกเลิกออเดอร์": true on "ใช่, ยกเลิกออเดอร์".
+    virtual QCoro::Task<bool> confirmCancelOrder();
+    // "ยืนยันยกเลิกรายการ" for one item of a table order.
+    virtual QCoro::Task<bool> confirmCancelTableItem(QString name);
+    // "ยืนยันลบสินค้า" for one walk-in line.
+    virtual QCoro::Task<bool> confirmRemoveWalkInItem(QString name);
+    // "จัดการบิลพักค้าง" while the cart has lines: 1 holds a new bill, 2 recalls into the cart, none
+    // does nothing. `label` names the one held bill when there is one.
+    virtual QCoro::Task<std::optional<int>> askHeldBillAction(int billCount, QString label);
+    // The list of held bills (merge or recall form): the bill chosen, or none. `onDelete` asks and deletes
+    // one bill; when it answers true the list closes.
+    virtual QCoro::Task<std::optional<Json>> showPausedBillList(Json bills, bool merge,
+                                                                std::function<QCoro::Task<bool>(Json)> onDelete);
+    // "ลบบิลที่พักไว้": true on "ลบ".
+    virtual QCoro::Task<bool> confirmDeletePausedBill(QString label);
+    // The target table of a merge or move ("merge", "move"), or none.
+    virtual QCoro::Task<std::optional<Json>> showTableActionDialog(QString action, Json candidates);
 };
 
 } // namespace app::pos

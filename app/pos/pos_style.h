@@ -40,6 +40,7 @@ inline constexpr char16_t block = 0xe14b;
 inline constexpr char16_t brokenImage = 0xe3ad;
 inline constexpr char16_t callMerge = 0xe0b3;
 inline constexpr char16_t camera = 0xe412;
+inline constexpr char16_t cancel = 0xe5c9;
 inline constexpr char16_t check = 0xe5ca;
 inline constexpr char16_t checklist = 0xe6b1;
 inline constexpr char16_t close = 0xe5cd;

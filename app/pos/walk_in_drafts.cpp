@@ -1,0 +1,287 @@
+#include "app/pos/walk_in_drafts.h"
+
+#include "app/core/json_lookup.h"
+#include "app/core/json_number.h"
+#include "app/core/json_text.h"
+#include "app/data/database_helper.h"
+#include "app/pos/cart_item.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace app::pos {
+
+QString toppingsKey(const Json &toppings)
+{
+    QStringList parts;
+    for (const Json &entry : decodeToppingsList(toppings)) {
+        const Json &id = jsonFirstPresent(entry, {"topping_id", "id"});
+        const Json &qty = jsonFirstPresent(entry, {"qty", "quantity"});
+        parts << jsonText(id) + QLatin1Char(':') + (qty.is_null() ? QStringLiteral("1") : jsonText(qty));
+    }
+    std::sort(parts.begin(), parts.end());
+    return parts.join(QLatin1Char(','));
+}
+
+namespace {
+
+bool sameNoteOrBothMissing(const Json &a, const Json &b)
+{
+    if (a.is_null() || b.is_null())
+        return a.is_null() && b.is_null();
+    return jsonText(a) == jsonText(b);
+}
+
+int quantityOf(const Json &line)
+{
+    return int(jsonNumberOr(jsonMember(line, "qty"), 1));
+}
+
+} // namespace
+
+Json mergeHeldBillLines(Json cart, const Json &billLines)
+{
+    if (!cart.is_array())
+        cart = Json::array();
+    if (!billLines.is_array())
+        return cart;
+    for (const Json &line : billLines) {
+        const QString key = toppingsKey(jsonMember(line, "toppings_snapshot"));
+        auto equal = std::find_if(cart.begin(), cart.end(), [&](const Json &candidate) {
+            return sameId(jsonMember(candidate, "id"), jsonMember(line, "id")) &&
+                   jsonText(jsonMember(candidate, "variant")) == jsonText(jsonMember(line, "variant")) &&
+                   toppingsKey(jsonMember(candidate, "toppings_snapshot")) == key &&
+                   sameNoteOrBothMissing(jsonMember(candidate, "note"), jsonMember(line, "note"));
+        });
+        if (equal != cart.end()) {
+            (*equal)["qty"] = quantityOf(*equal) + quantityOf(line);
+            continue;
+        }
+        Json copy = line;
+        copy["order_item_id"] = newUuid().toStdString();
+        cart.push_back(std::move(copy));
+    }
+    return cart;
+}
+
+QString nextHeldBillLabel(const Json &bills)
+{
+    static const QRegularExpression numbered(QStringLiteral("^พักบิล\\s*(\\d+)$"));
+    int highest = 0;
+    if (bills.is_array())
+        for (const Json &bill : bills) {
+            const QRegularExpressionMatch match = numbered.match(jsonText(bill, "table_label"));
+            if (match.hasMatch())
+                highest = std::max(highest, match.captured(1).toInt());
+        }
+    return QStringLiteral("พักบิล ") + QString::number(highest + 1);
+}
+
+QString heldBillLabel(const Json &bill)
+{
+    const Json &label = jsonMember(bill, "table_label");
+    return label.is_null() ? QStringLiteral("บิลพักไว้") : jsonText(label);
+}
+
+Json walkInDraftRow(const QString &orderId, const QString &brandId, const QString &now)
+{
+    Json row = Json::object();
+    row["id"] = orderId.toStdString();
+    row["brand_id"] = brandId.toStdString();
+    row["table_label"] = "Walk-in";
+    row["status"] = "pending";
+    row["total_price"] = 0.0;
+    row["type"] = "pos";
+    row["created_at"] = now.toStdString();
+    row["updated_at"] = now.toStdString();
+    return row;
+}
+
+Json walkInDraftItemRow(const QString &createdAt, const QString &lineId, const Json &note, const QString &orderId,
+                        const PriceBreakdown &price, const Json &product, int quantity, const QString &size,
+                        const std::optional<Json> &toppings)
+{
+    Json row = Json::object();
+    row["id"] = lineId.toStdString();
+    row["order_id"] = orderId.toStdString();
+    row["product_id"] = jsonMember(product, "id");
+    row["product_name"] = jsonMember(product, "name");
+    row["quantity"] = quantity;
+    row["price"] = price.final;
+    row["original_price"] = price.original;
+    row["discount"] = price.discount;
+    row["variant"] = size.toStdString();
+    row["promotion_snapshot"] = price.promotionSnapshot.is_null() ? std::string("{}") : price.promotionSnapshot.dump();
+    row["status"] = "active";
+    row["created_at"] = createdAt.toStdString();
+    row["updated_at"] = nowIsoUtc().toStdString();
+    row["note"] = note;
+    row["toppings_snapshot"] = toppings ? Json(toppings->dump()) : Json();
+    return row;
+}
+
+namespace drafts {
+
+namespace {
+
+QCoro::Task<std::shared_ptr<Database>> database()
+{
+    co_return co_await DatabaseHelper::instance().database();
+}
+
+Json text(const QString &value)
+{
+    return value.toStdString();
+}
+
+// "order_id = ?" for the lines of one of the store's orders.
+constexpr const char *kStoreLines = "order_id = ? AND order_id IN (SELECT id FROM orders WHERE brand_id = ?)";
+
+[[noreturn]] void noSuchBill()
+{
+    throw std::runtime_error("ไม่พบบิลที่พักไว้ของร้านนี้");
+}
+
+} // namespace
+
+// Each statement runs in a job bound before it is awaited: GCC 12 destroys the temporaries of a
+// co_await expression twice.
+template <typename F>
+auto onWorker(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlExecutor &>>
+{
+    auto db = co_await database();
+    co_return co_await db->run(std::move(job));
+}
+
+template <typename F>
+QCoro::Task<> inTransaction(F job)
+{
+    auto db = co_await database();
+    co_await db->transaction(std::move(job));
+}
+
+QCoro::Task<> writeOrder(Json row, bool replace)
+{
+    auto job = [row, replace](SqlExecutor &executor) {
+        executor.insert("orders", row, replace ? ConflictAlgorithm::Replace : ConflictAlgorithm::Ignore);
+    };
+    co_await onWorker(std::move(job));
+}
+
+QCoro::Task<> writeItem(Json row)
+{
+    auto job = [row](SqlExecutor &executor) { executor.insert("order_items", row, ConflictAlgorithm::Replace); };
+    co_await onWorker(std::move(job));
+}
+
+QCoro::Task<> updateTotal(QString orderId, QString brandId, double total, QString now)
+{
+    auto job = [orderId, brandId, total, now](SqlExecutor &executor) {
+        executor.rawUpdate("UPDATE orders SET total_price = ?, updated_at = ? WHERE id = ? AND brand_id = ?",
+                           {Json(total), text(now), text(orderId), text(brandId)});
+    };
+    co_await onWorker(std::move(job));
+}
+
+QCoro::Task<> updateItemValue(QString itemId, QString column, Json value, QString now)
+{
+    if (column != QLatin1String("note") && column != QLatin1String("toppings_snapshot"))
+        throw std::invalid_argument("not a line column an edit changes");
+    auto job = [itemId, column, value, now](SqlExecutor &executor) {
+        executor.rawUpdate("UPDATE order_items SET " + column.toStdString() + " = ?, updated_at = ? WHERE id = ?",
+                           {value, text(now), text(itemId)});
+    };
+    co_await onWorker(std::move(job));
+}
+
+QCoro::Task<std::optional<StoredDraft>> latestPendingDraft(QString brandId)
+{
+    auto job = [brandId](SqlExecutor &executor) -> std::optional<StoredDraft> {
+        const SqlRows orders = executor.query("orders", "brand_id = ? AND type = ? AND status = ?",
+                                              {text(brandId), Json("pos"), Json("pending")},
+                                              "updated_at DESC, created_at DESC", 1);
+        if (orders.empty() || jsonText(orders.front(), "id").isEmpty())
+            return std::nullopt;
+        StoredDraft draft;
+        draft.orderId = jsonText(orders.front(), "id");
+        draft.items = executor.query("order_items", "order_id = ?", {text(draft.orderId)}, "created_at ASC");
+        return draft;
+    };
+    co_return co_await onWorker(std::move(job));
+}
+
+QCoro::Task<SqlRows> pausedBills(QString brandId)
+{
+    auto job = [brandId](SqlExecutor &executor) {
+        return executor.query("orders", "status = ? AND brand_id = ?", {Json("paused"), text(brandId)},
+                              "created_at DESC");
+    };
+    co_return co_await onWorker(std::move(job));
+}
+
+QCoro::Task<bool> hasPausedBills(QString brandId)
+{
+    auto job = [brandId](SqlExecutor &executor) {
+        return !executor.rawQuery("SELECT id FROM orders WHERE status = ? AND brand_id = ? LIMIT 1",
+                                  {Json("paused"), text(brandId)})
+                    .empty();
+    };
+    co_return co_await onWorker(std::move(job));
+}
+
+QCoro::Task<SqlRows> heldBillLines(QString billId, QString brandId)
+{
+    auto job = [billId, brandId](SqlExecutor &executor) {
+        const SqlRows bill = executor.rawQuery("SELECT id FROM orders WHERE id = ? AND brand_id = ? AND status = ?",
+                                               {text(billId), text(brandId), Json("paused")});
+        if (bill.empty())
+            noSuchBill();
+        return executor.query("order_items", "order_id = ? AND (status IS NULL OR status != ?)",
+                              {text(billId), Json("cancelled")});
+    };
+    co_return co_await onWorker(std::move(job));
+}
+
+QCoro::Task<> markRecalled(QString billId, QString brandId, QString now)
+{
+    auto job = [billId, brandId, now](SqlExecutor &executor) {
+        if (executor.rawUpdate("UPDATE orders SET status = ?, updated_at = ? WHERE id = ? AND brand_id = ? AND status = ?",
+                               {Json("draft"), text(now), text(billId), text(brandId), Json("paused")}) == 0)
+            noSuchBill();
+    };
+    co_await inTransaction(std::move(job));
+}
+
+QCoro::Task<> deleteHeldBill(QString billId, QString brandId)
+{
+    auto job = [billId, brandId](SqlExecutor &executor) {
+        executor.deleteRows("order_items", kStoreLines, {text(billId), text(brandId)});
+        if (executor.deleteRows("orders", "id = ? AND brand_id = ?", {text(billId), text(brandId)}) == 0)
+            noSuchBill();
+    };
+    co_await inTransaction(std::move(job));
+}
+
+QCoro::Task<> holdDraft(QString orderId, QString brandId, QString label, QString now)
+{
+    auto job = [orderId, brandId, label, now](SqlExecutor &executor) {
+        if (executor.rawUpdate("UPDATE orders SET status = ?, table_label = ?, updated_at = ? WHERE id = ? AND brand_id = ?",
+                               {Json("paused"), text(label), text(now), text(orderId), text(brandId)}) == 0)
+            throw std::runtime_error("ไม่พบออเดอร์ร่างของตะกร้านี้");
+    };
+    co_await inTransaction(std::move(job));
+}
+
+QCoro::Task<> deleteDraftItems(QString orderId, QString brandId)
+{
+    auto job = [orderId, brandId](SqlExecutor &executor) {
+        executor.deleteRows("order_items", kStoreLines, {text(orderId), text(brandId)});
+    };
+    co_await onWorker(std::move(job));
+}
+
+} // namespace drafts
+
+} // namespace app::pos

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/data/sql_executor.h"
+#include "app/pos/pos_pricing.h"
+#include "engine/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// The walk-in cart's copy in the local database (an `orders` row "pending", one `order_items` row per
+// line) and the held bills ("paused" rows with their lines). Every read and write of a draft or a held
+// bill names the store: one terminal can be signed in to several stores, and a bill held under one must
+// never be listed, counted or sold under another.
+namespace app::pos {
+
+// Identifies a toppings list whatever its order: "topping_id:qty" of each entry, sorted, joined by ",".
+QString toppingsKey(const Json &toppings);
+
+// The held bill's lines added to the cart: a line equal in product, size, toppings and note raises the
+// cart line's quantity; any other is appended with a new `order_item_id`.
+Json mergeHeldBillLines(Json cart, const Json &billLines);
+
+// "พักบิล " + (the largest number of the bills' "พักบิล N" labels + 1).
+QString nextHeldBillLabel(const Json &bills);
+// A held bill's `table_label`, "บิลพักไว้" when it has none.
+QString heldBillLabel(const Json &bill);
+
+// The `orders` row of a new walk-in draft.
+Json walkInDraftRow(const QString &orderId, const QString &brandId, const QString &now);
+// The `order_items` row of one draft line.
+Json walkInDraftItemRow(const QString &createdAt, const QString &lineId, const Json &note, const QString &orderId,
+                        const PriceBreakdown &price, const Json &product, int quantity, const QString &size,
+                        const std::optional<Json> &toppings);
+
+// The store's draft and held-bill rows on DatabaseHelper's database.
+namespace drafts {
+
+// Writes a draft row, replacing (replace true) or keeping (false) a row of the same id.
+QCoro::Task<> writeOrder(Json row, bool replace);
+QCoro::Task<> writeItem(Json row);
+QCoro::Task<> updateTotal(QString orderId, QString brandId, double total, QString now);
+// One line's `note` or `toppings_snapshot` (as JSON text) after an edit.
+QCoro::Task<> updateItemValue(QString itemId, QString column, Json value, QString now);
+
+struct StoredDraft {
+    QString orderId;
+    SqlRows items; // by created_at
+};
+// The store's newest "pending" draft of type "pos" with its lines; none when there is no such row.
+QCoro::Task<std::optional<StoredDraft>> latestPendingDraft(QString brandId);
+
+// The store's held bills, newest `created_at` first.
+QCoro::Task<SqlRows> pausedBills(QString brandId);
+QCoro::Task<bool> hasPausedBills(QString brandId);
+// The lines of the store's held bill that are not cancelled; fails when the store holds no such bill.
+QCoro::Task<SqlRows> heldBillLines(QString billId, QString brandId);
+// The bill becomes the cart's draft ("draft"); fails when the store holds no such bill.
+QCoro::Task<> markRecalled(QString billId, QString brandId, QString now);
+// Removes a held bill, lines first, in one transaction; fails when the store holds no such bill.
+QCoro::Task<> deleteHeldBill(QString billId, QString brandId);
+// The draft becomes a held bill under `label`; fails when the store has no such draft.
+QCoro::Task<> holdDraft(QString orderId, QString brandId, QString label, QString now);
+QCoro::Task<> deleteDraftItems(QString orderId, QString brandId);
+
+} // namespace drafts
+
+} // namespace app::pos

@@ -1,0 +1,257 @@
+// The walk-in cart's local draft and the held bills, on a temporary database.
+#include "app/pos/walk_in_drafts.h"
+#include "tests/pos/pos_state_fixture.h"
+
+using namespace posfixture;
+using app::pos::PosScreenState;
+using dbtest::query;
+
+namespace {
+
+void insertOrder(const QString &id, const QString &brand, const char *status, const char *type = "pos",
+                 const char *label = "Walk-in", const char *createdAt = "2026-01-01T08:00:00.000000Z")
+{
+    query("INSERT INTO orders (id, brand_id, table_label, status, total_price, type, created_at, updated_at) "
+          "VALUES (?, ?, ?, ?, 90.0, ?, ?, ?)",
+          {Json(id.toStdString()), Json(brand.toStdString()), Json(label), Json(status), Json(type), Json(createdAt),
+           Json(createdAt)});
+}
+
+void insertLine(const QString &orderId, const char *id, const char *productId, int quantity, const char *status,
+                const Json &toppings = Json(), const Json &note = Json(), const char *createdAt = "2026-01-01T08:00:01Z")
+{
+    query("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, price, original_price, discount, "
+          "variant, note, toppings_snapshot, promotion_snapshot, status, cancelled_by, cancelled_at, created_at) "
+          "VALUES (?, ?, ?, 'x', ?, 45.0, 45.0, 0.0, 'normal', ?, ?, '{}', ?, ?, ?, ?)",
+          {Json(id), Json(orderId.toStdString()), Json(productId), Json(quantity), note,
+           toppings.is_null() ? Json() : Json(toppings.dump()), status ? Json(status) : Json(),
+           status ? Json("someone") : Json(), status ? Json("2026-01-01T08:00:02Z") : Json(), Json(createdAt)});
+}
+
+qint64 rowsWhere(const std::string &sql, const QString &arg)
+{
+    return query("SELECT COUNT(*) AS n FROM " + sql, {Json(arg.toStdString())}).front()["n"].get<qint64>();
+}
+
+} // namespace
+
+class TestWalkInDrafts : public QObject {
+    Q_OBJECT
+    StateFixture _fx;
+
+private slots:
+    void initTestCase() { _fx.initTestCase(); }
+    void init() { _fx.init(); }
+    void cleanup() { _fx.cleanup(); }
+
+    void secondTapRaisesTheSameRowAndDoublesTheTotal()
+    {
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        const Json americano = productById(state->_products, kAmericano);
+        QVERIFY(americano.is_object());
+        testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
+        QTRY_COMPARE(dbtest::count("order_items"), qint64(1));
+        const QString draftId = *state->_walkInOrderId;
+        const double price = state->_cartItems[0]["price"].get<double>();
+        QTRY_COMPARE(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), price);
+
+        testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
+        QTRY_COMPARE(query("SELECT quantity FROM order_items").front()["quantity"], Json(2));
+        QTRY_COMPARE(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), 2 * price);
+        const Json order = query("SELECT * FROM orders").front();
+        QCOMPARE(order["id"], Json(draftId.toStdString()));
+        QCOMPARE(order["status"], Json("pending"));
+        QCOMPARE(order["table_label"], Json("Walk-in"));
+        QCOMPARE(order["brand_id"], Json(kStore.toStdString()));
+        const Json item = query("SELECT * FROM order_items").front();
+        QCOMPARE(item["id"], state->_cartItems[0]["order_item_id"]);
+        QCOMPARE(item["status"], Json("active"));
+        QCOMPARE(dbtest::count("orders"), qint64(1));
+    }
+
+    void restartRestoresTheStoresPendingDraft_data()
+    {
+        QTest::addColumn<QString>("brand");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("lineStatuses");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<int>("cancelled");
+        const QStringList mixed{QStringLiteral("active"), QString(), QStringLiteral("cancelled")};
+        QTest::newRow("two active, one cancelled") << kStore << "pos" << mixed << 2 << 1;
+        QTest::newRow("only cancelled lines") << kStore << "pos" << QStringList{QStringLiteral("CANCELLED")} << 0 << 0;
+        QTest::newRow("another store's draft") << kOtherStore << "pos" << mixed << 0 << 0;
+        QTest::newRow("not a till draft") << kStore << "table" << mixed << 0 << 0;
+    }
+
+    void restartRestoresTheStoresPendingDraft()
+    {
+        QFETCH(QString, brand);
+        QFETCH(QString, type);
+        QFETCH(QStringList, lineStatuses);
+        QFETCH(int, active);
+        QFETCH(int, cancelled);
+        const QString draft = QStringLiteral("draft-1");
+        insertOrder(draft, brand, "pending", type.toUtf8().constData());
+        for (int i = 0; i < lineStatuses.size(); ++i) {
+            const QByteArray id = "line-" + QByteArray::number(i);
+            const QByteArray status = lineStatuses[i].toUtf8();
+            insertLine(draft, id.constData(), kAmericano, 1, lineStatuses[i].isEmpty() ? nullptr : status.constData(),
+                       Json(), Json(), i == 0 ? "2026-01-01T08:00:05Z" : "2026-01-01T08:00:01Z");
+        }
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        QCOMPARE(int(state->_cartItems.size()), active);
+        QCOMPARE(int(state->_cancelledCartItems.size()), cancelled);
+        QCOMPARE(state->_walkInOrderId.has_value(), active > 0);
+        if (active == 0)
+            return;
+        QCOMPARE(*state->_walkInOrderId, draft);
+        QCOMPARE(state->_cartItems[0]["order_item_id"], Json("line-1")); // by created_at
+        QCOMPARE(state->_cancelledCartItems[0]["cancelled_by"], Json("someone"));
+        QCOMPARE(state->_cancelledCartItems[0]["status"], Json("cancelled"));
+    }
+
+    void toppingsKeyIgnoresOrder()
+    {
+        const Json a = Json::array({Json{{"topping_id", "t2"}, {"qty", 2}}, Json{{"id", "t1"}}});
+        const Json b = Json(Json::array({Json{{"topping_id", "t1"}, {"quantity", 1}}, Json{{"topping_id", "t2"}, {"qty", 2}}}).dump());
+        QCOMPARE(app::pos::toppingsKey(a), QStringLiteral("t1:1,t2:2"));
+        QCOMPARE(app::pos::toppingsKey(a), app::pos::toppingsKey(b));
+        QCOMPARE(app::pos::toppingsKey(Json()), QString());
+    }
+
+    void nextHeldBillLabel_data()
+    {
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("2 and 7") << QStringList{QStringLiteral("พักบิล 2"), QStringLiteral("พักบิล 7")} << "พักบิล 8";
+        QTest::newRow("no blank") << QStringList{QStringLiteral("พักบิล3")} << "พักบิล 4";
+        QTest::newRow("others ignored") << QStringList{QStringLiteral("Walk-in"), QStringLiteral("พักบิล 2 ชั้นบน")}
+                                         << "พักบิล 1";
+        QTest::newRow("none") << QStringList{} << "พักบิล 1";
+    }
+
+    void nextHeldBillLabel()
+    {
+        QFETCH(QStringList, labels);
+        QFETCH(QString, next);
+        Json bills = Json::array();
+        for (const QString &label : labels)
+            bills.push_back(Json{{"table_label", label.toStdString()}});
+        QCOMPARE(app::pos::nextHeldBillLabel(bills), next);
+    }
+
+    // Held as "พักบิล 8" beside bills 2 and 7, then recalled into an empty cart without its cancelled line.
+    void holdThenRecallAsTheCart()
+    {
+        insertOrder(QStringLiteral("bill-2"), kStore, "paused", "pos", "พักบิล 2", "2026-01-01T07:00:00Z");
+        insertOrder(QStringLiteral("bill-7"), kStore, "paused", "pos", "พักบิล 7", "2026-01-01T06:00:00Z");
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        QVERIFY(state->_hasPausedBills);
+        const Json americano = productById(state->_products, kAmericano);
+        testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
+        QTRY_COMPARE(dbtest::count("order_items"), qint64(1));
+        const QString draftId = *state->_walkInOrderId;
+
+        testing::await(state->_handleSmartHoldAction(1));
+        QVERIFY(state->_cartItems.empty());
+        QVERIFY(!state->_walkInOrderId);
+        QCOMPARE(view.toasts.last(), QStringLiteral("พักบิล \"พักบิล 8\" เรียบร้อยแล้ว"));
+        const Json held = query("SELECT status, table_label FROM orders WHERE id = ?", {Json(draftId.toStdString())}).front();
+        QCOMPARE(held["status"], Json("paused"));
+        QCOMPARE(held["table_label"], Json("พักบิล 8"));
+
+        // One more line on the held bill that was cancelled before it was held.
+        insertLine(draftId, "gone", kLatte, 1, "cancelled");
+        testing::await(state->_loadAndMergePausedBill(draftId, QStringLiteral("พักบิล 8"), false));
+        QCOMPARE(int(state->_cartItems.size()), 1);
+        QCOMPARE(state->_cartItems[0]["id"], Json(kAmericano));
+        QCOMPARE(*state->_walkInOrderId, draftId);
+        QCOMPARE(query("SELECT status FROM orders WHERE id = ?", {Json(draftId.toStdString())}).front()["status"],
+                 Json("draft"));
+        QCOMPARE(view.toasts.last(), QStringLiteral("เรียกคืนบิล \"พักบิล 8\" สำเร็จแล้ว"));
+    }
+
+    void mergeSumsAnEqualLineAndRewritesTheDraft()
+    {
+        const Json toppings = Json::array({Json{{"topping_id", "t1"}, {"qty", 1}}, Json{{"topping_id", "t2"}, {"qty", 2}}});
+        Json reversed = Json::array({toppings[1], toppings[0]});
+        insertOrder(QStringLiteral("bill-1"), kStore, "paused", "pos", "พักบิล 1");
+        insertLine(QStringLiteral("bill-1"), "bill-line", kAmericano, 2, nullptr, reversed, Json("หวานน้อย"));
+        insertLine(QStringLiteral("bill-1"), "bill-dropped", kAmericano, 5, "cancelled");
+        insertLine(QStringLiteral("bill-1"), "bill-unknown", "no-such-product", 1, "active");
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        testing::await(state->_addToCart(productById(state->_products, kAmericano), QStringLiteral("normal"),
+                                         std::optional<QString>(QStringLiteral("หวานน้อย"))));
+        state->setState([&] { state->_cartItems[0]["toppings_snapshot"] = toppings; });
+        QTRY_COMPARE(dbtest::count("order_items"), qint64(4));
+        const QString draftId = *state->_walkInOrderId;
+
+        testing::await(state->_loadAndMergePausedBill(QStringLiteral("bill-1"), QStringLiteral("พักบิล 1"), true));
+        QCOMPARE(view.toasts.last(), QStringLiteral("รวมบิล \"พักบิล 1\" เข้ากับตะกร้าปัจจุบันแล้ว"));
+        QCOMPARE(int(state->_cartItems.size()), 2);
+        QCOMPARE(state->_cartItems[0]["qty"], Json(3));
+        QCOMPARE(state->_cartItems[1]["id"], Json("no-such-product"));
+        QVERIFY(state->_cartItems[1]["order_item_id"] != Json("bill-unknown"));
+        QCOMPARE(rowsWhere("orders WHERE id = ?", QStringLiteral("bill-1")), qint64(0));
+        QCOMPARE(rowsWhere("order_items WHERE order_id = ?", QStringLiteral("bill-1")), qint64(0));
+        // The draft holds the merged line only: the product that left the catalogue stays in the cart.
+        const app::SqlRows rows = query("SELECT * FROM order_items WHERE order_id = ?", {Json(draftId.toStdString())});
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(rows[0]["quantity"], Json(3));
+        QCOMPARE(app::pos::toppingsKey(rows[0]["toppings_snapshot"]), QStringLiteral("t1:1,t2:2"));
+        QVERIFY(!state->_hasPausedBills);
+    }
+
+    // Another store's held bill on the same terminal: not counted, not listed, not recallable, not deletable.
+    void anotherStoresHeldBillStaysOutOfReach()
+    {
+        insertOrder(QStringLiteral("foreign"), kOtherStore, "paused", "pos", "พักบิล 1");
+        insertLine(QStringLiteral("foreign"), "foreign-line", kAmericano, 1, nullptr);
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        QVERIFY(!state->_hasPausedBills);
+
+        testing::await(state->_handleSmartHoldAction(0));
+        QCOMPARE(view.toasts.last(), QStringLiteral("ไม่มีสินค้าให้พักบิล และไม่มีบิลค้างในระบบ"));
+        QVERIFY(view.asked.isEmpty());
+
+        testing::await(state->_loadAndMergePausedBill(QStringLiteral("foreign"), QStringLiteral("พักบิล 1"), false));
+        QVERIFY(view.toasts.last().startsWith(QStringLiteral("เรียกคืนบิลล้มเหลว: ")));
+        QVERIFY(state->_cartItems.empty());
+        testing::await(state->_loadAndMergePausedBill(QStringLiteral("foreign"), QStringLiteral("พักบิล 1"), true));
+        QVERIFY(state->_cartItems.empty());
+        QCOMPARE(query("SELECT status FROM orders").front()["status"], Json("paused"));
+
+        QVERIFY_THROWS_EXCEPTION(std::exception, testing::await(app::pos::drafts::deleteHeldBill(
+                                                     QStringLiteral("foreign"), kStore)));
+        QCOMPARE(dbtest::count("order_items"), qint64(1)); // rolled back: lines first, then the missing order
+    }
+
+    void deletingFromTheListRunsTheHoldActionAgain()
+    {
+        insertOrder(QStringLiteral("bill-a"), kStore, "paused", "pos", "พักบิล 1", "2026-01-01T07:00:00Z");
+        insertLine(QStringLiteral("bill-a"), "a-line", kAmericano, 1, nullptr);
+        insertOrder(QStringLiteral("bill-b"), kStore, "paused", "pos", "พักบิล 2", "2026-01-01T08:00:00Z");
+        insertLine(QStringLiteral("bill-b"), "b-line", kLatte, 1, nullptr);
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        testing::await(state->_handleSmartHoldAction(0));
+        QCOMPARE(view.asked, QStringList{QStringLiteral("billList:recall")});
+        QCOMPARE(view.lastBills[0]["id"], Json("bill-b")); // newest first
+
+        QVERIFY(testing::await(state->deletePausedBill(view.lastBills[0])));
+        QCOMPARE(rowsWhere("order_items WHERE order_id = ?", QStringLiteral("bill-b")), qint64(0));
+        QCOMPARE(rowsWhere("orders WHERE id = ?", QStringLiteral("bill-b")), qint64(0));
+        QVERIFY(view.toasts.contains(QStringLiteral("ลบบิลที่พักไว้เรียบร้อยแล้ว")));
+        // One bill left and an empty cart: the hold action recalls it at once.
+        QTRY_COMPARE(int(state->_cartItems.size()), 1);
+        QCOMPARE(*state->_walkInOrderId, QStringLiteral("bill-a"));
+    }
+};
+
+QTEST_MAIN(TestWalkInDrafts)
+#include "tst_walk_in_drafts.moc"
