@@ -2,7 +2,7 @@
 
 // A sales screen state started against the in-process devserver on a temporary database, with dialog
 // answers scripted by the test.
-#include "app/core/auto_print_queue.h"
+#include "tests/pos/recording_auto_print_queue.h"
 #include "app/core/preferences_store.h"
 #include "app/pos/pos_screen_state.h"
 #include "tests/data/db_test_support.h"
@@ -86,7 +86,7 @@ public:
     QTemporaryDir prefs;
     std::unique_ptr<devserver::DevServer> server;
     std::unique_ptr<dbtest::DatabaseFolder> folder;
-    app::RecordingAutoPrintQueue queue;
+    pos_test::RecordingAutoPrintQueue queue;
 
     void initTestCase()
     {
