@@ -245,17 +245,7 @@ static RouteRegistrar registrar([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/uploads/:brand/:name"),
                  [&server](Request &request) { return servedUpload(server, request); });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/auth/password"), [&server](Request &request) {
-        Json *account = signedInAccountOf(server, request);
-        if (!account)
-            return Reply::error(401, "Unauthorized");
-        const Json body = request.json();
-        const Json password = body.is_object() ? body.value("password", Json()) : Json();
-        if (!password.is_string() || QString::fromStdString(password.get<std::string>()).size() < 6)
-            return Reply::error(400, "Password should be at least 6 characters");
-        (*account)["password"] = password;
-        return Reply::json(Json{{"success", true}});
-    });
+    // POST "/auth/password" (signed in or with a recovery ticket) is answered with the sign-up calls.
 
     server.route(QStringLiteral("POST"), QStringLiteral("/account-deletion"), [&server](Request &request) {
         Json *account = signedInAccountOf(server, request);

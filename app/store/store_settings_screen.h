@@ -23,6 +23,7 @@ class StoreSettingsScreen : public QWidget {
 public:
     StoreSettingsScreen(QString brandId, int initialTab, QWidget *parent = nullptr);
 
+    const QString &brandId() const { return _brandId; }
     bool isOwner() const { return _owner; }
     StoreSettingsForm form() const;
     bool _hasUnsavedChanges() const;

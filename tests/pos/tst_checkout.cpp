@@ -1,4 +1,5 @@
 #include "tests/pos/recording_auto_print_queue.h"
+#include "app/pos/table_actions.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/data/payment_repository.h"
@@ -69,7 +70,7 @@ public:
     std::function<void()> closeReceipt;
 
     void showPosToast(const QString &message, bool) override { toasts << message; }
-    QCoro::Task<std::optional<double>> showCashDialog(int, double) override { co_return cashAnswer; }
+    QCoro::Task<std::optional<double>> showCashDialog(int, double) override { co_return std::optional<double>(cashAnswer); }
     void showCompletedReceipt(std::shared_ptr<Json>, std::function<void()> onClose,
                               std::function<QCoro::Task<>()>) override
     {
@@ -372,9 +373,11 @@ private slots:
         place.body = QByteArray::fromStdString(Json{{"table_access_token", token.toStdString()}}.dump());
         QVERIFY(testing::await(app::sendHttpRequest(std::move(place))).isSuccess());
         testing::await(state->_fetchPosData());
-        const Json groups = state->_unpaidTableOrders();
-        QCOMPARE(int(groups.size()), 1);
-        state->_selectTableOrder(groups[0]);
+        // The demo store has another table's order open: pay only the one placed here.
+        const Json tableId = state->_tables[2]["id"];
+        const Json group = app::pos::groupAtTable(state->_unpaidTableOrders(), tableId);
+        QVERIFY(!group.is_null());
+        state->_selectTableOrder(group);
         state->_paymentMethod = QStringLiteral("promptpay");
         testing::await(state->_processPayment(state->_payableAmount()));
         QCOMPARE(view.receipts, 1);
@@ -383,7 +386,8 @@ private slots:
         const Json body = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/checkout"))[0].json();
         QCOMPARE(keysOf(body), words("order_id order_ids table_id table_label used_tokens now_iso"));
         QCOMPARE(body["used_tokens"], Json::array({token.toStdString()}));
-        QTRY_VERIFY(_server->store()["unpaid_orders"].empty());
+        QTRY_VERIFY(std::none_of(_server->store()["unpaid_orders"].begin(), _server->store()["unpaid_orders"].end(),
+                                 [&tableId](const Json &order) { return order.value("table_id", Json()) == tableId; }));
         QTRY_COMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/send-notification")).size(), qsizetype(1));
 
         view.closeReceipt();

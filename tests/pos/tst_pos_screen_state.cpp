@@ -40,14 +40,14 @@ public:
     QCoro::Task<std::optional<QString>> showProductOptionsDialog(Json, Json, std::optional<QString>) override
     {
         ++optionDialogs;
-        co_return optionsAnswer;
+        co_return std::optional<QString>(optionsAnswer); // a copy: GCC 12 moves a returned member away
     }
     QCoro::Task<std::optional<QString>> showVariantDialog(Json) override
     {
         ++sizeDialogs;
-        co_return sizeAnswer;
+        co_return std::optional<QString>(sizeAnswer);
     }
-    QCoro::Task<std::optional<bool>> askKeepTableOnSwitch(Json) override { co_return keepTableAnswer; }
+    QCoro::Task<std::optional<bool>> askKeepTableOnSwitch(Json) override { co_return std::optional<bool>(keepTableAnswer); }
 };
 
 const Json *productById(const Json &products, const std::string &id)
@@ -325,7 +325,8 @@ private slots:
         auto state = startedState();
         const QString folder = state->productImagesDirectory();
         const Json *americano = productById(state->_products, kAmericano);
-        QTRY_VERIFY_WITH_TIMEOUT(!(*productById(state->_products, kAmericano))["local_image_path"].is_null(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!productById(state->_products, kAmericano)->value("local_image_path", Json()).is_null(),
+                                 15000);
         const QString path =
             QString::fromStdString((*productById(state->_products, kAmericano))["local_image_path"].get<std::string>());
         QCOMPARE(QFileInfo(path).absolutePath(), folder);
@@ -337,7 +338,7 @@ private slots:
         reply["products"] = Json::array({Json{{"id", "../../escape"}, {"price", 1}, {"image_url", "products/x.png"}}});
         _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), devserver::Reply::json(reply));
         testing::await(state->_fetchPosData());
-        QTRY_VERIFY_WITH_TIMEOUT(!state->_products[0]["local_image_path"].is_null(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->_products[0].value("local_image_path", Json()).is_null(), 15000);
         const QString escaped = QString::fromStdString(state->_products[0]["local_image_path"].get<std::string>());
         QCOMPARE(QFileInfo(escaped).absolutePath(), folder);
         // The americano's picture went with the americano.

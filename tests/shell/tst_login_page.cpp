@@ -3,7 +3,8 @@
 #include "app/shell/login/login_page.h"
 #include "app/kit/navigator.h"
 #include "app/plattera_app.h"
-#include "app/shell/pending_screen.h"
+#include "app/pos/pos_screen.h"
+#include "app/pos/pos_screen_state.h"
 #include "tests/shell/login_test_fixture.h"
 
 #include <QLabel>
@@ -115,8 +116,8 @@ private slots:
         child<QPushButton>(*page, "LoginPrimaryButton")->click();
         QTRY_COMPARE(root.navigator()->currentRoute().name, QStringLiteral("/pos"));
         QCOMPARE(root.navigator()->depth(), 1);
-        QTRY_VERIFY(root.navigator()->currentPage()->findChild<app::PendingScreen *>());
-        QCOMPARE(root.navigator()->currentPage()->findChild<app::PendingScreen *>()->property("brandId").toString(),
+        QTRY_VERIFY(root.navigator()->currentPage()->findChild<app::pos::PosScreen *>());
+        QCOMPARE(root.navigator()->currentPage()->findChild<app::pos::PosScreen *>()->state()->brandId(),
                  QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca"));
     }
 

@@ -2,7 +2,10 @@
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/login_page_state.h"
 #include "app/routes.h"
+#include "app/pos/pos_screen.h"
+#include "app/pos/pos_screen_state.h"
 #include "app/shell/pending_screen.h"
+#include "app/store/store_settings_screen.h"
 #include "app/shell/startup/app_status_gate.h"
 #include "app/shell/brand_route_pages.h"
 #include "app/shell/startup/maintenance_screen.h"
@@ -43,6 +46,10 @@ template <typename T> T *shownAs(AppStatusGate &gate)
 
 QString pendingRoute(QWidget *screen)
 {
+    if (auto *pos = qobject_cast<app::pos::PosScreen *>(screen))
+        return QStringLiteral("/pos ") + pos->state()->brandId();
+    if (auto *settings = qobject_cast<app::store::StoreSettingsScreen *>(screen))
+        return QStringLiteral("/settings ") + settings->brandId();
     auto *pending = qobject_cast<PendingScreen *>(screen);
     return pending ? pending->property("route").toString() + QLatin1Char(' ') + pending->property("brandId").toString()
                    : QString();
