@@ -68,6 +68,7 @@ CashModal::CashModal(int people, double total, QWidget *parent) : QWidget(parent
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new PosDialogBody;
+    _body = body;
     scroll->setWidget(body);
     outer->addWidget(scroll);
     auto *layout = new QVBoxLayout(body);
@@ -178,6 +179,11 @@ void CashModal::addQuickAmount(int amount)
 {
     _entry.addQuick(amount);
     refresh();
+}
+
+int CashModal::heightForWidth(int width) const
+{
+    return _body->hasHeightForWidth() ? _body->heightForWidth(width) : _body->sizeHint().height();
 }
 
 void CashModal::keyPressEvent(QKeyEvent *event)

@@ -29,12 +29,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // As tall as the scrolled body asks, so that the dialog shows its buttons when the window allows.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 private:
     void refresh();
     void confirm();
 
     CashEntry _entry;
+    QWidget *_body = nullptr;
     QLabel *_received;
     QLabel *_change;
     QLabel *_warning;
