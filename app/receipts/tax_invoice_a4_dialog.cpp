@@ -78,6 +78,8 @@ public:
     }
 
     double zoom() const { return _zoom; }
+    // An A4 page asks for all the height the window gives the dialog.
+    QSize sizeHint() const override { return QSize(600, 900); }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -1,6 +1,7 @@
 #include "app/receipts/tax_invoice_buyer_dialog.h"
 
 #include "app/core/json_text.h"
+#include "app/kit/spaced_digits.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
@@ -151,9 +152,7 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, std::optional<Buye
     _taxId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,13}")), _taxId));
     _taxId->setMaxLength(13);
     _taxId->setInputMethodHints(Qt::ImhDigitsOnly);
-    QFont spaced = _taxId->font();
-    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    _taxId->setFont(spaced);
+    spaceOutTypedText(_taxId, 1.5);
     form->addWidget(field(QStringLiteral("เลขประจำตัวผู้เสียภาษีอากร (13 หลัก)"), _taxId));
 
     auto *tiles = new QWidget;

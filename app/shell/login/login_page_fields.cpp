@@ -1,6 +1,7 @@
 // The fields of each step of the login page.
 #include "app/shell/login/login_page.h"
 
+#include "app/kit/spaced_digits.h"
 #include "app/kit/elided_label.h"
 #include "app/shell/login/auth_look.h"
 #include "app/shell/login/login_page_state.h"
@@ -172,14 +173,8 @@ QWidget *LoginPage::buildCheckEmailFields()
     code->setMinimumHeight(58);
     // The house sheet sets the fields' size; the code is set large and spaced out, the hint is not.
     code->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 600;"));
-    const auto spaceOut = [code](const QString &text) {
-        QFont font = code->font();
-        font.setLetterSpacing(QFont::AbsoluteSpacing, text.isEmpty() ? 0 : 8);
-        code->setFont(font);
-    };
-    connect(code, &QLineEdit::textChanged, code, spaceOut);
     bind(code, _state->_otpController);
-    spaceOut(code->text());
+    spaceOutTypedText(code, 8);
     connect(code, &QLineEdit::returnPressed, this, &LoginPage::submit);
     _fields << code;
     column->addWidget(code);
