@@ -263,7 +263,9 @@ QCoro::Task<> DashboardScreen::showOfflineSyncModal()
     QPointer<DashboardState> state(_state);
     ResponsiveModalOptions options;
     options.barrierDismissible = false;
-    co_await showResponsiveModal([state] { return new OfflineSyncDialog(state.data()); }, this, 420, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [state] { return new OfflineSyncDialog(state.data()); };
+    co_await showResponsiveModal(std::move(build), this, 420, options);
     if (self)
         _promptOpen = false;
 }
@@ -272,7 +274,9 @@ QCoro::Task<> DashboardScreen::showAdvancedDatePicker()
 {
     QPointer<DashboardScreen> self(this);
     const QString selected = _state->selectedPeriod;
-    const Json choice = co_await showResponsiveModal([selected] { return new PeriodSheet(selected); }, this, 800);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [selected] { return new PeriodSheet(selected); };
+    const Json choice = co_await showResponsiveModal(std::move(build), this, 800);
     if (!self || !choice.is_object())
         co_return;
     if (choice.contains("custom")) {

@@ -313,9 +313,11 @@ QCoro::Task<std::optional<DateTimeRange>> showThaiDateRangePicker(QWidget *conte
     const QDate end = initialRange.end.date();
     ResponsiveModalOptions options;
     options.barrierColor = AppColors::withAlpha(QColor(Qt::black), 0.5);
-    const Json result = co_await showResponsiveModal(
-        [first, last, title, start, end] { return new ThaiDateRangePickerDialog(first, last, title, start, end); },
-        context, 420, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [first, last, title, start, end] {
+        return new ThaiDateRangePickerDialog(first, last, title, start, end);
+    };
+    const Json result = co_await showResponsiveModal(std::move(build), context, 420, options);
     if (!result.is_object())
         co_return std::nullopt;
     const QDateTime from = QDateTime::fromString(QString::fromStdString(result.value("start", std::string())), Qt::ISODate);

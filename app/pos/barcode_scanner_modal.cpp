@@ -24,7 +24,9 @@ namespace {
 QCoro::Task<> openSheet(QWidget *context, std::function<void(const QString &)> onScanned)
 {
     ResponsiveModalOptions options;
-    co_await showPosSheet([onScanned] { return new BarcodeScannerModal(onScanned); }, context, 640, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [onScanned] { return new BarcodeScannerModal(onScanned); };
+    co_await showPosSheet(std::move(build), context, 640, options);
 }
 
 QLabel *glyphLabel(char16_t glyph, int size, const QColor &colour)

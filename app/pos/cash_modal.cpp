@@ -220,8 +220,9 @@ void CashModal::refresh()
 QCoro::Task<std::optional<double>> CashModal::show(QWidget *context, int people, double total)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json result = co_await showResponsiveModal([people, total] { return new CashModal(people, total); }, context,
-                                                     kMaxWidth, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [people, total] { return new CashModal(people, total); };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
     if (!result.is_number())
         co_return std::nullopt;
     co_return result.get<double>();

@@ -123,8 +123,9 @@ PosConfirmDialog::PosConfirmDialog(const PosConfirmSpec &spec, QWidget *parent) 
 QCoro::Task<bool> PosConfirmDialog::show(QWidget *context, PosConfirmSpec spec)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json result = co_await showResponsiveModal([spec] { return new PosConfirmDialog(spec); }, context, kMaxWidth,
-                                                     options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [spec] { return new PosConfirmDialog(spec); };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
     co_return result == Json(true);
 }
 
@@ -167,8 +168,9 @@ HeldBillChoiceDialog::HeldBillChoiceDialog(int billCount, const QString &label, 
 QCoro::Task<std::optional<int>> HeldBillChoiceDialog::show(QWidget *context, int billCount, QString label)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json result = co_await showResponsiveModal(
-        [billCount, label] { return new HeldBillChoiceDialog(billCount, label); }, context, kMaxWidth, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [billCount, label] { return new HeldBillChoiceDialog(billCount, label); };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
     if (!result.is_number_integer())
         co_return std::nullopt;
     co_return result.get<int>();
@@ -276,9 +278,9 @@ QCoro::Task<> PausedBillListDialog::askDelete(Json bill)
 QCoro::Task<std::optional<Json>> PausedBillListDialog::show(QWidget *context, Json bills, bool merge, DeleteHandler onDelete)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json result = co_await showResponsiveModal(
-        [bills, merge, onDelete] { return new PausedBillListDialog(bills, merge, onDelete); }, context, kMaxWidth,
-        options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [bills, merge, onDelete] { return new PausedBillListDialog(bills, merge, onDelete); };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
     if (!result.is_object())
         co_return std::nullopt;
     co_return result;
@@ -355,8 +357,9 @@ TableActionDialog::TableActionDialog(const QString &action, const Json &candidat
 QCoro::Task<std::optional<Json>> TableActionDialog::show(QWidget *context, QString action, Json candidates)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json result = co_await showResponsiveModal(
-        [action, candidates] { return new TableActionDialog(action, candidates); }, context, kMaxWidth, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [action, candidates] { return new TableActionDialog(action, candidates); };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
     if (!result.is_object())
         co_return std::nullopt;
     co_return result;

@@ -209,9 +209,11 @@ QCoro::Task<std::optional<QString>> ProductOptionsDialog::show(QWidget *context,
                                                                std::function<void(const QString &)> onError)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json result = co_await showResponsiveModal(
-        [product, groups, initialNote, onError] { return new ProductOptionsDialog(product, groups, initialNote, onError); },
-        context, kMaxWidth, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [product, groups, initialNote, onError] {
+        return new ProductOptionsDialog(product, groups, initialNote, onError);
+    };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
     if (!result.is_string())
         co_return std::nullopt;
     co_return QString::fromStdString(result.get<std::string>());
@@ -317,8 +319,9 @@ QCoro::Task<std::optional<QString>> VariantModal::show(QWidget *context, Json pr
                                                        Money money)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json result = co_await showResponsiveModal(
-        [product, price, money] { return new VariantModal(product, price, money); }, context, kMaxWidth, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [product, price, money] { return new VariantModal(product, price, money); };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
     if (!result.is_string())
         co_return std::nullopt;
     co_return QString::fromStdString(result.get<std::string>());
@@ -426,9 +429,9 @@ void ToppingsDialog::rebuild()
 QCoro::Task<std::optional<Json>> ToppingsDialog::show(QWidget *context, Json toppingOptions, Json working, Money money)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json result = co_await showResponsiveModal(
-        [toppingOptions, working, money] { return new ToppingsDialog(toppingOptions, working, money); }, context,
-        kMaxWidth, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [toppingOptions, working, money] { return new ToppingsDialog(toppingOptions, working, money); };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
     if (!result.is_object() || jsonMember(result, "saved") != Json(true))
         co_return std::nullopt;
     co_return result["toppings"];

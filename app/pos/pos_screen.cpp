@@ -542,13 +542,15 @@ QCoro::Task<> PosScreen::_showSplitBillDialog()
 QCoro::Task<> PosScreen::_openTableSelector()
 {
     QPointer<PosScreen> self(this);
-    co_await TableSelectorModal::show(this, _state, [self](const Json &table) {
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto onChosen = [self](const Json &table) {
         // After the selector has gone.
         QTimer::singleShot(0, self, [self, table] {
             if (self)
                 self->_showTableQrModal(table);
         });
-    });
+    };
+    co_await TableSelectorModal::show(this, _state, std::move(onChosen));
 }
 
 QCoro::Task<> PosScreen::_showTableQrModal(Json table)
@@ -596,7 +598,9 @@ QCoro::Task<> PosScreen::_showMobileCartModal()
     };
     const int height = window()->height();
     ResponsiveModalOptions options;
-    co_await showPosSheet([panel, height] { return new CartSheet(panel, height); }, this, 10000, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [panel, height] { return new CartSheet(panel, height); };
+    co_await showPosSheet(std::move(build), this, 10000, options);
     if (!self)
         co_return;
     _sheetPanel = nullptr;
@@ -647,7 +651,9 @@ QCoro::Task<std::optional<bool>> PosScreen::askKeepTableOnSwitch(Json group)
 {
     const QString label = jsonText(group, "table_label");
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json answer = co_await showResponsiveModal([label] { return new KeepTableDialog(label); }, this, 380, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [label] { return new KeepTableDialog(label); };
+    const Json answer = co_await showResponsiveModal(std::move(build), this, 380, options);
     if (!answer.is_boolean())
         co_return std::nullopt;
     co_return answer.get<bool>();

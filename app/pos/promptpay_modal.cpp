@@ -146,8 +146,9 @@ QCoro::Task<> PromptPayModal::show(QWidget *context, Options options)
     modal.barrierDismissible = false;
     modal.barrierColor = QColor(0, 0, 0, 184);
     Action onConfirm = options.onConfirm;
-    const Json result = co_await showResponsiveModal([options] { return new PromptPayModal(options); }, context,
-                                                     kMaxWidth, modal);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [options] { return new PromptPayModal(options); };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, modal);
     if (result == kConfirmed && onConfirm)
         co_await onConfirm();
 }

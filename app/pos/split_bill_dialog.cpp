@@ -98,9 +98,11 @@ QCoro::Task<std::optional<int>> SplitBillDialog::show(QWidget *context, int peop
                                                       std::function<QString(double)> formatCurrency)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    const Json result = co_await showResponsiveModal(
-        [people, payableAmount, formatCurrency] { return new SplitBillDialog(people, payableAmount, formatCurrency); },
-        context, kMaxWidth, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [people, payableAmount, formatCurrency] {
+        return new SplitBillDialog(people, payableAmount, formatCurrency);
+    };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
     if (!result.is_number_integer())
         co_return std::nullopt;
     co_return result.get<int>();

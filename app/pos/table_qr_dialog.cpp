@@ -105,7 +105,9 @@ TableQrDialog::TableQrDialog(const TableQrRequest &request, QWidget *parent) : Q
 QCoro::Task<> TableQrDialog::show(QWidget *context, TableQrRequest request)
 {
     const ResponsiveModalOptions options = posDialogOptions();
-    co_await showResponsiveModal([request] { return new TableQrDialog(request); }, context, kMaxWidth, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [request] { return new TableQrDialog(request); };
+    co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
 }
 
 } // namespace app::pos

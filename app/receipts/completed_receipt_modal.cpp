@@ -386,10 +386,11 @@ void CompletedReceiptModal::show(QWidget *context, std::shared_ptr<Json> receipt
     const int width = initialPaperSize(*receipt) == QLatin1String("80mm") ? 470 : 380;
     ResponsiveModalOptions options;
     options.barrierDismissible = false;
-    auto run = [](QWidget *context, std::shared_ptr<Json> receipt, std::function<void()> onClose,
-                  PrintCallback onPrint, int width, ResponsiveModalOptions options) -> QCoro::Task<> {
-        co_await showResponsiveModal(
-            [receipt, onPrint] { return new CompletedReceiptModal(receipt, {}, onPrint); }, context, width, options);
+    auto run = [](QWidget *context, std::shared_ptr<Json> receipt, std::function<void()> onClose, PrintCallback onPrint,
+                  int width, ResponsiveModalOptions options) -> QCoro::Task<> {
+        // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+        auto build = [receipt, onPrint] { return new CompletedReceiptModal(receipt, {}, onPrint); };
+        co_await showResponsiveModal(std::move(build), context, width, options);
         if (onClose)
             onClose();
     };

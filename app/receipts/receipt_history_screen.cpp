@@ -398,11 +398,11 @@ QCoro::Task<> ReceiptHistoryScreen::showReceiptDetail(Json record)
         co_return;
     const Json receipt = receipthistory::receiptFromRecord(record, signedInBrand, QDateTime::currentDateTime());
     QPointer<QWidget> context(this);
-    const Json result = co_await showResponsiveModal(
-        [receipt, context] {
-            return new ReceiptDetailDialog(receipt, [receipt, context] { return reprintFromHistory(context, receipt); });
-        },
-        this, 520);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [receipt, context] {
+        return new ReceiptDetailDialog(receipt, [receipt, context] { return reprintFromHistory(context, receipt); });
+    };
+    const Json result = co_await showResponsiveModal(std::move(build), this, 520);
     if (!self)
         co_return;
     if (result.is_object() && result.value("action", std::string()) == "tax_invoice")

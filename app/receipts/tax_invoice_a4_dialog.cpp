@@ -396,13 +396,13 @@ QCoro::Task<bool> showTaxInvoiceA4(QWidget *context, QString brandId, BuyerTaxIn
     const QWidget *window = context ? context->window() : nullptr;
     const int windowHeight = window ? window->height() : 720;
     const int height = std::min(int(windowHeight * 0.88), int(windowHeight * 0.72) + 150);
-    const Json result = co_await showResponsiveModal(
-        [brandId, buyer, receipt, height] {
-            auto *dialog = new TaxInvoiceA4Dialog(brandId, buyer, receipt);
-            dialog->setFixedHeight(height);
-            return dialog;
-        },
-        context, 780 + 2 * AppMetrics::spaceL);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [brandId, buyer, receipt, height] {
+        auto *dialog = new TaxInvoiceA4Dialog(brandId, buyer, receipt);
+        dialog->setFixedHeight(height);
+        return dialog;
+    };
+    const Json result = co_await showResponsiveModal(std::move(build), context, 780 + 2 * AppMetrics::spaceL);
     co_return result.is_object() && result.value("editBuyer", false);
 }
 

@@ -298,8 +298,9 @@ QCoro::Task<> showTaxInvoiceBuyerForm(QWidget *context, Json receiptData, std::o
     const QString brandId = jsonText(receiptData, "brand_id").trimmed();
     std::optional<BuyerTaxInfo> initial = std::move(initialInfo);
     while (true) {
-        const Json chosen = co_await showResponsiveModal(
-            [brandId, initial] { return new TaxInvoiceBuyerDialog(brandId, initial); }, guard.data(), 628);
+        // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+        auto build = [brandId, initial] { return new TaxInvoiceBuyerDialog(brandId, initial); };
+        const Json chosen = co_await showResponsiveModal(std::move(build), guard.data(), 628);
         if (!chosen.is_object())
             co_return;
         if (context && !guard)

@@ -258,8 +258,9 @@ QCoro::Task<std::optional<QByteArray>> CropDialog::show(QWidget *context, QByteA
 {
     ResponsiveModalOptions options;
     options.barrierDismissible = false;
-    const Json result = co_await showResponsiveModal([imageBytes, config] { return new CropDialog(imageBytes, config); },
-                                                     context, kWidth, options);
+    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
+    auto build = [imageBytes, config] { return new CropDialog(imageBytes, config); };
+    const Json result = co_await showResponsiveModal(std::move(build), context, kWidth, options);
     if (!result.is_string())
         co_return std::nullopt;
     const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(result.get<std::string>()));
