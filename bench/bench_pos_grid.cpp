@@ -78,8 +78,10 @@ void BM_FirstDrawnGrid(benchmark::State &state)
         const QPixmap frame = screen->grab();
         benchmark::DoNotOptimize(frame.cacheKey());
         state.PauseTiming();
-        if (screen->productGrid()->view()->model().count() != int(state.range(0)))
+        if (screen->productGrid()->view()->model().count() != int(state.range(0))) {
             state.SkipWithError("the grid did not get the catalogue");
+            break; // timing may not be resumed after an error
+        }
         rss = residentMegabytes();
         screen.reset();
         QApplication::processEvents();
