@@ -68,12 +68,13 @@ void BM_FirstDrawnGrid(benchmark::State &state)
         state.ResumeTiming();
         const Json reply = jsondecode::decode(text);
         app::pos::PosScreenState *pos = screen->state();
-        pos->setState([&] {
-            pos->_categories = reply["categories"];
-            pos->_products = reply["products"];
-            pos->_discounts = reply["discounts"];
-            pos->_toppingOptions = reply["topping_options"];
-        });
+        // The screen is not shown (it would start loading from the network), so its state is not
+        // started and setState would ignore the change: the catalogue is put in place directly.
+        pos->_categories = reply["categories"];
+        pos->_products = reply["products"];
+        pos->_discounts = reply["discounts"];
+        pos->_toppingOptions = reply["topping_options"];
+        pos->_showBarcodeProducts = true; // all 5,000 in the grid, barcoded ones too
         screen->refresh();
         const QPixmap frame = screen->grab();
         benchmark::DoNotOptimize(frame.cacheKey());
