@@ -1,7 +1,8 @@
 #include "engine/engine.h"
 
+#include "engine/application_fonts.h"
+
 #include <QDir>
-#include <QFontDatabase>
 #include <QTimer>
 
 namespace engine {
@@ -76,9 +77,7 @@ void Engine::reloadSystemFonts()
 {
     const QDir fonts(assetsDirectory() + QStringLiteral("/fonts"));
     for (const QString &file : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
-        const QString path = fonts.filePath(file);
-        if (!_loadedFonts.contains(path) && QFontDatabase::addApplicationFont(path) >= 0)
-            _loadedFonts << path;
+        engine::addApplicationFontOnce(fonts.filePath(file));
     }
     emit fontsReloaded();
 }

@@ -53,7 +53,6 @@ private:
     AppEntryFunction _entry;
     QPointer<EngineView> _view;
     std::vector<std::unique_ptr<PluginRegistrar>> _registrars;
-    QStringList _loadedFonts;
     bool _started = false;
 };
 

@@ -1,6 +1,6 @@
 #include "engine/engine_view.h"
 
-#include <QImage>
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace engine {
@@ -51,9 +51,11 @@ void EngineView::drawFrame()
     if (isVisible()) {
         repaint();
     } else {
-        // Hidden windows get no paint events: draw the frame off screen so the first one exists.
-        QImage frame(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        render(&frame);
+        // A hidden window gets no paint events. Its first frame is made ready (styled and laid out) and
+        // drawn once, by the paint that showing the window brings: drawing it off screen as well would
+        // only delay that paint.
+        ensurePolished();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     ++_framesDrawn;
     auto callbacks = std::move(_frameCallbacks);

@@ -54,6 +54,12 @@ bool EventChannel::hasStreamHandler() const
     return streamHandlers().count(_name) != 0;
 }
 
+StreamHandler EventChannel::streamHandler() const
+{
+    const auto it = streamHandlers().find(_name);
+    return it == streamHandlers().end() ? StreamHandler{} : it->second;
+}
+
 std::unique_ptr<EventSubscription> EventChannel::receiveBroadcastStream(const Json &arguments) const
 {
     const auto it = streamHandlers().find(_name);

@@ -51,6 +51,8 @@ public:
 
     void setStreamHandler(StreamHandler handler) const;
     bool hasStreamHandler() const;
+    // A copy of the handler that answers now; empty when none does.
+    StreamHandler streamHandler() const;
 
     // Throws MissingPluginException when no plug-in answers the channel.
     std::unique_ptr<EventSubscription> receiveBroadcastStream(const Json &arguments = nullptr) const;

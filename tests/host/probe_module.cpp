@@ -1,9 +1,42 @@
 // A stand-in app module for the host tests: it reports what the host gave it, then closes the window.
 #include "engine/engine.h"
+#include "engine/method_channel.h"
+#include "plugins/channel_names.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
+
+namespace {
+
+bool urlLauncherLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("liburl_launcher_plugin");
+}
+
+// Asked for by a test: is a plug-in's library loaded before its channel's first call, and does the
+// first call reach it?
+QCoro::Task<> probePlugin(QString out, QWidget *window)
+{
+    QFile file(out + QStringLiteral(".plugin"));
+    QString report = QStringLiteral("before=%1\n").arg(urlLauncherLoaded());
+    const engine::MethodChannel channel(QString::fromLatin1(plugins::channels::kUrlLauncher));
+    Json arguments = Json::object();
+    arguments["url"] = "https://example.com";
+    try {
+        const Json answer = co_await channel.invokeMethod(QStringLiteral("canLaunch"), arguments);
+        report += QStringLiteral("answer=%1\n").arg(QString::fromStdString(answer.dump()));
+    } catch (const std::exception &error) {
+        report += QStringLiteral("error=%1\n").arg(QString::fromUtf8(error.what()));
+    }
+    report += QStringLiteral("after=%1\n").arg(urlLauncherLoaded());
+    if (file.open(QIODevice::WriteOnly))
+        file.write(report.toUtf8());
+    window->close();
+}
+
+} // namespace
 
 extern "C" Q_DECL_EXPORT void plattera_app_main(engine::Engine &engine)
 {
@@ -26,6 +59,10 @@ extern "C" Q_DECL_EXPORT void plattera_app_main(engine::Engine &engine)
                        .toUtf8());
         file.close();
         // A test that inspects the real window asks the probe to keep it open a moment.
+        if (qEnvironmentVariableIsSet("PLATTERA_PROBE_PLUGIN")) {
+            probePlugin(out, window);
+            return;
+        }
         const int holdMs = qEnvironmentVariableIntValue("PLATTERA_PROBE_HOLD_MS");
         QTimer::singleShot(holdMs, window, &QWidget::close);
     });

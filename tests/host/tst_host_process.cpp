@@ -62,6 +62,15 @@ private slots:
         QVERIFY2(report.contains(QStringLiteral("view=1280x720\n")), qPrintable(report));
     }
 
+    void aPlugInIsLoadedOnItsChannelsFirstCallNotBeforeTheFirstFrame()
+    {
+        QTemporaryDir dir;
+        const QString exe = layOut(dir, true);
+        const QString out = dir.filePath(QStringLiteral("probe.txt"));
+        QCOMPARE(runShell(QStringLiteral("'%1'").arg(exe), out, {QStringLiteral("PLATTERA_PROBE_PLUGIN=1")}), 0);
+        QCOMPARE(read(out + QStringLiteral(".plugin")), QStringLiteral("before=0\nanswer=true\nafter=1\n"));
+    }
+
     void withoutTheAppModuleTheHostExitsWithOneAndShowsNothing()
     {
         QTemporaryDir dir;

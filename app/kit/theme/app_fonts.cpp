@@ -1,5 +1,7 @@
 #include "app/kit/theme/app_fonts.h"
 
+#include "engine/application_fonts.h"
+
 #include <QDir>
 #include <QFontDatabase>
 
@@ -21,7 +23,7 @@ void AppFonts::loadBundled(const QString &assetsDirectory)
     loaded = true;
     const QDir fonts(QDir(assetsDirectory).filePath(QStringLiteral("fonts")));
     for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
+        engine::addApplicationFontOnce(fonts.filePath(file));
 }
 
 QFont AppFonts::ui(int pixelSize, QFont::Weight weight)
