@@ -34,7 +34,6 @@ namespace app {
 
 using theme::AppColors;
 using theme::AppMetrics;
-namespace icons = kitchenicons;
 
 // The order cards in columns of at least 300 px, 12 px apart, 24 px below the last row.
 class KitchenGrid : public QWidget {
@@ -154,14 +153,14 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget *parent)
     auto *emptyPage = new QWidget;
     auto *emptyLayout = new QVBoxLayout(emptyPage);
     emptyLayout->addStretch();
-    emptyLayout->addWidget(new IconLabel(icons::inbox, 64, AppColors::border), 0, Qt::AlignCenter);
+    emptyLayout->addWidget(new IconLabel(kitchenicons::inbox, 64, AppColors::border), 0, Qt::AlignCenter);
     auto *emptyText = textLabel(QStringLiteral("ไม่มีออเดอร์"), 16, QFont::Medium, AppColors::textSecondary);
     emptyText->setObjectName(QStringLiteral("KitchenEmpty"));
     emptyLayout->addWidget(emptyText, 0, Qt::AlignCenter);
     emptyLayout->addStretch();
     _body->addWidget(emptyPage);
 
-    auto *shell = new ResponsivePageShell(QStringLiteral("ระบบจัดการครัว"), icons::roomService, _body);
+    auto *shell = new ResponsivePageShell(QStringLiteral("ระบบจัดการครัว"), kitchenicons::roomService, _body);
     shell->setSubtitle(QStringLiteral("จัดการออเดอร์ของร้าน"));
     shell->setOnIconTap([this] { AppSidebar::openDrawer(this, QStringLiteral("kitchen"), _brandId); });
 
@@ -189,7 +188,7 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget *parent)
         tabRow->addWidget(tab);
     }
     trailingRow->addWidget(switcher);
-    auto *refresh = new IconTileButton(icons::refresh, AppColors::textPrimary, AppColors::surfaceMuted, 36);
+    auto *refresh = new IconTileButton(kitchenicons::refresh, AppColors::textPrimary, AppColors::surfaceMuted, 36);
     refresh->setObjectName(QStringLiteral("KitchenRefresh"));
     refresh->setToolTip(QStringLiteral("โหลดใหม่"));
     connect(refresh, &QAbstractButton::clicked, this, [this] { _state->fetchKitchenOrders(); });
@@ -259,10 +258,10 @@ QWidget *KitchenScreen::buildOrderCard(const Json &order)
     time->setObjectName(QStringLiteral("KitchenOrderTime"));
     header->addWidget(time);
     header->addStretch();
-    QAbstractButton *print = smallIconButton(icons::print, AppColors::textPrimary, QStringLiteral("KitchenPrint"));
+    QAbstractButton *print = smallIconButton(kitchenicons::print, AppColors::textPrimary, QStringLiteral("KitchenPrint"));
     connect(print, &QAbstractButton::clicked, this, [this, order] { printKitchenOrder(order); });
     header->addWidget(print);
-    QAbstractButton *bin = smallIconButton(icons::deleteOutline, AppColors::error, QStringLiteral("KitchenCancelOrder"));
+    QAbstractButton *bin = smallIconButton(kitchenicons::deleteOutline, AppColors::error, QStringLiteral("KitchenCancelOrder"));
     connect(bin, &QAbstractButton::clicked, this, [this, orderId] {
         if (orderId)
             cancelOrder(*orderId);
@@ -311,7 +310,7 @@ QWidget *KitchenScreen::buildOrderCard(const Json &order)
                 texts->addWidget(tag);
             }
             row->addLayout(texts, 1);
-            QAbstractButton *toggle = smallIconButton(cancelled ? icons::undo : icons::close,
+            QAbstractButton *toggle = smallIconButton(cancelled ? kitchenicons::undo : kitchenicons::close,
                                                   cancelled ? AppColors::info : AppColors::error,
                                                   QStringLiteral("KitchenItemToggle"));
             const std::optional<QString> itemId = kitchen::textId(item);
@@ -362,7 +361,7 @@ QCoro::Task<> KitchenScreen::printKitchenOrder(Json order)
     const QString brandId = _brandId;
     const QString title = QStringLiteral("พิมพ์ออเดอร์ครัวไม่สำเร็จ");
     AppToast::show(this, QStringLiteral("กำลังส่งข้อมูลไปเครื่องปริ้นห้องครัว..."),
-                   ToastOptions{true, std::nullopt, icons::hourglassTop});
+                   ToastOptions{true, std::nullopt, kitchenicons::hourglassTop});
     PrintJob job = [ticket, brandId] { return PrinterService::printReceipt(ticket, brandId, false); };
     try {
         const PrintAttempt attempt = co_await PrintLoadingOverlay::runPrint(job, this);
@@ -392,7 +391,7 @@ KitchenCancelDialog::KitchenCancelDialog(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(AppMetrics::spaceM);
     auto *head = new QHBoxLayout;
-    auto *icon = new IconLabel(icons::cancel, 24, AppColors::error);
+    auto *icon = new IconLabel(kitchenicons::cancel, 24, AppColors::error);
     icon->setTile(AppColors::withAlpha(AppColors::error, 0.1), 44, 12);
     icon->setFixedSize(44, 44);
     head->addWidget(icon);

@@ -38,7 +38,7 @@ namespace {
 
 constexpr int kTileWidth = 130;
 constexpr int kTileHeight = 164;
-constexpr int kGap = 8;
+constexpr int kTileGap = 8;
 
 QWidget *discountCard(const Json &rule, std::function<void()> onDelete)
 {
@@ -146,7 +146,7 @@ DiscountScreen::DiscountScreen(QWidget *parent)
     _gridArea = new QWidget;
     _grid = new QGridLayout(_gridArea);
     _grid->setContentsMargins(0, 4, 0, 92);
-    _grid->setSpacing(kGap);
+    _grid->setSpacing(kTileGap);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("DiscountGrid"));
     scroll->setWidgetResizable(true);
@@ -234,7 +234,7 @@ QCoro::Task<> DiscountScreen::fetchDiscounts()
 void DiscountScreen::resizeEvent(QResizeEvent *event)
 {
     StoreAdminPage::resizeEvent(event);
-    const int columns = std::max(1, (_gridArea->width() + kGap) / (kTileWidth + kGap));
+    const int columns = std::max(1, (_gridArea->width() + kTileGap) / (kTileWidth + kTileGap));
     if (columns != _renderedColumns)
         render();
 }
@@ -258,7 +258,7 @@ void DiscountScreen::render()
                                           QStringLiteral("ลองเปลี่ยนคำค้นหาดูอีกครั้ง")));
     _empty->setVisible(shown.empty());
     _grid->parentWidget()->parentWidget()->parentWidget()->setVisible(!shown.empty());
-    const int columns = std::max(1, (_gridArea->width() + kGap) / (kTileWidth + kGap));
+    const int columns = std::max(1, (_gridArea->width() + kTileGap) / (kTileWidth + kTileGap));
     _renderedColumns = columns;
     int index = 0;
     for (const Json &rule : shown) {

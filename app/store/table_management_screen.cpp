@@ -43,7 +43,7 @@ namespace {
 
 const QString kListViewKey = QStringLiteral("products_management_is_list_view");
 constexpr int kCellWidth = 150;
-constexpr int kGap = 12;
+constexpr int kCellGap = 12;
 
 QWidget *tableCard(const Json &table, bool list)
 {
@@ -195,7 +195,7 @@ TableManagementScreen::TableManagementScreen(QWidget *parent)
     auto *gridHost = new QWidget;
     _grid = new QGridLayout(gridHost);
     _grid->setContentsMargins(0, 0, 0, 92);
-    _grid->setSpacing(kGap);
+    _grid->setSpacing(kCellGap);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -351,7 +351,7 @@ void TableManagementScreen::_setListView(bool value)
 void TableManagementScreen::resizeEvent(QResizeEvent *event)
 {
     StoreAdminPage::resizeEvent(event);
-    const int columns = _isListView ? 1 : std::max(1, (_grid->parentWidget()->width() + kGap) / (kCellWidth + kGap));
+    const int columns = _isListView ? 1 : std::max(1, (_grid->parentWidget()->width() + kCellGap) / (kCellWidth + kCellGap));
     if (columns != _renderedColumns)
         render();
 }
@@ -367,7 +367,7 @@ void TableManagementScreen::render()
     _emptyText->setVisible(shown.empty());
     _grid->parentWidget()->parentWidget()->parentWidget()->setVisible(!shown.empty());
     const int width = _grid->parentWidget()->width();
-    const int columns = _isListView ? 1 : std::max(1, (width + kGap) / (kCellWidth + kGap));
+    const int columns = _isListView ? 1 : std::max(1, (width + kCellGap) / (kCellWidth + kCellGap));
     _renderedColumns = columns;
     int index = 0;
     for (const Json &table : shown) {
