@@ -127,8 +127,20 @@ static RouteRegistrar registrar([](DevServer &server) {
         const std::string brandId = brandOf(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
+        Json products = listOf(server, brandId, "products");
+        // Demo items carry no picture name; they show the demo pictures the till shows.
+        for (Json &product : products) {
+            // Demo groups say `multiple`; the form reads `type`.
+            if (member(product, "options").is_array())
+                for (Json &group : product["options"])
+                    if (group.is_object() && !group.contains("type"))
+                        group["type"] = member(group, "multiple") == Json(true) ? "multiple" : "single";
+            if (!product.contains("image_name") && text(member(product, "image_url")).empty())
+                product["image_name"] = server.baseUrl().toString().toStdString() +
+                                        "/storage/v1/object/public/images/products/" + text(member(product, "id")) + ".png";
+        }
         return Reply::json(Json{{"success", true},
-                                {"products", listOf(server, brandId, "products")},
+                                {"products", products},
                                 {"categories", listOf(server, brandId, "categories")}});
     });
 
