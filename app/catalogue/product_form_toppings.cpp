@@ -396,24 +396,17 @@ QCoro::Task<> ProductFormModal::_deleteInlineToppingGroup(int key)
     ToppingGroups::Entry *entry = _toppings->find(key);
     if (!entry)
         co_return;
-    const std::optional<QString> refused = co_await _toppings->remove(key);
+    const ToppingGroups::RemoveOutcome outcome = co_await _toppings->remove(key);
     if (!self)
         co_return;
-    if (refused) {
-        AppToast::error(this, QStringLiteral("ลบกลุ่มท็อปปิ้งไม่สำเร็จ: ") + *refused);
+    if (outcome.error) {
+        AppToast::error(this, QStringLiteral("ลบกลุ่มท็อปปิ้งไม่สำเร็จ: ") + *outcome.error);
         co_return;
     }
     _toppingEditing.remove(key);
     _choiceEditors.erase(key);
-    // The group's id as it was when the delete went out, or the one a save in flight gave it.
-    QStringList known;
-    for (const ToppingGroups::Entry &other : _toppings->entries())
-        known << jsonText(jsonMember(other.group, "id"));
-    QStringList kept;
-    for (const QString &id : _state.toppingSelection)
-        if (!(id.startsWith(QLatin1String("temp_")) && !known.contains(id)))
-            kept << id;
-    _state.toppingSelection = kept;
+    if (!outcome.id.isEmpty())
+        _state.unselectTopping(outcome.id);
     redraw();
 }
 

@@ -122,14 +122,17 @@ QCoro::Task<ToppingGroups::SaveOutcome> ToppingGroups::save(int key)
     co_return outcome;
 }
 
-QCoro::Task<std::optional<QString>> ToppingGroups::remove(int key)
+QCoro::Task<ToppingGroups::RemoveOutcome> ToppingGroups::remove(int key)
 {
     QPointer<ToppingGroups> self(this);
+    RemoveOutcome outcome;
+    // A save still out may yet turn the temporary id into a stored group: delete that one.
     while (self && find(key) && find(key)->saving)
         co_await qCoro(this, &ToppingGroups::saveEnded);
     if (!self || !find(key))
-        co_return std::nullopt;
+        co_return outcome;
     const QString id = jsonText(jsonMember(find(key)->group, "id"));
+    outcome.id = id;
     if (!id.isEmpty() && !toppings::isTemporaryId(id)) {
         try {
             const QString token = co_await currentToken();
@@ -138,13 +141,13 @@ QCoro::Task<std::optional<QString>> ToppingGroups::remove(int key)
             if (!reply.accepted())
                 throw CatalogueError(reply.errorOr(QStringLiteral("ลบกลุ่มท็อปปิ้งไม่สำเร็จ")));
         } catch (const std::exception &error) {
-            co_return QString::fromUtf8(error.what()).remove(QStringLiteral("Exception: "));
+            outcome.error = QString::fromUtf8(error.what()).remove(QStringLiteral("Exception: "));
+            co_return outcome;
         }
     }
-    if (!self)
-        co_return std::nullopt;
-    std::erase_if(_entries, [key](const Entry &entry) { return entry.key == key; });
-    co_return std::nullopt;
+    if (self)
+        std::erase_if(_entries, [key](const Entry &entry) { return entry.key == key; });
+    co_return outcome;
 }
 
 } // namespace app::catalogue

@@ -42,9 +42,12 @@ public:
     void markDirty(int key);
     // POST "/toppings" upsert_group; the reply's id and choices replace the group's.
     QCoro::Task<SaveOutcome> save(int key);
+    struct RemoveOutcome {
+        std::optional<QString> error; // Thai, when the back end refused (the group stays)
+        QString id;                   // the id the group had when it went
+    };
     // POST "/toppings" delete_group for a stored group, then removes it; a temporary group goes at once.
-    // The Thai reason when the back end refused (the group stays).
-    QCoro::Task<std::optional<QString>> remove(int key);
+    QCoro::Task<RemoveOutcome> remove(int key);
 
 signals:
     void saveEnded(int key);
