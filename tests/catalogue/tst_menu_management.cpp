@@ -6,6 +6,8 @@
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/inventory/inventory_http.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/responsive_modal.h"
 #include "app/session/api_service.h"
 #include "app/session/storage_service.h"
 #include "devserver/dev_server.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -302,6 +305,42 @@ private slots:
         QVERIFY(!form->state().toppingSelection.contains(QString::fromStdString(stored)));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/toppings")).last().json()["action"],
                  Json("delete_group"));
+    }
+
+    void leavingWithAnEditInsideAGroupAsks()
+    {
+        QWidget window;
+        window.resize(1280, 720);
+        window.show();
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        auto *screen = new MenuManagementScreen(&window);
+        screen->resize(window.size());
+        screen->show();
+        QTRY_VERIFY(!screen->products().empty());
+        const Json latte = findByName(screen->products(), "ลาเต้");
+        const auto formShown = [&window] { return window.findChild<ProductFormModal *>(); };
+        const auto modalOf = [](QWidget *form) { return app::ResponsiveModal::of(form); };
+
+        // Unchanged: Escape closes at once.
+        QCoro::Task<> first = screen->_openProductFormModal(latte);
+        QTRY_VERIFY(formShown());
+        QTest::keyClick(modalOf(formShown()), Qt::Key_Escape);
+        QTRY_VERIFY(!formShown() || modalOf(formShown())->isClosing());
+        QTRY_VERIFY(!formShown());
+
+        // A renamed choice is a change: Escape asks, and the form stays until "ไม่บันทึก".
+        QCoro::Task<> second = screen->_openProductFormModal(latte);
+        QTRY_VERIFY(formShown());
+        ProductFormModal *form = formShown();
+        form->editState().options[0]["choices"][0]["name"] = "หวานมาก";
+        QTest::keyClick(modalOf(form), Qt::Key_Escape);
+        QPushButton *discard = nullptr;
+        QTRY_VERIFY((discard = window.findChild<QPushButton *>(QStringLiteral("ProductLeaveDiscard"))));
+        QVERIFY(!modalOf(form)->isClosing());
+        discard->click();
+        QTRY_VERIFY(!formShown());
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).isEmpty());
+        app::AppOverlay::setRoot(nullptr);
     }
 
     void screenFiltersAndSelects()
