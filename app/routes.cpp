@@ -1,4 +1,5 @@
 #include "app/routes.h"
+#include "app/catalogue/menu_management_screen.h"
 
 #include "app/dashboard/dashboard_screen.h"
 #include "app/inventory/inventory_screen.h"
@@ -78,6 +79,8 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new store::TableManagementScreen;
     case RoutePage::Discount:
         return new store::DiscountScreen;
+    case RoutePage::MenuManagement:
+        return new catalogue::MenuManagementScreen;
     case RoutePage::Dashboard:
         return new DashboardScreen;
     case RoutePage::ReceiptSettings:

@@ -151,7 +151,8 @@ void DevServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRespond
 {
     Request request;
     request.method = methodName(httpRequest.method());
-    request.path = httpRequest.url().path();
+    // "%2F" stays encoded, so an id holding "/" stays one path segment; routes decode their parameters.
+    request.path = httpRequest.url().path(QUrl::PrettyDecoded);
     request.query = httpRequest.query();
     for (const auto &[name, value] : httpRequest.headers())
         request.headers.insert(name.toLower(), value);

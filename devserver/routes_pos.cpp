@@ -145,6 +145,14 @@ Json demoProducts(DevServer &server)
 Json demoToppingOptions(DevServer &server)
 {
     Json options = Json::array();
+    // Once the menu screen has touched the store's topping groups, those are what the till sells.
+    if (server.store().contains("topping_groups_seeded") && server.store()["topping_groups"].is_array()) {
+        for (Json group : server.store()["topping_groups"]) {
+            group["image_url"] = "toppings/" + text(member(group, "id")) + ".png";
+            options.push_back(std::move(group));
+        }
+        return options;
+    }
     for (const Json &topping : server.store()["topping_options"]) {
         Json group = topping;
         group["image_url"] = "toppings/" + text(member(topping, "id")) + ".png";
@@ -172,6 +180,13 @@ Json posInit(DevServer &server, const std::string &brandId)
         // A store made at set-up has nothing to sell yet.
         for (const char *key : {"categories", "products", "topping_options", "tables", "discounts"})
             reply[key] = Json::array();
+        // What its owner has put on the menu since.
+        const Json &own = member(member(server.store(), "brand_catalogues"), brandId.c_str());
+        for (const char *key : {"categories", "products"})
+            if (member(own, key).is_array())
+                reply[key] = member(own, key);
+        if (member(own, "topping_groups").is_array())
+            reply["topping_options"] = member(own, "topping_groups");
         reply["unpaid_orders"] = openOrders(server, brandId);
         return reply;
     }

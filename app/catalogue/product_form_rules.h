@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace app::catalogue {
+
+// A price input read as a decimal number (blanks around it allowed); none for anything else, a
+// thousands separator included.
+std::optional<double> parsePrice(const QString &text);
+
+// The item's option groups as the form edits them: a list is copied; a JSON text that holds a list is
+// decoded; anything else gives none.
+std::optional<Json> decodeOptionGroups(const Json &options);
+
+// What the product form holds, without its widgets: filled from the item, turned into the record.
+struct ProductFormState {
+    Json initial;                      // the edited item; null when creating
+    QString name;
+    QString price;
+    QString priceSpecial;
+    QString priceJumbo;
+    std::optional<QString> categoryId;
+    bool recommended = false;
+    bool available = true;
+    QStringList toppingSelection;      // insertion order, no repeats
+    Json options = Json::array();
+    std::optional<QString> picture;    // becomes `image_name`
+    bool picturePicked = false;
+
+    bool editing() const { return !initial.is_null(); }
+
+    // The form as it opens for `initial` (null: a new item; the first category is chosen).
+    static ProductFormState open(const Json &initial, const Json &categories);
+
+    void selectTopping(const QString &id);
+    void unselectTopping(const QString &id);
+
+    // The name trimmed not empty, the normal price a number and a category chosen.
+    bool valid() const;
+    // The `MenuProduct` record, keys in order; never `id`. Group ids still "temp_" are left out.
+    Json buildProductData() const;
+    // Whether closing must ask; any edit inside the option groups counts.
+    bool hasUnsavedChanges() const;
+};
+
+} // namespace app::catalogue

@@ -1,0 +1,363 @@
+#include "app/catalogue/menu_api.h"
+#include "app/catalogue/menu_management_screen.h"
+#include "app/catalogue/product_form.h"
+#include "app/catalogue/topping_groups.h"
+#include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
+#include "app/core/preferences_store.h"
+#include "app/inventory/inventory_http.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/responsive_modal.h"
+#include "app/session/api_service.h"
+#include "app/session/storage_service.h"
+#include "devserver/dev_server.h"
+#include "tests/data/db_test_support.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QtTest>
+
+using app::catalogue::MenuManagementScreen;
+using app::catalogue::ProductFormModal;
+using devserver::Reply;
+
+namespace {
+
+const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+
+QByteArray jpeg()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+Json findById(const Json &list, const std::string &id)
+{
+    for (const Json &entry : list)
+        if (entry.value("id", std::string()) == id)
+            return entry;
+    return Json();
+}
+
+Json findByName(const Json &list, const std::string &name)
+{
+    for (const Json &entry : list)
+        if (entry.value("name", std::string()) == name)
+            return entry;
+    return Json();
+}
+
+QCoro::Task<> keep(QCoro::Task<> task, bool &done)
+{
+    co_await std::move(task);
+    done = true;
+}
+
+QCoro::Task<> keepBool(QCoro::Task<bool> task, bool &done)
+{
+    co_await std::move(task);
+    done = true;
+}
+
+} // namespace
+
+class TestMenuManagement : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<dbtest::DatabaseFolder> _folder;
+
+    Json posInit()
+    {
+        const QString token = testing::await(app::StorageService::getToken()).value_or(QString());
+        return testing::await(app::sendInventoryRequest("GET", app::ApiService::initPos(), token)).body;
+    }
+
+    std::unique_ptr<MenuManagementScreen> loadedScreen()
+    {
+        auto screen = std::make_unique<MenuManagementScreen>();
+        [&] { QTRY_VERIFY(!screen->products().empty()); }();
+        return screen;
+    }
+
+    ProductFormModal *formFor(MenuManagementScreen &screen, const Json &item)
+    {
+        QPointer<MenuManagementScreen> self(&screen);
+        const bool editing = item.is_object();
+        const Json id = editing ? item["id"] : Json();
+        ProductFormModal::SaveCallback save = [self, editing, id](Json record) -> QCoro::Task<bool> {
+            if (editing)
+                record["id"] = id;
+            co_return self ? co_await self->_saveProductData(record) : false;
+        };
+        return new ProductFormModal(screen.brandId(), screen.categories(), item, save, {});
+    }
+
+    // A local copy row of the till, with its downloaded picture.
+    QString addLocalCopy(const std::string &id, const QString &picture)
+    {
+        QFile file(picture);
+        file.open(QIODevice::WriteOnly);
+        file.write("png");
+        file.close();
+        dbtest::query("INSERT INTO products (id, brand_id, name, local_image_path) VALUES (?, ?, ?, ?)",
+                      {Json(id), Json(kStore.toStdString()), Json("x"), Json(picture.toStdString())});
+        return picture;
+    }
+    qint64 localRows(const std::string &id)
+    {
+        return qint64(dbtest::query("SELECT id FROM products WHERE id = ?", {Json(id)}).size());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+    }
+
+    void init()
+    {
+        _folder = std::make_unique<dbtest::DatabaseFolder>();
+        _server->resetStore();
+        testing::await(app::StorageService::clearAll());
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        _server->clearRequests();
+        _server->clearScripts();
+    }
+
+    void cleanup() { _folder.reset(); }
+
+    void itemSavedFromTheFormIsSoldByTheTill()
+    {
+        auto screen = loadedScreen();
+        std::unique_ptr<ProductFormModal> form(formFor(*screen, Json()));
+        app::catalogue::ProductFormState &state = form->editState();
+        state.name = QStringLiteral("ชาเย็นพิเศษ");
+        state.price = QStringLiteral("45");
+        state.priceJumbo = QStringLiteral("60");
+        state.options.push_back(Json{{"name", "หวาน"}, {"type", "single"}, {"required", true},
+                                     {"choices", Json::array({Json{{"name", "น้อย"}, {"price", 0}}})}});
+        // The upload is slow; saving meanwhile waits for it, so the item carries the new picture.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/upload"),
+                        Reply{200, Json{{"success", true}, {"fileName", "https://img.test/p/new.jpg"}}, {}, 400});
+        bool uploaded = false;
+        QCoro::Task<> upload = keep(form->_uploadPicture(app::ProcessedImage{jpeg(), QStringLiteral("shot.jpg")}), uploaded);
+        QVERIFY(form->isUploading());
+        testing::await(form->_saveAndClose());
+        QVERIFY(uploaded);
+
+        const devserver::Request sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/upload")).at(0);
+        QVERIFY(sent.header("authorization").startsWith("Bearer "));
+        const qsizetype folder = sent.body.indexOf("name=\"folder\"");
+        const qsizetype file = sent.body.indexOf("name=\"file\"");
+        QVERIFY(folder >= 0 && file > folder);
+        QVERIFY(sent.body.contains(kStore.toUtf8()));
+
+        const Json product = findByName(posInit()["products"], "ชาเย็นพิเศษ");
+        QVERIFY2(product.is_object(), "the saved item is missing from /pos/init");
+        QCOMPARE(product["image_name"], Json("https://img.test/p/new.jpg"));
+        QCOMPARE(product["price"], Json(45.0));
+        QVERIFY(product["price_special"].is_null());
+        QCOMPARE(product["options"][0]["name"], Json("หวาน"));
+        QTRY_VERIFY(findByName(screen->products(), "ชาเย็นพิเศษ").is_object());
+    }
+
+    void refusedSaveKeepsTheFormOpen()
+    {
+        auto screen = loadedScreen();
+        const Json latte = findByName(screen->products(), "ลาเต้");
+        std::unique_ptr<ProductFormModal> form(formFor(*screen, latte));
+        QVERIFY(!form->_hasUnsavedChanges());
+        form->editState().price = QStringLiteral("1,000");
+        testing::await(form->_saveAndClose());
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).isEmpty());
+        form->editState().price = QStringLiteral("52");
+        _server->script(QStringLiteral("POST"), QStringLiteral("/products"), Reply::error(400, "ราคาซ้ำ"));
+        testing::await(form->_saveAndClose());
+        QVERIFY(!form->isSaving());
+        QCOMPARE(form->state().price, QStringLiteral("52"));
+        QCOMPARE(findById(posInit()["products"], latte["id"].get<std::string>())["price"], latte["price"]);
+        // The edit names the item, so the same item changes.
+        testing::await(form->_saveAndClose());
+        const Json sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).last().json();
+        QCOMPARE(sent["id"], latte["id"]);
+        QCOMPARE(findById(posInit()["products"], latte["id"].get<std::string>())["price"], Json(52.0));
+    }
+
+    void deletesGoLocallyOnlyAfterTheBackEndAccepted()
+    {
+        auto screen = loadedScreen();
+        const QString pictures = app::catalogue::productPicturesFolder(kStore);
+        QDir().mkpath(pictures);
+        QTemporaryDir elsewhere;
+        Json &products = _server->store()["products"];
+        products.push_back(Json{{"id", "a b/c?d"}, {"name", "แปลก"}, {"price", 10}});
+        std::vector<std::string> ids;
+        for (size_t i = 0; i < 3; ++i)
+            ids.push_back(products[i]["id"].get<std::string>());
+        ids.push_back("a b/c?d");
+        for (const std::string &id : ids)
+            addLocalCopy(id, QDir(pictures).filePath(QString::fromStdString(id).replace(QLatin1Char('/'), QLatin1Char('_')) + ".png"));
+        // A path outside the store's picture folder is never deleted.
+        const QString outside = elsewhere.filePath(QStringLiteral("keep.png"));
+        dbtest::query("UPDATE products SET local_image_path = ? WHERE id = ?", {Json(outside.toStdString()), Json(ids[0])});
+        QFile(outside).open(QIODevice::WriteOnly);
+
+        _server->script(QStringLiteral("DELETE"), QStringLiteral("/products/") + QString::fromStdString(ids[1]),
+                        Reply::error(500, "ลบไม่ได้"));
+        QStringList asked;
+        for (const std::string &id : ids)
+            asked << QString::fromStdString(id);
+        QCOMPARE(testing::await(screen->_deleteProducts(asked)), 3);
+        // The id went as one path segment.
+        QStringList deletePaths;
+        for (const devserver::Request &request : _server->requests())
+            if (request.method == QLatin1String("DELETE"))
+                deletePaths << request.path;
+        QVERIFY2(deletePaths.last().endsWith(QLatin1String("/a b%2Fc?d")), qPrintable(deletePaths.last()));
+
+        const Json init = posInit();
+        QVERIFY(findById(init["products"], ids[1]).is_object());
+        for (const std::string &gone : {ids[0], ids[2], ids[3]}) {
+            QVERIFY2(findById(init["products"], gone).is_null(), gone.c_str());
+            QCOMPARE(localRows(gone), 0);
+        }
+        QCOMPARE(localRows(ids[1]), 1);
+        QVERIFY(QFile::exists(outside));
+        QVERIFY(!QFile::exists(QDir(pictures).filePath(QString::fromStdString(ids[2]) + ".png")));
+        QVERIFY(QFile::exists(QDir(pictures).filePath(QString::fromStdString(ids[1]) + ".png")));
+
+        // The form's delete: a refusal keeps the till's copy.
+        _server->script(QStringLiteral("DELETE"), QStringLiteral("/products/") + QString::fromStdString(ids[1]),
+                        Reply::error(403, "ไม่มีสิทธิ์"));
+        testing::await(screen->_deleteProductData(QString::fromStdString(ids[1])));
+        QCOMPARE(localRows(ids[1]), 1);
+        testing::await(screen->_deleteProductData(QString::fromStdString(ids[1])));
+        QCOMPARE(localRows(ids[1]), 0);
+        QVERIFY(findById(posInit()["products"], ids[1]).is_null());
+    }
+
+    void toppingGroupsOfTheForm()
+    {
+        auto screen = loadedScreen();
+        std::unique_ptr<ProductFormModal> form(formFor(*screen, Json()));
+        QTRY_VERIFY(!form->toppingGroups()->entries().empty());
+        const size_t before = form->toppingGroups()->entries().size();
+
+        form->addToppingGroup();
+        const int key = form->toppingGroups()->entries().back().key;
+        const QString temp = form->state().toppingSelection.last();
+        QVERIFY(temp.startsWith(QLatin1String("temp_")));
+        form->toppingGroups()->find(key)->group["name"] = " ไข่ ";
+        QVERIFY(form->_hasUnsavedChanges());
+
+        // Two quick saves of the new group make one group on the back end.
+        bool first = false;
+        bool second = false;
+        QCoro::Task<> a = keepBool(form->_saveInlineToppingGroup(key), first);
+        QCoro::Task<> b = keepBool(form->_saveInlineToppingGroup(key), second);
+        QTRY_VERIFY(first && second);
+        const QList<devserver::Request> saves = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/toppings"));
+        QCOMPARE(saves.size(), 2);
+        QVERIFY(!saves[0].json()["group"].contains("id"));
+        QCOMPARE(saves[0].json()["group"]["name"], Json("ไข่"));
+        const std::string stored = form->toppingGroups()->find(key)->group["id"].get<std::string>();
+        QCOMPARE(saves[1].json()["group"]["id"], Json(stored));
+        QCOMPARE(form->state().toppingSelection.last(), QString::fromStdString(stored));
+
+        // A refused save is said and keeps the temporary id out of the item.
+        form->addToppingGroup();
+        const int refusedKey = form->toppingGroups()->entries().back().key;
+        form->toppingGroups()->find(refusedKey)->group["name"] = "พิเศษ";
+        _server->script(QStringLiteral("POST"), QStringLiteral("/toppings"), Reply::error(500, "x"));
+        QVERIFY(!testing::await(form->_saveInlineToppingGroup(refusedKey)));
+        form->editState().name = QStringLiteral("ข้าวไข่");
+        form->editState().price = QStringLiteral("40");
+        testing::await(form->_saveAndClose());
+        const Json item = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).last().json();
+        // The unsaved group is stored before the item, so the item names it by its real id.
+        for (const Json &id : item["topping_group_ids"])
+            QVERIFY2(!QString::fromStdString(id.get<std::string>()).startsWith(QLatin1String("temp_")), id.dump().c_str());
+        QCOMPARE(item["topping_group_ids"].size(), size_t(2));
+        QCOMPARE(posInit()["topping_options"].size(), before + 2);
+
+        // A refused delete keeps the group; an accepted one drops it and its id.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/toppings"), Reply::error(500, "x"));
+        testing::await(form->_deleteInlineToppingGroup(key));
+        QVERIFY(form->toppingGroups()->find(key));
+        testing::await(form->_deleteInlineToppingGroup(key));
+        QVERIFY(!form->toppingGroups()->find(key));
+        QVERIFY(!form->state().toppingSelection.contains(QString::fromStdString(stored)));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/toppings")).last().json()["action"],
+                 Json("delete_group"));
+    }
+
+    void leavingWithAnEditInsideAGroupAsks()
+    {
+        QWidget window;
+        window.resize(1280, 720);
+        window.show();
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        auto *screen = new MenuManagementScreen(&window);
+        screen->resize(window.size());
+        screen->show();
+        QTRY_VERIFY(!screen->products().empty());
+        const Json latte = findByName(screen->products(), "ลาเต้");
+        const auto formShown = [&window] { return window.findChild<ProductFormModal *>(); };
+        const auto modalOf = [](QWidget *form) { return app::ResponsiveModal::of(form); };
+
+        // Unchanged: Escape closes at once.
+        QCoro::Task<> first = screen->_openProductFormModal(latte);
+        QTRY_VERIFY(formShown());
+        QTest::keyClick(modalOf(formShown()), Qt::Key_Escape);
+        QTRY_VERIFY(!formShown() || modalOf(formShown())->isClosing());
+        QTRY_VERIFY(!formShown());
+
+        // A renamed choice is a change: Escape asks, and the form stays until "ไม่บันทึก".
+        QCoro::Task<> second = screen->_openProductFormModal(latte);
+        QTRY_VERIFY(formShown());
+        ProductFormModal *form = formShown();
+        form->editState().options[0]["choices"][0]["name"] = "หวานมาก";
+        QTest::keyClick(modalOf(form), Qt::Key_Escape);
+        QPushButton *discard = nullptr;
+        QTRY_VERIFY((discard = window.findChild<QPushButton *>(QStringLiteral("ProductLeaveDiscard"))));
+        QVERIFY(!modalOf(form)->isClosing());
+        discard->click();
+        QTRY_VERIFY(!formShown());
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).isEmpty());
+        app::AppOverlay::setRoot(nullptr);
+    }
+
+    void screenFiltersAndSelects()
+    {
+        auto screen = loadedScreen();
+        screen->setSearchText(QStringLiteral("ลาเต้"));
+        QTRY_COMPARE(screen->findChildren<QWidget *>(QStringLiteral("MenuCard")).size(), 1);
+        screen->_setListView(true);
+        QCOMPARE(app::PreferencesStore::instance().getBool(QLatin1String(MenuManagementScreen::kListViewKey)), true);
+        QTRY_COMPARE(screen->findChildren<QWidget *>(QStringLiteral("MenuRow")).size(), 1);
+        screen->setSearchText(QString());
+        screen->_longPressItem(QStringLiteral("x"));
+        QVERIFY(screen->selection().active());
+        screen->_toggleSelectItem(QStringLiteral("x"));
+        QVERIFY(!screen->selection().active());
+    }
+};
+
+QTEST_MAIN(TestMenuManagement)
+#include "tst_menu_management.moc"
