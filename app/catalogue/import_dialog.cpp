@@ -2,6 +2,7 @@
 
 #include "app/catalogue/master_api.h"
 #include "app/catalogue/master_icons.h"
+#include "app/catalogue/master_widgets.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
@@ -86,7 +87,7 @@ AdminImportDialog::AdminImportDialog(std::vector<Json> categories, QSet<QString>
     _error->setAlignment(Qt::AlignCenter);
     _error->setWordWrap(true);
     failedColumn->addWidget(_error);
-    auto *retry = pos::posButton(QStringLiteral("ลองอีกครั้ง"), pos::PosButtonKind::Outline, 40);
+    auto *retry = catalogueButton(QStringLiteral("ลองอีกครั้ง"), pos::PosButtonKind::Outline, 40);
     retry->setObjectName(QStringLiteral("ImportRetry"));
     connect(retry, &QPushButton::clicked, this, [this] { _fetchAdminProducts(); });
     failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
@@ -99,7 +100,7 @@ AdminImportDialog::AdminImportDialog(std::vector<Json> categories, QSet<QString>
     auto *head = new QHBoxLayout;
     head->addWidget(new IconLabel(MasterIcons::cloudDownload, 24, AppColors::success));
     head->addWidget(textLabel(QStringLiteral("ดึงสินค้าจากแอดมินกลาง"), 18, QFont::Bold, AppColors::textPrimary), 1);
-    QPushButton *close = pos::posCloseButton(QStringLiteral("ImportClose"));
+    QPushButton *close = catalogueCloseButton(QStringLiteral("ImportClose"));
     connect(close, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     head->addWidget(close);
     layout->addLayout(head);
@@ -113,13 +114,9 @@ AdminImportDialog::AdminImportDialog(std::vector<Json> categories, QSet<QString>
         _searchQuery = text;
         _filterProducts();
     });
-    auto *scan = new QPushButton(QString(QChar(MasterIcons::qrScanner)));
+    QPushButton *scan = glyphButton(MasterIcons::qrScanner, AppColors::textPrimary, AppColors::surfaceMuted, 40);
     scan->setObjectName(QStringLiteral("ImportScan"));
     scan->setToolTip(QStringLiteral("สแกนบาร์โค้ด"));
-    scan->setFixedSize(40, 40);
-    scan->setStyleSheet(QStringLiteral("QPushButton{font-family:'Material Icons';font-size:20px;border:1px solid %1;"
-                                       "border-radius:10px;background:white;}")
-                            .arg(AppColors::border.name()));
     connect(scan, &QPushButton::clicked, this, [this] {
         QPointer<AdminImportDialog> self(this);
         pos::BarcodeScannerModal::show(this, [self](const QString &code) {
@@ -163,11 +160,8 @@ AdminImportDialog::AdminImportDialog(std::vector<Json> categories, QSet<QString>
     _resultCount = textLabel(QString(), 13, QFont::Medium, AppColors::textSecondary);
     _resultCount->setObjectName(QStringLiteral("ImportResultCount"));
     countRow->addWidget(_resultCount, 1);
-    _selectAll = new QPushButton;
+    _selectAll = textButton(QString(), AppColors::success);
     _selectAll->setObjectName(QStringLiteral("ImportSelectAll"));
-    _selectAll->setFlat(true);
-    _selectAll->setCursor(Qt::PointingHandCursor);
-    _selectAll->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:600;border:none;}").arg(AppColors::success.name()));
     connect(_selectAll, &QPushButton::clicked, this, [this] { selectAllListed(); });
     countRow->addWidget(_selectAll);
     layout->addLayout(countRow);
@@ -177,10 +171,10 @@ AdminImportDialog::AdminImportDialog(std::vector<Json> categories, QSet<QString>
     layout->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *cancel = pos::posButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
+    QPushButton *cancel = catalogueButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
     cancel->setObjectName(QStringLiteral("ImportCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
-    _import = pos::posButton(QString(), pos::PosButtonKind::Green);
+    _import = catalogueButton(QString(), pos::PosButtonKind::Green);
     _import->setObjectName(QStringLiteral("ImportConfirm"));
     _import->setDefault(true);
     connect(_import, &QPushButton::clicked, this, [this] { importNow(); });

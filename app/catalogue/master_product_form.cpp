@@ -2,6 +2,7 @@
 
 #include "app/catalogue/master_api.h"
 #include "app/catalogue/master_icons.h"
+#include "app/catalogue/master_widgets.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
@@ -13,6 +14,7 @@
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
+#include "app/kit/theme/material_icons.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/shell/shell_icons.h"
 #include "app/store/store_admin_page.h"
@@ -95,7 +97,7 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
                                          editing ? QStringLiteral("แก้ไขข้อมูลสินค้า") : QStringLiteral("สร้างสินค้าใหม่"),
                                          QString(), AppColors::darkTile),
                     1);
-    QPushButton *close = pos::posCloseButton(QStringLiteral("MasterFormClose"));
+    QPushButton *close = catalogueCloseButton(QStringLiteral("MasterFormClose"));
     connect(close, &QPushButton::clicked, this, [this] { _requestClose(); });
     head->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(head);
@@ -110,7 +112,8 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
     _pictureBox->setObjectName(QStringLiteral("MasterPictureBox"));
     _pictureBox->setFixedSize(112, 112);
     _pictureBox->setCursor(Qt::PointingHandCursor);
-    _pictureBox->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px dashed %2;border-radius:16px;}")
+    _pictureBox->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px dashed %2;border-radius:16px;padding:0;"
+                                              "min-height:112px;max-height:112px;}")
                                    .arg(AppColors::surfaceMuted.name(), AppColors::border.name()));
     new QVBoxLayout(_pictureBox);
     _pictureBox->layout()->setContentsMargins(0, 0, 0, 0);
@@ -129,12 +132,8 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
         _categoryId = _category->itemData(index).toString();
     });
     categoryRow->addWidget(_category, 1);
-    auto *addCategory = new QPushButton(QStringLiteral("+"));
+    QPushButton *addCategory = glyphButton(theme::MaterialIcons::add, Qt::white, AppColors::darkTile, 40);
     addCategory->setObjectName(QStringLiteral("MasterAddCategory"));
-    addCategory->setFixedSize(40, 40);
-    addCategory->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                                              "font-size:20px;font-weight:700;}")
-                                   .arg(AppColors::darkTile.name()));
     connect(addCategory, &QPushButton::clicked, this, [this] { _addMasterCategory(); });
     categoryRow->addWidget(addCategory);
     auto *categoryBox = new QWidget;
@@ -194,20 +193,20 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
 
     auto *footer = new QHBoxLayout;
     if (editing && _onDelete) {
-        QPushButton *remove = pos::posButton(QStringLiteral("ลบ"), pos::PosButtonKind::Outline);
+        QPushButton *remove = catalogueButton(QStringLiteral("ลบ"), pos::PosButtonKind::Outline);
         remove->setObjectName(QStringLiteral("MasterDelete"));
         remove->setStyleSheet(remove->styleSheet() + QStringLiteral("QPushButton{color:%1;}").arg(AppColors::error.name()));
         connect(remove, &QPushButton::clicked, this, [this] { _confirmDelete(); });
         footer->addWidget(remove);
     }
-    QPushButton *cancel = pos::posButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
+    QPushButton *cancel = catalogueButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
     cancel->setObjectName(QStringLiteral("MasterCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (!_saving)
             ResponsiveModal::pop(this);
     });
     footer->addWidget(cancel, 1);
-    _save = pos::posButton(editing ? QStringLiteral("บันทึกและอัปเดต") : QStringLiteral("บันทึกสินค้า"),
+    _save = catalogueButton(editing ? QStringLiteral("บันทึกและอัปเดต") : QStringLiteral("บันทึกสินค้า"),
                            pos::PosButtonKind::Dark);
     _save->setObjectName(QStringLiteral("MasterSave"));
     _save->setDefault(true);
@@ -459,7 +458,7 @@ AddMasterCategoryDialog::AddMasterCategoryDialog(QString brandId, QWidget *paren
     auto *layout = pos::posDialogFrame(this, QMargins(22, 20, 22, 18), 10, &body);
     auto *head = new QHBoxLayout;
     head->addWidget(textLabel(QStringLiteral("สร้างหมวดหมู่ใหม่"), 18, QFont::Bold, AppColors::textPrimary), 1);
-    QPushButton *close = pos::posCloseButton(QStringLiteral("MasterCategoryClose"));
+    QPushButton *close = catalogueCloseButton(QStringLiteral("MasterCategoryClose"));
     connect(close, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     head->addWidget(close);
     layout->addLayout(head);
@@ -468,9 +467,9 @@ AddMasterCategoryDialog::AddMasterCategoryDialog(QString brandId, QWidget *paren
     _order = field(QStringLiteral("MasterCategoryOrder"), QStringLiteral("0"), QStringLiteral("0"));
     layout->addWidget(labelled(QStringLiteral("ลำดับการแสดงผล"), _order));
     auto *row = new QHBoxLayout;
-    QPushButton *cancel = pos::posButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
+    QPushButton *cancel = catalogueButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
     connect(cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
-    _save = pos::posButton(QStringLiteral("บันทึก"), pos::PosButtonKind::Dark);
+    _save = catalogueButton(QStringLiteral("บันทึก"), pos::PosButtonKind::Dark);
     _save->setObjectName(QStringLiteral("MasterCategorySave"));
     _save->setDefault(true);
     connect(_save, &QPushButton::clicked, this, [this] { _saveCategory(); });

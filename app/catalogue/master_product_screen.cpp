@@ -3,6 +3,7 @@
 #include "app/catalogue/import_dialog.h"
 #include "app/catalogue/master_api.h"
 #include "app/catalogue/master_icons.h"
+#include "app/catalogue/master_widgets.h"
 #include "app/catalogue/master_product_form.h"
 #include "app/catalogue/master_rules.h"
 #include "app/catalogue/recipe_screen.h"
@@ -143,9 +144,9 @@ MasterProductScreen::MasterProductScreen(QWidget *parent)
     connect(import, &QAbstractButton::clicked, this, [this] { _openCloudImportModal(); });
     trailingRow->addWidget(import);
     trailingRow->addSpacing(6);
-    _gridButton = new IconTileButton(StoreIcons::gridView, AppColors::textOnBrand, AppColors::darkTile, 38);
+    _gridButton = glyphButton(StoreIcons::gridView, AppColors::textOnBrand, AppColors::darkTile, 38);
     _gridButton->setObjectName(QStringLiteral("MasterGridView"));
-    _listButton = new IconTileButton(StoreIcons::viewList, AppColors::textSecondary, AppColors::surfaceMuted, 38);
+    _listButton = glyphButton(StoreIcons::viewList, AppColors::textSecondary, AppColors::surfaceMuted, 38);
     _listButton->setObjectName(QStringLiteral("MasterListView"));
     connect(_gridButton, &QAbstractButton::clicked, this, [this] { _setListView(false); });
     connect(_listButton, &QAbstractButton::clicked, this, [this] { _setListView(true); });
@@ -163,16 +164,14 @@ MasterProductScreen::MasterProductScreen(QWidget *parent)
                                      .arg(AppColors::border.name()));
     auto *barRow = new QHBoxLayout(_selectionBar);
     barRow->setContentsMargins(8, 6, 8, 6);
-    QPushButton *leave = pos::posCloseButton(QStringLiteral("MasterLeaveSelect"));
+    QPushButton *leave = catalogueCloseButton(QStringLiteral("MasterLeaveSelect"));
     connect(leave, &QPushButton::clicked, this, [this] { _exitMultiSelectMode(); });
     barRow->addWidget(leave);
     _selectionText = textLabel(QString(), 14, QFont::Medium, AppColors::textPrimary);
     _selectionText->setTextFormat(Qt::RichText);
     barRow->addWidget(_selectionText, 1);
-    auto *selectAll = new QPushButton;
+    QPushButton *selectAll = textButton(QString(), AppColors::success);
     selectAll->setObjectName(QStringLiteral("MasterSelectAll"));
-    selectAll->setFlat(true);
-    selectAll->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:600;border:none;}").arg(AppColors::success.name()));
     connect(selectAll, &QPushButton::clicked, this, [this] { _selectAllShown(); });
     _selectAllButton = selectAll;
     barRow->addWidget(selectAll);
@@ -186,7 +185,7 @@ MasterProductScreen::MasterProductScreen(QWidget *parent)
     _search->setMinimumHeight(40);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) { setSearchQuery(text); });
     searchRow->addWidget(_search, 1);
-    auto *filter = new IconTileButton(theme::MaterialIcons::tune, AppColors::textSecondary, Qt::white, 38);
+    QPushButton *filter = glyphButton(theme::MaterialIcons::tune, AppColors::textSecondary, AppColors::surface, 38);
     filter->setObjectName(QStringLiteral("MasterCategoryFilter"));
     connect(filter, &QAbstractButton::clicked, this, [this] {
         QMenu menu(this);
@@ -387,17 +386,20 @@ void MasterProductScreen::renderSelectionBar()
     _deleteButton->setGeometry(this->width() - width - 24, height() - 56 - 24, width, 56);
     _deleteButton->raise();
     const bool filtered = _selectedCategoryId != kAllCategories;
-    static_cast<IconTileButton *>(_filterButton)->setToolTip(
+    _filterButton->setToolTip(
         QStringLiteral("หมวดหมู่: ") + masterCategoryFilterName(masterCategoryEntries(*_categories), _selectedCategoryId));
-    _filterButton->setStyleSheet(filtered ? QStringLiteral("border:2px solid %1;border-radius:10px;").arg(AppColors::warning.name())
-                                          : QString());
+    paintGlyphButton(static_cast<QPushButton *>(_filterButton), filtered ? Qt::white : AppColors::textSecondary,
+                     filtered ? AppColors::darkTile : AppColors::surface, 38);
 }
 
 void MasterProductScreen::render()
 {
     pos::clearLayout(_grid);
     renderSelectionBar();
-    static_cast<IconTileButton *>(_gridButton)->setStyleSheet(QString());
+    paintGlyphButton(static_cast<QPushButton *>(_gridButton), _isListView ? AppColors::textSecondary : AppColors::textOnBrand,
+                     _isListView ? AppColors::surfaceMuted : AppColors::darkTile, 38);
+    paintGlyphButton(static_cast<QPushButton *>(_listButton), _isListView ? AppColors::textOnBrand : AppColors::textSecondary,
+                     _isListView ? AppColors::darkTile : AppColors::surfaceMuted, 38);
     const std::vector<Json> shown = filterMasterProducts(_products, _searchQuery, _selectedCategoryId);
     _emptyView->setVisible(shown.empty());
     _scroll->setVisible(!shown.empty());
@@ -410,10 +412,13 @@ void MasterProductScreen::render()
     int index = 0;
     for (const Json &product : shown) {
         QWidget *item = _isListView ? productRow(product) : productCard(product, metrics.maxCardWidth);
-        _grid->addWidget(item, index / columns, index % columns, Qt::AlignTop | Qt::AlignLeft);
+        if (_isListView)
+            _grid->addWidget(item, index, 0);
+        else
+            _grid->addWidget(item, index / columns, index % columns, Qt::AlignTop | Qt::AlignLeft);
         ++index;
     }
-    for (int c = 0; c <= columns + 1; ++c)
+    for (int c = 0; c < std::max(_grid->columnCount(), columns + 1); ++c)
         _grid->setColumnStretch(c, 0);
     _grid->setRowStretch(_grid->rowCount(), 1);
     if (!_isListView)

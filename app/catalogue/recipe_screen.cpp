@@ -1,6 +1,7 @@
 #include "app/catalogue/recipe_screen.h"
 
 #include "app/catalogue/master_icons.h"
+#include "app/catalogue/master_widgets.h"
 #include "app/catalogue/recipe_api.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
@@ -58,9 +59,9 @@ public:
         text->setWordWrap(true);
         layout->addWidget(text);
         auto *row = new QHBoxLayout;
-        QPushButton *discard = pos::posButton(QStringLiteral("ไม่บันทึก"), pos::PosButtonKind::Outline);
+        QPushButton *discard = catalogueButton(QStringLiteral("ไม่บันทึก"), pos::PosButtonKind::Outline);
         discard->setObjectName(QStringLiteral("RecipeDiscard"));
-        QPushButton *save = pos::posButton(QStringLiteral("บันทึกสูตร"), pos::PosButtonKind::Dark);
+        QPushButton *save = catalogueButton(QStringLiteral("บันทึกสูตร"), pos::PosButtonKind::Dark);
         save->setObjectName(QStringLiteral("RecipeSaveAndGo"));
         row->addWidget(discard, 1);
         row->addWidget(save, 1);
@@ -112,12 +113,17 @@ ProductRecipeScreen::ProductRecipeScreen(QString productId, QString productName,
     bodyLayout->addWidget(scroll);
 
     auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("RecipeBottomBar"));
+    bar->setStyleSheet(QStringLiteral("#RecipeBottomBar{background:white;border-top:1px solid %1;}").arg(AppColors::border.name()));
     auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(0, 8, 0, 12);
-    _saveButton = pos::posButton(QString(), pos::PosButtonKind::Dark, 50);
+    barRow->setContentsMargins(24, 10, 24, 12);
+    _saveButton = catalogueButton(QString(), pos::PosButtonKind::Dark, 50);
     _saveButton->setObjectName(QStringLiteral("RecipeSave"));
     connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
-    barRow->addWidget(_saveButton);
+    _saveButton->setMaximumWidth(640);
+    barRow->addStretch(1);
+    barRow->addWidget(_saveButton, 10);
+    barRow->addStretch(1);
     setBottomBar(bar);
     _load();
 }
@@ -152,24 +158,31 @@ QCoro::Task<> ProductRecipeScreen::_load()
 
 void ProductRecipeScreen::render()
 {
-    clearLayout(_column);
+    // Each render builds one fresh page; the old one is hidden at once, not left on screen until deleted.
+    pos::clearLayout(_column);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("RecipePage"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    _column->addWidget(page);
+    _column->addStretch(1);
+
     const QString label = recipeSizeLabel(_currentSize);
     _saveButton->setText(_saving ? QStringLiteral("กำลังบันทึก...") : QStringLiteral("บันทึกสูตร ") + label);
     _saveButton->setEnabled(!_saving && !_loading);
     if (_loading) {
         QLabel *loading = textLabel(QStringLiteral("กำลังโหลดสูตร..."), 14, QFont::Medium, AppColors::textSecondary);
         loading->setAlignment(Qt::AlignCenter);
-        _column->addSpacing(80);
-        _column->addWidget(loading);
-        _column->addStretch(1);
+        column->addSpacing(80);
+        column->addWidget(loading);
         return;
     }
     if (!_error.isEmpty()) {
         auto *card = new MessageCard(_error, [this] { _load(); });
         card->setObjectName(QStringLiteral("RecipeLoadError"));
         card->retryButton()->setText(QStringLiteral("ลองใหม่"));
-        _column->addWidget(card);
-        _column->addStretch(1);
+        column->addWidget(card);
         return;
     }
 
@@ -188,18 +201,19 @@ void ProductRecipeScreen::render()
             text += QStringLiteral(" •");
         auto *tab = new QPushButton(text);
         tab->setObjectName(QStringLiteral("RecipeSize_") + key);
-        tab->setMinimumHeight(40);
         tab->setCursor(Qt::PointingHandCursor);
         const bool current = key == _currentSize;
-        tab->setStyleSheet(current ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                                                    "font-weight:700;}")
-                                         .arg(AppColors::darkTile.name())
-                                   : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;}")
-                                         .arg(AppColors::textSecondary.name()));
+        tab->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:0 8px;"
+                                          "min-height:40px;max-height:40px;font-weight:%3;}"
+                                          "QPushButton:hover{background:%4;}")
+                               .arg(current ? AppColors::darkTile.name() : QStringLiteral("transparent"),
+                                    current ? QStringLiteral("white") : AppColors::textSecondary.name(),
+                                    current ? QStringLiteral("700") : QStringLiteral("500"),
+                                    current ? AppColors::darkTile.name() : AppColors::surfaceMuted.name()));
         connect(tab, &QPushButton::clicked, this, [this, key] { selectSize(key); });
         tabRow->addWidget(tab, 1);
     }
-    _column->addWidget(tabs);
+    column->addWidget(tabs);
 
     const std::vector<Json> &lines = _book.lines[_currentSize];
     auto *heading = new QHBoxLayout;
@@ -212,7 +226,7 @@ void ProductRecipeScreen::render()
     add->setObjectName(QStringLiteral("RecipeAdd"));
     connect(add, &QPushButton::clicked, this, [this] { _addItem(); });
     heading->addWidget(add);
-    _column->addLayout(heading);
+    column->addLayout(heading);
 
     if (lines.empty()) {
         auto *card = new FormCard;
@@ -221,17 +235,13 @@ void ProductRecipeScreen::render()
                                  QFont::Normal, AppColors::textSecondary);
         text->setAlignment(Qt::AlignCenter);
         card->column()->addWidget(text);
-        auto *here = new QPushButton(QStringLiteral("กดที่นี่เพื่อเพิ่มวัตถุดิบ"));
-        here->setFlat(true);
-        here->setCursor(Qt::PointingHandCursor);
-        here->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:600;border:none;}").arg(AppColors::brandDark.name()));
+        QPushButton *here = textButton(QStringLiteral("กดที่นี่เพื่อเพิ่มวัตถุดิบ"), AppColors::brandDark);
         connect(here, &QPushButton::clicked, this, [this] { _addItem(); });
         card->column()->addWidget(here, 0, Qt::AlignHCenter);
-        _column->addWidget(card);
+        column->addWidget(card);
     }
     for (int i = 0; i < int(lines.size()); ++i)
-        _column->addWidget(lineCard(lines[size_t(i)], i));
-    _column->addStretch(1);
+        column->addWidget(lineCard(lines[size_t(i)], i));
 }
 
 QWidget *ProductRecipeScreen::lineCard(const Json &line, int index)
@@ -265,19 +275,14 @@ QWidget *ProductRecipeScreen::lineCard(const Json &line, int index)
     base->setObjectName(QStringLiteral("RecipeLineBase"));
     base->setStyleSheet(base->styleSheet() + badgeStyle(QColor(0xDC, 0xFC, 0xE7), AppColors::success));
     row->addWidget(base);
-    auto *edit = new QPushButton(QString(QChar(MasterIcons::edit)));
+    QPushButton *edit = glyphButton(MasterIcons::edit, AppColors::textSecondary, AppColors::surfaceMuted, 36);
+    edit->setObjectName(QStringLiteral("RecipeLineEdit"));
     edit->setToolTip(QStringLiteral("แก้ไข"));
-    auto *remove = new QPushButton(QString(QChar(MasterIcons::deleteIcon)));
+    QPushButton *remove = glyphButton(MasterIcons::deleteIcon, AppColors::error, AppColors::surfaceMuted, 36);
+    remove->setObjectName(QStringLiteral("RecipeLineRemove"));
     remove->setToolTip(QStringLiteral("ลบ"));
-    for (QPushButton *button : {edit, remove}) {
-        button->setFixedSize(36, 36);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton{font-family:'Material Icons';font-size:18px;border:none;"
-                                             "border-radius:10px;background:%1;color:%2;}")
-                                  .arg(AppColors::surfaceMuted.name(),
-                                       (button == remove ? AppColors::error : AppColors::textSecondary).name()));
-        row->addWidget(button);
-    }
+    row->addWidget(edit);
+    row->addWidget(remove);
     connect(edit, &QPushButton::clicked, this, [this, index] { _addItem(index); });
     connect(remove, &QPushButton::clicked, this, [this, index] { _confirmDeleteItem(index); });
     return card;
@@ -491,9 +496,9 @@ RecipeLineDialog::RecipeLineDialog(std::vector<Json> ingredients, std::vector<Js
     layout->addWidget(_error);
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *cancel = pos::posButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
+    QPushButton *cancel = catalogueButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
     connect(cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
-    QPushButton *ok = pos::posButton(line ? QStringLiteral("บันทึกแก้ไข") : QStringLiteral("เพิ่มในสูตร"),
+    QPushButton *ok = catalogueButton(line ? QStringLiteral("บันทึกแก้ไข") : QStringLiteral("เพิ่มในสูตร"),
                                      pos::PosButtonKind::Green);
     ok->setObjectName(QStringLiteral("RecipeLineConfirm"));
     ok->setDefault(true);
