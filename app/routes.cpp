@@ -1,6 +1,7 @@
 #include "app/routes.h"
 #include "app/catalogue/menu_management_screen.h"
 
+#include "app/catalogue/master_product_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/inventory/inventory_screen.h"
 #include "app/kit/kelvaro_loading.h"
@@ -85,6 +86,8 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new DashboardScreen;
     case RoutePage::ReceiptSettings:
         return new ReceiptSettingsScreenRoute;
+    case RoutePage::MasterProduct:
+        return new catalogue::MasterProductScreen;
     default:
         // Screens that are not part of this build yet.
         return new PendingScreen(settings.name);

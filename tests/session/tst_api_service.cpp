@@ -189,6 +189,8 @@ private slots:
     void recipeIdCannotAddParameters()
     {
         const QString productId = QStringLiteral("p 1&product_id=other#frag/ก");
+        // Answered here: the back end's recipes need a signed-in store, and a refusal would be retried.
+        _server->script(QStringLiteral("GET"), QStringLiteral("/recipes"), Reply::ok());
         testing::await(ApiService::getAuth(ApiService::recipes(productId)));
         const auto sent = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/recipes"));
         QCOMPARE(sent.size(), 1);

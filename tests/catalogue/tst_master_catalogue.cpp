@@ -1,0 +1,215 @@
+#include "app/catalogue/master_api.h"
+#include "app/catalogue/master_product_form.h"
+#include "app/catalogue/master_product_screen.h"
+#include "app/core/preferences_store.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/responsive_modal.h"
+#include "app/kit/theme/app_colors.h"
+#include "app/kit/toast_card.h"
+#include "app/session/storage_service.h"
+#include "devserver/dev_server.h"
+#include "engine/json_decode.h"
+#include "tests/data/db_test_support.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QtTest>
+
+using app::catalogue::AddMasterProductModal;
+using app::catalogue::MasterProductScreen;
+using devserver::Reply;
+
+namespace {
+const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+
+Json bodyOf(const devserver::Request &request)
+{
+    return jsondecode::decode(request.body.toStdString());
+}
+
+bool hasProductNamed(const std::vector<Json> &products, const char *name)
+{
+    return std::any_of(products.begin(), products.end(), [name](const Json &p) { return p.value("name", "") == name; });
+}
+
+QString toastText()
+{
+    return app::AppToast::current() ? app::AppToast::current()->message() : QString();
+}
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("jpeg");
+}
+} // namespace
+
+class TestMasterCatalogue : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<dbtest::DatabaseFolder> _db;
+    std::unique_ptr<devserver::DevServer> _server;
+    QWidget _window;
+
+    void waitLoaded(MasterProductScreen &screen)
+    {
+        QTRY_VERIFY(!screen.products().empty());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _db = std::make_unique<dbtest::DatabaseFolder>();
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        _window.resize(1280, 720);
+        _window.show();
+        app::AppOverlay::setRoot(new app::AppOverlay(&_window));
+    }
+
+    void init()
+    {
+        _server->resetStore();
+        testing::await(app::StorageService::clearAll());
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        _server->clearRequests();
+        _server->clearScripts();
+        app::AppToast::hide();
+    }
+
+    void importCountsTheAcceptedAndTheProductAppears()
+    {
+        MasterProductScreen screen;
+        waitLoaded(screen);
+        const Json picked{{"products",
+                           {Json{{"id", "ap-2"}, {"name", "น้ำดื่ม 1.5 ลิตร"}, {"barcode", "8851952350024"}, {"price", 15}},
+                            Json{{"id", "ap-4"}, {"name", "ชาเขียว 420 มล."}, {"barcode", 8850999320014LL}},
+                            Json{{"id", "ap-6"}, {"name", "ขนมปังกรอบ เนยสด"}, {"barcode", "8851952350017"}}}},
+                          {"local_category_id", "mc-drinks"}};
+        // The third barcode is the store's already: the back end refuses it.
+        testing::await(screen._importProducts(picked));
+
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/master-products")).size(), 3);
+        const QList<devserver::Request> reports = _server->requestsTo(QStringLiteral("PATCH"), QStringLiteral("/admin/products"));
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(bodyOf(reports.first()).dump(),
+                 std::string("{\"action\":\"increment_import\",\"product_ids\":[\"ap-2\",\"ap-4\"]}"));
+        QVERIFY(hasProductNamed(screen.products(), "น้ำดื่ม 1.5 ลิตร"));
+        QVERIFY(hasProductNamed(screen.products(), "ชาเขียว 420 มล."));
+        QCOMPARE(toastText(), QStringLiteral("นำเข้าสินค้าสำเร็จ 2 รายการ!"));
+
+        const std::vector<Json> central = testing::await(app::catalogue::MasterApi::adminProducts());
+        for (const Json &product : central) {
+            if (product["id"] == "ap-2")
+                QCOMPARE(product["import_count"], Json(5));
+            if (product["id"] == "ap-6")
+                QCOMPARE(product["import_count"], Json(0));
+        }
+    }
+
+    void anImportWhereAllWasRefusedIsNoSuccess()
+    {
+        MasterProductScreen screen;
+        waitLoaded(screen);
+        for (int i = 0; i < 2; ++i)
+            _server->script(QStringLiteral("POST"), QStringLiteral("/master-products"), Reply::error(500, "ระบบขัดข้อง"));
+        testing::await(screen._importProducts(
+            Json{{"products", {Json{{"id", "ap-2"}, {"name", "a"}}, Json{{"id", "ap-9"}, {"name", "b"}}}},
+                 {"local_category_id", nullptr}}));
+        QVERIFY(_server->requestsTo(QStringLiteral("PATCH"), QStringLiteral("/admin/products")).isEmpty());
+        QVERIFY(app::AppToast::current());
+        QCOMPARE(app::AppToast::current()->colour(), app::theme::AppColors::error);
+        QVERIFY(!toastText().contains(QStringLiteral("สำเร็จ 0")));
+    }
+
+    void bulkDeleteCountsWhatTheBackEndAccepted()
+    {
+        MasterProductScreen screen;
+        waitLoaded(screen);
+        const QString folder = app::catalogue::storePicturesFolder(kStore);
+        const QString waterPicture = QDir(folder).filePath(QStringLiteral("mp-water.jpg"));
+        const QString colaPicture = QDir(folder).filePath(QStringLiteral("mp-cola.jpg"));
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("keep.jpg"));
+        for (const QString &path : {waterPicture, colaPicture, outside})
+            touch(path);
+        dbtest::query("INSERT INTO products (id, brand_id, name, local_image_path) VALUES (?, ?, ?, ?)",
+                      {"mp-water", kStore.toStdString(), "น้ำ", waterPicture.toStdString()});
+        dbtest::query("INSERT INTO products (id, brand_id, name, local_image_path) VALUES (?, ?, ?, ?)",
+                      {"mp-cola", kStore.toStdString(), "โคล่า", colaPicture.toStdString()});
+        dbtest::query("INSERT INTO products (id, brand_id, name, local_image_path) VALUES (?, ?, ?, ?)",
+                      {"mp-chips", kStore.toStdString(), "มัน", outside.toStdString()});
+
+        _server->script(QStringLiteral("DELETE"), QStringLiteral("/master-products/mp-cola"), Reply::error(500, "x"));
+        testing::await(screen._deleteProducts({QStringLiteral("mp-water"), QStringLiteral("mp-cola"),
+                                                QStringLiteral("mp-chips"), QStringLiteral("no/such id")}));
+        QCOMPARE(toastText(), QStringLiteral("ลบสินค้าสำเร็จ 2/4 รายการ"));
+        QCOMPARE(screen.products().size(), size_t(1));
+
+        // Accepted: row and picture gone. Refused: both stay. A path outside the store's folder is never removed.
+        QVERIFY(!QFile::exists(waterPicture));
+        QVERIFY(QFile::exists(colaPicture));
+        QVERIFY(QFile::exists(outside));
+        QCOMPARE(dbtest::query("SELECT id FROM products ORDER BY id").size(), size_t(1));
+        QCOMPARE(dbtest::query("SELECT id FROM products")[0]["id"], Json("mp-cola"));
+    }
+
+    void theFormStaysOpenUntilTheSaveIsAccepted()
+    {
+        MasterProductScreen screen;
+        screen.setParent(&_window);
+        screen.resize(_window.size());
+        screen.show();
+        waitLoaded(screen);
+        Json cola;
+        for (const Json &product : screen.products())
+            if (product["id"] == "mp-cola")
+                cola = product;
+        screen._openMasterFormModal(cola);
+        AddMasterProductModal *form = nullptr;
+        QTRY_VERIFY((form = _window.findChild<AddMasterProductModal *>()));
+        QPointer<AddMasterProductModal> alive(form);
+        QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("MasterStock"))->text(), QStringLiteral("5.0"));
+        QVERIFY(form->findChild<QLineEdit *>(QStringLiteral("MasterStock"))->isReadOnly());
+
+        // A barcode another product has: refused, the form keeps what was typed and says why.
+        auto *barcode = form->findChild<QLineEdit *>(QStringLiteral("MasterBarcode"));
+        auto *name = form->findChild<QLineEdit *>(QStringLiteral("MasterName"));
+        barcode->setText(QStringLiteral("8851952350017"));
+        name->setText(QStringLiteral("โคล่า 325 มล. (ใหม่)"));
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("MasterSave")), Qt::LeftButton);
+        QTRY_VERIFY(!form->errorText().isEmpty());
+        QVERIFY(!form->isSaving());
+        QVERIFY(form->errorText().contains(QStringLiteral("บาร์โค้ดนี้มีอยู่ในคลังสินค้าแล้ว")));
+        QVERIFY(alive && !app::ResponsiveModal::of(form)->isClosing());
+        QCOMPARE(name->text(), QStringLiteral("โคล่า 325 มล. (ใหม่)"));
+        const Json refused = bodyOf(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/master-products")).last());
+        QCOMPARE(refused["id"], Json("mp-cola"));
+        QVERIFY(!refused.contains("stock"));
+
+        barcode->setText(QStringLiteral("8851959132012"));
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("MasterSave")), Qt::LeftButton);
+        QTRY_VERIFY(!alive || app::ResponsiveModal::of(alive)->isClosing());
+        QTRY_VERIFY(hasProductNamed(screen.products(), "โคล่า 325 มล. (ใหม่)"));
+        // The stock held by the back end (5.0) is untouched by the edit.
+        for (const Json &product : screen.products())
+            if (product["id"] == "mp-cola")
+                QCOMPARE(product["stock"], Json(5.0));
+        screen.setParent(nullptr);
+    }
+};
+
+QTEST_MAIN(TestMasterCatalogue)
+#include "tst_master_catalogue.moc"
