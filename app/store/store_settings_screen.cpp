@@ -22,6 +22,8 @@
 #include "app/session/http_request.h"
 #include "app/shell/shell_icons.h"
 #include "app/store/brand_settings.h"
+#include "app/store/pos_options_settings_screen.h"
+#include "app/store/staff_management_screen.h"
 #include "app/store/store_admin_page.h"
 #include "app/store/store_icons.h"
 
@@ -143,13 +145,18 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     QPushButton *checkout = menuButton(theme::MaterialIcons::pointOfSale, QStringLiteral("คิดเงิน"), AppColors::brandDeep);
     QPushButton *receipt = menuButton(StoreIcons::receipt, QStringLiteral("ใบเสร็จ"), AppColors::info);
     QPushButton *staff = menuButton(StoreIcons::group, QStringLiteral("พนักงาน"), AppColors::indigo);
-    for (QPushButton *button : {checkout, receipt, staff}) {
-        button->setObjectName(QStringLiteral("StoreQuickMenu"));
-        // Those pages come with their own screens; until then the tap says so.
-        connect(button, &QPushButton::clicked, this,
-                [this] { AppToast::warning(this, QStringLiteral("หน้านี้ยังไม่พร้อมใช้งานในรุ่นนี้")); });
+    checkout->setObjectName(QStringLiteral("StoreQuickCheckout"));
+    receipt->setObjectName(QStringLiteral("StoreQuickReceipt"));
+    staff->setObjectName(QStringLiteral("StoreQuickStaff"));
+    connect(checkout, &QPushButton::clicked, this,
+            [this] { openInventoryPage(this, new PosOptionsSettingsScreen(_brandId)); });
+    connect(receipt, &QPushButton::clicked, this, [] {
+        if (Navigator *navigator = Navigator::root())
+            navigator->pushNamed(QStringLiteral("/receipt_settings"));
+    });
+    connect(staff, &QPushButton::clicked, this, [this] { openInventoryPage(this, new StaffManagementScreen); });
+    for (QPushButton *button : {checkout, receipt, staff})
         menu->addWidget(button, 1);
-    }
     column->addLayout(menu);
 
     // Store information.

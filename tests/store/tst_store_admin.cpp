@@ -7,6 +7,11 @@
 #include "app/store/brand_settings.h"
 #include "app/store/discount_rules.h"
 #include "app/store/discount_screen.h"
+#include "app/store/pos_options_settings_screen.h"
+#include "app/store/staff_management_screen.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/toast_card.h"
 #include "app/store/store_settings_screen.h"
 #include "app/store/table_management_screen.h"
 #include "app/store/table_rules.h"
@@ -14,6 +19,7 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -53,6 +59,22 @@ class TestStoreAdmin : public QObject {
 
     QTemporaryDir _prefs;
     std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<QWidget> _window;
+
+    QString lastToast() const
+    {
+        app::ToastCard *card = app::AppToast::current();
+        return card ? card->message() : QString();
+    }
+    static QString soundName(QWidget *screen)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the cards redrawn
+        return screen->findChild<QLabel *>(QStringLiteral("CurrentSoundName"))->text();
+    }
+    Json lastBody(const char *method, const char *path) const
+    {
+        return Json::parse(_server->requestsTo(QString::fromLatin1(method), QString::fromLatin1(path)).last().body.toStdString());
+    }
 
     QString ownerToken() { return testing::await(app::StorageService::getToken()).value_or(QString()); }
     Json posInit()
@@ -66,6 +88,17 @@ private slots:
         app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
         _server = testing::startDevServer();
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        _window = std::make_unique<QWidget>();
+        _window->resize(1280, 720);
+        _window->show();
+        app::AppOverlay::setRoot(new app::AppOverlay(_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        app::AppToast::hide();
+        app::AppOverlay::setRoot(nullptr);
+        _window.reset();
     }
 
     void init()
@@ -182,6 +215,92 @@ private slots:
         QCOMPARE(app::BrandSettings::storeName(*app::BrandSettings::readCachedCopy(kStore)), QStringLiteral("บ้านสวน 2"));
         // The logo file name never leaves the logo folder.
         QVERIFY(!app::store::StoreSettingsScreen::_localLogoFile(QStringLiteral("../x")).contains(QStringLiteral("../")));
+    }
+    void staffInvitationGoesToTheAccountShown()
+    {
+        _server->store()["accounts"].push_back(Json{{"id", "chef-1"}, {"email", "chef@plattera.test"},
+                                                    {"full_name", "มานะ ทำอร่อย"}, {"role", "chef"}});
+        app::store::StaffManagementScreen screen(_window.get());
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(screen.members().size(), size_t(1)); // the demo cashier
+
+        app::store::StaffInviteDialog dialog(_window.get());
+        auto *email = dialog.findChild<QLineEdit *>(QStringLiteral("StaffInviteEmail"));
+        email->setText(QStringLiteral("  CHEF@plattera.test "));
+        testing::await(dialog.search());
+        QCOMPARE(dialog.found()["full_name"], Json("มานะ ทำอร่อย"));
+        // Edited after the search: the invitation still goes to the account on the card.
+        email->setText(QStringLiteral("someone-else@plattera.test"));
+        testing::await(dialog.invite());
+        const Json invite = lastBody("POST", "/staff");
+        QCOMPARE(invite["action"], Json("invite"));
+        QCOMPARE(invite["email"], Json("chef@plattera.test"));
+        QCOMPARE(invite["role"], Json("staff"));
+        testing::await(screen._load());
+        QCOMPARE(screen.members().size(), size_t(2));
+
+        // A search that finds nobody keeps the account found before and says why.
+        email->setText(QStringLiteral("nobody@plattera.test"));
+        testing::await(dialog.search());
+        QCOMPARE(dialog.found()["email"], Json("chef@plattera.test"));
+        QCOMPARE(lastToast(), QStringLiteral("ไม่พบบัญชีผู้ใช้นี้"));
+    }
+
+    void checkoutOptionsStoreSendAndKeep()
+    {
+        app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
+        QTRY_VERIFY(screen.isFetched());
+        // Hiding the pictures brings the names back, on the device and at the back end.
+        app::PreferencesStore::instance().setBool(app::store::PosOptionKeys::showProductNames(kStore), false);
+        testing::await(screen._setShowProductImages(false));
+        QCOMPARE(app::PreferencesStore::instance().getBool(app::store::PosOptionKeys::showProductNames(kStore)), true);
+        const Json body = lastBody("POST", "/settings");
+        QCOMPARE(body["pos_show_product_images"], Json(false));
+        QCOMPARE(body["pos_show_product_names"], Json(true));
+        QCOMPARE(body.size(), size_t(12));
+        // Names cannot be hidden while pictures are: nothing is sent.
+        const auto posts = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size();
+        testing::await(screen._setShowProductNames(false));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(), posts);
+
+        // A refused sync says so and keeps the new value.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/settings"), Reply::error(500, "x"));
+        testing::await(screen._setTableQrMode(QStringLiteral("static")));
+        QVERIFY(lastToast().startsWith(QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: Exception: ")));
+        QCOMPARE(screen.options().tableQrMode, QStringLiteral("static"));
+        QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
+    }
+
+    void clearingAnUploadedSoundClearsTheDeviceSound()
+    {
+        auto &prefs = app::PreferencesStore::instance();
+        const QString upload = QStringLiteral("/docs/notification_sounds/order_b1.wav");
+        for (const QString &key : {app::store::PosOptionKeys::soundPath(kStore), app::store::PosOptionKeys::globalSoundPath,
+                                   app::store::PosOptionKeys::lastSelectedSound})
+            prefs.setString(key, upload);
+        app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
+        QCOMPARE(soundName(&screen), QStringLiteral("เสียงอัปโหลด"));
+        testing::await(screen._clearNotificationSound());
+        QVERIFY(!screen.options().sound);
+        for (const QString &key : {app::store::PosOptionKeys::soundPath(kStore), app::store::PosOptionKeys::globalSoundPath,
+                                   app::store::PosOptionKeys::lastSelectedSound})
+            QVERIFY2(!prefs.getString(key), qPrintable(key));
+        QCOMPARE(soundName(&screen), QStringLiteral("Level Up"));
+
+        // A built-in choice stays device-wide; clearing nothing uploaded leaves it.
+        testing::await(screen._selectBuiltinSound(QStringLiteral("velmora42-notification-457196.mp3")));
+        QCOMPARE(lastBody("POST", "/settings")["notification_sound"], Json("velmora.caf"));
+        prefs.remove(app::store::PosOptionKeys::soundPath(kStore));
+        testing::await(screen._clearNotificationSound());
+        QCOMPARE(prefs.getString(app::store::PosOptionKeys::globalSoundPath),
+                 QStringLiteral("velmora42-notification-457196.mp3"));
+    }
+
+    void pushOnADeviceWithoutItSaysSo()
+    {
+        app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
+        testing::await(screen._enableDeviceNotifications());
+        QCOMPARE(lastToast(), QStringLiteral("ยังเปิดแจ้งเตือนไม่ได้ กรุณาอนุญาต Notification ในการตั้งค่า"));
     }
 };
 
