@@ -11,6 +11,7 @@
 #include "app/shell/startup/app_status_gate.h"
 #include "app/shell/brand_route_pages.h"
 #include "app/shell/drawer/app_sidebar.h"
+#include "app/store/banner_management_screen.h"
 #include "app/store/discount_screen.h"
 #include "app/store/table_management_screen.h"
 
@@ -78,6 +79,8 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new store::TableManagementScreen;
     case RoutePage::Discount:
         return new store::DiscountScreen;
+    case RoutePage::Banner:
+        return new store::BannerManagementScreen;
     case RoutePage::Dashboard:
         return new DashboardScreen;
     case RoutePage::ReceiptSettings:

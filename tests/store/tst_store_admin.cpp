@@ -1,4 +1,5 @@
 #include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/inventory/inventory_http.h"
 #include "app/pos/pos_pricing.h"
@@ -6,6 +7,7 @@
 #include "app/session/storage_service.h"
 #include "app/store/brand_settings.h"
 #include "app/store/discount_rules.h"
+#include "app/store/banner_management_screen.h"
 #include "app/store/discount_screen.h"
 #include "app/store/pos_options_settings_screen.h"
 #include "app/store/staff_management_screen.h"
@@ -21,6 +23,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -301,6 +304,54 @@ private slots:
         app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
         testing::await(screen._enableDeviceNotifications());
         QCOMPARE(lastToast(), QStringLiteral("ยังเปิดแจ้งเตือนไม่ได้ กรุณาอนุญาต Notification ในการตั้งค่า"));
+    }
+    void bannerFormWaitsForItsPicture()
+    {
+        std::vector<Json> saved;
+        const QString token = ownerToken();
+        app::store::AddBannerModal form(kStore, token, std::nullopt, [&saved](Json body) { saved.push_back(body); }, {},
+                                        _window.get());
+        auto *saveButton = form.findChild<QPushButton *>(QStringLiteral("BannerFormSave"));
+        // A refused upload: the picked picture is dropped, so nothing (and no old name) is saved.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/upload"), Reply::json(Json{{"success", false}}, 413));
+        testing::await(form._uploadBanner(QByteArray("jpeg"), QStringLiteral("b.jpg")));
+        QCOMPARE(lastToast(), QStringLiteral("เกิดข้อผิดพลาด: เซิร์ฟเวอร์ตอบกลับด้วยรหัส 413"));
+        QVERIFY(!form.save());
+        QCOMPARE(lastToast(), QStringLiteral("กรุณาเลือกรูปภาพแบนเนอร์ก่อนบันทึกครับนาย!"));
+        QVERIFY(saved.empty());
+
+        // While the upload runs, saving waits.
+        _server->clearScripts();
+        auto upload = form._uploadBanner(QByteArray("jpeg"), QStringLiteral("b.jpg"));
+        QVERIFY(form.isUploading());
+        QVERIFY(!saveButton->isEnabled());
+        QVERIFY(!form.save());
+        testing::await(std::move(upload));
+        QVERIFY(saveButton->isEnabled());
+        QVERIFY(form.save());
+        QCOMPARE(saved.size(), size_t(1));
+        QVERIFY(QString::fromStdString(saved[0]["image_name"].get<std::string>()).contains(QStringLiteral("/uploads/")));
+        QCOMPARE(saved[0]["title"], Json("โปรโมชันหน้าร้าน"));
+        QCOMPARE(saved[0]["is_active"], Json(true));
+        QVERIFY(!saved[0].contains("id"));
+    }
+
+    void bannersSaveAndRefusedDeletesAreSaid()
+    {
+        app::store::BannerManagementScreen screen(_window.get());
+        QTRY_VERIFY(!screen.isLoading());
+        const size_t before = screen.banners().size();
+        testing::await(screen._saveBannerToDatabase(Json{{"image_name", "promo.jpg"}, {"title", "t"}, {"link_url", ""},
+                                                         {"sort_order", 0}, {"is_active", false}}));
+        QCOMPARE(screen.banners().size(), before + 1);
+        const QString id = app::jsonText(screen.banners().back(), "id");
+        _server->script(QStringLiteral("DELETE"), QStringLiteral("/banners"), Reply::error(500, "ลบไม่ได้"));
+        QVERIFY(!testing::await(screen._deleteBanner(id)));
+        QCOMPARE(lastToast(), QStringLiteral("ลบแบนเนอร์ไม่สำเร็จ: ลบไม่ได้"));
+        QCOMPARE(screen.banners().size(), before + 1);
+        _server->clearScripts();
+        QVERIFY(testing::await(screen._deleteBanner(id)));
+        QCOMPARE(screen.banners().size(), before);
     }
 };
 
