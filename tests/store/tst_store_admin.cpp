@@ -11,6 +11,9 @@
 #include "app/store/discount_screen.h"
 #include "app/store/pos_options_settings_screen.h"
 #include "app/store/staff_management_screen.h"
+#include "app/store/table_qr_modal.h"
+#include "engine/method_channel.h"
+#include "plugins/channel_names.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
@@ -352,6 +355,91 @@ private slots:
         _server->clearScripts();
         QVERIFY(testing::await(screen._deleteBanner(id)));
         QCOMPARE(screen.banners().size(), before);
+    }
+    void tableQrDialogGeneratesAndPrints()
+    {
+        const Json table = posInit()["tables"][0];
+        const QString tableId = app::jsonText(table, "id");
+        app::store::TableQrRequest request;
+        request.tableLabel = QStringLiteral("T-1");
+        request.brandId = kStore;
+        request.tableId = tableId;
+        request.tokens = {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral(" a "), QStringLiteral("null"), QString()};
+        request.authToken = ownerToken();
+        request.storeName = QStringLiteral("บ้านสวน");
+        QStringList failures;
+        request.onPrintFailure = [&failures](QString title, app::PrintJob, std::optional<app::PrintResult>) -> QCoro::Task<> {
+            failures << title;
+            co_return;
+        };
+        app::store::TableQrModal dialog(request, _window.get());
+        QCOMPARE(dialog.activeTokens(), (QStringList{QStringLiteral("A"), QStringLiteral("a")}));
+        QVERIFY(dialog._orderUrl().endsWith(QStringLiteral("/shop/") + kStore + QStringLiteral("/table/") + tableId + QStringLiteral("A")));
+
+        auto *count = dialog.findChild<QLineEdit *>(QStringLiteral("TableQrCountField"));
+        for (const auto &[typed, expected] : {std::pair{"0", 1}, {"75", 50}, {"", 50}, {"3", 3}}) {
+            count->setText(QString::fromLatin1(typed));
+            QCOMPARE(dialog.generateCount(), expected);
+        }
+        testing::await(dialog._generateTokens());
+        const Json sent = lastBody("POST", "/tables");
+        QCOMPARE(sent["action"], Json("generate_tokens"));
+        QCOMPARE(sent["count"], Json(3));
+        QCOMPARE(dialog.activeTokens().size(), 5);
+        QCOMPARE(dialog._previewToken(), QStringLiteral("A")); // the oldest stays on the main view
+
+        _server->script(QStringLiteral("POST"), QStringLiteral("/tables"), Reply::error(500, "ปิดปรับปรุง"));
+        testing::await(dialog._generateTokens());
+        QCOMPARE(lastToast(), QStringLiteral("สร้าง QR ไม่สำเร็จ: ปิดปรับปรุง"));
+        QCOMPARE(dialog.activeTokens().size(), 5);
+
+        // No printer is set up here: the failure goes to the caller with its title.
+        testing::await(dialog._printTokens({QStringLiteral("A")}));
+        QCOMPARE(failures, QStringList{QStringLiteral("พิมพ์ QR โต๊ะไม่สำเร็จ")});
+
+        request.qrMode = QStringLiteral("static");
+        app::store::TableQrModal still(request, _window.get());
+        QVERIFY(still._orderUrl(QStringLiteral("A")).endsWith(QStringLiteral("/table/") + tableId));
+        still.setMultiView(true);
+        QVERIFY(!still.isMultiView());
+    }
+
+    void nfcFollowsTheBackEndsQrModeAndTheWriter()
+    {
+        app::PreferencesStore::instance().setString(app::store::PosOptionKeys::tableQrMode(kStore), QStringLiteral("static"));
+        _server->script(QStringLiteral("GET"), QStringLiteral("/settings"),
+                        Reply::json(Json{{"success", true}, {"brand", {{"table_qr_mode", "rotating"}}}}));
+        {
+            app::store::TableManagementScreen screen(_window.get());
+            QTRY_COMPARE(screen.tableQrMode(), QStringLiteral("rotating"));
+            QVERIFY(screen.findChild<QWidget *>(QStringLiteral("TableNfcMode"))->isHidden());
+        }
+        _server->clearScripts();
+        app::PreferencesStore::instance().setString(app::store::PosOptionKeys::tableQrMode(kStore), QStringLiteral("static"));
+        _server->script(QStringLiteral("GET"), QStringLiteral("/settings"),
+                        Reply::json(Json{{"success", true}, {"brand", {{"table_qr_mode", "static"}}}}));
+        app::store::TableManagementScreen screen(_window.get());
+        QTRY_VERIFY(!screen.tables().empty());
+        QCOMPARE(screen.tableQrMode(), QStringLiteral("static"));
+        // No NFC writer on this host: the button says so and write mode stays off.
+        testing::await(screen._toggleNfcMode());
+        QVERIFY(!screen.isNfcMode());
+        QCOMPARE(lastToast(), QStringLiteral("อุปกรณ์นี้ยังไม่ได้เปิดใช้งาน NFC หรือเครื่องไม่รองรับ NFC ครับ"));
+
+        QStringList written;
+        const engine::MethodChannel nfc(QString::fromLatin1(plugins::channels::kNfcWriter));
+        nfc.setMethodCallHandler([&written](const engine::MethodCall &call) -> QCoro::Task<Json> {
+            if (call.method == QLatin1String("writeNfcTag"))
+                written << QString::fromStdString(call.arguments.value("payload", std::string()));
+            co_return true;
+        });
+        testing::await(screen._toggleNfcMode());
+        QVERIFY(screen.isNfcMode());
+        const Json table = screen.tables().front();
+        testing::await(screen._writeTableToNfc(table));
+        nfc.setMethodCallHandler({});
+        QCOMPARE(written, QStringList{app::store::tableNfcPayload(table, kStore, app::store::TableQrModal::webShopBase())});
+        QVERIFY(lastToast().startsWith(QStringLiteral("เขียน NFC โต๊ะ ")));
     }
 };
 
