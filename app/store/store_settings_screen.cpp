@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -415,12 +416,20 @@ QCoro::Task<> StoreSettingsScreen::requestLeave()
         _leaveSettings();
         co_return;
     }
-    const bool save = co_await confirmDialog(this, ShellIcons::warningAmber, QStringLiteral("ยังไม่ได้บันทึกข้อมูล"),
-                                             QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"),
-                                             QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"),
-                                             QStringLiteral("ทิ้งการเปลี่ยนแปลง"), QStringLiteral("บันทึก"), false);
+    if (_leaving)
+        co_return;
+    _leaving = true;
+    const std::optional<bool> answer = co_await askDialog(
+        this, ShellIcons::warningAmber, QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"),
+        QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"), QStringLiteral("ทิ้งการเปลี่ยนแปลง"), QStringLiteral("บันทึก"),
+        false);
     if (!self)
         co_return;
+    _leaving = false;
+    // Escape or a tap beside the question stays on the screen: only "ทิ้งการเปลี่ยนแปลง" drops the edits.
+    if (!answer)
+        co_return;
+    const bool save = *answer;
     if (!save) {
         _leaveSettings();
         co_return;
@@ -429,6 +438,28 @@ QCoro::Task<> StoreSettingsScreen::requestLeave()
     const bool saved = co_await _saveSettings();
     if (self && saved)
         _leaveSettings();
+}
+
+void StoreSettingsScreen::keyPressEvent(QKeyEvent *event)
+{
+    const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    if (back) {
+        requestLeave();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StoreSettingsScreen::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        requestLeave();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void StoreSettingsScreen::_leaveSettings()

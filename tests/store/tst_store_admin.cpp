@@ -15,6 +15,8 @@
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 #include "app/kit/app_overlay.h"
+#include "app/kit/navigator.h"
+#include "app/kit/responsive_modal.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
 #include "app/store/store_settings_screen.h"
@@ -24,6 +26,7 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -337,6 +340,16 @@ private slots:
         QCOMPARE(saved[0]["title"], Json("โปรโมชันหน้าร้าน"));
         QCOMPARE(saved[0]["is_active"], Json(true));
         QVERIFY(!saved[0].contains("id"));
+
+        // The back action on a changed form asks before dropping it.
+        app::store::AddBannerModal edited(kStore, token, Json{{"id", 7}, {"image_name", "promo.jpg"}}, {}, {}, _window.get());
+        QTest::keyClick(&edited, Qt::Key_Escape);
+        QVERIFY(!_window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")));
+        edited.findChild<QCheckBox *>(QStringLiteral("BannerVisible"))->setChecked(false);
+        QTest::keyClick(&edited, Qt::Key_Escape);
+        QTRY_VERIFY(_window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")));
+        app::ResponsiveModal::pop(_window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")));
+        QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")));
     }
 
     void bannersSaveAndRefusedDeletesAreSaid()
@@ -440,6 +453,44 @@ private slots:
         nfc.setMethodCallHandler({});
         QCOMPARE(written, QStringList{app::store::tableNfcPayload(table, kStore, app::store::TableQrModal::webShopBase())});
         QVERIFY(lastToast().startsWith(QStringLiteral("เขียน NFC โต๊ะ ")));
+    }
+    void leavingStoreSettingsAsksAndClosesOnlyAfterASave()
+    {
+        app::Navigator navigator([](const app::RouteSettings &) { return new QWidget; }, _window.get());
+        navigator.resize(_window->size());
+        navigator.show();
+        app::Navigator::setRoot(&navigator);
+        navigator.pushNamed(QStringLiteral("/"));
+        QPointer<app::store::StoreSettingsScreen> screen = new app::store::StoreSettingsScreen(kStore, 0);
+        navigator.push(screen);
+        QTRY_VERIFY(screen->isOwner());
+        screen->findChild<QLineEdit *>(QStringLiteral("StoreName"))->setText(QStringLiteral("บ้านสวน 3"));
+        const auto question = [this] { return _window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")); };
+
+        // Escape on the question itself stays, edits and all.
+        QTest::keyClick(screen.data(), Qt::Key_Escape);
+        QTRY_VERIFY(question());
+        QTest::keyClick(question(), Qt::Key_Escape);
+        QTRY_VERIFY(!question());
+        QCOMPARE(navigator.depth(), 2);
+        QVERIFY(screen->_hasUnsavedChanges());
+
+        // "บันทึก" with a refused save keeps the screen and the edits.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/settings"), Reply::error(500, "x"));
+        QTest::keyClick(screen.data(), Qt::Key_Escape);
+        QTRY_VERIFY(question());
+        question()->findChild<QPushButton *>(QStringLiteral("ConfirmYes"))->click();
+        QTRY_VERIFY(!_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).isEmpty());
+        QTRY_VERIFY(!question());
+        QCOMPARE(navigator.depth(), 2);
+        QVERIFY(screen->_hasUnsavedChanges());
+
+        _server->clearScripts();
+        QTest::keyClick(screen.data(), Qt::Key_Escape);
+        QTRY_VERIFY(question());
+        question()->findChild<QPushButton *>(QStringLiteral("ConfirmYes"))->click();
+        QTRY_COMPARE(navigator.depth(), 1);
+        app::Navigator::setRoot(nullptr);
     }
 };
 
