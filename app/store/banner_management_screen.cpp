@@ -66,8 +66,7 @@ public:
         setObjectName(QStringLiteral("BannerCard"));
         setCursor(Qt::PointingHandCursor);
         const bool active = bannerIsActive(banner);
-        setStyleSheet(QStringLiteral("QPushButton#BannerCard{border:2px solid %1;border-radius:14px;background:%2;}")
-                          .arg(active ? AppColors::success.name() : AppColors::border.name(), AppColors::surfaceMuted.name()));
+        _active = active;
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(2, 2, 2, 2);
         QWidget *picture = pictureOf(bannerImageUrl(jsonMember(banner, "image_name"), imageBase), 24);
@@ -78,11 +77,13 @@ public:
             _veil->setObjectName(QStringLiteral("BannerHiddenVeil"));
             _veil->setAttribute(Qt::WA_TransparentForMouseEvents);
             _veil->setAttribute(Qt::WA_StyledBackground);
-            _veil->setStyleSheet(QStringLiteral("#BannerHiddenVeil{background:rgba(0,0,0,140);border-radius:12px;}"));
+            _veil->setStyleSheet(QStringLiteral("#BannerHiddenVeil{background:%1;border-radius:12px;}")
+                                     .arg(AppColors::withAlpha(AppColors::textPrimary, 0.55).name(QColor::HexArgb)));
             auto *veilLayout = new QVBoxLayout(_veil);
             auto *tag = new QLabel(QString(QChar(StoreIcons::visibilityOff)) + QStringLiteral(" ปิดใช้งาน"));
-            tag->setStyleSheet(QStringLiteral("color:white;font-weight:600;background:rgba(0,0,0,120);"
-                                              "border-radius:8px;padding:3px 10px;"));
+            tag->setStyleSheet(QStringLiteral("color:white;font-weight:600;background:%1;"
+                                              "border-radius:8px;padding:3px 10px;")
+                                   .arg(AppColors::withAlpha(AppColors::textPrimary, 0.5).name(QColor::HexArgb)));
             veilLayout->addWidget(tag, 0, Qt::AlignCenter);
         }
         _bin = new QPushButton(QString(QChar(StoreIcons::deleteOutline)), this);
@@ -91,9 +92,20 @@ public:
         _bin->setFixedSize(32, 32);
         _bin->setCursor(Qt::PointingHandCursor);
         _bin->setStyleSheet(QStringLiteral("QPushButton{font-family:'Material Icons';font-size:18px;border:none;"
-                                           "border-radius:16px;background:white;color:%1;}")
+                                           "border-radius:16px;background:white;color:%1;padding:0;min-height:32px;max-height:32px;}")
                                 .arg(AppColors::error.name()));
         connect(_bin, &QPushButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
+    }
+
+    // The style sheet fixes the size: a sheet applied later would otherwise reset the minimum height.
+    void setCardSize(int width, int height)
+    {
+        setStyleSheet(QStringLiteral("QPushButton#BannerCard{border:2px solid %1;border-radius:14px;background:%2;"
+                                     "padding:0;min-height:%3px;max-height:%3px;min-width:%4px;max-width:%4px;}")
+                          .arg(_active ? AppColors::success.name() : AppColors::border.name(), AppColors::surfaceMuted.name())
+                          .arg(height - 4)
+                          .arg(width - 4));
+        setFixedSize(width, height);
     }
 
 protected:
@@ -107,6 +119,7 @@ protected:
     }
 
 private:
+    bool _active = true;
     QWidget *_veil = nullptr;
     QPushButton *_bin;
 };
@@ -285,7 +298,7 @@ void BannerManagementScreen::render()
     const QString base = imageBase();
     for (const Json &banner : _banners) {
         auto *card = new BannerCard(banner, base, [this, banner] { _confirmDeleteBanner(banner); });
-        card->setFixedSize(cardWidth, cardWidth / 2);
+        card->setCardSize(cardWidth, cardWidth / 2);
         connect(card, &QPushButton::clicked, this, [this, banner] { _openAddBannerModal(banner); });
         _grid->addWidget(card, index / _columns, index % _columns);
         ++index;
@@ -389,7 +402,8 @@ AddBannerModal::AddBannerModal(QString brandId, QString token, std::optional<Jso
     area->setObjectName(QStringLiteral("BannerPicture"));
     area->setFixedSize(kPictureWidth, kPictureWidth / 2);
     area->setCursor(Qt::PointingHandCursor);
-    area->setStyleSheet(QStringLiteral("QPushButton#BannerPicture{border:1px dashed %1;border-radius:12px;background:%2;}")
+    area->setStyleSheet(QStringLiteral("QPushButton#BannerPicture{border:1px dashed %1;border-radius:12px;background:%2;"
+                                       "padding:0;min-height:146px;max-height:146px;}")
                             .arg(AppColors::border.name(), AppColors::surfaceMuted.name()));
     connect(area, &QPushButton::clicked, this, [this] { _pickAndUploadBanner(); });
     auto *areaLayout = new QVBoxLayout(area);
@@ -411,14 +425,16 @@ AddBannerModal::AddBannerModal(QString brandId, QString token, std::optional<Jso
     _picture->addWidget(_pickedView);
     areaLayout->addWidget(_picture);
     _changeTag = new QLabel(QString(QChar(StoreIcons::photoCamera)) + QStringLiteral(" เปลี่ยนรูป"), area);
-    _changeTag->setStyleSheet(QStringLiteral("background:rgba(0,0,0,150);color:white;border-radius:8px;padding:3px 8px;"
-                                             "font-size:11px;"));
+    const QString shade = AppColors::withAlpha(AppColors::textPrimary, 0.6).name(QColor::HexArgb);
+    _changeTag->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:8px;padding:3px 8px;"
+                                             "font-size:11px;")
+                                  .arg(shade));
     _changeTag->adjustSize();
     _changeTag->move(area->width() - _changeTag->width() - 8, area->height() - _changeTag->height() - 8);
     _veil = new QLabel(QStringLiteral("กำลังอัปโหลด..."), area);
     _veil->setObjectName(QStringLiteral("BannerUploadVeil"));
     static_cast<QLabel *>(_veil)->setAlignment(Qt::AlignCenter);
-    _veil->setStyleSheet(QStringLiteral("background:rgba(0,0,0,150);color:white;border-radius:12px;font-weight:600;"));
+    _veil->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:12px;font-weight:600;").arg(shade));
     _veil->setGeometry(area->rect());
     column->addWidget(area, 0, Qt::AlignCenter);
 

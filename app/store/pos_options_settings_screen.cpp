@@ -63,7 +63,8 @@ QPushButton *iconButton(char16_t icon, const QString &tooltip, const QString &na
     button->setFixedSize(40, 40);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton{font-family:'Material Icons';font-size:20px;border-radius:12px;"
-                                         "border:1px solid %1;background:white;color:%2;}")
+                                         "border:1px solid %1;background:white;color:%2;padding:0;min-height:38px;"
+                                         "max-height:38px;min-width:38px;max-width:38px;}")
                               .arg(AppColors::border.name(), AppColors::textPrimary.name()));
     return button;
 }
@@ -133,7 +134,7 @@ PosOptionsSettingsScreen::PosOptionsSettingsScreen(QString brandId, QWidget *par
                                                     openStoreDrawer(this, QStringLiteral("settings"));
                                             }));
     QVBoxLayout *rows = nullptr;
-    QScrollArea *scroll = scrollColumn(rows, 12, Qt::transparent);
+    QScrollArea *scroll = scrollColumn(rows, 12);
     scroll->setObjectName(QStringLiteral("PosOptionsCards"));
     _cards = rows;
     column->addWidget(scroll, 1);
@@ -144,7 +145,7 @@ PosOptionsSettingsScreen::PosOptionsSettingsScreen(QString brandId, QWidget *par
 
 void PosOptionsSettingsScreen::render()
 {
-    clearLayout(_cards);
+    pos::clearLayout(_cards);
     _cards->addWidget(buildOptionCard(StoreIcons::image, QStringLiteral("แสดงรูปอาหาร"),
                                       QStringLiteral("เปิด/ปิดรูปสินค้าในหน้าคิดเงิน"), _options.showProductImages,
                                       QStringLiteral("OptionShowImages"), [this](bool on) { _setShowProductImages(on); }));
@@ -732,7 +733,7 @@ private:
     {
         if (!_screen)
             return;
-        clearLayout(_rows);
+        pos::clearLayout(_rows);
         const PosOptions &options = _screen->options();
         const bool uploaded = isUploadedSound(options.sound);
         if (uploaded)

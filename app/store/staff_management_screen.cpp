@@ -87,12 +87,12 @@ QWidget *memberCard(const Json &member, bool active, std::function<void()> onRem
     chips->addStretch(1);
     text->addLayout(chips);
     row->addLayout(text, 1);
-    auto *remove = new QPushButton(QString(QChar(StoreIcons::personRemove)));
+    auto *remove = new QPushButton(QString(QChar(StoreIcons::deleteOutline)));
     remove->setObjectName(QStringLiteral("StaffRemove"));
     remove->setToolTip(active ? QStringLiteral("นำออกจากร้าน") : QStringLiteral("ยกเลิกคำเชิญ"));
     remove->setFixedSize(40, 40);
     remove->setStyleSheet(QStringLiteral("QPushButton{font-family:'Material Icons';font-size:20px;border:none;"
-                                         "border-radius:12px;background:%1;color:%2;}")
+                                         "border-radius:12px;background:%1;color:%2;padding:0;min-height:40px;max-height:40px;}")
                               .arg(AppColors::withAlpha(AppColors::error, 0.08).name(QColor::HexArgb),
                                    AppColors::error.name()));
     QObject::connect(remove, &QPushButton::clicked, card, [onRemove = std::move(onRemove)] { onRemove(); });
@@ -116,7 +116,7 @@ StaffManagementScreen::StaffManagementScreen(QWidget *parent)
     auto *column = new QVBoxLayout(content());
     column->setContentsMargins(0, 8, 0, 0);
     QVBoxLayout *rows = nullptr;
-    QScrollArea *scroll = scrollColumn(rows, 10, Qt::transparent);
+    QScrollArea *scroll = scrollColumn(rows, 10);
     scroll->setObjectName(QStringLiteral("StaffList"));
     _list = rows;
     column->addWidget(scroll, 1);
@@ -170,7 +170,7 @@ QCoro::Task<> StaffManagementScreen::_load()
 
 void StaffManagementScreen::render()
 {
-    clearLayout(_list);
+    pos::clearLayout(_list);
     if (_members.empty()) {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("StaffEmpty"));
@@ -214,7 +214,7 @@ QCoro::Task<> StaffManagementScreen::_remove(Json member)
     if (who.isEmpty())
         who = jsonText(member, "email");
     const bool yes = co_await confirmDialog(
-        this, StoreIcons::personRemove, invitation ? QStringLiteral("ยกเลิกคำเชิญ?") : QStringLiteral("นำพนักงานออก?"), who,
+        this, StoreIcons::deleteOutline, invitation ? QStringLiteral("ยกเลิกคำเชิญ?") : QStringLiteral("นำพนักงานออก?"), who,
         QStringLiteral("พนักงานนี้จะไม่สามารถเข้าถึงข้อมูลร้านนี้ได้อีกต่อไป"), QStringLiteral("ยกเลิก"),
         QStringLiteral("ยืนยัน"), true);
     if (!self || !yes)
@@ -317,7 +317,6 @@ void StaffInviteDialog::refresh()
         _foundName->setText(name.isEmpty() ? QStringLiteral("ยังไม่ระบุชื่อ") : name);
         _foundMail->setText(_foundEmail);
     }
-    adjustSize();
 }
 
 QCoro::Task<> StaffInviteDialog::search()

@@ -112,7 +112,7 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int initialTab, QWidge
     _saveButton->setToolTip(QStringLiteral("บันทึก"));
     _saveButton->setFixedSize(44, 44);
     _saveButton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:12px;"
-                                              "font-family:'Material Icons';font-size:24px;}")
+                                              "font-family:'Material Icons';font-size:24px;padding:0;min-height:44px;max-height:44px;}")
                                    .arg(AppColors::darkTile.name()));
     connect(_saveButton, &QPushButton::clicked, this, [this] { _saveSettings(); });
     column->addWidget(new KelvaroPageHeader(theme::MaterialIcons::storefront, QStringLiteral("ตั้งค่าร้านค้า"),
@@ -178,8 +178,8 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     pick->setToolTip(QStringLiteral("เปลี่ยนโลโก้"));
     pick->setFixedSize(72, 28);
     pick->setStyleSheet(QStringLiteral("QPushButton{font-family:'Material Icons';font-size:16px;border-radius:8px;"
-                                       "border:1px solid %1;background:white;}")
-                            .arg(AppColors::border.name()));
+                                       "border:1px solid %1;background:white;color:%2;padding:0;min-height:26px;max-height:26px;}")
+                            .arg(AppColors::border.name(), AppColors::textPrimary.name()));
     connect(pick, &QPushButton::clicked, this, [this] { _pickLogo(); });
     _logoPick = pick;
     logoColumn->addWidget(pick);

@@ -96,7 +96,7 @@ TableQrModal::TableQrModal(TableQrRequest request, QWidget *parent) : QWidget(pa
     _back->setObjectName(QStringLiteral("TableQrBack"));
     _back->setFixedSize(40, 40);
     _back->setStyleSheet(QStringLiteral("QPushButton{font-family:'Material Icons';font-size:22px;border-radius:12px;"
-                                        "background:%1;color:white;border:none;}")
+                                        "background:%1;color:white;border:none;padding:0;min-height:40px;max-height:40px;}")
                              .arg(AppColors::darkTile.name()));
     connect(_back, &QPushButton::clicked, this, [this] {
         if (_showMultiView)
@@ -261,9 +261,9 @@ void TableQrModal::refresh()
         });
         grid->addWidget(cell, i / 2, i % 2);
     }
+    grid->setRowStretch(int(_activeTokens.size() + 1) / 2, 1);
     _printAll->setText(QStringLiteral("พิมพ์ทั้งหมด (%1)").arg(_activeTokens.size()));
     _printAll->setEnabled(!_activeTokens.isEmpty());
-    adjustSize();
 }
 
 QCoro::Task<> TableQrModal::_generateTokens()
@@ -353,7 +353,7 @@ QCoro::Task<> TableQrModal::show(QWidget *context, TableQrRequest request)
         kept.append(request.accessToken);
     request.tokens = kept;
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, 178);
+    options.barrierColor = AppColors::withAlpha(AppColors::textPrimary, 0.7);
     // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
     auto build = [request] { return new TableQrModal(request); };
     co_await showResponsiveModal(std::move(build), context, kMaxWidth, options);
