@@ -13,6 +13,7 @@
 #include "app/shell/startup/app_status_gate.h"
 #include "app/shell/brand_route_pages.h"
 #include "app/shell/drawer/app_sidebar.h"
+#include "app/store/banner_management_screen.h"
 #include "app/store/discount_screen.h"
 #include "app/store/table_management_screen.h"
 
@@ -82,6 +83,8 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new store::DiscountScreen;
     case RoutePage::MenuManagement:
         return new catalogue::MenuManagementScreen;
+    case RoutePage::Banner:
+        return new store::BannerManagementScreen;
     case RoutePage::Dashboard:
         return new DashboardScreen;
     case RoutePage::ReceiptSettings:

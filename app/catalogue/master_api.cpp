@@ -2,21 +2,19 @@
 
 #include "app/catalogue/import_rules.h"
 #include "app/catalogue/master_rules.h"
+#include "app/catalogue/menu_api.h"
+#include "app/catalogue/product_upload.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
-#include "app/core/safe_file_name.h"
 #include "app/data/database.h"
 #include "app/data/database_helper.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/session/api_service.h"
-#include "app/shell/profile/profile_requests.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace app::catalogue {
 
@@ -47,11 +45,6 @@ std::vector<Json> listOf(const Json &reply, const char *key)
     return std::vector<Json>(list.begin(), list.end());
 }
 
-bool insideFolder(const QString &file, const QString &folder)
-{
-    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QLatin1Char('/');
-    return QDir::cleanPath(QFileInfo(file).absoluteFilePath()).startsWith(root);
-}
 
 } // namespace
 
@@ -160,32 +153,10 @@ QCoro::Task<ImportRun> MasterApi::importProducts(std::vector<Json> picked, std::
 QCoro::Task<QString> MasterApi::uploadPicture(QByteArray bytes, QString fileName, QString brandId)
 {
     try {
-        co_return co_await ProfileRequests::upload(std::move(bytes), std::move(fileName), std::move(brandId));
+        co_return co_await uploadProductPicture(std::move(bytes), std::move(fileName), std::move(brandId));
     } catch (const std::exception &error) {
         throw InventoryError(QString::fromUtf8(error.what()));
     }
-}
-
-QString storePicturesFolder(const QString &brandId)
-{
-    const QString root = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                             .filePath(QStringLiteral("pos_images"));
-    return QDir(root).filePath(safeFileName(brandId, QStringLiteral("brand-")));
-}
-
-QCoro::Task<> removeLocalProductCopy(QString brandId, QString id)
-{
-    const std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
-    const SqlArgs args{Json(id.toStdString())};
-    const SqlRows rows = co_await db->rawQuery("SELECT local_image_path FROM products WHERE id = ?", args);
-    const QString folder = storePicturesFolder(brandId);
-    for (const Json &row : rows) {
-        const QString path = jsonText(row, "local_image_path");
-        // A path from the table never reaches outside the store's own picture folder.
-        if (!path.isEmpty() && insideFolder(path, folder) && QFile::exists(path))
-            QFile::remove(path);
-    }
-    co_await db->rawDelete("DELETE FROM products WHERE id = ?", args);
 }
 
 } // namespace app::catalogue

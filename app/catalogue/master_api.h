@@ -42,8 +42,5 @@ public:
     static QCoro::Task<QString> uploadPicture(QByteArray bytes, QString fileName, QString brandId);
 };
 
-// The local POS copy of a deleted product: its picture (only inside the store's picture folder) and rows.
-QString storePicturesFolder(const QString &brandId);
-QCoro::Task<> removeLocalProductCopy(QString brandId, QString id);
 
 } // namespace app::catalogue

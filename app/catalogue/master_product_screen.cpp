@@ -619,7 +619,7 @@ QCoro::Task<> MasterProductScreen::_deleteProducts(QStringList ids)
     if (!self)
         co_return;
     // Only what the back end accepted counts: "2/4" when two were refused.
-    const QString summary = bulkDeleteSummary(accepted, int(ids.size()));
+    const QString summary = masterBulkDeleteSummary(accepted, int(ids.size()));
     if (accepted == int(ids.size()))
         AppToast::success(this, summary);
     else

@@ -229,7 +229,7 @@ Json masterCategoryBody(const QString &brandId, const QString &name, const QStri
                 {"sort_order", parseWhole(sortOrder).value_or(0)}};
 }
 
-QString bulkDeleteSummary(int accepted, int total)
+QString masterBulkDeleteSummary(int accepted, int total)
 {
     return QStringLiteral("ลบสินค้าสำเร็จ %1/%2 รายการ").arg(accepted).arg(total);
 }

@@ -79,7 +79,7 @@ bool masterHasUnsavedChanges(const MasterFormInput &input, const std::optional<J
 Json masterCategoryBody(const QString &brandId, const QString &name, const QString &sortOrder);
 
 // "ลบสินค้าสำเร็จ k/n รายการ"
-QString bulkDeleteSummary(int accepted, int total);
+QString masterBulkDeleteSummary(int accepted, int total);
 // Every "Exception: " taken out.
 QString withoutException(QString text);
 

@@ -74,7 +74,7 @@ QPushButton *posCloseButton(const QString &name)
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                                        " padding: 0; min-height: 0; font-family: 'Material Icons'; }")
+                                        " padding: 0; min-height: 36px; max-height: 36px; min-width: 36px; font-family: 'Material Icons'; }")
                              .arg(PosColors::greyPale.name(), AppColors::textPrimary.name()));
     return close;
 }
@@ -108,11 +108,14 @@ QPushButton *posButton(const QString &text, PosButtonKind kind, int height)
         break;
     }
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
-                                         " padding: 0 14px; font-size: 15px; font-weight: 600; min-height: 0; }"
+                                         " padding: 0 14px; font-size: 15px; font-weight: 600; min-height: %7px; max-height: %7px; }"
                                          "QPushButton:pressed { background: %4; }"
                                          "QPushButton:disabled { background: %5; color: %6; border-color: %5; }")
                               .arg(background, colour, border, pressed, AppColors::border.name(),
-                                   AppColors::textMuted.name()));
+                                   AppColors::textMuted.name())
+                              // The style sheet sets the minimum height when it is applied: it must say the
+                              // fixed height too (less the two border lines), or the button is squeezed.
+                              .arg(height - 2));
     return button;
 }
 

@@ -21,7 +21,7 @@
 #include "app/pos/product_options.h"
 #include "app/pos/split_bill_dialog.h"
 #include "app/pos/table_list.h"
-#include "app/pos/table_qr_dialog.h"
+#include "app/store/table_qr_modal.h"
 #include "app/pos/table_selector_modal.h"
 #include "app/session/storage_service.h"
 
@@ -566,21 +566,28 @@ QCoro::Task<> PosScreen::_showTableQrModal(Json table)
         showPosToast(QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่"), false);
         co_return;
     }
-    co_await _state->getValidToken();
+    const std::optional<QString> authToken = co_await _state->getValidToken();
     if (!self)
         co_return;
-    TableQrRequest request;
+    store::TableQrRequest request;
     const QString label = jsonText(table, "label");
     request.tableLabel = label.isEmpty() ? QStringLiteral("ไม่ทราบ") : label;
-    // No built-in passcode: a table without one gets no QR (the dialog says why).
-    request.passcode = jsonText(table, "access_token").trimmed();
+    // No built-in passcode: a table without one shows the table link until tokens are generated.
+    request.accessToken = jsonText(table, "access_token").trimmed();
     request.brandId = brandId;
     request.tableId = jsonText(table, "id");
-    request.orderTokens = PosScreenState::_tableTokens(table);
+    request.tokens = PosScreenState::_tableTokens(table);
+    request.authToken = authToken.value_or(QString());
     request.qrMode = _state->tableQrMode();
     const QString storeName = jsonText(_state->_brand, "name");
     request.storeName = storeName.isEmpty() ? QStringLiteral("ร้านของคุณ") : storeName;
-    co_await TableQrDialog::show(this, request);
+    request.onPrintFailure = [self, brandId](QString title, PrintJob retry,
+                                             std::optional<PrintResult> pending) -> QCoro::Task<> {
+        if (!self)
+            return []() -> QCoro::Task<> { co_return; }();
+        return self->showPrinterFailure(brandId, std::move(retry), std::move(title), std::move(pending));
+    };
+    co_await store::TableQrModal::show(this, request);
     if (!self)
         co_return;
     co_await _state->_fetchPosData();

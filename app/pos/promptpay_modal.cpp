@@ -5,7 +5,7 @@
 #include "app/kit/theme/app_colors.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_style.h"
-#include "app/pos/table_qr_dialog.h"
+#include "app/store/table_qr_modal.h"
 #include "app/printing/printer_service.h"
 
 #include <QHBoxLayout>
@@ -74,7 +74,7 @@ PromptPayModal::PromptPayModal(Options options, QWidget *parent) : QWidget(paren
         qr->setWordWrap(true);
         qr->setStyleSheet(QStringLiteral("color: %1;").arg(PosColors::red.name()));
     } else {
-        const QImage image = TableQrDialog::qrImage(payload, 6);
+        const QImage image = store::TableQrModal::qrImage(payload, 6);
         qr->setPixmap(QPixmap::fromImage(image).scaled(kQrSide, kQrSide, Qt::KeepAspectRatio, Qt::FastTransformation));
     }
     cardLayout->addWidget(qr, 0, Qt::AlignCenter);

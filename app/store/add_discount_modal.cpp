@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -358,6 +359,16 @@ QCoro::Task<> AddDiscountModal::_requestClose()
                                                 QStringLiteral("ละทิ้ง"), false);
     if (self && discard)
         ResponsiveModal::pop(this);
+}
+
+void AddDiscountModal::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        _requestClose();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace app::store

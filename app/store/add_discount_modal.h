@@ -30,6 +30,10 @@ public:
     QCoro::Task<> save();
     QCoro::Task<> _requestClose();
 
+protected:
+    // The back action (Escape) asks before dropping what was typed.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QCoro::Task<> _pickDateTime(bool start);
     void renderProducts();

@@ -141,8 +141,8 @@ public:
 
 } // namespace
 
-QCoro::Task<bool> confirmDialog(QWidget *context, char16_t icon, QString title, QString subtitle, QString text,
-                                QString noText, QString yesText, bool danger)
+QCoro::Task<std::optional<bool>> askDialog(QWidget *context, char16_t icon, QString title, QString subtitle,
+                                           QString text, QString noText, QString yesText, bool danger)
 {
     ResponsiveModalOptions options;
     options.barrierColor = QColor(0, 0, 0, 89);
@@ -150,7 +150,17 @@ QCoro::Task<bool> confirmDialog(QWidget *context, char16_t icon, QString title, 
         return new ConfirmForm(icon, title, subtitle, text, noText, yesText, danger);
     };
     const Json answer = co_await showResponsiveModal(std::move(builder), context, 400, options);
-    co_return answer.is_boolean() && answer.get<bool>();
+    if (!answer.is_boolean())
+        co_return std::nullopt;
+    co_return answer.get<bool>();
+}
+
+QCoro::Task<bool> confirmDialog(QWidget *context, char16_t icon, QString title, QString subtitle, QString text,
+                                QString noText, QString yesText, bool danger)
+{
+    const std::optional<bool> answer = co_await askDialog(context, icon, std::move(title), std::move(subtitle),
+                                                          std::move(text), std::move(noText), std::move(yesText), danger);
+    co_return answer.value_or(false);
 }
 
 } // namespace app::store

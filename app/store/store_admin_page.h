@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QStackedWidget;
@@ -54,6 +55,9 @@ private:
 // equal width. Dismissing answers no.
 QCoro::Task<bool> confirmDialog(QWidget *context, char16_t icon, QString title, QString subtitle, QString text,
                                 QString noText, QString yesText, bool danger);
+// The same question, telling a dismissal (none) from "no" (false).
+QCoro::Task<std::optional<bool>> askDialog(QWidget *context, char16_t icon, QString title, QString subtitle, QString text,
+                                           QString noText, QString yesText, bool danger);
 
 } // namespace store
 } // namespace app

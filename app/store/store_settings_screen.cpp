@@ -22,6 +22,8 @@
 #include "app/session/http_request.h"
 #include "app/shell/shell_icons.h"
 #include "app/store/brand_settings.h"
+#include "app/store/pos_options_settings_screen.h"
+#include "app/store/staff_management_screen.h"
 #include "app/store/store_admin_page.h"
 #include "app/store/store_icons.h"
 
@@ -32,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -109,7 +112,7 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int initialTab, QWidge
     _saveButton->setToolTip(QStringLiteral("บันทึก"));
     _saveButton->setFixedSize(44, 44);
     _saveButton->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:12px;"
-                                              "font-family:'Material Icons';font-size:24px;}")
+                                              "font-family:'Material Icons';font-size:24px;padding:0;min-height:44px;max-height:44px;}")
                                    .arg(AppColors::darkTile.name()));
     connect(_saveButton, &QPushButton::clicked, this, [this] { _saveSettings(); });
     column->addWidget(new KelvaroPageHeader(theme::MaterialIcons::storefront, QStringLiteral("ตั้งค่าร้านค้า"),
@@ -143,13 +146,18 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     QPushButton *checkout = menuButton(theme::MaterialIcons::pointOfSale, QStringLiteral("คิดเงิน"), AppColors::brandDeep);
     QPushButton *receipt = menuButton(StoreIcons::receipt, QStringLiteral("ใบเสร็จ"), AppColors::info);
     QPushButton *staff = menuButton(StoreIcons::group, QStringLiteral("พนักงาน"), AppColors::indigo);
-    for (QPushButton *button : {checkout, receipt, staff}) {
-        button->setObjectName(QStringLiteral("StoreQuickMenu"));
-        // Those pages come with their own screens; until then the tap says so.
-        connect(button, &QPushButton::clicked, this,
-                [this] { AppToast::warning(this, QStringLiteral("หน้านี้ยังไม่พร้อมใช้งานในรุ่นนี้")); });
+    checkout->setObjectName(QStringLiteral("StoreQuickCheckout"));
+    receipt->setObjectName(QStringLiteral("StoreQuickReceipt"));
+    staff->setObjectName(QStringLiteral("StoreQuickStaff"));
+    connect(checkout, &QPushButton::clicked, this,
+            [this] { openInventoryPage(this, new PosOptionsSettingsScreen(_brandId)); });
+    connect(receipt, &QPushButton::clicked, this, [] {
+        if (Navigator *navigator = Navigator::root())
+            navigator->pushNamed(QStringLiteral("/receipt_settings"));
+    });
+    connect(staff, &QPushButton::clicked, this, [this] { openInventoryPage(this, new StaffManagementScreen); });
+    for (QPushButton *button : {checkout, receipt, staff})
         menu->addWidget(button, 1);
-    }
     column->addLayout(menu);
 
     // Store information.
@@ -170,8 +178,8 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     pick->setToolTip(QStringLiteral("เปลี่ยนโลโก้"));
     pick->setFixedSize(72, 28);
     pick->setStyleSheet(QStringLiteral("QPushButton{font-family:'Material Icons';font-size:16px;border-radius:8px;"
-                                       "border:1px solid %1;background:white;}")
-                            .arg(AppColors::border.name()));
+                                       "border:1px solid %1;background:white;color:%2;padding:0;min-height:26px;max-height:26px;}")
+                            .arg(AppColors::border.name(), AppColors::textPrimary.name()));
     connect(pick, &QPushButton::clicked, this, [this] { _pickLogo(); });
     _logoPick = pick;
     logoColumn->addWidget(pick);
@@ -408,12 +416,20 @@ QCoro::Task<> StoreSettingsScreen::requestLeave()
         _leaveSettings();
         co_return;
     }
-    const bool save = co_await confirmDialog(this, ShellIcons::warningAmber, QStringLiteral("ยังไม่ได้บันทึกข้อมูล"),
-                                             QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"),
-                                             QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"),
-                                             QStringLiteral("ทิ้งการเปลี่ยนแปลง"), QStringLiteral("บันทึก"), false);
+    if (_leaving)
+        co_return;
+    _leaving = true;
+    const std::optional<bool> answer = co_await askDialog(
+        this, ShellIcons::warningAmber, QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"),
+        QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"), QStringLiteral("ทิ้งการเปลี่ยนแปลง"), QStringLiteral("บันทึก"),
+        false);
     if (!self)
         co_return;
+    _leaving = false;
+    // Escape or a tap beside the question stays on the screen: only "ทิ้งการเปลี่ยนแปลง" drops the edits.
+    if (!answer)
+        co_return;
+    const bool save = *answer;
     if (!save) {
         _leaveSettings();
         co_return;
@@ -422,6 +438,28 @@ QCoro::Task<> StoreSettingsScreen::requestLeave()
     const bool saved = co_await _saveSettings();
     if (self && saved)
         _leaveSettings();
+}
+
+void StoreSettingsScreen::keyPressEvent(QKeyEvent *event)
+{
+    const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    if (back) {
+        requestLeave();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StoreSettingsScreen::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        requestLeave();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void StoreSettingsScreen::_leaveSettings()

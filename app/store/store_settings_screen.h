@@ -35,6 +35,11 @@ public:
     // The local logo file (the folder is created); the brand id is confined to a plain file name.
     static QString _localLogoFile(const QString &brandId);
 
+protected:
+    // The back action (Escape, Alt+Left, the mouse's back button) goes through requestLeave.
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     QCoro::Task<> _loadSessionAndFetch();
     QCoro::Task<> _cacheLogoFromUrl(QString url);
@@ -50,6 +55,7 @@ private:
     QString _token;
     bool _owner = false;
     bool _saving = false;
+    bool _leaving = false;
     std::optional<QString> _logoUrl;
     std::optional<QString> _savedLogoUrl;
     std::optional<QByteArray> _pickedLogo;

@@ -15,17 +15,22 @@
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/material_icons.h"
 #include "app/pos/pos_dialog_parts.h"
+#include "app/printing/printer_failure_dialog.h"
 #include "app/session/api_service.h"
 #include "app/session/storage_service.h"
 #include "app/shell/shell_icons.h"
+#include "app/store/brand_settings.h"
 #include "app/store/pos_options_rules.h"
 #include "app/store/store_icons.h"
+#include "app/store/table_qr_modal.h"
 #include "app/store/table_rules.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 
+#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -98,6 +103,10 @@ public:
         _label->setPlaceholderText(QStringLiteral("เช่น T-1, PP"));
         layout->addWidget(_label);
         if (table) {
+            QPushButton *qr = pos::posButton(QStringLiteral("QR สั่งอาหาร"), pos::PosButtonKind::Outline);
+            qr->setObjectName(QStringLiteral("TableShowQr"));
+            connect(qr, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, Json{{"qr", true}}); });
+            layout->addWidget(qr);
             QPushButton *remove = pos::posButton(QStringLiteral("ลบโต๊ะ"), pos::PosButtonKind::Danger);
             remove->setObjectName(QStringLiteral("TableDelete"));
             connect(remove, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, Json{{"delete", true}}); });
@@ -113,6 +122,18 @@ public:
             if (label)
                 label->setFocus();
         });
+    }
+
+protected:
+    // The back action (Escape) asks before dropping a typed name.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            requestClose();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
 private:
@@ -191,6 +212,15 @@ TableManagementScreen::TableManagementScreen(QWidget *parent)
     _nfcButton->hide();
     searchRow->addWidget(_nfcButton);
     column->addLayout(searchRow);
+    auto *nfcBanner = new QLabel(QStringLiteral("N   โหมดเขียน NFC เปิดอยู่: กดโต๊ะที่ต้องการ แล้วแตะแท็ก NFC"));
+    nfcBanner->setObjectName(QStringLiteral("TableNfcBanner"));
+    nfcBanner->setWordWrap(true);
+    nfcBanner->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:12px;padding:8px 12px;font-weight:600;")
+                                 .arg(AppColors::withAlpha(AppColors::success, 0.1).name(QColor::HexArgb),
+                                      AppColors::success.name()));
+    _nfcBanner = nfcBanner;
+    _nfcBanner->hide();
+    column->addWidget(_nfcBanner);
 
     auto *gridHost = new QWidget;
     _grid = new QGridLayout(gridHost);
@@ -275,7 +305,19 @@ void TableManagementScreen::_applyTableQrMode(const QString &mode)
     _tableQrMode = mode;
     if (mode != QLatin1String("static"))
         _isNfcMode = false;
-    _nfcButton->setVisible(mode == QLatin1String("static"));
+    refreshNfc();
+    render();
+}
+
+void TableManagementScreen::refreshNfc()
+{
+    const bool isStatic = _tableQrMode == QLatin1String("static");
+    _nfcButton->setVisible(isStatic);
+    _nfcButton->setStyleSheet(QStringLiteral("font-weight:800;font-size:18px;border-radius:12px;border:1px solid %1;padding:0;min-height:40px;max-height:40px;"
+                                             "background:%2;color:%3;")
+                                  .arg(AppColors::border.name(), _isNfcMode ? AppColors::success.name() : QStringLiteral("white"),
+                                       _isNfcMode ? QStringLiteral("white") : AppColors::textPrimary.name()));
+    _nfcBanner->setVisible(isStatic && _isNfcMode);
 }
 
 QCoro::Task<> TableManagementScreen::_checkNfcSupport()
@@ -298,6 +340,8 @@ QCoro::Task<> TableManagementScreen::_toggleNfcMode()
     QPointer<TableManagementScreen> self(this);
     if (_isNfcMode) {
         _isNfcMode = false;
+        refreshNfc();
+        render();
         co_return;
     }
     co_await _checkNfcSupport();
@@ -307,6 +351,97 @@ QCoro::Task<> TableManagementScreen::_toggleNfcMode()
         _isNfcMode = true;
     else
         AppToast::warning(this, QStringLiteral("อุปกรณ์นี้ยังไม่ได้เปิดใช้งาน NFC หรือเครื่องไม่รองรับ NFC ครับ"));
+    refreshNfc();
+    render();
+}
+
+QCoro::Task<> TableManagementScreen::_writeTableToNfc(Json table)
+{
+    if (_tableQrMode != QLatin1String("static") || _isWritingNfc)
+        co_return;
+    QPointer<TableManagementScreen> self(this);
+    co_await _checkNfcSupport();
+    if (!self)
+        co_return;
+    if (!_isNfcAvailable) {
+        AppToast::warning(this, QStringLiteral("เครื่องนี้ยังใช้ NFC ไม่ได้ หรือยังไม่ได้เปิด NFC"));
+        render();
+        co_return;
+    }
+    const QString payload = tableNfcPayload(table, _brandId, TableQrModal::webShopBase());
+    QString label = jsonText(table, "label");
+    if (label.isEmpty())
+        label = QStringLiteral("-");
+    _isWritingNfc = true;
+    const engine::MethodChannel channel(QString::fromLatin1(plugins::channels::kNfcWriter));
+    // The waiting dialog: its button cancels the write.
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    ResponsiveModalOptions options;
+    options.barrierDismissible = false;
+    ModalBuilder builder = [holder, label]() -> QWidget * {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("NfcWaiting"));
+        auto *layout = pos::posDialogFrame(box, QMargins(22, 22, 22, 18), 12);
+        layout->addWidget(pos::posDialogHeader(char16_t(0xe1bb), QStringLiteral("รอรับสัญญาณ NFC"),
+                                               QStringLiteral("นำโทรศัพท์ไปแตะที่สติ๊กเกอร์\nสำหรับโต๊ะ ") + label));
+        QPushButton *cancel = pos::posButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
+        QObject::connect(cancel, &QPushButton::clicked, box, [box] {
+            const engine::MethodChannel nfc(QString::fromLatin1(plugins::channels::kNfcWriter));
+            nfc.invokeMethod(QStringLiteral("cancelNfcWrite"));
+            ResponsiveModal::pop(box);
+        });
+        layout->addWidget(cancel);
+        *holder = box;
+        return box;
+    };
+    showResponsiveModal(std::move(builder), this, 360, options);
+    try {
+        Json arguments{{"payload", payload.toStdString()}};
+        co_await channel.invokeMethod(QStringLiteral("writeNfcTag"), std::move(arguments));
+        if (self) {
+            if (*holder)
+                ResponsiveModal::pop(*holder);
+            AppToast::success(this, QStringLiteral("เขียน NFC โต๊ะ ") + label + QStringLiteral(" สำเร็จแล้ว"));
+        }
+    } catch (const engine::PlatformException &error) {
+        if (self && error.code() != "CANCELLED") {
+            if (*holder)
+                ResponsiveModal::pop(*holder);
+            const QString message = QString::fromStdString(error.message());
+            AppToast::error(this, message.isEmpty() ? QStringLiteral("เขียน NFC ไม่สำเร็จ") : message);
+        }
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[NFC] write failed:" << error.what();
+    }
+    if (self)
+        _isWritingNfc = false;
+}
+
+QCoro::Task<> TableManagementScreen::_showTableQr(Json table)
+{
+    TableQrRequest request;
+    const QString label = jsonText(table, "label");
+    request.tableLabel = label.isEmpty() ? QStringLiteral("ไม่ทราบ") : label;
+    request.accessToken = jsonText(table, "access_token");
+    request.brandId = _brandId;
+    request.tableId = jsonText(table, "id");
+    request.tokens = uniqueTokens(jsonMember(table, "access_tokens"));
+    request.authToken = _token;
+    request.qrMode = _tableQrMode;
+    const Json settings = BrandSettings::cachedCopyOrEmpty(_brandId);
+    const QString storeName = BrandSettings::storeName(settings);
+    request.storeName = storeName.isEmpty() ? QStringLiteral("ร้านของคุณ") : storeName;
+    const QString brandId = _brandId;
+    QPointer<TableManagementScreen> self(this);
+    request.onPrintFailure = [self, brandId](QString title, PrintJob retry,
+                                             std::optional<PrintResult> pending) -> QCoro::Task<> {
+        if (!self)
+            return []() -> QCoro::Task<> { co_return; }();
+        return PrinterFailureDialog::show(brandId, self.data(), std::move(retry), std::move(title), std::move(pending));
+    };
+    co_await TableQrModal::show(this, request);
+    if (self)
+        co_await _fetchTablesData(); // the new tokens
 }
 
 QCoro::Task<> TableManagementScreen::_fetchTablesData()
@@ -372,7 +507,17 @@ void TableManagementScreen::render()
     int index = 0;
     for (const Json &table : shown) {
         QWidget *card = tableCard(table, _isListView);
-        auto *pressable = new BouncingCard(card, [this, table] { _openTableFormModal(table); }, AppColors::brand);
+        // In NFC write mode a tap writes the table's tag instead of opening its form.
+        const bool nfcWrite = _canUseNfc() && _isNfcMode;
+        auto *pressable = new BouncingCard(
+            card,
+            [this, table, nfcWrite] {
+                if (nfcWrite)
+                    _writeTableToNfc(table);
+                else
+                    _openTableFormModal(table);
+            },
+            nfcWrite ? AppColors::success : AppColors::brand);
         pressable->setObjectName(QStringLiteral("TableCard"));
         pressable->setFixedHeight(_isListView ? 68 : 96);
         if (!_isListView)
@@ -394,6 +539,10 @@ QCoro::Task<> TableManagementScreen::_openTableFormModal(std::optional<Json> ini
     const Json result = co_await showResponsiveModal(std::move(builder), this, 420, options);
     if (!self || !result.is_object())
         co_return;
+    if (result.contains("qr") && initialTableData) {
+        co_await _showTableQr(*initialTableData);
+        co_return;
+    }
     if (result.contains("delete") && initialTableData) {
         co_await _confirmDelete(*initialTableData);
         co_return;

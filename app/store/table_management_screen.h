@@ -30,6 +30,12 @@ public:
     QCoro::Task<> _deleteTable(QString id);
     void _applyTableQrMode(const QString &mode);
     void _setListView(bool value);
+    bool isNfcMode() const { return _isNfcMode; }
+    bool _canUseNfc() const { return _isNfcAvailable && _tableQrMode == QLatin1String("static"); }
+    QCoro::Task<> _checkNfcSupport();
+    QCoro::Task<> _toggleNfcMode();
+    QCoro::Task<> _writeTableToNfc(Json table);
+    QCoro::Task<> _showTableQr(Json table);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -37,11 +43,10 @@ protected:
 private:
     QCoro::Task<> _loadSessionAndFetch();
     QCoro::Task<> _loadTableQrMode();
-    QCoro::Task<> _checkNfcSupport();
-    QCoro::Task<> _toggleNfcMode();
     QCoro::Task<> _openTableFormModal(std::optional<Json> initialTableData);
     QCoro::Task<> _confirmDelete(Json table);
     void render();
+    void refreshNfc();
 
     std::vector<Json> _tables;
     QString _token;
@@ -50,6 +55,7 @@ private:
     bool _isListView = false;
     bool _isNfcAvailable = false;
     bool _isNfcMode = false;
+    bool _isWritingNfc = false;
     QString _tableQrMode = QStringLiteral("rotating");
     int _renderedColumns = 0;
 
@@ -59,6 +65,7 @@ private:
     QAbstractButton *_listButton;
     QGridLayout *_grid;
     QWidget *_emptyText;
+    QWidget *_nfcBanner;
 };
 
 } // namespace app::store

@@ -1,4 +1,5 @@
 #include "app/catalogue/master_api.h"
+#include "app/catalogue/menu_api.h"
 #include "app/catalogue/master_product_form.h"
 #include "app/catalogue/master_product_screen.h"
 #include "app/core/preferences_store.h"
@@ -138,7 +139,7 @@ private slots:
     {
         MasterProductScreen screen;
         waitLoaded(screen);
-        const QString folder = app::catalogue::storePicturesFolder(kStore);
+        const QString folder = app::catalogue::productPicturesFolder(kStore);
         const QString waterPicture = QDir(folder).filePath(QStringLiteral("mp-water.jpg"));
         const QString colaPicture = QDir(folder).filePath(QStringLiteral("mp-cola.jpg"));
         QTemporaryDir elsewhere;

@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(keysOf(body), (QStringList{"brand_id", "name", "sort_order"}));
         QCOMPARE(body["name"], Json("ของใช้"));
         QCOMPARE(body["sort_order"], Json(0));
-        QCOMPARE(bulkDeleteSummary(2, 4), QStringLiteral("ลบสินค้าสำเร็จ 2/4 รายการ"));
+        QCOMPARE(masterBulkDeleteSummary(2, 4), QStringLiteral("ลบสินค้าสำเร็จ 2/4 รายการ"));
     }
 
     void packTest_data()

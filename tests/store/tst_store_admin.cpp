@@ -1,4 +1,5 @@
 #include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/inventory/inventory_http.h"
 #include "app/pos/pos_pricing.h"
@@ -6,7 +7,18 @@
 #include "app/session/storage_service.h"
 #include "app/store/brand_settings.h"
 #include "app/store/discount_rules.h"
+#include "app/store/banner_management_screen.h"
 #include "app/store/discount_screen.h"
+#include "app/store/pos_options_settings_screen.h"
+#include "app/store/staff_management_screen.h"
+#include "app/store/table_qr_modal.h"
+#include "engine/method_channel.h"
+#include "plugins/channel_names.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/navigator.h"
+#include "app/kit/responsive_modal.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/toast_card.h"
 #include "app/store/store_settings_screen.h"
 #include "app/store/table_management_screen.h"
 #include "app/store/table_rules.h"
@@ -14,7 +26,10 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -53,6 +68,22 @@ class TestStoreAdmin : public QObject {
 
     QTemporaryDir _prefs;
     std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<QWidget> _window;
+
+    QString lastToast() const
+    {
+        app::ToastCard *card = app::AppToast::current();
+        return card ? card->message() : QString();
+    }
+    static QString soundName(QWidget *screen)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the cards redrawn
+        return screen->findChild<QLabel *>(QStringLiteral("CurrentSoundName"))->text();
+    }
+    Json lastBody(const char *method, const char *path) const
+    {
+        return Json::parse(_server->requestsTo(QString::fromLatin1(method), QString::fromLatin1(path)).last().body.toStdString());
+    }
 
     QString ownerToken() { return testing::await(app::StorageService::getToken()).value_or(QString()); }
     Json posInit()
@@ -66,6 +97,17 @@ private slots:
         app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
         _server = testing::startDevServer();
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        _window = std::make_unique<QWidget>();
+        _window->resize(1280, 720);
+        _window->show();
+        app::AppOverlay::setRoot(new app::AppOverlay(_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        app::AppToast::hide();
+        app::AppOverlay::setRoot(nullptr);
+        _window.reset();
     }
 
     void init()
@@ -182,6 +224,273 @@ private slots:
         QCOMPARE(app::BrandSettings::storeName(*app::BrandSettings::readCachedCopy(kStore)), QStringLiteral("บ้านสวน 2"));
         // The logo file name never leaves the logo folder.
         QVERIFY(!app::store::StoreSettingsScreen::_localLogoFile(QStringLiteral("../x")).contains(QStringLiteral("../")));
+    }
+    void staffInvitationGoesToTheAccountShown()
+    {
+        _server->store()["accounts"].push_back(Json{{"id", "chef-1"}, {"email", "chef@plattera.test"},
+                                                    {"full_name", "มานะ ทำอร่อย"}, {"role", "chef"}});
+        app::store::StaffManagementScreen screen(_window.get());
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(screen.members().size(), size_t(1)); // the demo cashier
+
+        app::store::StaffInviteDialog dialog(_window.get());
+        auto *email = dialog.findChild<QLineEdit *>(QStringLiteral("StaffInviteEmail"));
+        email->setText(QStringLiteral("  CHEF@plattera.test "));
+        testing::await(dialog.search());
+        QCOMPARE(dialog.found()["full_name"], Json("มานะ ทำอร่อย"));
+        // Edited after the search: the invitation still goes to the account on the card.
+        email->setText(QStringLiteral("someone-else@plattera.test"));
+        testing::await(dialog.invite());
+        const Json invite = lastBody("POST", "/staff");
+        QCOMPARE(invite["action"], Json("invite"));
+        QCOMPARE(invite["email"], Json("chef@plattera.test"));
+        QCOMPARE(invite["role"], Json("staff"));
+        testing::await(screen._load());
+        QCOMPARE(screen.members().size(), size_t(2));
+
+        // A search that finds nobody keeps the account found before and says why.
+        email->setText(QStringLiteral("nobody@plattera.test"));
+        testing::await(dialog.search());
+        QCOMPARE(dialog.found()["email"], Json("chef@plattera.test"));
+        QCOMPARE(lastToast(), QStringLiteral("ไม่พบบัญชีผู้ใช้นี้"));
+    }
+
+    void checkoutOptionsStoreSendAndKeep()
+    {
+        app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
+        QTRY_VERIFY(screen.isFetched());
+        // Hiding the pictures brings the names back, on the device and at the back end.
+        app::PreferencesStore::instance().setBool(app::store::PosOptionKeys::showProductNames(kStore), false);
+        testing::await(screen._setShowProductImages(false));
+        QCOMPARE(app::PreferencesStore::instance().getBool(app::store::PosOptionKeys::showProductNames(kStore)), true);
+        const Json body = lastBody("POST", "/settings");
+        QCOMPARE(body["pos_show_product_images"], Json(false));
+        QCOMPARE(body["pos_show_product_names"], Json(true));
+        QCOMPARE(body.size(), size_t(12));
+        // Names cannot be hidden while pictures are: nothing is sent.
+        const auto posts = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size();
+        testing::await(screen._setShowProductNames(false));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(), posts);
+
+        // A refused sync says so and keeps the new value.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/settings"), Reply::error(500, "x"));
+        testing::await(screen._setTableQrMode(QStringLiteral("static")));
+        QVERIFY(lastToast().startsWith(QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: Exception: ")));
+        QCOMPARE(screen.options().tableQrMode, QStringLiteral("static"));
+        QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
+    }
+
+    void clearingAnUploadedSoundClearsTheDeviceSound()
+    {
+        auto &prefs = app::PreferencesStore::instance();
+        const QString upload = QStringLiteral("/docs/notification_sounds/order_b1.wav");
+        for (const QString &key : {app::store::PosOptionKeys::soundPath(kStore), app::store::PosOptionKeys::globalSoundPath,
+                                   app::store::PosOptionKeys::lastSelectedSound})
+            prefs.setString(key, upload);
+        app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
+        QCOMPARE(soundName(&screen), QStringLiteral("เสียงอัปโหลด"));
+        testing::await(screen._clearNotificationSound());
+        QVERIFY(!screen.options().sound);
+        for (const QString &key : {app::store::PosOptionKeys::soundPath(kStore), app::store::PosOptionKeys::globalSoundPath,
+                                   app::store::PosOptionKeys::lastSelectedSound})
+            QVERIFY2(!prefs.getString(key), qPrintable(key));
+        QCOMPARE(soundName(&screen), QStringLiteral("Level Up"));
+
+        // A built-in choice stays device-wide; clearing nothing uploaded leaves it.
+        testing::await(screen._selectBuiltinSound(QStringLiteral("velmora42-notification-457196.mp3")));
+        QCOMPARE(lastBody("POST", "/settings")["notification_sound"], Json("velmora.caf"));
+        prefs.remove(app::store::PosOptionKeys::soundPath(kStore));
+        testing::await(screen._clearNotificationSound());
+        QCOMPARE(prefs.getString(app::store::PosOptionKeys::globalSoundPath),
+                 QStringLiteral("velmora42-notification-457196.mp3"));
+    }
+
+    void pushOnADeviceWithoutItSaysSo()
+    {
+        app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
+        testing::await(screen._enableDeviceNotifications());
+        QCOMPARE(lastToast(), QStringLiteral("ยังเปิดแจ้งเตือนไม่ได้ กรุณาอนุญาต Notification ในการตั้งค่า"));
+    }
+    void bannerFormWaitsForItsPicture()
+    {
+        std::vector<Json> saved;
+        const QString token = ownerToken();
+        app::store::AddBannerModal form(kStore, token, std::nullopt, [&saved](Json body) { saved.push_back(body); }, {},
+                                        _window.get());
+        auto *saveButton = form.findChild<QPushButton *>(QStringLiteral("BannerFormSave"));
+        // A refused upload: the picked picture is dropped, so nothing (and no old name) is saved.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/upload"), Reply::json(Json{{"success", false}}, 413));
+        testing::await(form._uploadBanner(QByteArray("jpeg"), QStringLiteral("b.jpg")));
+        QCOMPARE(lastToast(), QStringLiteral("เกิดข้อผิดพลาด: เซิร์ฟเวอร์ตอบกลับด้วยรหัส 413"));
+        QVERIFY(!form.save());
+        QCOMPARE(lastToast(), QStringLiteral("กรุณาเลือกรูปภาพแบนเนอร์ก่อนบันทึกครับนาย!"));
+        QVERIFY(saved.empty());
+
+        // While the upload runs, saving waits.
+        _server->clearScripts();
+        auto upload = form._uploadBanner(QByteArray("jpeg"), QStringLiteral("b.jpg"));
+        QVERIFY(form.isUploading());
+        QVERIFY(!saveButton->isEnabled());
+        QVERIFY(!form.save());
+        testing::await(std::move(upload));
+        QVERIFY(saveButton->isEnabled());
+        QVERIFY(form.save());
+        QCOMPARE(saved.size(), size_t(1));
+        QVERIFY(QString::fromStdString(saved[0]["image_name"].get<std::string>()).contains(QStringLiteral("/uploads/")));
+        QCOMPARE(saved[0]["title"], Json("โปรโมชันหน้าร้าน"));
+        QCOMPARE(saved[0]["is_active"], Json(true));
+        QVERIFY(!saved[0].contains("id"));
+
+        // The back action on a changed form asks before dropping it.
+        app::store::AddBannerModal edited(kStore, token, Json{{"id", 7}, {"image_name", "promo.jpg"}}, {}, {}, _window.get());
+        QTest::keyClick(&edited, Qt::Key_Escape);
+        QVERIFY(!_window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")));
+        edited.findChild<QCheckBox *>(QStringLiteral("BannerVisible"))->setChecked(false);
+        QTest::keyClick(&edited, Qt::Key_Escape);
+        QTRY_VERIFY(_window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")));
+        app::ResponsiveModal::pop(_window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")));
+        QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")));
+    }
+
+    void bannersSaveAndRefusedDeletesAreSaid()
+    {
+        app::store::BannerManagementScreen screen(_window.get());
+        QTRY_VERIFY(!screen.isLoading());
+        const size_t before = screen.banners().size();
+        testing::await(screen._saveBannerToDatabase(Json{{"image_name", "promo.jpg"}, {"title", "t"}, {"link_url", ""},
+                                                         {"sort_order", 0}, {"is_active", false}}));
+        QCOMPARE(screen.banners().size(), before + 1);
+        const QString id = app::jsonText(screen.banners().back(), "id");
+        _server->script(QStringLiteral("DELETE"), QStringLiteral("/banners"), Reply::error(500, "ลบไม่ได้"));
+        QVERIFY(!testing::await(screen._deleteBanner(id)));
+        QCOMPARE(lastToast(), QStringLiteral("ลบแบนเนอร์ไม่สำเร็จ: ลบไม่ได้"));
+        QCOMPARE(screen.banners().size(), before + 1);
+        _server->clearScripts();
+        QVERIFY(testing::await(screen._deleteBanner(id)));
+        QCOMPARE(screen.banners().size(), before);
+    }
+    void tableQrDialogGeneratesAndPrints()
+    {
+        const Json table = posInit()["tables"][0];
+        const QString tableId = app::jsonText(table, "id");
+        app::store::TableQrRequest request;
+        request.tableLabel = QStringLiteral("T-1");
+        request.brandId = kStore;
+        request.tableId = tableId;
+        request.tokens = {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral(" a "), QStringLiteral("null"), QString()};
+        request.authToken = ownerToken();
+        request.storeName = QStringLiteral("บ้านสวน");
+        QStringList failures;
+        request.onPrintFailure = [&failures](QString title, app::PrintJob, std::optional<app::PrintResult>) -> QCoro::Task<> {
+            failures << title;
+            co_return;
+        };
+        app::store::TableQrModal dialog(request, _window.get());
+        QCOMPARE(dialog.activeTokens(), (QStringList{QStringLiteral("A"), QStringLiteral("a")}));
+        QVERIFY(dialog._orderUrl().endsWith(QStringLiteral("/shop/") + kStore + QStringLiteral("/table/") + tableId + QStringLiteral("A")));
+
+        auto *count = dialog.findChild<QLineEdit *>(QStringLiteral("TableQrCountField"));
+        for (const auto &[typed, expected] : {std::pair{"0", 1}, {"75", 50}, {"", 50}, {"3", 3}}) {
+            count->setText(QString::fromLatin1(typed));
+            QCOMPARE(dialog.generateCount(), expected);
+        }
+        testing::await(dialog._generateTokens());
+        const Json sent = lastBody("POST", "/tables");
+        QCOMPARE(sent["action"], Json("generate_tokens"));
+        QCOMPARE(sent["count"], Json(3));
+        QCOMPARE(dialog.activeTokens().size(), 5);
+        QCOMPARE(dialog._previewToken(), QStringLiteral("A")); // the oldest stays on the main view
+
+        _server->script(QStringLiteral("POST"), QStringLiteral("/tables"), Reply::error(500, "ปิดปรับปรุง"));
+        testing::await(dialog._generateTokens());
+        QCOMPARE(lastToast(), QStringLiteral("สร้าง QR ไม่สำเร็จ: ปิดปรับปรุง"));
+        QCOMPARE(dialog.activeTokens().size(), 5);
+
+        // No printer is set up here: the failure goes to the caller with its title.
+        testing::await(dialog._printTokens({QStringLiteral("A")}));
+        QCOMPARE(failures, QStringList{QStringLiteral("พิมพ์ QR โต๊ะไม่สำเร็จ")});
+
+        request.qrMode = QStringLiteral("static");
+        app::store::TableQrModal still(request, _window.get());
+        QVERIFY(still._orderUrl(QStringLiteral("A")).endsWith(QStringLiteral("/table/") + tableId));
+        still.setMultiView(true);
+        QVERIFY(!still.isMultiView());
+    }
+
+    void nfcFollowsTheBackEndsQrModeAndTheWriter()
+    {
+        app::PreferencesStore::instance().setString(app::store::PosOptionKeys::tableQrMode(kStore), QStringLiteral("static"));
+        _server->script(QStringLiteral("GET"), QStringLiteral("/settings"),
+                        Reply::json(Json{{"success", true}, {"brand", {{"table_qr_mode", "rotating"}}}}));
+        {
+            app::store::TableManagementScreen screen(_window.get());
+            QTRY_COMPARE(screen.tableQrMode(), QStringLiteral("rotating"));
+            QVERIFY(screen.findChild<QWidget *>(QStringLiteral("TableNfcMode"))->isHidden());
+        }
+        _server->clearScripts();
+        app::PreferencesStore::instance().setString(app::store::PosOptionKeys::tableQrMode(kStore), QStringLiteral("static"));
+        _server->script(QStringLiteral("GET"), QStringLiteral("/settings"),
+                        Reply::json(Json{{"success", true}, {"brand", {{"table_qr_mode", "static"}}}}));
+        app::store::TableManagementScreen screen(_window.get());
+        QTRY_VERIFY(!screen.tables().empty());
+        QCOMPARE(screen.tableQrMode(), QStringLiteral("static"));
+        // No NFC writer on this host: the button says so and write mode stays off.
+        testing::await(screen._toggleNfcMode());
+        QVERIFY(!screen.isNfcMode());
+        QCOMPARE(lastToast(), QStringLiteral("อุปกรณ์นี้ยังไม่ได้เปิดใช้งาน NFC หรือเครื่องไม่รองรับ NFC ครับ"));
+
+        QStringList written;
+        const engine::MethodChannel nfc(QString::fromLatin1(plugins::channels::kNfcWriter));
+        nfc.setMethodCallHandler([&written](const engine::MethodCall &call) -> QCoro::Task<Json> {
+            if (call.method == QLatin1String("writeNfcTag"))
+                written << QString::fromStdString(call.arguments.value("payload", std::string()));
+            co_return true;
+        });
+        testing::await(screen._toggleNfcMode());
+        QVERIFY(screen.isNfcMode());
+        const Json table = screen.tables().front();
+        testing::await(screen._writeTableToNfc(table));
+        nfc.setMethodCallHandler({});
+        QCOMPARE(written, QStringList{app::store::tableNfcPayload(table, kStore, app::store::TableQrModal::webShopBase())});
+        QVERIFY(lastToast().startsWith(QStringLiteral("เขียน NFC โต๊ะ ")));
+    }
+    void leavingStoreSettingsAsksAndClosesOnlyAfterASave()
+    {
+        app::Navigator navigator([](const app::RouteSettings &) { return new QWidget; }, _window.get());
+        navigator.resize(_window->size());
+        navigator.show();
+        app::Navigator::setRoot(&navigator);
+        navigator.pushNamed(QStringLiteral("/"));
+        QPointer<app::store::StoreSettingsScreen> screen = new app::store::StoreSettingsScreen(kStore, 0);
+        navigator.push(screen);
+        QTRY_VERIFY(screen->isOwner());
+        screen->findChild<QLineEdit *>(QStringLiteral("StoreName"))->setText(QStringLiteral("บ้านสวน 3"));
+        const auto question = [this] { return _window->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")); };
+
+        // Escape on the question itself stays, edits and all.
+        QTest::keyClick(screen.data(), Qt::Key_Escape);
+        QTRY_VERIFY(question());
+        QTest::keyClick(question(), Qt::Key_Escape);
+        QTRY_VERIFY(!question());
+        QCOMPARE(navigator.depth(), 2);
+        QVERIFY(screen->_hasUnsavedChanges());
+
+        // "บันทึก" with a refused save keeps the screen and the edits.
+        _server->script(QStringLiteral("POST"), QStringLiteral("/settings"), Reply::error(500, "x"));
+        QTest::keyClick(screen.data(), Qt::Key_Escape);
+        QTRY_VERIFY(question());
+        question()->findChild<QPushButton *>(QStringLiteral("ConfirmYes"))->click();
+        QTRY_VERIFY(!_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).isEmpty());
+        QTRY_VERIFY(!question());
+        QCOMPARE(navigator.depth(), 2);
+        QVERIFY(screen->_hasUnsavedChanges());
+
+        _server->clearScripts();
+        QTest::keyClick(screen.data(), Qt::Key_Escape);
+        QTRY_VERIFY(question());
+        question()->findChild<QPushButton *>(QStringLiteral("ConfirmYes"))->click();
+        QTRY_COMPARE(navigator.depth(), 1);
+        app::Navigator::setRoot(nullptr);
     }
 };
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/store/pos_options_rules.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace app::store {
+
+// What the till shows and prints for one store, and this device's order alert. Each change is stored on
+// the device at once and then the whole set goes to "/settings".
+class PosOptionsSettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit PosOptionsSettingsScreen(QString brandId, QWidget *parent = nullptr);
+
+    const PosOptions &options() const { return _options; }
+    const std::optional<QString> &previewingSound() const { return _previewing; }
+    // The back end's values have been taken over (or the fetch has given up).
+    bool isFetched() const { return _fetched; }
+
+    QCoro::Task<> _loadSettings();
+    QCoro::Task<> _fetchRemoteSettings();
+    QCoro::Task<> _syncAllSettingsToCloud();
+    QCoro::Task<> _setSwitch(const QString &key, bool value);
+    QCoro::Task<> _setShowProductImages(bool value);
+    QCoro::Task<> _setShowProductNames(bool value);
+    QCoro::Task<> _setTableQrMode(QString mode);
+    QCoro::Task<> _setProductSize(QString size);
+    QCoro::Task<> _setReceiptCopies(int count);
+    QCoro::Task<> _saveVatSettings(std::optional<QString> mode, std::optional<double> rate);
+    QCoro::Task<> _toggleVat(bool on);
+
+    // Order alert.
+    QCoro::Task<> _enableDeviceNotifications();
+    QCoro::Task<> _showSoundSelectorDialog();
+    QCoro::Task<> _selectBuiltinSound(QString asset);
+    QCoro::Task<> _pickNotificationSound();
+    QCoro::Task<> _clearNotificationSound();
+    QCoro::Task<> _togglePreviewSound(std::optional<QString> sound);
+    // Stores a picked file as this store's alert sound (copied beside the others).
+    bool _storeUploadedSound(const QString &sourcePath, const QByteArray &bytes, const QString &pickedName);
+
+signals:
+    void changed();
+
+private:
+    void render();
+    QWidget *buildOptionCard(char16_t icon, const QString &title, const QString &subtitle, bool value,
+                             const QString &name, std::function<void(bool)> onChange);
+    QWidget *buildChoiceCard(char16_t icon, const QString &title, const QString &subtitle,
+                             const std::vector<std::pair<QString, QString>> &choices, const QString &current,
+                             const QString &name, std::function<void(QString)> onChoose);
+    QWidget *buildVatCard();
+    QWidget *buildNotificationCard();
+
+    QString _brandId;
+    PosOptions _options;
+    std::optional<QString> _previewing;
+    bool _fetched = false;
+    QVBoxLayout *_cards;
+};
+
+} // namespace app::store
