@@ -4,6 +4,7 @@
 #include "app/inventory/inventory_screen.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_navigation_loader.h"
+#include "app/onboarding/onboarding_wizard_screen.h"
 #include "app/receipts/receipt_history_screen.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/pending_screen.h"
@@ -13,6 +14,8 @@
 #include "app/shell/drawer/app_sidebar.h"
 #include "app/store/discount_screen.h"
 #include "app/store/table_management_screen.h"
+#include "app/themes/marketplace_screen.h"
+#include "app/themes/theme_selection_screen.h"
 
 #include <QDebug>
 #include <QVBoxLayout>
@@ -82,6 +85,14 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new DashboardScreen;
     case RoutePage::ReceiptSettings:
         return new ReceiptSettingsScreenRoute;
+    case RoutePage::Onboarding:
+        return new OnboardingWizardScreen(QString::fromStdString(settings.arguments.is_object()
+                                                                     ? settings.arguments.value("brandId", std::string())
+                                                                     : std::string()));
+    case RoutePage::Theme:
+        return new ThemeSelectionScreen;
+    case RoutePage::Marketplace:
+        return new MarketplaceScreen;
     default:
         // Screens that are not part of this build yet.
         return new PendingScreen(settings.name);

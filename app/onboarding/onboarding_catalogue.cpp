@@ -86,7 +86,11 @@ QCoro::Task<HttpResponse> getWith(QString url, HttpHeaders headers, std::chrono:
 
 QString OnboardingSettings::templateServiceUrl() { return setting("PLATTERA_TEMPLATE_SERVICE_URL", true); }
 QString OnboardingSettings::templateServiceKey() { return setting("PLATTERA_TEMPLATE_SERVICE_KEY", false); }
-QString OnboardingSettings::imageBase() { return setting("PLATTERA_IMAGE_BASE_URL", true); }
+QString OnboardingSettings::imageBase()
+{
+    const QString base = setting("PLATTERA_IMAGE_BASE_URL", true);
+    return base.isEmpty() ? ApiService::baseUrl() + QStringLiteral("/storage/v1/object/public/images") : base;
+}
 QString OnboardingSettings::otherBannerPhoto() { return setting("PLATTERA_ONBOARDING_BANNER_PHOTO", false); }
 
 QString formatOnboardingImageUrl(const QString &path, const QString &imageBase)

@@ -27,7 +27,7 @@ inline constexpr std::array<int, 8> kQuickTableCounts{4, 6, 8, 10, 15, 20, 50, 1
 struct OnboardingSettings {
     static QString templateServiceUrl();  // PLATTERA_TEMPLATE_SERVICE_URL, no trailing "/"
     static QString templateServiceKey();  // PLATTERA_TEMPLATE_SERVICE_KEY
-    static QString imageBase();           // PLATTERA_IMAGE_BASE_URL, no trailing "/"
+    static QString imageBase();           // PLATTERA_IMAGE_BASE_URL, else the back end's picture storage
     static QString otherBannerPhoto();     // PLATTERA_ONBOARDING_BANNER_PHOTO, the stock photograph
 };
 

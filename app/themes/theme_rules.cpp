@@ -2,6 +2,7 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/session/api_service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,8 @@ ThemeSettings ThemeSettings::fromEnvironment()
 {
     ThemeSettings settings;
     settings.imageBase = setting("PLATTERA_IMAGE_BASE_URL");
+    if (settings.imageBase.isEmpty())
+        settings.imageBase = ApiService::baseUrl() + QStringLiteral("/storage/v1/object/public/images");
     settings.placeholder = setting("PLATTERA_PLACEHOLDER_IMAGE_URL");
     if (settings.placeholder.isEmpty())
         settings.placeholder = QStringLiteral("https://placehold.co");

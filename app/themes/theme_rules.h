@@ -16,7 +16,7 @@ inline constexpr double kPhoneRatio = 0.48;
 
 // Deployment values, each from the environment variable of that name.
 struct ThemeSettings {
-    QString imageBase;      // PLATTERA_IMAGE_BASE_URL, no trailing "/"
+    QString imageBase;      // PLATTERA_IMAGE_BASE_URL, else the back end's picture storage
     QString placeholder;    // PLATTERA_PLACEHOLDER_IMAGE_URL, no trailing "/"
     QString storageDomain;  // PLATTERA_STORAGE_DOMAIN, the hosted storage's domain
     static ThemeSettings fromEnvironment();
