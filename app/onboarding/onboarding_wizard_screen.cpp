@@ -67,7 +67,7 @@ QPushButton *iconButton(char16_t icon, const QString &name, int size)
     button->setFixedSize(size, size);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:12px;color:%2;"
-                                         "font-family:'Material Icons';font-size:22px;}")
+                                         "padding:0;min-height:0;font-family:'Material Icons';font-size:22px;}")
                               .arg(css(AppColors::border), css(AppColors::textPrimary)));
     return button;
 }
@@ -237,9 +237,10 @@ QWidget *OnboardingWizardScreen::buildBottomBar()
     _main = new QPushButton;
     _main->setObjectName(QStringLiteral("OnboardingMain"));
     _main->setFixedHeight(48);
+    _main->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _main->setCursor(Qt::PointingHandCursor);
     _main->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
-                                        "font-size:15px;font-weight:600;padding:0 16px;}"
+                                        "font-size:15px;font-weight:600;padding:0 16px;min-height:48px;max-height:48px;}"
                                         "QPushButton:disabled{background:%2;}")
                              .arg(css(AppColors::brandDark), css(AppColors::brandSoft)));
     connect(_main, &QPushButton::clicked, this, &OnboardingWizardScreen::pressMain);
@@ -654,8 +655,14 @@ void OnboardingWizardScreen::renderBars()
     _main->setText(_isSubmitting ? QStringLiteral("กำลังบันทึก...") : label + QStringLiteral("  ") + icon);
     _main->setEnabled(!_isSubmitting);
 
-    const bool wide = _bottomBar->width() >= 600 || width() >= 632;
-    _main->setFixedWidth(wide ? 280 : std::max(200, _bottomBar->width() - 28));
+    // The bar spans the centred column: wide from 600.
+    const bool wide = std::min(kMaxWidth, width() - 32) >= 600;
+    if (wide) {
+        _main->setFixedWidth(280);
+    } else {
+        _main->setMinimumWidth(0);
+        _main->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
     _barInfo->setVisible(wide);
     switch (_currentStep) {
     case 0:

@@ -15,6 +15,7 @@
 #include "app/themes/theme_grid.h"
 #include "app/themes/theme_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -59,10 +60,10 @@ QPushButton *pageButton(const QString &text, bool current)
     button->setFixedSize(30, 30);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(current ? QStringLiteral("QPushButton{background:white;color:%1;border:none;border-radius:15px;"
-                                                   "font-weight:700;}")
+                                                   "font-weight:700;padding:0;min-height:0;}")
                                         .arg(AppColors::textPrimary.name())
                                   : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;"
-                                                   "border-radius:15px;}")
+                                                   "border-radius:15px;padding:0;min-height:0;}")
                                         .arg(AppColors::textMuted.name()));
     return button;
 }
@@ -74,7 +75,7 @@ QPushButton *arrowButton(char16_t icon, const QString &name, bool enabled)
     button->setFixedSize(30, 30);
     button->setEnabled(enabled);
     button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:white;border:none;"
-                                         "font-family:'Material Icons';font-size:22px;}"
+                                         "padding:0;min-height:0;font-family:'Material Icons';font-size:22px;}"
                                          "QPushButton:disabled{color:#475569;}"));
     return button;
 }
@@ -154,13 +155,13 @@ MarketplaceScreen::MarketplaceScreen(QWidget *parent)
     _filter->setObjectName(QStringLiteral("MarketplaceFilter"));
     _filter->setToolTip(QStringLiteral("ตัวกรอง"));
     _filter->setText(QString(QChar(ThemeIcons::tune)));
-    _filter->setFixedSize(42, 42);
+    _filter->setFixedSize(36, 36);
     _filter->setStyleSheet(QStringLiteral("QToolButton{background:%1;color:white;border:none;border-radius:12px;"
-                                          "font-family:'Material Icons';font-size:22px;}")
+                                          "padding:0;min-height:0;font-family:'Material Icons';font-size:22px;}")
                                .arg(AppColors::darkTile.name()));
     connect(_filter, &QToolButton::clicked, this, [this] { _showFiltersSheet(); });
     _filterDot = new QWidget(_filter);
-    _filterDot->setGeometry(30, 5, 8, 8);
+    _filterDot->setGeometry(25, 4, 8, 8);
     _filterDot->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(AppColors::error.name()));
     _filterDot->hide();
     shell()->setTrailing(_filter);
@@ -197,11 +198,13 @@ MarketplaceScreen::MarketplaceScreen(QWidget *parent)
     _pageBar = new QWidget(content());
     _pageBar->setObjectName(QStringLiteral("MarketplacePageBar"));
     _pageBar->setAttribute(Qt::WA_StyledBackground);
-    _pageBar->setStyleSheet(QStringLiteral("#MarketplacePageBar{background:%1;border-radius:22px;}").arg(AppColors::darkTile.name()));
+    _pageBar->setStyleSheet(QStringLiteral("#MarketplacePageBar{background:%1;border-radius:20px;}").arg(AppColors::darkTile.name()));
+    _pageBar->setFixedHeight(44);
     _pageRow = new QHBoxLayout(_pageBar);
     _pageRow->setContentsMargins(8, 7, 8, 7);
     _pageRow->setSpacing(4);
     _pageBar->hide();
+    content()->installEventFilter(this);
     fetchMarketplaceData();
 }
 
@@ -302,17 +305,18 @@ void MarketplaceScreen::render()
 
 void MarketplaceScreen::placePageBar()
 {
-    _pageBar->adjustSize();
-    const QSize size = _pageBar->sizeHint();
+    _pageRow->activate();
+    const QSize size(std::max(_pageRow->sizeHint().width(), 120), 44);
     _pageBar->setGeometry((content()->width() - size.width()) / 2, content()->height() - size.height() - 12,
                           size.width(), size.height());
     _pageBar->raise();
 }
 
-void MarketplaceScreen::resizeEvent(QResizeEvent *event)
+bool MarketplaceScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    StoreAdminPage::resizeEvent(event);
-    QMetaObject::invokeMethod(this, [this] { placePageBar(); }, Qt::QueuedConnection);
+    if (watched == content() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placePageBar();
+    return StoreAdminPage::eventFilter(watched, event);
 }
 
 QCoro::Task<> MarketplaceScreen::_showFiltersSheet()

@@ -34,7 +34,7 @@ public:
     QWidget *pageBar() const { return _pageBar; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _applyFilters();

@@ -33,7 +33,7 @@ QPushButton *roundButton(char16_t icon, const QString &name, const QString &tip)
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton{background:rgba(255,255,255,235);color:%1;border:1px solid %2;"
-                                         "border-radius:%3px;font-family:'Material Icons';font-size:18px;}")
+                                         "border-radius:%3px;padding:0;min-height:0;font-family:'Material Icons';font-size:18px;}")
                               .arg(AppColors::textPrimary.name(), AppColors::border.name())
                               .arg(22));
     button->setFixedSize(44, 44);
@@ -253,7 +253,8 @@ void ThemeDetailScreen::buildCarousel()
     _dots->setVisible(several);
     if (_toggle) {
         const auto style = [](bool on) {
-            return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;font-weight:600;}")
+            return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;font-weight:600;"
+                                  "padding:0;min-height:0;}")
                 .arg(on ? AppColors::darkTile.name() : QStringLiteral("transparent"),
                      on ? QStringLiteral("white") : AppColors::textSecondary.name());
         };

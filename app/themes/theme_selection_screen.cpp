@@ -111,14 +111,19 @@ public:
         no->setObjectName(QStringLiteral("ConfirmNo"));
         QPushButton *yes = pos::posButton(QStringLiteral("ยืนยันเลือกใช้"), pos::PosButtonKind::Green);
         yes->setObjectName(QStringLiteral("ConfirmYes"));
-        row->addWidget(no, 1);
-        row->addWidget(yes, 1);
+        for (QPushButton *button : {no, yes}) {
+            button->setMinimumHeight(44);
+            row->addWidget(button, 1);
+        }
         layout->addLayout(row);
         connect(no, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, false); });
         connect(yes, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, true); });
         body->setOnEnter([this] { ResponsiveModal::pop(this, true); });
         yes->setFocus();
     }
+
+    // The wrapped Thai question measures a little short before it is shown; keep room for the buttons.
+    int heightForWidth(int width) const override { return QWidget::heightForWidth(width) + 24; }
 };
 
 } // namespace
