@@ -193,6 +193,21 @@ private slots:
         QVERIFY(!testing::await(StorageService::isOnboardingCompleted(brandId)));
     }
 
+    void signedOutCompletionIsNeitherSentNorMarkedDone()
+    {
+        const QString brandId = registerNewShop();
+        Window window(brandId);
+        OnboardingWizardScreen *wizard = window.wizard();
+        chooseTwoCafeProductsAndFiveTables(wizard);
+        testing::await(StorageService::clearAll());
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QTRY_VERIFY(wizard->errorMessage().has_value());
+        QCOMPARE(*wizard->errorMessage(), QStringLiteral("ไม่พบการเข้าสู่ระบบ กรุณาเข้าสู่ระบบแล้วลองอีกครั้ง"));
+        QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/onboarding"));
+        QCOMPARE(_fixture->requests("POST", "/onboarding/complete"), 0);
+        QVERIFY(!testing::await(StorageService::isOnboardingCompleted(brandId)));
+    }
+
     void emptyBackEndTemplatesFallToTheKeyedTemplateService()
     {
         _fixture->server->store()["templates"] = Json{{"store_types", Json::array()}};
