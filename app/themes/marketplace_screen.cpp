@@ -125,7 +125,7 @@ private:
         tile->setObjectName(QStringLiteral("FilterTile"));
         tile->setProperty("categoryId", id);
         tile->setMinimumHeight(40);
-        tile->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:0 14px;border:none;border-radius:10px;"
+        tile->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:0 14px;min-height:40px;border:none;border-radius:10px;"
                                            "background:%1;color:%2;font-weight:%3;}")
                                 .arg(selected ? AppColors::withAlpha(AppColors::info, 0.10).name(QColor::HexArgb)
                                               : QStringLiteral("transparent"),
