@@ -6,6 +6,7 @@
 #include "app/inventory/inventory_screen.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_navigation_loader.h"
+#include "app/onboarding/onboarding_wizard_screen.h"
 #include "app/receipts/receipt_history_screen.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/pending_screen.h"
@@ -16,6 +17,8 @@
 #include "app/store/banner_management_screen.h"
 #include "app/store/discount_screen.h"
 #include "app/store/table_management_screen.h"
+#include "app/themes/marketplace_screen.h"
+#include "app/themes/theme_selection_screen.h"
 
 #include <QDebug>
 #include <QVBoxLayout>
@@ -91,6 +94,14 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
         return new ReceiptSettingsScreenRoute;
     case RoutePage::MasterProduct:
         return new catalogue::MasterProductScreen;
+    case RoutePage::Onboarding:
+        return new OnboardingWizardScreen(QString::fromStdString(settings.arguments.is_object()
+                                                                     ? settings.arguments.value("brandId", std::string())
+                                                                     : std::string()));
+    case RoutePage::Theme:
+        return new ThemeSelectionScreen;
+    case RoutePage::Marketplace:
+        return new MarketplaceScreen;
     default:
         // Screens that are not part of this build yet.
         return new PendingScreen(settings.name);

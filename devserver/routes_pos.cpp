@@ -177,9 +177,10 @@ Json posInit(DevServer &server, const std::string &brandId)
 {
     Json reply = Json::object();
     if (brandId != demoBrandId(server)) {
-        // A store made at set-up has nothing to sell yet.
+        // A store made at set-up sells what its onboarding chose, else nothing yet.
+        const Json &seeded = member(server.store()["seeded_stores"], brandId.c_str());
         for (const char *key : {"categories", "products", "topping_options", "tables", "discounts"})
-            reply[key] = Json::array();
+            reply[key] = member(seeded, key).is_array() ? member(seeded, key) : Json::array();
         // What its owner has put on the menu since.
         const Json &own = member(member(server.store(), "brand_catalogues"), brandId.c_str());
         for (const char *key : {"categories", "products"})
@@ -330,6 +331,19 @@ void attachRealtime(DevServer &server, RealtimeServer *realtime)
         realtimeOf().remove(&server);
 }
 
+QByteArray rgbPng(int width, int height, const QByteArray &rows)
+{
+    QByteArray header;
+    const quint32 w = qToBigEndian(quint32(width)), h = qToBigEndian(quint32(height));
+    header.append(reinterpret_cast<const char *>(&w), 4);
+    header.append(reinterpret_cast<const char *>(&h), 4);
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    // qCompress gives a zlib stream after a 4-byte length of its own.
+    const QByteArray zlib = qCompress(rows, 6).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib) +
+           pngChunk("IEND", QByteArray());
+}
+
 QByteArray demoPicturePng(const QString &seed, int size)
 {
     const QByteArray digest = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Md5);
@@ -346,15 +360,7 @@ QByteArray demoPicturePng(const QString &seed, int size)
             raw.append(char(band ? 255 - (255 - b) / 3 : b));
         }
     }
-    QByteArray header;
-    const quint32 width = qToBigEndian(quint32(size));
-    header.append(reinterpret_cast<const char *>(&width), 4);
-    header.append(reinterpret_cast<const char *>(&width), 4);
-    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-    // qCompress gives a zlib stream after a 4-byte length of its own.
-    const QByteArray zlib = qCompress(raw, 6).mid(4);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib) +
-           pngChunk("IEND", QByteArray());
+    return rgbPng(size, size, raw);
 }
 
 static RouteRegistrar registrar([](DevServer &server) {

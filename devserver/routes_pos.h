@@ -17,4 +17,7 @@ Json &posTables(DevServer &server);
 // A small PNG of one colour with a light band, for demo product pictures (no image library needed).
 QByteArray demoPicturePng(const QString &seed, int size = 96);
 
+// A PNG of 8-bit RGB rows, each led by its filter byte (0).
+QByteArray rgbPng(int width, int height, const QByteArray &rows);
+
 } // namespace devserver

@@ -1,6 +1,7 @@
 #include "app/shell/brand_route_pages.h"
 
 #include "app/kitchen/kitchen_screen.h"
+#include "app/onboarding/onboarding_wizard_screen.h"
 #include "app/pos/pos_screen.h"
 #include "app/printing/receipt_settings_screen.h"
 #include "app/shell/drawer/app_sidebar.h"
@@ -18,7 +19,6 @@ namespace app {
 
 QWidget *storeScreen(StoreScreen screen, const QString &brandId)
 {
-    // The onboarding screen takes over here as it arrives (OnboardingWizardScreen(brandId)).
     QString route;
     switch (screen) {
     case StoreScreen::pos:
@@ -34,8 +34,7 @@ QWidget *storeScreen(StoreScreen screen, const QString &brandId)
     case StoreScreen::storeSettings:
         return new store::StoreSettingsScreen(brandId, 0);
     case StoreScreen::onboarding:
-        route = QStringLiteral("/onboarding");
-        break;
+        return new OnboardingWizardScreen(brandId);
     case StoreScreen::receiptSettings:
         ReceiptSettingsScreen::setDrawerOpener([](QWidget *screen, const QString &brand) {
             AppSidebar::openDrawer(screen, QStringLiteral("receipt_settings"), brand);

@@ -1,4 +1,5 @@
 #include "app/kit/kelvaro_navigation_loader.h"
+#include "app/onboarding/onboarding_wizard_screen.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/login_page_state.h"
 #include "app/routes.h"
@@ -48,6 +49,8 @@ QString pendingRoute(QWidget *screen)
 {
     if (auto *pos = qobject_cast<app::pos::PosScreen *>(screen))
         return QStringLiteral("/pos ") + pos->state()->brandId();
+    if (auto *wizard = qobject_cast<app::OnboardingWizardScreen *>(screen))
+        return QStringLiteral("/onboarding ") + wizard->brandId();
     if (auto *settings = qobject_cast<app::store::StoreSettingsScreen *>(screen))
         return QStringLiteral("/settings ") + settings->brandId();
     auto *pending = qobject_cast<PendingScreen *>(screen);

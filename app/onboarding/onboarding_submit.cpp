@@ -1,0 +1,69 @@
+#include "app/onboarding/onboarding_submit.h"
+
+#include "app/core/json_lookup.h"
+#include "app/session/api_service.h"
+#include "app/session/storage_service.h"
+
+namespace app::onboarding {
+
+namespace {
+
+CompletionOutcome failure(QString message)
+{
+    CompletionOutcome outcome;
+    outcome.message = std::move(message);
+    return outcome;
+}
+
+QString refusalText(const HttpResponse &response)
+{
+    const std::optional<Json> body = response.json();
+    const Json &error = body ? jsonMember(*body, "error") : jsonMember(Json(), "error");
+    if (error.is_string() && !error.get<std::string>().empty())
+        return QStringLiteral("ตั้งค่าร้านค้าไม่สำเร็จ: ") + QString::fromStdString(error.get<std::string>());
+    return QStringLiteral("ตั้งค่าร้านค้าไม่สำเร็จ (HTTP %1) กรุณาลองใหม่อีกครั้ง").arg(response.statusCode);
+}
+
+} // namespace
+
+QCoro::Task<CompletionOutcome> completeOnboarding(QString givenBrandId, OnboardingState state)
+{
+    try {
+        QString brandId = givenBrandId.trimmed();
+        if (brandId.isEmpty())
+            brandId = (co_await StorageService::getBrandId()).trimmed();
+        if (brandId.isEmpty()) {
+            CompletionOutcome outcome;
+            outcome.kind = CompletionOutcome::Kind::noStore;
+            outcome.message = QStringLiteral("ไม่พบร้านค้าของบัญชีนี้ กรุณาเข้าสู่ระบบอีกครั้ง");
+            co_return outcome;
+        }
+        const std::optional<QString> token = co_await StorageService::getToken();
+        if (!token || token->isEmpty())
+            co_return failure(QStringLiteral("ไม่พบการเข้าสู่ระบบ กรุณาเข้าสู่ระบบแล้วลองอีกครั้ง"));
+
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(ApiService::onboardingComplete());
+        request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token->toUtf8()}};
+        request.body = QByteArray::fromStdString(state.completionBody(brandId).dump());
+        request.timeout = ApiService::kPostTimeout;
+        const HttpResponse response = co_await sendHttpRequest(std::move(request));
+        if (!response.isSuccess())
+            co_return failure(refusalText(response));
+
+        co_await StorageService::saveBrandId(brandId);
+        co_await StorageService::setOnboardingCompleted(brandId, true);
+        CompletionOutcome outcome;
+        outcome.kind = CompletionOutcome::Kind::accepted;
+        outcome.brandId = brandId;
+        co_return outcome;
+    } catch (const HttpException &error) {
+        co_return failure(error.isTimeout() ? QStringLiteral("เซิร์ฟเวอร์ไม่ตอบกลับ กรุณาลองใหม่อีกครั้ง")
+                                            : QStringLiteral("ไม่สามารถเชื่อมต่อเซิร์ฟเวอร์ได้ กรุณาลองใหม่อีกครั้ง"));
+    } catch (const std::exception &error) {
+        co_return failure(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace app::onboarding

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace app {
+
+// The preview of one catalogue theme: its pictures in a phone (or tablet) frame, its name, category and
+// what it offers. It makes no request.
+class ThemeDetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    ThemeDetailScreen(Json theme, QString coverUrl, QWidget *parent = nullptr);
+
+    bool phoneMode() const { return _phoneMode; }
+    bool hasTabletGallery() const { return _hasTabletGallery; }
+    const QStringList &pictures() const { return _pictures; }
+    int currentPicture() const { return _current; }
+    void setPhoneMode(bool phone);
+    void _showNextImage();
+    void _showPreviousImage();
+    void _goBack();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void _updateDisplayImages();
+    void buildCarousel();
+    void showPicture(int index);
+    void placeArrows();
+
+    Json _theme;
+    QString _cover;
+    bool _phoneMode = true;
+    bool _hasTabletGallery = false;
+    QStringList _pictures;
+    int _current = 0;
+    QWidget *_topBar;
+    QWidget *_column;
+    QWidget *_toggle = nullptr;
+    QPushButton *_phoneHalf = nullptr;
+    QPushButton *_tabletHalf = nullptr;
+    QWidget *_carouselBox;
+    QStackedWidget *_carousel;
+    QPushButton *_previous;
+    QPushButton *_next;
+    QWidget *_dots;
+    QLabel *_name;
+};
+
+} // namespace app

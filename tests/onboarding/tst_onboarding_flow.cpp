@@ -1,0 +1,242 @@
+#include "app/kit/app_overlay.h"
+#include "app/kit/bouncing_card.h"
+#include "app/kit/navigator.h"
+#include "app/onboarding/onboarding_wizard_screen.h"
+#include "app/session/api_service.h"
+#include "tests/shell/login_test_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using app::OnboardingWizardScreen;
+using app::StorageService;
+using devserver::Reply;
+
+namespace {
+
+// A window whose navigator opens the wizard at "/onboarding" and a named label for every other route.
+struct Window {
+    QWidget root;
+    app::AppOverlay overlay{&root};
+    app::Navigator navigator{[](const app::RouteSettings &settings) -> QWidget * {
+        if (settings.name == QLatin1String("/onboarding"))
+            return new OnboardingWizardScreen(
+                QString::fromStdString(settings.arguments.is_object() ? settings.arguments.value("brandId", std::string())
+                                                                      : std::string()));
+        auto *page = new QLabel(settings.name);
+        page->setObjectName(settings.name);
+        return page;
+    }, &root};
+    explicit Window(const QString &brandId)
+    {
+        root.resize(1280, 720);
+        navigator.resize(1280, 720);
+        app::Navigator::setRoot(&navigator);
+        navigator.pushNamed(QStringLiteral("/onboarding"), Json{{"brandId", brandId.toStdString()}});
+        root.show();
+    }
+    ~Window() { app::Navigator::setRoot(nullptr); }
+    OnboardingWizardScreen *wizard() const { return navigator.findChild<OnboardingWizardScreen *>(); }
+};
+
+QString registerNewShop()
+{
+    app::LoginPageState page(app::AuthStep::register_);
+    QString brandId;
+    QObject::connect(&page, &app::LoginPageState::openOnboarding, [&brandId](const QString &id, bool) { brandId = id; });
+    page._emailController.setText(QStringLiteral("new@shop.test"));
+    page._passwordController.setText(QStringLiteral("secret1"));
+    page._confirmPasswordController.setText(QStringLiteral("secret1"));
+    testing::await(page._submit());
+    page._otpController.setText(QStringLiteral("123456"));
+    testing::await(page._submit());
+    page._passwordController.setText(QStringLiteral("secret1"));
+    testing::await(page._submit());
+    page._ownerNameController.setText(QStringLiteral("สมศรี มีร้าน"));
+    page._ownerPhoneController.setText(QStringLiteral("0891112222"));
+    page._shopNameController.setText(QStringLiteral("ร้านสมศรี"));
+    testing::await(page._submit());
+    return brandId;
+}
+
+void tap(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+app::BouncingCard *cardWith(QWidget *root, const char *property, qint64 id)
+{
+    QCoreApplication::processEvents(); // cards added to a shown page appear on the next turn
+    for (auto *card : root->findChildren<app::BouncingCard *>())
+        if (card->property(property).toLongLong() == id && card->isVisibleTo(root))
+            return card;
+    return nullptr;
+}
+
+// Store type 1 (the café), then only the products 101 and 105, then 5 tables: the tables step is shown.
+void chooseTwoCafeProductsAndFiveTables(OnboardingWizardScreen *wizard)
+{
+    QTRY_VERIFY(!wizard->isLoading());
+    QCOMPARE(wizard->state().catalogue.storeTypes.size(), size_t(3));
+    tap(cardWith(wizard, "typeId", 1));
+    QCOMPARE(wizard->state().selectedProductIds.size(), 6); // the type's products come chosen
+    tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+    QCOMPARE(wizard->currentStep(), 1);
+    tap(wizard->findChild<QPushButton *>(QStringLiteral("ProductsSelectAll"))); // releases all six
+    QVERIFY(wizard->state().selectedProductIds.isEmpty());
+    tap(cardWith(wizard, "productId", 101));
+    tap(cardWith(wizard, "productId", 105));
+    QCOMPARE(wizard->state().selectedProductIds, (QList<qint64>{101, 105}));
+    tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+    tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+    QCOMPARE(wizard->currentStep(), 3);
+    auto *count = wizard->findChild<QLineEdit *>(QStringLiteral("TableCountField"));
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("5"));
+    QCOMPARE(wizard->state().tableCount, 5);
+}
+
+} // namespace
+
+// A new shop from registration through the wizard to the till, against the devserver.
+class TestOnboardingFlow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testing::LoginFixture> _fixture;
+
+    Json posInit()
+    {
+        const QString token = testing::await(StorageService::getToken()).value_or(QString());
+        app::HttpRequest request;
+        request.url = QUrl(app::ApiService::initPos());
+        request.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
+        return *testing::await(app::sendHttpRequest(std::move(request))).json();
+    }
+
+private slots:
+    void init()
+    {
+        _fixture = std::make_unique<testing::LoginFixture>();
+        qunsetenv("PLATTERA_TEMPLATE_SERVICE_KEY");
+        qputenv("PLATTERA_TEMPLATE_SERVICE_URL", (_fixture->server->baseUrl().toString() + "/template-service").toUtf8());
+    }
+    void cleanup() { _fixture.reset(); }
+
+    void newShopFinishesTheWizardAndTheTillSellsItsChoices()
+    {
+        const QString brandId = registerNewShop();
+        QVERIFY(!brandId.isEmpty());
+        QVERIFY(!testing::await(StorageService::isOnboardingCompleted(brandId)));
+        Window window(brandId);
+        OnboardingWizardScreen *wizard = window.wizard();
+        chooseTwoCafeProductsAndFiveTables(wizard);
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/pos"));
+        QCOMPARE(window.navigator.depth(), 1); // no way back to the wizard
+        QCOMPARE(window.navigator.currentRoute().arguments, (Json{{"brandId", brandId.toStdString()}}));
+        QVERIFY(testing::await(StorageService::isOnboardingCompleted(brandId)));
+
+        const Json sent = _fixture->lastBody("POST", "/onboarding/complete");
+        QCOMPARE(sent["tableCount"], Json(5));
+        QCOMPARE(sent["brandId"], Json(brandId.toStdString()));
+        const Json till = posInit();
+        QCOMPARE(till["products"].size(), size_t(2));
+        QCOMPARE(till["products"][0]["name"], Json("อเมริกาโน่เย็น"));
+        QCOMPARE(till["products"][1]["name"], Json("บราวนี่"));
+        QCOMPARE(till["categories"].size(), size_t(2));
+        QCOMPARE(till["tables"].size(), size_t(5));
+        QCOMPARE(till["tables"][4]["label"], Json("T-5"));
+    }
+
+    void refusedCompletionKeepsTheWizardOpenForARetry()
+    {
+        const QString brandId = registerNewShop();
+        Window window(brandId);
+        OnboardingWizardScreen *wizard = window.wizard();
+        chooseTwoCafeProductsAndFiveTables(wizard);
+        _fixture->server->script(QStringLiteral("POST"), QStringLiteral("/onboarding/complete"),
+                                 Reply::error(500, "database unavailable"));
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QTRY_VERIFY(!wizard->isSubmitting());
+        QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/onboarding"));
+        QCOMPARE(wizard->currentStep(), 3);
+        QCOMPARE(wizard->errorMessage().value_or(QString()), QStringLiteral("ตั้งค่าร้านค้าไม่สำเร็จ: database unavailable"));
+        QVERIFY(wizard->findChild<QWidget *>(QStringLiteral("OnboardingError"))->isVisible());
+        QVERIFY(!testing::await(StorageService::isOnboardingCompleted(brandId)));
+        QVERIFY(posInit()["products"].empty());
+
+        // The field was cleared and left: it shows the count that is sent again.
+        auto *count = wizard->findChild<QLineEdit *>(QStringLiteral("TableCountField"));
+        count->clear();
+        QMetaObject::invokeMethod(count, "editingFinished");
+        QCOMPARE(count->text(), QStringLiteral("5"));
+
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/pos"));
+        QCOMPARE(_fixture->requests("POST", "/onboarding/complete"), 2);
+        QCOMPARE(posInit()["tables"].size(), size_t(5));
+    }
+
+    void withoutAStoreNothingIsSentAndSignInOpens()
+    {
+        const QString brandId = registerNewShop();
+        testing::await(StorageService::saveBrandId(QString()));
+        Window window{QString()};
+        OnboardingWizardScreen *wizard = window.wizard();
+        chooseTwoCafeProductsAndFiveTables(wizard);
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/login"));
+        QCOMPARE(_fixture->requests("POST", "/onboarding/complete"), 0);
+        QVERIFY(testing::await(StorageService::getBrandId()).isEmpty());
+        QVERIFY(!app::PreferencesStore::instance().getBool(QStringLiteral("onboarding_completed_test-brand")).has_value());
+        QVERIFY(!testing::await(StorageService::isOnboardingCompleted(brandId)));
+    }
+
+    void signedOutCompletionIsNeitherSentNorMarkedDone()
+    {
+        const QString brandId = registerNewShop();
+        Window window(brandId);
+        OnboardingWizardScreen *wizard = window.wizard();
+        chooseTwoCafeProductsAndFiveTables(wizard);
+        testing::await(StorageService::clearAll());
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QTRY_VERIFY(wizard->errorMessage().has_value());
+        QCOMPARE(*wizard->errorMessage(), QStringLiteral("ไม่พบการเข้าสู่ระบบ กรุณาเข้าสู่ระบบแล้วลองอีกครั้ง"));
+        QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/onboarding"));
+        QCOMPARE(_fixture->requests("POST", "/onboarding/complete"), 0);
+        QVERIFY(!testing::await(StorageService::isOnboardingCompleted(brandId)));
+    }
+
+    void emptyBackEndTemplatesFallToTheKeyedTemplateService()
+    {
+        _fixture->server->store()["templates"] = Json{{"store_types", Json::array()}};
+        // Without the key the service refuses, and the wizard says so with its reload card.
+        {
+            Window window(QStringLiteral("b"));
+            OnboardingWizardScreen *wizard = window.wizard();
+            QTRY_VERIFY(!wizard->isLoading());
+            QCOMPARE(wizard->errorMessage().value_or(QString()),
+                     QStringLiteral("เกิดข้อผิดพลาดในการโหลดข้อมูล: Exception: ไม่สามารถเชื่อมต่อดึงข้อมูลจากฐานข้อมูลได้"));
+            QVERIFY(wizard->findChild<QWidget *>(QStringLiteral("StoreTypesEmpty"))->isVisible());
+        }
+        _fixture->server->store().erase("templates");
+        qputenv("PLATTERA_TEMPLATE_SERVICE_KEY", "anon-key");
+        _fixture->server->script(QStringLiteral("GET"), QStringLiteral("/onboarding/templates"),
+                                 Reply::json(Json{{"success", true}, {"store_types", Json::array()}}));
+        Window window(QStringLiteral("b"));
+        OnboardingWizardScreen *wizard = window.wizard();
+        QTRY_VERIFY(!wizard->isLoading());
+        QVERIFY(!wizard->errorMessage());
+        const Json &types = wizard->state().catalogue.storeTypes;
+        QCOMPARE(types.size(), size_t(4));
+        QCOMPARE(types.back()["name"], Json("อื่นๆ"));
+        const auto sent = _fixture->server->requestsTo(QStringLiteral("GET"), QStringLiteral("/template-service/rest/v1/images"));
+        QCOMPARE(sent.last().header("apikey"), QByteArray("anon-key"));
+        QCOMPARE(sent.last().query.queryItemValue(QStringLiteral("select")), QStringLiteral("*,categoriesphotoadmin(name)"));
+        qunsetenv("PLATTERA_TEMPLATE_SERVICE_KEY");
+    }
+};
+
+QTEST_MAIN(TestOnboardingFlow)
+#include "tst_onboarding_flow.moc"

@@ -1,0 +1,204 @@
+#include "app/core/preferences_store.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/toast_card.h"
+#include "app/session/api_service.h"
+#include "app/session/storage_service.h"
+#include "app/themes/marketplace_screen.h"
+#include "app/themes/theme_detail_screen.h"
+#include "app/themes/theme_grid.h"
+#include "app/themes/theme_selection_screen.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using devserver::Reply;
+
+namespace {
+
+const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+
+QCoro::Task<QString> signInAs(QUrl base, QString email)
+{
+    Json credentials{{"email", email.toStdString()}, {"password", "plattera1234"}};
+    app::HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(base.toString() + QStringLiteral("/login"));
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = QByteArray::fromStdString(credentials.dump());
+    const app::HttpResponse response = co_await app::sendHttpRequest(std::move(request));
+    const Json reply = *response.json();
+    co_await app::StorageService::saveSession(reply["session"]);
+    co_await app::StorageService::saveBrandId(kStore);
+    co_return QString::fromStdString(reply["session"]["access_token"].get<std::string>());
+}
+
+// A screen inside a window with the overlay that toasts need.
+template <typename Screen>
+struct Shown {
+    QWidget root;
+    app::AppOverlay overlay{&root};
+    Screen *screen = new Screen;
+    Shown()
+    {
+        root.resize(1280, 720);
+        screen->setParent(&root);
+        screen->resize(1280, 720);
+        root.show();
+    }
+};
+
+int inUseCount(QWidget *screen)
+{
+    QCoreApplication::processEvents();
+    return int(screen->findChildren<QWidget *>(QStringLiteral("ThemeInUse")).size());
+}
+
+QString toastText()
+{
+    return app::AppToast::current() ? app::AppToast::current()->message() : QString();
+}
+
+} // namespace
+
+class TestThemeScreens : public QObject {
+    Q_OBJECT
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+
+    int applyRequests() const
+    {
+        return int(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/themes/apply")).size());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+    }
+
+    void init()
+    {
+        _server->resetStore();
+        _server->clearRequests();
+        _server->clearScripts();
+        app::AppToast::hide();
+        testing::await(app::StorageService::clearAll());
+    }
+
+    void ownerAppliesAThemeAndEveryCardOfItsModeIsInUse()
+    {
+        testing::await(signInAs(_server->baseUrl(), QStringLiteral("owner@plattera.test")));
+        Shown<app::ThemeSelectionScreen> shown;
+        app::ThemeSelectionScreen *screen = shown.screen;
+        QTRY_COMPARE(screen->grid()->items().size(), 8);
+        QCOMPARE(inUseCount(screen), 2); // two demo themes share the mode "standard"
+
+        testing::await(screen->_applyTheme(QStringLiteral("matcha"), QStringLiteral("matcha")));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/themes/apply")).last().json(),
+                 (Json{{"slug", "matcha"}, {"themeMode", "matcha"}}));
+        QCOMPARE(toastText(), QStringLiteral("เปลี่ยนธีมสำเร็จ!"));
+        QCOMPARE(inUseCount(screen), 1);
+
+        // The store keeps it: a new screen marks the same theme.
+        Shown<app::ThemeSelectionScreen> again;
+        QTRY_COMPARE(again.screen->grid()->items().size(), 8);
+        QCOMPARE(again.screen->loaded().currentMode, QStringLiteral("matcha"));
+
+        // A category narrows the grid; one without themes says so.
+        screen->setCategory(QStringLiteral("2"));
+        QCOMPARE(screen->grid()->items().size(), 4);
+        screen->setCategory(QStringLiteral("9"));
+        QCOMPARE(screen->grid()->items().size(), 0);
+        QVERIFY(screen->findChild<QLabel *>(QStringLiteral("ThemeEmpty"))->isVisible());
+        screen->setCategory(QStringLiteral("ALL"));
+        QCOMPARE(screen->grid()->items().size(), 8);
+    }
+
+    void refusedApplyLeavesTheThemeInUse()
+    {
+        testing::await(signInAs(_server->baseUrl(), QStringLiteral("owner@plattera.test")));
+        Shown<app::ThemeSelectionScreen> shown;
+        QTRY_COMPARE(shown.screen->grid()->items().size(), 8);
+        _server->script(QStringLiteral("POST"), QStringLiteral("/themes/apply"),
+                        Reply::json(Json{{"success", false}, {"error", "ธีมถูกปิดใช้งาน"}}, 200));
+        testing::await(shown.screen->_applyTheme(QStringLiteral("matcha"), QStringLiteral("matcha")));
+        QCOMPARE(toastText(), QStringLiteral("เกิดข้อผิดพลาด: Exception: ธีมถูกปิดใช้งาน"));
+        QCOMPARE(shown.screen->loaded().currentMode, QStringLiteral("standard"));
+    }
+
+    void cashierCannotChangeTheTheme()
+    {
+        const QString token = testing::await(signInAs(_server->baseUrl(), QStringLiteral("cashier@plattera.test")));
+        Shown<app::ThemeSelectionScreen> shown;
+        QTRY_COMPARE(shown.screen->grid()->items().size(), 8);
+        QVERIFY(!shown.screen->loaded().isOwner);
+        testing::await(shown.screen->_applyTheme(QStringLiteral("matcha"), QStringLiteral("matcha")));
+        QCOMPARE(toastText(), QStringLiteral("เฉพาะเจ้าของร้านเท่านั้นที่เปลี่ยนธีมได้"));
+        QCOMPARE(applyRequests(), 0);
+
+        // The back end holds the line too.
+        app::HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(app::ApiService::applyTheme());
+        request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
+        request.body = QByteArray::fromStdString(Json{{"slug", "matcha"}, {"themeMode", "matcha"}}.dump());
+        QCOMPARE(testing::await(app::sendHttpRequest(std::move(request))).statusCode, 403);
+        QVERIFY(!_server->store()["theme_configs"].contains(kStore.toStdString()));
+    }
+
+    void catalogueGoesByPagesAndCategories()
+    {
+        testing::await(signInAs(_server->baseUrl(), QStringLiteral("owner@plattera.test")));
+        Shown<app::MarketplaceScreen> shown;
+        app::MarketplaceScreen *screen = shown.screen;
+        QTRY_COMPARE(screen->filtered().size(), 14);
+        QCOMPARE(screen->grid()->items().size(), 12);
+        QVERIFY(screen->pageBar()->isVisible());
+        QCOMPARE(screen->pageBar()->findChildren<QPushButton *>(QStringLiteral("PageNumber")).size(), 2);
+        screen->setPage(2);
+        QCOMPARE(screen->grid()->items().size(), 2);
+
+        screen->_setCategory(QStringLiteral("3"));
+        QCOMPARE(screen->currentPage(), 1);
+        QCOMPARE(screen->grid()->items().size(), 3);
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("SummaryPill"))->text(), QStringLiteral("เบเกอรี่"));
+        screen->_setCategory(QStringLiteral("9"));
+        QVERIFY(screen->findChild<QLabel *>(QStringLiteral("MarketplaceEmpty"))->isVisible());
+        QVERIFY(!screen->pageBar()->isVisible());
+    }
+
+    void detailPagesThroughPhoneAndTabletPictures()
+    {
+        testing::await(signInAs(_server->baseUrl(), QStringLiteral("owner@plattera.test")));
+        Shown<app::MarketplaceScreen> shown;
+        QTRY_COMPARE(shown.screen->filtered().size(), 14);
+        const Json classic = shown.screen->filtered().first();
+        app::ThemeDetailScreen detail(classic, QString::fromStdString(classic["image_url"].get<std::string>()));
+        QVERIFY(detail.hasTabletGallery());
+        QCOMPARE(detail.pictures().size(), 3); // the cover is also the first phone picture: kept once
+        detail._showPreviousImage();
+        QCOMPARE(detail.currentPicture(), 2);
+        detail._showNextImage();
+        QCOMPARE(detail.currentPicture(), 0);
+        detail.setPhoneMode(false);
+        QCOMPARE(detail.pictures().size(), 2);
+        QVERIFY(!detail.pictures().contains(QString::fromStdString(classic["image_url"].get<std::string>())));
+        detail.setPhoneMode(true);
+        QCOMPARE(detail.currentPicture(), 0);
+        QCOMPARE(detail.pictures().first(), QString::fromStdString(classic["image_url"].get<std::string>()));
+
+        const Json plain = shown.screen->filtered()[1];
+        app::ThemeDetailScreen single(plain, QString());
+        QVERIFY(!single.hasTabletGallery());
+        QVERIFY(!single.findChild<QWidget *>(QStringLiteral("DeviceToggle")));
+    }
+};
+
+QTEST_MAIN(TestThemeScreens)
+#include "tst_theme_screens.moc"
