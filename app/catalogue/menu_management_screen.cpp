@@ -1,5 +1,7 @@
 #include "app/catalogue/menu_management_screen.h"
 
+#include "app/catalogue/product_form_parts.h"
+
 #include "app/catalogue/menu_api.h"
 #include "app/catalogue/menu_icons.h"
 #include "app/catalogue/menu_item_tile.h"
@@ -44,7 +46,6 @@ using theme::AppColors;
 
 namespace {
 
-const QColor kSlate(0x0F, 0x17, 0x2A);
 const QColor kGreyIcon(0x64, 0x74, 0x8B);
 const QColor kOrange(0xF9, 0x73, 0x16);
 const QColor kAmber(0xF5, 0x9E, 0x0B);

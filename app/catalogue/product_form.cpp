@@ -3,6 +3,7 @@
 #include "app/catalogue/menu_api.h"
 #include "app/catalogue/menu_icons.h"
 #include "app/catalogue/menu_item_tile.h"
+#include "app/catalogue/product_form_parts.h"
 #include "app/catalogue/product_upload.h"
 #include "app/catalogue/topping_groups.h"
 #include "app/core/json_lookup.h"
@@ -43,7 +44,6 @@ using theme::AppColors;
 
 namespace {
 
-const QColor kSlate(0x0F, 0x17, 0x2A);
 
 QLabel *fieldLabel(const QString &text)
 {

@@ -27,7 +27,6 @@ using theme::AppColors;
 
 namespace {
 
-const QColor kSlate(0x0F, 0x17, 0x2A);
 
 // A section header: tapping it (not its add button) opens or closes the section.
 class SectionHeader : public QFrame {

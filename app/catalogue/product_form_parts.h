@@ -2,18 +2,21 @@
 
 #include "app/pos/pos_dialog_parts.h"
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
 
 class QAbstractButton;
-class QColor;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
 namespace app::catalogue {
+
+// The catalogue screens' dark text and active fill.
+inline const QColor kSlate(0x0F, 0x17, 0x2A);
 
 // Pieces the product form's group sections share.
 QWidget *sectionHeader(const QString &name, char16_t icon, const QString &title, const QString &badgeText, bool open,

@@ -33,7 +33,6 @@ using theme::AppColors;
 
 namespace {
 
-const QColor kSlate(0x0F, 0x17, 0x2A);
 
 QWidget *choiceThumb(const Json &picture, int side)
 {

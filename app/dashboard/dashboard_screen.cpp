@@ -30,7 +30,6 @@ namespace app {
 
 using theme::AppColors;
 using theme::AppMetrics;
-namespace icons = dashboardicons;
 
 namespace {
 
@@ -52,7 +51,7 @@ public:
         layout->addWidget(grab, 0, Qt::AlignHCenter);
         layout->addSpacing(8);
         auto *title = new QHBoxLayout;
-        title->addWidget(new IconLabel(icons::calendarToday, 20, AppColors::textPrimary));
+        title->addWidget(new IconLabel(dashboardicons::calendarToday, 20, AppColors::textPrimary));
         title->addWidget(textLabel(QStringLiteral("เลือกช่วงเวลา"), 18, QFont::Bold, AppColors::textPrimary), 1);
         layout->addLayout(title);
         layout->addSpacing(6);
@@ -60,15 +59,15 @@ public:
             const char *key;
             char16_t icon;
         };
-        const Row rows[] = {{"today", icons::today},      {"yesterday", icons::undo},     {"last7days", icons::viewWeek},
-                            {"last30days", icons::dateRange}, {"thisMonth", icons::calendarMonth}, {"lastMonth", icons::history}};
+        const Row rows[] = {{"today", dashboardicons::today},      {"yesterday", dashboardicons::undo},     {"last7days", dashboardicons::viewWeek},
+                            {"last30days", dashboardicons::dateRange}, {"thisMonth", dashboardicons::calendarMonth}, {"lastMonth", dashboardicons::history}};
         for (int i = 0; i < 6; ++i) {
             if (i == 4)
                 layout->addWidget(line());
             layout->addWidget(option(QLatin1String(rows[i].key), rows[i].icon, selected));
         }
         layout->addWidget(line());
-        auto *custom = rowButton(icons::editCalendar, QStringLiteral("เลือกตามช่วงเวลา (Custom)"), false, icons::arrowForwardIos);
+        auto *custom = rowButton(dashboardicons::editCalendar, QStringLiteral("เลือกตามช่วงเวลา (Custom)"), false, dashboardicons::arrowForwardIos);
         custom->setObjectName(QStringLiteral("DashboardPeriod_custom"));
         connect(custom, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this, Json{{"custom", true}}); });
         layout->addWidget(custom);
@@ -115,7 +114,7 @@ private:
     QPushButton *option(const QString &key, char16_t icon, const QString &selected)
     {
         const bool chosen = key == selected;
-        auto *button = rowButton(icon, dashboard::periodLabel(key), chosen, chosen ? icons::checkCircle : char16_t(0));
+        auto *button = rowButton(icon, dashboard::periodLabel(key), chosen, chosen ? dashboardicons::checkCircle : char16_t(0));
         button->setObjectName(QStringLiteral("DashboardPeriod_") + key);
         connect(button, &QPushButton::clicked, this, [this, key] { ResponsiveModal::pop(this, Json{{"period", key.toStdString()}}); });
         return button;
@@ -161,7 +160,7 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent), _state(new 
     _scroll->setWidget(_figures);
     _body->addWidget(_scroll);
 
-    _shell = new ResponsivePageShell(QStringLiteral("ภาพรวมร้าน"), icons::barChart, _body);
+    _shell = new ResponsivePageShell(QStringLiteral("ภาพรวมร้าน"), dashboardicons::barChart, _body);
     _shell->setOnIconTap([this] { AppSidebar::openDrawer(this, QStringLiteral("dashboard")); });
     auto *chipRow = new QWidget;
     auto *chipLayout = new QHBoxLayout(chipRow);
@@ -179,7 +178,7 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent), _state(new 
     auto *trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->setSpacing(AppMetrics::spaceS);
-    auto *refresh = new IconTileButton(icons::refresh, AppColors::textPrimary, AppColors::surfaceMuted, 40);
+    auto *refresh = new IconTileButton(dashboardicons::refresh, AppColors::textPrimary, AppColors::surfaceMuted, 40);
     refresh->setObjectName(QStringLiteral("DashboardRefresh"));
     refresh->setToolTip(QStringLiteral("โหลดใหม่"));
     connect(refresh, &QAbstractButton::clicked, this, [this] { _state->fetchDashboardData(); });
@@ -194,7 +193,7 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent), _state(new 
     auto *periodRow = new QHBoxLayout(period);
     periodRow->setContentsMargins(10, 0, 8, 0);
     periodRow->setSpacing(2);
-    for (char16_t glyph : {icons::calendarToday, icons::keyboardArrowDown}) {
+    for (char16_t glyph : {dashboardicons::calendarToday, dashboardicons::keyboardArrowDown}) {
         auto *icon = new IconLabel(glyph, 18, AppColors::textPrimary);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         periodRow->addWidget(icon);

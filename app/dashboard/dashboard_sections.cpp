@@ -30,7 +30,6 @@ namespace app {
 
 using theme::AppColors;
 using theme::AppMetrics;
-namespace icons = dashboardicons;
 using dashboard::amountOf;
 using dashboard::countOf;
 
@@ -248,7 +247,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            AppToast::show(_context, dashboard::hourlyToastText(_entry), ToastOptions{true, std::nullopt, icons::barChart});
+            AppToast::show(_context, dashboard::hourlyToastText(_entry), ToastOptions{true, std::nullopt, dashboardicons::barChart});
     }
 
 private:
@@ -291,15 +290,15 @@ MethodLook lookOf(dashboard::PaymentMethod::Kind kind)
 {
     switch (kind) {
     case dashboard::PaymentMethod::Kind::cash:
-        return {AppColors::emerald, icons::money};
+        return {AppColors::emerald, dashboardicons::money};
     case dashboard::PaymentMethod::Kind::promptpay:
-        return {AppColors::info, icons::qrCodeScanner};
+        return {AppColors::info, dashboardicons::qrCodeScanner};
     case dashboard::PaymentMethod::Kind::transfer:
-        return {AppColors::success, icons::accountBalance};
+        return {AppColors::success, dashboardicons::accountBalance};
     case dashboard::PaymentMethod::Kind::other:
         break;
     }
-    return {AppColors::brandDark, icons::creditCard};
+    return {AppColors::brandDark, dashboardicons::creditCard};
 }
 
 IconLabel *tile(char16_t icon, const QColor &colour, int side = 36)
@@ -379,8 +378,8 @@ QWidget *tableSection(DashboardState *state)
             layout->addWidget(divider());
         const Json &entry = entries[i];
         const bool takeaway = dashboard::isTakeaway(entry);
-        layout->addWidget(reportRow(takeaway ? tile(icons::shoppingBag, AppColors::warning)
-                                             : tile(icons::tableRestaurant, AppColors::info),
+        layout->addWidget(reportRow(takeaway ? tile(dashboardicons::shoppingBag, AppColors::warning)
+                                             : tile(dashboardicons::tableRestaurant, AppColors::info),
                                     dashboard::tableTitle(entry),
                                     takeaway ? QStringLiteral("Takeaway") : QStringLiteral("ทานที่ร้าน"),
                                     CurrencyHelper::format(amountOf(jsonMember(entry, "revenue"))),
@@ -482,10 +481,10 @@ private:
             const char *label;
             char16_t icon;
         };
-        const Tab tabs[] = {{"รายชั่วโมง", icons::schedule},
-                            {"การชำระเงิน", icons::payments},
-                            {"โต๊ะ/ออเดอร์", icons::tableRestaurant},
-                            {"พนักงาน", icons::people}};
+        const Tab tabs[] = {{"รายชั่วโมง", dashboardicons::schedule},
+                            {"การชำระเงิน", dashboardicons::payments},
+                            {"โต๊ะ/ออเดอร์", dashboardicons::tableRestaurant},
+                            {"พนักงาน", dashboardicons::people}};
         const bool compact = _compact == 1;
         for (int i = 0; i < 4; ++i) {
             auto *button = toggleButton(QString::fromUtf8(tabs[i].label), tabs[i].icon, _state->advancedTab == i,
@@ -629,7 +628,7 @@ QWidget *metricsOverview(DashboardState *state, std::function<void()> onSalesTap
     };
     const bool withVat = figures.vat > 0;
     const bool pending = state->pendingSyncCount > 0;
-    MetricTile *sales = metric(AppColors::darkTile, icons::trendingUp,
+    MetricTile *sales = metric(AppColors::darkTile, dashboardicons::trendingUp,
                                 QStringLiteral("ยอดขาย") + (withVat ? QStringLiteral(" (รวม VAT)") : QString()),
                                 CurrencyHelper::format(figures.revenue), pending,
                                 withVat ? QStringLiteral("VAT: ") + CurrencyHelper::format(figures.vat) : QString(),
@@ -640,11 +639,11 @@ QWidget *metricsOverview(DashboardState *state, std::function<void()> onSalesTap
     }
     row->addWidget(sales, 1);
     row->addWidget(metricDivider(), 0, Qt::AlignVCenter);
-    row->addWidget(metric(AppColors::indigo, icons::receipt, QStringLiteral("ออเดอร์"),
+    row->addWidget(metric(AppColors::indigo, dashboardicons::receipt, QStringLiteral("ออเดอร์"),
                           dashboard::formatNumber(figures.orders), false, QString(), QStringLiteral("DashboardOrdersTile")),
                    1);
     row->addWidget(metricDivider(), 0, Qt::AlignVCenter);
-    row->addWidget(metric(AppColors::emerald, icons::showChart, QStringLiteral("ต่อบิล"),
+    row->addWidget(metric(AppColors::emerald, dashboardicons::showChart, QStringLiteral("ต่อบิล"),
                           CurrencyHelper::format(figures.perBill), false, QString(), QStringLiteral("DashboardPerBillTile")),
                    1);
     column->addWidget(card);
@@ -654,7 +653,7 @@ QWidget *metricsOverview(DashboardState *state, std::function<void()> onSalesTap
         strip->setObjectName(QStringLiteral("DashboardVatStrip"));
         auto *layout = new QHBoxLayout(strip);
         layout->setSpacing(AppMetrics::spaceS);
-        layout->addWidget(new IconLabel(icons::accountBalanceWallet, 16, AppColors::textSecondary));
+        layout->addWidget(new IconLabel(dashboardicons::accountBalanceWallet, 16, AppColors::textSecondary));
         layout->addWidget(textLabel(QStringLiteral("ยอดก่อนภาษี: ") + CurrencyHelper::format(figures.subtotal), 13,
                                     QFont::Medium, AppColors::textSecondary));
         layout->addStretch();
@@ -666,7 +665,7 @@ QWidget *metricsOverview(DashboardState *state, std::function<void()> onSalesTap
         auto *chipRow = new QHBoxLayout(chip);
         chipRow->setContentsMargins(8, 3, 10, 3);
         chipRow->setSpacing(4);
-        chipRow->addWidget(new IconLabel(icons::percent, 14, AppColors::warning));
+        chipRow->addWidget(new IconLabel(dashboardicons::percent, 14, AppColors::warning));
         chipRow->addWidget(textLabel(QStringLiteral("ภาษี 7% (VAT): ") + CurrencyHelper::format(figures.vat), 13,
                                      QFont::DemiBold, AppColors::warning));
         layout->addWidget(chip);
@@ -689,9 +688,9 @@ QWidget *viewToggle(DashboardState *state)
         char16_t icon;
         QColor colour;
     };
-    const Choice choices[] = {{"กราฟรายได้", icons::showChart, AppColors::textSecondary},
-                              {"เมนูขายดี", icons::emojiEvents, AppColors::warning},
-                              {"ท็อปปิ้งฮิต", icons::localPizza, AppColors::error}};
+    const Choice choices[] = {{"กราฟรายได้", dashboardicons::showChart, AppColors::textSecondary},
+                              {"เมนูขายดี", dashboardicons::emojiEvents, AppColors::warning},
+                              {"ท็อปปิ้งฮิต", dashboardicons::localPizza, AppColors::error}};
     for (int i = 0; i < 3; ++i) {
         auto *button = toggleButton(QString::fromUtf8(choices[i].label), choices[i].icon, state->chartView == i,
                                     choices[i].colour, 13, 16);
@@ -717,7 +716,7 @@ QWidget *chartSection(DashboardState *state)
                                  .arg(AppColors::brandLight.name()));
     auto *selectionRow = new QHBoxLayout(selection);
     selectionRow->setContentsMargins(12, 8, 12, 8);
-    selectionRow->addWidget(new IconLabel(icons::calendarToday, 16, AppColors::brandDeep));
+    selectionRow->addWidget(new IconLabel(dashboardicons::calendarToday, 16, AppColors::brandDeep));
     auto *day = textLabel(QString(), 14, QFont::DemiBold, AppColors::textPrimary);
     day->setObjectName(QStringLiteral("DashboardChartSelectionDay"));
     selectionRow->addWidget(day, 1);
@@ -787,7 +786,7 @@ QWidget *advancedReports(DashboardState *state, QWidget *toastContext)
     layout->setContentsMargins(0, AppMetrics::spaceS, 0, 0);
     layout->setSpacing(AppMetrics::spaceM);
     auto *header = new QHBoxLayout;
-    auto *icon = new IconLabel(icons::insights, 18, AppColors::indigo);
+    auto *icon = new IconLabel(dashboardicons::insights, 18, AppColors::indigo);
     icon->setTile(AppColors::withAlpha(AppColors::indigo, 0.12), 34, 10);
     icon->setFixedSize(34, 34);
     header->addWidget(icon);

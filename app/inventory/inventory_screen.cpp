@@ -35,7 +35,6 @@ namespace app {
 
 using theme::AppColors;
 using theme::AppMetrics;
-namespace icons = inventory_icons;
 
 ModernInteractiveCard::ModernInteractiveCard(QWidget *child, std::function<void()> onTap, qreal radius,
                                              QWidget *parent)
@@ -143,7 +142,7 @@ QWidget *operationActionItem(char16_t icon, const QColor &iconColour, const QCol
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     layout->addLayout(texts, 1);
-    auto *arrow = new IconLabel(icons::arrowForwardIos, 14, AppColors::textSecondary);
+    auto *arrow = new IconLabel(inventory_icons::arrowForwardIos, 14, AppColors::textSecondary);
     arrow->setTile(AppColors::surfaceMuted, 30, 10);
     arrow->setFixedSize(30, 30);
     layout->addWidget(arrow);
@@ -170,29 +169,29 @@ InventoryScreen::InventoryScreen(QWidget *parent) : QWidget(parent)
     const QColor green = AppColors::brandDeep;
     _tabs = new QStackedWidget;
     _tabs->addWidget(buildTab({
-        {icons::qrCodeScanner, green, QStringLiteral("รับสินค้าเข้าสต็อก (Scan QR)"),
+        {inventory_icons::qrCodeScanner, green, QStringLiteral("รับสินค้าเข้าสต็อก (Scan QR)"),
          QStringLiteral("ใช้กล้องสแกนบาร์โค้ดเพิ่มสินค้าใหม่เข้าคลังอย่างรวดเร็ว"), [] { return new ReceiveStockScreen; }},
-        {icons::analytics, AppColors::info, QStringLiteral("สรุปภาพรวมคลัง"),
+        {inventory_icons::analytics, AppColors::info, QStringLiteral("สรุปภาพรวมคลัง"),
          QStringLiteral("ดูสถิติข้อมูลสินค้าขายดีที่สุด ยอดเข้าออก และข้อมูลรวม"), [] { return new InventoryOverviewScreen; }},
-        {icons::inventory2, AppColors::indigo, QStringLiteral("รายการสินค้าคงเหลือ"),
+        {inventory_icons::inventory2, AppColors::indigo, QStringLiteral("รายการสินค้าคงเหลือ"),
          QStringLiteral("เช็คสต็อกสินค้า ปริมาณคงคลัง และตัวคัดกรองสินค้าใกล้หมด"), [] { return new StockBalanceScreen; }},
-        {icons::history, AppColors::warning, QStringLiteral("ประวัติการนำเข้าสินค้า"),
+        {inventory_icons::history, AppColors::warning, QStringLiteral("ประวัติการนำเข้าสินค้า"),
          QStringLiteral("ตรวจสอบล็อตและบิลการรับสินค้าย้อนหลังทั้งหมดอย่างละเอียด"),
          [] { return new StockImportHistoryScreen; }},
-        {icons::editNote, AppColors::error, QStringLiteral("ปรับปรุงยอดคลัง / จัดการของเสีย"),
+        {inventory_icons::editNote, AppColors::error, QStringLiteral("ปรับปรุงยอดคลัง / จัดการของเสีย"),
          QStringLiteral("แก้ไขจำนวนสินค้า ชำรุด เสียหาย หรือทำสต็อกตกหล่นด้วยตนเอง"),
          [] { return new StockAdjustmentScreen; }},
     }));
     _tabs->addWidget(buildTab({
-        {icons::eco, green, QStringLiteral("วัตถุดิบและยอดคงเหลือ"),
+        {inventory_icons::eco, green, QStringLiteral("วัตถุดิบและยอดคงเหลือ"),
          QStringLiteral("เพิ่มวัตถุดิบ กำหนดหน่วย และตรวจสอบของใกล้หมดในห้องครัว"), [] { return new IngredientListScreen; }},
-        {icons::moveToInbox, AppColors::info, QStringLiteral("รับวัตถุดิบเข้า"),
+        {inventory_icons::moveToInbox, AppColors::info, QStringLiteral("รับวัตถุดิบเข้า"),
          QStringLiteral("รับเป็นกิโลกรัม แผง หรือหน่วยซื้อ แล้วแปลงเป็นหน่วยฐานในร้าน"),
          [] { return new IngredientReceiveScreen; }},
-        {icons::trendingDown, AppColors::error, QStringLiteral("ปรับยอดและของเสียวัตถุดิบ"),
+        {inventory_icons::trendingDown, AppColors::error, QStringLiteral("ปรับยอดและของเสียวัตถุดิบ"),
          QStringLiteral("บันทึกของเสีย ยอดขาด หรือผลต่างจากการตรวจนับสต็อกวัตถุดิบ"),
          [] { return new IngredientAdjustmentScreen; }},
-        {icons::history, AppColors::warning, QStringLiteral("ประวัติวัตถุดิบ"),
+        {inventory_icons::history, AppColors::warning, QStringLiteral("ประวัติวัตถุดิบ"),
          QStringLiteral("ดูรายการรับเข้า ขาย ตัดสต็อกตามสูตร และปรับยอดวัตถุดิบย้อนหลัง"),
          [] { return new IngredientHistoryScreen; }},
     }));
@@ -235,8 +234,8 @@ QWidget *InventoryScreen::buildQuickStats()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(buildSingleStatItem(0, icons::inventory2, QStringLiteral("สินค้าสำเร็จรูป"), QStringLiteral("พร้อมขาย")));
-    layout->addWidget(buildSingleStatItem(1, icons::eco, QStringLiteral("วัตถุดิบ & สูตร"), QStringLiteral("ในห้องครัว")));
+    layout->addWidget(buildSingleStatItem(0, inventory_icons::inventory2, QStringLiteral("สินค้าสำเร็จรูป"), QStringLiteral("พร้อมขาย")));
+    layout->addWidget(buildSingleStatItem(1, inventory_icons::eco, QStringLiteral("วัตถุดิบ & สูตร"), QStringLiteral("ในห้องครัว")));
     return row;
 }
 

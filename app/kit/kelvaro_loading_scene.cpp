@@ -14,7 +14,7 @@ using theme::AppColors;
 
 namespace {
 
-constexpr double kTau = 6.283185307179586;
+constexpr double kFullTurn = 6.283185307179586;
 
 // Outline and ink of the art.
 QColor ink()
@@ -33,7 +33,7 @@ void drawGroundShadow(QPainter &p, double lift)
 void drawReceipt(QPainter &p, double progress)
 {
     // The paper creeps out of the slot and back, as if printing.
-    const double out = 3 * std::sin(kTau * progress);
+    const double out = 3 * std::sin(kFullTurn * progress);
     QPainterPath paper;
     const double top = 16 - out;
     paper.moveTo(72, 44);
@@ -144,7 +144,7 @@ void drawPhone(QPainter &p)
 void drawRays(QPainter &p, double progress)
 {
     // Two pulses a cycle.
-    const double pulse = 0.5 - 0.5 * std::cos(2 * kTau * progress);
+    const double pulse = 0.5 - 0.5 * std::cos(2 * kFullTurn * progress);
     const QPointF origin(171, 58);
     QColor ray = AppColors::sunshine;
     ray.setAlphaF(float(0.45 + 0.55 * pulse));
@@ -152,7 +152,7 @@ void drawRays(QPainter &p, double progress)
     const double inner = 9;
     const double outer = inner + 7 + 7 * pulse;
     for (double degrees : {-130.0, -90.0, -50.0}) {
-        const double a = degrees * kTau / 360;
+        const double a = degrees * kFullTurn / 360;
         p.drawLine(origin + QPointF(std::cos(a) * inner, std::sin(a) * inner),
                    origin + QPointF(std::cos(a) * outer, std::sin(a) * outer));
     }
@@ -180,8 +180,8 @@ void KelvaroLoadingScene::paintEvent(QPaintEvent *)
     p.translate((width() - kDesignSize.width() * scale) / 2, (height() - kDesignSize.height() * scale) / 2);
     p.scale(scale, scale);
 
-    const double wave = std::sin(kTau * _progress);
-    const double lift = 0.5 - 0.5 * std::cos(kTau * _progress); // 0 on the ground, 1 at the top
+    const double wave = std::sin(kFullTurn * _progress);
+    const double lift = 0.5 - 0.5 * std::cos(kFullTurn * _progress); // 0 on the ground, 1 at the top
     drawGroundShadow(p, lift);
 
     p.save();
@@ -194,7 +194,7 @@ void KelvaroLoadingScene::paintEvent(QPaintEvent *)
     // The phone sways around its base on its own beat.
     p.save();
     p.translate(171, 132);
-    p.rotate(7 * std::sin(kTau * _progress + 1.9));
+    p.rotate(7 * std::sin(kFullTurn * _progress + 1.9));
     p.translate(-171, -132);
     drawPhone(p);
     p.restore();

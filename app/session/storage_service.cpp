@@ -1,5 +1,7 @@
 #include "app/session/storage_service.h"
 
+#include "app/core/json_text.h"
+
 #include "app/session/api_service.h"
 #include "app/session/http_request.h"
 #include "app/core/preferences_store.h"
@@ -51,13 +53,6 @@ qint64 nowSeconds()
     return ms / 1000;
 }
 
-// Any value as text: strings as they are, null as "", anything else as its JSON.
-QString jsonText(const Json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return value.is_null() ? QString() : QString::fromStdString(value.dump());
-}
 
 // The claims of a JSON Web Token: three parts, the middle one base64url JSON of an object.
 std::optional<Json> tokenClaims(const QString &token)
