@@ -26,4 +26,7 @@ inline constexpr char16_t egg = 0xeacc;
 inline constexpr char16_t search = 0xe8b6;
 inline constexpr char16_t menuBook = 0xea19;
 inline constexpr char16_t receiptLong = 0xef6e;
+inline constexpr char16_t eco = 0xea35;
+inline constexpr char16_t lock = 0xe897;
+inline constexpr char16_t chevronRight = 0xe5cc;
 } // namespace app::catalogue::MenuIcons

@@ -5,6 +5,7 @@
 #include "app/catalogue/menu_item_tile.h"
 #include "app/catalogue/product_form_parts.h"
 #include "app/catalogue/product_upload.h"
+#include "app/catalogue/recipe_screen.h"
 #include "app/catalogue/topping_groups.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
@@ -270,7 +271,7 @@ void ProductFormModal::redraw()
     const int scroll = _scroll->verticalScrollBar()->value();
     QWidget *focused = QApplication::focusWidget();
     const QString focusName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
-    for (QWidget *old : {_details, _toppingSection, _optionSection})
+    for (QWidget *old : {_details, _toppingSection, _optionSection, _recipeSection})
         if (old) {
             old->hide();
             old->setParent(nullptr);
@@ -279,11 +280,13 @@ void ProductFormModal::redraw()
     _details = _buildBaseDetailsTab();
     _toppingSection = _buildToppingGroupsTab();
     _optionSection = _buildOptionsTab();
+    _recipeSection = _state.editing() ? _buildRecipeSection() : _buildRecipeSaveHint();
     while (QLayoutItem *item = _sections->takeAt(0))
         delete item;
     _sections->addWidget(_details);
     _sections->addWidget(_toppingSection);
     _sections->addWidget(_optionSection);
+    _sections->addWidget(_recipeSection);
     _sections->addStretch(1);
     _refreshFooter();
     QTimer::singleShot(0, this, [this, scroll, focusName] {
@@ -408,6 +411,86 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     second->addLayout(switches, 2);
     column->addLayout(second);
     return section;
+}
+
+namespace {
+
+// The card at the foot of the form: a leaf, a title and whatever sits at its right.
+MenuItemTile *recipeCard(const QString &name, const QString &title, const QColor &tone, const QString &fill,
+                         const QString &edge)
+{
+    auto *card = new MenuItemTile;
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:16px;}").arg(name, fill, edge));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 12, 12);
+    row->setSpacing(10);
+    auto *leaf = new IconLabel(MenuIcons::eco, 20, tone);
+    leaf->setTile(Qt::white, 36, 10);
+    leaf->setFixedSize(36, 36);
+    row->addWidget(leaf);
+    QLabel *label = textLabel(title, 14, QFont::DemiBold, kSlate);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return card;
+}
+
+} // namespace
+
+QWidget *ProductFormModal::_buildRecipeSection()
+{
+    MenuItemTile *card = recipeCard(QStringLiteral("ProductRecipeEntry"), QStringLiteral("สูตรวัตถุดิบ"), AppColors::success,
+                                    QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"));
+    card->setCursor(Qt::PointingHandCursor);
+    card->onTap = [this] { _openRecipe(); };
+    auto *button = new QPushButton;
+    button->setObjectName(QStringLiteral("ProductRecipeButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("#ProductRecipeButton{background:%1;border:none;border-radius:10px;padding:0;"
+                                         "min-height:34px;max-height:34px;}")
+                              .arg(AppColors::success.name()));
+    auto *inside = new QHBoxLayout(button);
+    inside->setContentsMargins(10, 0, 12, 0);
+    inside->setSpacing(6);
+    auto *tune = new IconLabel(MenuIcons::tune, 16, Qt::white);
+    tune->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(tune);
+    QLabel *set = textLabel(QStringLiteral("ตั้งสูตร"), 13, QFont::DemiBold, Qt::white);
+    set->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(set);
+    button->setFixedWidth(inside->sizeHint().width());
+    connect(button, &QPushButton::clicked, this, [this] { _openRecipe(); });
+    card->layout()->addWidget(button);
+    card->layout()->addWidget(new IconLabel(MenuIcons::chevronRight, 20, AppColors::textMuted));
+    return card;
+}
+
+QWidget *ProductFormModal::_buildRecipeSaveHint()
+{
+    MenuItemTile *card = recipeCard(QStringLiteral("ProductRecipeHint"), QStringLiteral("สูตรวัตถุดิบ (บันทึกเมนูก่อนเพื่อตั้งสูตร)"),
+                                    AppColors::textMuted, QStringLiteral("#F8FAFC"), AppColors::border.name());
+    card->layout()->addWidget(new IconLabel(MenuIcons::lock, 18, AppColors::textMuted));
+    return card;
+}
+
+// The editor is a page of the navigator, which lies under the overlay the form is on: the form steps
+// aside while the page is shown and comes back, unchanged, when the page is gone.
+void ProductFormModal::_openRecipe()
+{
+    const Json &item = _state.initial;
+    const QString name = jsonText(item, "name");
+    QString picture = jsonText(item, "image_name");
+    if (picture.isEmpty())
+        picture = jsonText(item, "image_url");
+    if (picture.isEmpty())
+        picture = _state.picture.value_or(QString());
+    QWidget *page = openProductRecipeScreen(this, jsonText(item, "id"), name.isEmpty() ? QStringLiteral("เมนูอาหาร") : name,
+                                            picture);
+    ResponsiveModal *modal = ResponsiveModal::of(this);
+    if (!page || !modal)
+        return;
+    modal->hide();
+    connect(page, &QObject::destroyed, modal, [modal] { modal->show(); });
 }
 
 void ProductFormModal::_refreshImagePreview()

@@ -80,6 +80,9 @@ private:
     void _refreshImagePreview();
     void _refreshFooter();
     QWidget *_buildOptionsTab();
+    QWidget *_buildRecipeSection();
+    QWidget *_buildRecipeSaveHint();
+    void _openRecipe();
     QWidget *_buildOptionGroupCard(int index);
     QWidget *_buildToppingGroupsTab();
     QWidget *_buildToppingGroupCard(int key);
@@ -125,6 +128,7 @@ private:
     QWidget *_details = nullptr;
     QWidget *_toppingSection = nullptr;
     QWidget *_optionSection = nullptr;
+    QWidget *_recipeSection = nullptr;
     QWidget *_imageBox = nullptr;
     QLineEdit *_name = nullptr;
     QComboBox *_category = nullptr;

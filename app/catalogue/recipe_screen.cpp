@@ -84,9 +84,11 @@ QCoro::Task<QString> askUnsaved(QWidget *context)
 
 } // namespace
 
-void openProductRecipeScreen(QWidget *from, QString productId, QString productName, QString picture)
+QWidget *openProductRecipeScreen(QWidget *from, QString productId, QString productName, QString picture)
 {
-    openInventoryPage(from, new ProductRecipeScreen(std::move(productId), std::move(productName), std::move(picture)));
+    QPointer<QWidget> page = new ProductRecipeScreen(std::move(productId), std::move(productName), std::move(picture));
+    openInventoryPage(from, page);
+    return page;
 }
 
 ProductRecipeScreen::ProductRecipeScreen(QString productId, QString productName, QString picture, QWidget *parent)

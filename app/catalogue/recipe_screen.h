@@ -18,8 +18,9 @@ class QVBoxLayout;
 
 namespace app::catalogue {
 
-// Opens the recipe editor of a saved item as a page above the one `from` is on.
-void openProductRecipeScreen(QWidget *from, QString productId, QString productName, QString picture);
+// Opens the recipe editor of a saved item as a page above the one `from` is on; the page, or null
+// when there is no navigator to show it on.
+QWidget *openProductRecipeScreen(QWidget *from, QString productId, QString productName, QString picture);
 
 // The recipes of one item, one per size, each a list of ingredient lines in base units.
 class ProductRecipeScreen : public PremiumPageWrapper {

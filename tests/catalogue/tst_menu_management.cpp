@@ -1,12 +1,14 @@
 #include "app/catalogue/menu_api.h"
 #include "app/catalogue/menu_management_screen.h"
 #include "app/catalogue/product_form.h"
+#include "app/catalogue/recipe_screen.h"
 #include "app/catalogue/topping_groups.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_overlay.h"
+#include "app/kit/navigator.h"
 #include "app/kit/responsive_modal.h"
 #include "app/session/api_service.h"
 #include "app/session/storage_service.h"
@@ -340,6 +342,55 @@ private slots:
         discard->click();
         QTRY_VERIFY(!formShown());
         QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).isEmpty());
+        app::AppOverlay::setRoot(nullptr);
+    }
+
+    // A new item only hints at the recipe; a saved one opens its recipe page above the form, and the
+    // form comes back unchanged when the page is left.
+    void recipeEntryOpensTheItemsRecipePage()
+    {
+        QWidget window;
+        window.resize(1280, 720);
+        auto *navigator = new app::Navigator([](const app::RouteSettings &) { return new QWidget; }, &window);
+        navigator->resize(window.size());
+        app::Navigator::setRoot(navigator);
+        navigator->pushNamed(QStringLiteral("/"));
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        window.show();
+        auto *screen = new MenuManagementScreen(navigator->currentPage());
+        QTRY_VERIFY(!screen->products().empty());
+        const Json latte = findByName(screen->products(), "ลาเต้");
+        const auto formShown = [&window] { return window.findChild<ProductFormModal *>(); };
+
+        QCoro::Task<> creating = screen->_openProductFormModal(Json());
+        QTRY_VERIFY(formShown());
+        QVERIFY(formShown()->findChild<QWidget *>(QStringLiteral("ProductRecipeHint")));
+        QVERIFY(!formShown()->findChild<QWidget *>(QStringLiteral("ProductRecipeEntry")));
+        app::ResponsiveModal::pop(formShown());
+        QTRY_VERIFY(!formShown());
+
+        QCoro::Task<> editing = screen->_openProductFormModal(latte);
+        QTRY_VERIFY(formShown());
+        ProductFormModal *form = formShown();
+        QVERIFY(!form->findChild<QWidget *>(QStringLiteral("ProductRecipeHint")));
+        auto *button = form->findChild<QPushButton *>(QStringLiteral("ProductRecipeButton"));
+        QVERIFY(button);
+        button->click();
+        auto *page = qobject_cast<app::catalogue::ProductRecipeScreen *>(navigator->currentPage());
+        QVERIFY(page);
+        QVERIFY(!app::ResponsiveModal::of(form)->isVisible());
+        QTRY_VERIFY(!_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/recipes")).isEmpty());
+        QCOMPARE(_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/recipes")).first().query.queryItemValue(
+                     QStringLiteral("product_id")),
+                 app::jsonText(latte, "id"));
+        QTRY_VERIFY(!page->isBusy());
+
+        navigator->pop();
+        QTRY_VERIFY(app::ResponsiveModal::of(form)->isVisible());
+        QCOMPARE(formShown(), form);
+        app::ResponsiveModal::pop(form);
+        QTRY_VERIFY(!formShown());
+        app::Navigator::setRoot(nullptr);
         app::AppOverlay::setRoot(nullptr);
     }
 

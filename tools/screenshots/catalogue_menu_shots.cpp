@@ -107,6 +107,15 @@ const shots::ShotRegistrar registrar([] {
              showSection(form, QStringLiteral("OptionSection"));
          },
          1500, kFolder},
+        {QStringLiteral("product_form_new_recipe_hint"), QSize(1280, 720), grid,
+         [](QWidget *root) {
+             screenIn(root)->_openProductFormModal();
+             shots::settle(900);
+             showSection(root->findChild<app::catalogue::ProductFormModal *>(), QStringLiteral("ProductRecipeHint"));
+         },
+         1500, kFolder},
+        {QStringLiteral("product_form_recipe"), QSize(1280, 720), grid,
+         [](QWidget *root) { showSection(openForm(root), QStringLiteral("ProductRecipeEntry")); }, 1500, kFolder},
     };
 });
 
