@@ -249,9 +249,10 @@ VariantModal::VariantModal(const Json &product, const std::function<Json(const J
         auto *row = new QPushButton;
         row->setObjectName(QStringLiteral("VariantRow_") + size.key);
         row->setCursor(Qt::PointingHandCursor);
+        // The height goes in the style too: a style's min-height replaces a fixed height when it is applied.
         row->setFixedHeight(58);
         row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 16px;"
-                                          " text-align: left; padding: 0; min-height: 0; }"
+                                          " text-align: left; padding: 0; min-height: 56px; max-height: 56px; }"
                                           "QPushButton:focus, QPushButton:hover { border: 1.5px solid %3; }")
                                .arg(AppColors::surface.name(), AppColors::border.name(), PosColors::ink.name()));
         auto *content = new QHBoxLayout(row);
