@@ -46,6 +46,11 @@ QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBo
     border: 1px solid ${brand};
 }
 QLineEdit:disabled, QComboBox:disabled { background: ${surfaceMuted}; color: ${textMuted}; }
+QComboBox { padding-right: 36px; }
+QComboBox::drop-down {
+    subcontrol-origin: border; subcontrol-position: center right; width: 36px; border: none; background: transparent;
+}
+QComboBox::down-arrow { image: url(:/kit/combo_arrow.svg); width: 12px; height: 8px; }
 
 QScrollArea { background: transparent; border: none; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
