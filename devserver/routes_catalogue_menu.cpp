@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <string_view>
+
 // The menu screen's calls: GET "/products" (the store's items and categories), POST "/products" (create,
 // or update when the body names an id), DELETE "/products/:id", POST "/categories", and the store's
 // topping groups on "/toppings" (GET, and POST with "upsert_group" or "delete_group"). The store is the
@@ -28,13 +30,17 @@ std::string brandOf(DevServer &server, const Request &request)
     return account.is_null() ? std::string() : text(member(account, "brand_id"));
 }
 
-// The demo store keeps its lists at the top of the store; every other store has its own.
+// The demo store keeps its lists at the top of the store; every other store has its own, which starts
+// from the items and categories its onboarding chose.
 Json &listOf(DevServer &server, const std::string &brandId, const char *key)
 {
     Json &store = server.store();
     Json &list = brandId == text(member(store["brand"], "id")) ? store[key] : store["brand_catalogues"][brandId][key];
-    if (!list.is_array())
-        list = Json::array();
+    if (!list.is_array()) {
+        const Json &seeded = member(member(member(store, "seeded_stores"), brandId.c_str()), key);
+        const bool fromSeed = std::string_view(key) == "products" || std::string_view(key) == "categories";
+        list = fromSeed && seeded.is_array() ? seeded : Json::array();
+    }
     return list;
 }
 

@@ -398,12 +398,27 @@ Json &banners(DevServer &server)
     return list;
 }
 
+// A store made at set-up starts with the banners its onboarding chose, taken over once.
+void adoptSeededBanners(DevServer &server, const std::string &brandId)
+{
+    // Copies, not references: adding a key to the store moves its members.
+    Json &list = banners(server);
+    const Json seeded = member(member(member(server.store(), "seeded_stores"), brandId.c_str()), "banners");
+    if (isDemoBrand(server, brandId) || !seeded.is_array() ||
+        member(member(server.store(), "seeded_banners_adopted"), brandId.c_str()) == Json(true))
+        return;
+    for (const Json &banner : seeded)
+        list.push_back(banner);
+    server.store()["seeded_banners_adopted"][brandId] = true;
+}
+
 Reply listBanners(DevServer &server, Request &request)
 {
     Reply refusal;
     const std::string brandId = ownerBrand(server, request, refusal);
     if (brandId.empty())
         return refusal;
+    adoptSeededBanners(server, brandId);
     Json mine = Json::array();
     for (const Json &banner : banners(server))
         if (text(member(banner, "brand_id")) == brandId)
@@ -417,6 +432,7 @@ Reply saveBanner(DevServer &server, Request &request)
     const std::string brandId = ownerBrand(server, request, refusal);
     if (brandId.empty())
         return refusal;
+    adoptSeededBanners(server, brandId);
     const Json body = request.json();
     if (!body.is_object() || text(member(body, "image_name")).empty())
         return Reply::error(400, "กรุณาเลือกรูปภาพ");

@@ -105,11 +105,13 @@ class TestOnboardingFlow : public QObject {
     Q_OBJECT
     std::unique_ptr<testing::LoginFixture> _fixture;
 
-    Json posInit()
+    Json posInit() { return get(app::ApiService::initPos()); }
+
+    Json get(const QString &url)
     {
         const QString token = testing::await(StorageService::getToken()).value_or(QString());
         app::HttpRequest request;
-        request.url = QUrl(app::ApiService::initPos());
+        request.url = QUrl(url);
         request.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
         return *testing::await(app::sendHttpRequest(std::move(request))).json();
     }
@@ -147,6 +149,15 @@ private slots:
         QCOMPARE(till["categories"].size(), size_t(2));
         QCOMPARE(till["tables"].size(), size_t(5));
         QCOMPARE(till["tables"][4]["label"], Json("T-5"));
+        // The menu and the banner screens start from what the wizard chose.
+        const Json menu = get(app::ApiService::products());
+        QCOMPARE(menu["products"].size(), size_t(2));
+        QCOMPARE(menu["products"][1]["id"], till["products"][1]["id"]);
+        QCOMPARE(menu["categories"], till["categories"]);
+        QVERIFY(!sent["selectedBannerUrls"].empty());
+        const Json banners = get(app::ApiService::baseUrl() + QStringLiteral("/banners"))["banners"];
+        QCOMPARE(banners.size(), sent["selectedBannerUrls"].size());
+        QCOMPARE(banners[0]["image_name"], sent["selectedBannerUrls"][0]);
     }
 
     void refusedCompletionKeepsTheWizardOpenForARetry()
