@@ -5,6 +5,8 @@
 #include "app/plattera_app.h"
 #include "engine/engine.h"
 
+#include <QTimer>
+
 namespace app {
 
 QString assetsDirectory()
@@ -12,6 +14,16 @@ QString assetsDirectory()
     if (const engine::Engine *engine = engine::Engine::current())
         return engine->assetsDirectory();
     return QStringLiteral(PLATTERA_SOURCE_ASSETS_DIR);
+}
+
+void afterFirstFrame(QObject *context, std::function<void()> work)
+{
+    const engine::Engine *engine = engine::Engine::current();
+    if (engine && engine->view()) {
+        engine->view()->whenFirstFramePresented(context, std::move(work));
+        return;
+    }
+    QTimer::singleShot(0, context, std::move(work));
 }
 
 QCoro::Task<> main(engine::Engine &engine)

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
+
 namespace engine {
 class Engine;
 }
@@ -18,5 +20,9 @@ void startMain(engine::Engine &engine);
 
 // The folder of the module's own assets: the engine's asset folder, else the source tree's (tests, tools).
 QString assetsDirectory();
+
+// Runs `work` on the event loop once the engine's first frame is on screen (at once without an engine,
+// as in tests and tools); skipped if `context` is gone by then.
+void afterFirstFrame(QObject *context, std::function<void()> work);
 
 } // namespace app

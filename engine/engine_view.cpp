@@ -1,6 +1,7 @@
 #include "engine/engine_view.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace engine {
@@ -62,6 +63,37 @@ void EngineView::drawFrame()
     _frameCallbacks.clear();
     for (auto &callback : callbacks)
         callback();
+}
+
+void EngineView::whenFirstFramePresented(QObject *context, std::function<void()> callback)
+{
+    if (_presented) {
+        QTimer::singleShot(0, context, std::move(callback));
+        return;
+    }
+    if (_presentedCallbacks.empty())
+        QTimer::singleShot(kPresentLimitMs, this, [this] { runPresentedCallbacks(); });
+    _presentedCallbacks.emplace_back(context, std::move(callback));
+}
+
+void EngineView::runPresentedCallbacks()
+{
+    _presented = true;
+    auto callbacks = std::move(_presentedCallbacks);
+    _presentedCallbacks.clear();
+    for (auto &[context, callback] : callbacks) {
+        if (context)
+            callback();
+    }
+}
+
+bool EngineView::event(QEvent *event)
+{
+    // The view paints before its children and the window is flushed after both: the next turn of
+    // the loop comes after the frame reached the screen.
+    if (event->type() == QEvent::Paint && !_presented)
+        QTimer::singleShot(0, this, [this] { runPresentedCallbacks(); });
+    return QWidget::event(event);
 }
 
 void EngineView::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #include "app/kit/kelvaro_loading.h"
 
 #include "app/kit/kelvaro_loading_scene.h"
+#include "app/kit/line_label.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -81,13 +82,13 @@ void KelvaroLoading::buildFullScreen()
     _title->setAlignment(Qt::AlignCenter);
     setTextColour(_title, AppColors::textOnBrand);
 
-    _tagline = new QLabel(kTagline);
+    _tagline = new LineLabel(kTagline);
     _tagline->setObjectName(QStringLiteral("KelvaroLoadingTagline"));
     _tagline->setAlignment(Qt::AlignCenter);
 
     _dots = new KelvaroLoadingDots;
 
-    _messageLabel = new QLabel(displayedMessage(_message));
+    _messageLabel = new LineLabel(displayedMessage(_message));
     _messageLabel->setObjectName(QStringLiteral("KelvaroLoadingMessage"));
     _messageLabel->setAlignment(Qt::AlignCenter);
     _messageLabel->setWordWrap(true);

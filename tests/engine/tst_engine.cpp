@@ -34,6 +34,41 @@ private slots:
         QCOMPARE(args.readAll(), QByteArray("a b\n\n"));
     }
 
+    // Start-up work waits for the first frame on screen, but not for a window that is never shown.
+    void workAfterTheFirstFrameWaitsForItsPaint()
+    {
+        engine::EngineView view;
+        view.resize(320, 240);
+        QObject context;
+        int ran = 0;
+        view.whenFirstFramePresented(&context, [&] { ++ran; });
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, 0);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(ran, 1);
+        QVERIFY(view.firstFramePresented());
+        view.whenFirstFramePresented(&context, [&] { ++ran; });
+        QCOMPARE(ran, 1); // never inside the caller
+        QTRY_COMPARE(ran, 2);
+        QTest::qWait(engine::EngineView::kPresentLimitMs + 50);
+        QCOMPARE(ran, 2); // the time limit runs nothing twice
+    }
+
+    void workAfterTheFirstFrameRunsAnywayWhenNothingIsPainted()
+    {
+        engine::EngineView hidden;
+        int ran = 0;
+        auto gone = std::make_unique<QObject>();
+        QObject context;
+        hidden.whenFirstFramePresented(gone.get(), [&] { ran += 10; });
+        hidden.whenFirstFramePresented(&context, [&] { ++ran; });
+        gone.reset();
+        QTest::qWait(engine::EngineView::kPresentLimitMs / 2);
+        QCOMPARE(ran, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ran, 1, engine::EngineView::kPresentLimitMs * 4);
+    }
+
     void aMissingModuleOrEntryGivesNoEngine()
     {
         QTemporaryDir dir;

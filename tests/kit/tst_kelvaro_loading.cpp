@@ -1,5 +1,7 @@
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/line_label.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QVariantAnimation>
 #include <QtTest>
@@ -69,6 +71,54 @@ private slots:
         KelvaroLoading given(true, QStringLiteral("กำลังโหลดข้อมูลร้านค้า..."));
         QCOMPARE(given.findChild<QLabel *>(QStringLiteral("KelvaroLoadingMessage"))->text(),
                  QStringLiteral("กำลังโหลดข้อมูลร้านค้า..."));
+    }
+
+    // The splash's labels draw a line without a text layout; a Latin text (no word-break dictionary on
+    // either side) must come out exactly as QLabel draws it, and a text that must wrap is QLabel's.
+    void lineLabelMatchesQLabel_data()
+    {
+        QTest::addColumn<QString>("styleSheet");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<int>("width");
+        QTest::newRow("centred") << QString() << false << int(Qt::AlignCenter) << 300;
+        QTest::newRow("pill") << QStringLiteral("color: white; background: #2e7d32; border-radius: 12px; padding: 5px 16px;")
+                              << false << int(Qt::AlignCenter) << 320;
+        QTest::newRow("wrapping, fits") << QString() << true << int(Qt::AlignCenter) << 400;
+        QTest::newRow("left") << QString() << false << int(Qt::AlignLeft | Qt::AlignVCenter) << 300;
+        QTest::newRow("wrapping, too narrow") << QString() << true << int(Qt::AlignCenter) << 90;
+    }
+
+    void lineLabelMatchesQLabel()
+    {
+        QFETCH(QString, styleSheet);
+        QFETCH(bool, wrap);
+        QFETCH(int, align);
+        QFETCH(int, width);
+        const QString text = QStringLiteral("Preparing the store - POS Plattera");
+        QLabel reference(text);
+        app::LineLabel line(text);
+        for (QLabel *label : {&reference, static_cast<QLabel *>(&line)}) {
+            label->setStyleSheet(styleSheet);
+            label->setWordWrap(wrap);
+            label->setAlignment(Qt::Alignment(align));
+            QFont font = label->font();
+            font.setPixelSize(15);
+            label->setFont(font);
+            label->ensurePolished();
+        }
+        if (!wrap)
+            QCOMPARE(line.sizeHint(), reference.sizeHint());
+        QCOMPARE(line.heightForWidth(width), reference.heightForWidth(width));
+        const int height = wrap ? reference.heightForWidth(width) : reference.sizeHint().height() + 10;
+        auto render = [&](QLabel &label) {
+            label.resize(width, height);
+            QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::magenta);
+            label.render(&image);
+            return image;
+        };
+        QCOMPARE(render(line), render(reference));
     }
 
     void compactShowsNoTextAtAll()

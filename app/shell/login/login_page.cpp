@@ -83,7 +83,7 @@ QIcon googleIcon(int side)
     return QIcon(pixmap);
 }
 
-QLabel *textLabel(const QString &text, const QString &role, Qt::Alignment alignment = Qt::AlignLeft)
+QLabel *roleLabel(const QString &text, const QString &role, Qt::Alignment alignment = Qt::AlignLeft)
 {
     auto *label = new QLabel(text);
     label->setProperty("textRole", role);
@@ -340,11 +340,11 @@ QWidget *LoginPage::buildHeader()
     caption->setAlignment(Qt::AlignCenter);
     column->addWidget(caption);
 
-    _title = textLabel(LoginPageState::headerTitle(_builtStep, _state->_otpType), QStringLiteral("heading"),
+    _title = roleLabel(LoginPageState::headerTitle(_builtStep, _state->_otpType), QStringLiteral("heading"),
                        Qt::AlignCenter);
     _title->setObjectName(QStringLiteral("LoginTitle"));
     column->addWidget(_title);
-    _subtitle = textLabel(LoginPageState::headerSubtitle(_builtStep), QStringLiteral("subtitle"), Qt::AlignCenter);
+    _subtitle = roleLabel(LoginPageState::headerSubtitle(_builtStep), QStringLiteral("subtitle"), Qt::AlignCenter);
     _subtitle->setObjectName(QStringLiteral("LoginSubtitle"));
     _subtitle->setStyleSheet(QStringLiteral("font-size: 14px;"));
     column->addWidget(_subtitle);
@@ -444,7 +444,7 @@ QWidget *LoginPage::buildGoogleSection(AuthStep step)
         return rule;
     };
     divider->addWidget(line(), 1);
-    divider->addWidget(textLabel(QStringLiteral("หรือ"), QStringLiteral("caption"), Qt::AlignCenter));
+    divider->addWidget(roleLabel(QStringLiteral("หรือ"), QStringLiteral("caption"), Qt::AlignCenter));
     divider->addWidget(line(), 1);
     column->addLayout(divider);
 
@@ -475,7 +475,7 @@ QWidget *LoginPage::buildFooter(AuthStep step)
     if (step == AuthStep::login) {
         auto *row = new QHBoxLayout;
         row->addStretch();
-        QLabel *question = textLabel(QStringLiteral("ยังไม่มีบัญชีร้านค้า?"), QStringLiteral("subtitle"), Qt::AlignVCenter);
+        QLabel *question = roleLabel(QStringLiteral("ยังไม่มีบัญชีร้านค้า?"), QStringLiteral("subtitle"), Qt::AlignVCenter);
         question->setWordWrap(false);
         question->setStyleSheet(QStringLiteral("font-size: 14px;"));
         row->addWidget(question, 0, Qt::AlignVCenter);
@@ -492,7 +492,7 @@ QWidget *LoginPage::buildFooter(AuthStep step)
         connect(back, &QPushButton::clicked, _state, [this] { _state->_setStep(AuthStep::login); });
         column->addWidget(back, 0, Qt::AlignHCenter);
     }
-    auto *everywhere = textLabel(QStringLiteral("บัญชีเดียว ใช้งานได้ทุกอุปกรณ์ทั้ง Mac, iPad, Android และเว็บไซต์"),
+    auto *everywhere = roleLabel(QStringLiteral("บัญชีเดียว ใช้งานได้ทุกอุปกรณ์ทั้ง Mac, iPad, Android และเว็บไซต์"),
                                  QStringLiteral("caption"), Qt::AlignCenter);
     everywhere->setObjectName(QStringLiteral("LoginEverywhereLine"));
     column->addWidget(everywhere);

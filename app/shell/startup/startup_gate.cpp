@@ -1,5 +1,6 @@
 #include "app/shell/startup/startup_gate.h"
 
+#include "app/main.h"
 #include "app/session/api_service.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/brand_route_pages.h"
@@ -48,8 +49,9 @@ StartupGate::StartupGate(QWidget *parent) : GateHost(parent)
 {
     setObjectName(QStringLiteral("StartupGate"));
     rebuild();
-    // After the first frame: the splash is on screen before any of the start-up's work begins.
-    QTimer::singleShot(0, this, [this] { _resolveStartup(); });
+    // The splash is on screen before any of the start-up's work begins: reading the session loads the
+    // storage plug-ins, and building the next screen in the same turn would hold the first paint back.
+    afterFirstFrame(this, [this] { _resolveStartup(); });
 }
 
 QCoro::Task<BootstrapData> StartupGate::_bootstrap()
