@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <stdexcept>
+
 namespace devserver {
 
 static std::vector<std::function<void(DevServer &)>> &registrars()
@@ -70,9 +72,28 @@ QUrl DevServer::baseUrl() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_port));
 }
 
+static bool isParameter(const QString &segment)
+{
+    return segment.startsWith(QLatin1Char(':'));
+}
+
 void DevServer::route(const QString &method, const QString &path, Handler handler)
 {
-    _routes.push_back({method.toUpper(), {path.split(QLatin1Char('/'), Qt::SkipEmptyParts), std::move(handler)}});
+    const QString verb = method.toUpper();
+    const QStringList pattern = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // Route files register in whatever order the build links them, so two routes for the same requests
+    // would answer by accident: that is a mistake to see at once.
+    for (const auto &[otherVerb, rule] : _routes) {
+        const QStringList &other = rule.first;
+        if (otherVerb != verb || other.size() != pattern.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; i < pattern.size() && same; ++i)
+            same = isParameter(pattern[i]) ? isParameter(other[i]) : pattern[i] == other[i];
+        if (same)
+            throw std::logic_error("route registered twice: " + verb.toStdString() + ' ' + path.toStdString());
+    }
+    _routes.push_back({verb, {pattern, std::move(handler)}});
 }
 
 void DevServer::script(const QString &method, const QString &path, Reply reply)
@@ -116,21 +137,35 @@ Reply DevServer::dispatch(Request &request)
         scripted->second.pop_front();
         return reply;
     }
+    // Where patterns overlap ("/a/:id" and "/a/new"), the one with a literal segment first wins, whatever
+    // the order the routes were registered in.
     const QStringList segments = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (auto &[method, rule] : _routes) {
-        const auto &[pattern, handler] = rule;
+    const std::pair<QStringList, Handler> *chosen = nullptr;
+    for (const auto &[method, rule] : _routes) {
+        const QStringList &pattern = rule.first;
         if (method != request.method || pattern.size() != segments.size())
             continue;
-        QHash<QString, QString> params;
         bool matches = true;
-        for (qsizetype i = 0; i < pattern.size() && matches; ++i) {
-            if (pattern[i].startsWith(QLatin1Char(':')))
-                params.insert(pattern[i].mid(1), segments[i]);
-            else
-                matches = pattern[i] == segments[i];
-        }
+        for (qsizetype i = 0; i < pattern.size() && matches; ++i)
+            matches = isParameter(pattern[i]) || pattern[i] == segments[i];
         if (!matches)
             continue;
+        if (chosen) {
+            const QStringList &best = chosen->first;
+            qsizetype i = 0;
+            while (i + 1 < pattern.size() && isParameter(pattern[i]) == isParameter(best[i]))
+                ++i; // both match, and route() refused equal shapes: they differ somewhere
+            if (isParameter(pattern[i]))
+                continue;
+        }
+        chosen = &rule;
+    }
+    if (chosen) {
+        const auto &[pattern, handler] = *chosen;
+        QHash<QString, QString> params;
+        for (qsizetype i = 0; i < pattern.size(); ++i)
+            if (isParameter(pattern[i]))
+                params.insert(pattern[i].mid(1), segments[i]);
         request.params = params;
         if (request.header("content-type").contains("json") &&
             jsondecode::nestingDepth(std::string_view(request.body.constData(), size_t(request.body.size()))) > jsondecode::kMaxDepth)

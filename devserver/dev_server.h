@@ -78,6 +78,7 @@ public:
     quint16 port() const { return _port; }
     QUrl baseUrl() const;
 
+    // Throws std::logic_error when a route of the same method and shape (":name" segments alike) exists.
     void route(const QString &method, const QString &path, Handler handler);
 
     // The next request to method and path is answered with this reply instead of the route (first in, first out).
@@ -107,7 +108,9 @@ private:
     Json _store;
 };
 
-// Route files register themselves: `static RouteRegistrar registrar([](DevServer &s) { s.route(...); });`
+// Route files register themselves: `static RouteRegistrar kitchenRoutes([](DevServer &s) { s.route(...); });`.
+// The files compile in batches, so each registrar and file-level helper needs a name of its own; helpers
+// that several files use live in route_json.h.
 class RouteRegistrar {
 public:
     explicit RouteRegistrar(std::function<void(DevServer &)> registerRoutes);

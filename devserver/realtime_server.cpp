@@ -1,4 +1,5 @@
 #include "devserver/realtime_server.h"
+#include "devserver/route_json.h"
 
 #include "engine/json_decode.h"
 
@@ -13,22 +14,17 @@ namespace devserver {
 
 namespace {
 
-std::string text(const Json &value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    return value.is_null() ? std::string() : value.dump();
-}
+using routejson::text;
 
 // A member of a client's frame as text, whatever its type; "" when missing.
-std::string textOf(const Json &object, const char *key)
+std::string frameText(const Json &object, const char *key)
 {
     return object.is_object() && object.contains(key) ? text(object[key]) : std::string();
 }
 
 Json replyFrame(const Json &request, Json response)
 {
-    return Json{{"topic", textOf(request, "topic")},
+    return Json{{"topic", frameText(request, "topic")},
                 {"event", "phx_reply"},
                 {"payload", Json{{"status", "ok"}, {"response", std::move(response)}}},
                 {"ref", request.contains("ref") ? request["ref"] : Json()}};
@@ -37,7 +33,7 @@ Json replyFrame(const Json &request, Json response)
 // "brand_id=eq.<value>", the one filter form the app uses; no filter matches every row.
 bool filterMatches(const Json &change, const Json &record)
 {
-    const std::string filter = textOf(change, "filter");
+    const std::string filter = frameText(change, "filter");
     if (filter.empty())
         return true;
     const auto equals = filter.find("=eq.");
@@ -159,8 +155,8 @@ void RealtimeServer::onFrame(QWebSocket *socket, const QString &message)
     if (frame.is_discarded() || !frame.is_object())
         return;
     _received << frame;
-    const std::string event = textOf(frame, "event");
-    const std::string topic = textOf(frame, "topic");
+    const std::string event = frameText(frame, "event");
+    const std::string topic = frameText(frame, "topic");
     Client *client = clientOf(socket);
     if (event == "heartbeat" && topic == "phoenix") {
         send(socket, replyFrame(frame, Json::object()));
@@ -210,10 +206,10 @@ void RealtimeServer::postgresChange(const QString &table, const QString &type, c
         for (const Channel &channel : client->channels) {
             Json ids = Json::array();
             for (const Json &change : channel.changes) {
-                std::string wanted = textOf(change, "event");
+                std::string wanted = frameText(change, "event");
                 if (wanted.empty())
                     wanted = "*";
-                if (textOf(change, "table") == tableName && (wanted == "*" || wanted == type.toStdString()) &&
+                if (frameText(change, "table") == tableName && (wanted == "*" || wanted == type.toStdString()) &&
                     filterMatches(change, record))
                     ids.push_back(change["id"]);
             }

@@ -1,4 +1,5 @@
 #include "devserver/routes_account.h"
+#include "devserver/route_json.h"
 
 #include "devserver/routes_auth.h"
 
@@ -16,13 +17,9 @@ namespace devserver {
 
 namespace {
 
-constexpr qsizetype kMaxUploadBytes = 5 * 1024 * 1024;
+using routejson::trimmedText;
 
-std::string textOf(const Json &body, const char *key)
-{
-    const Json value = body.is_object() ? body.value(key, Json()) : Json();
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed().toStdString() : std::string();
-}
+constexpr qsizetype kMaxUploadBytes = 5 * 1024 * 1024;
 
 // The stored store of a brand id: the demo café or one made later; null when unknown.
 Json brandOf(DevServer &server, const std::string &id)
@@ -127,10 +124,10 @@ Reply patchProfile(DevServer &server, Request &request)
     if (!account)
         return Reply::error(401, "Unauthorized");
     const Json body = request.json();
-    const std::string action = textOf(body, "action");
+    const std::string action = trimmedText(body, "action");
     if (action == "update") {
-        (*account)["full_name"] = textOf(body, "full_name");
-        (*account)["phone"] = textOf(body, "phone");
+        (*account)["full_name"] = trimmedText(body, "full_name");
+        (*account)["phone"] = trimmedText(body, "phone");
         const Json avatar = body.value("avatar_url", Json());
         (*account)["avatar_url"] = avatar.is_string() ? avatar : Json();
         return Reply::json(Json{{"success", true}});
@@ -237,7 +234,7 @@ void addMemberships(DevServer &server, const Json &account, Json &profile)
     profile["invited_role"] = invited.is_null() ? Json() : account.value("invited_role", Json());
 }
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar accountRoutes([](DevServer &server) {
     server.route(QStringLiteral("PATCH"), QStringLiteral("/profile"),
                  [&server](Request &request) { return patchProfile(server, request); });
     server.route(QStringLiteral("POST"), QStringLiteral("/upload"),
@@ -255,7 +252,7 @@ static RouteRegistrar registrar([](DevServer &server) {
         Json &requests = server.store()["deletion_requests"];
         if (!requests.is_array())
             requests = Json::array();
-        requests.push_back(Json{{"user_id", account->value("id", Json())}, {"reason", textOf(body, "reason")}});
+        requests.push_back(Json{{"user_id", account->value("id", Json())}, {"reason", trimmedText(body, "reason")}});
         return Reply::json(Json{{"success", true},
                                 {"message", "ส่งคำขอลบบัญชีเรียบร้อยแล้ว ทีมงานจะดำเนินการภายใน 30 วัน"}});
     });

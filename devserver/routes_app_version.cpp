@@ -33,7 +33,7 @@ Json &settingsOf(DevServer &server)
 
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar appVersionRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/app-version"), [&server](Request &) {
         return Reply::json(Json{{"success", true}, {"settings", settingsOf(server)}});
     });

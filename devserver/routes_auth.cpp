@@ -1,4 +1,5 @@
 #include "devserver/routes_auth.h"
+#include "devserver/route_json.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -95,7 +96,13 @@ Json authorizedAccount(DevServer &server, const Request &request)
     return account ? *account : Json();
 }
 
-static RouteRegistrar registrar([](DevServer &server) {
+std::string authorizedBrandId(DevServer &server, const Request &request)
+{
+    const Json account = authorizedAccount(server, request);
+    return account.is_null() ? std::string() : routejson::text(routejson::member(account, "brand_id"));
+}
+
+static RouteRegistrar authRoutes([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/login"), [&server](Request &request) {
         const Json body = request.json();
         if (!body.is_object() || !isText(body, "email") || !isText(body, "password"))

@@ -12,6 +12,7 @@ namespace devserver {
 
 namespace {
 
+using routejson::bodyOf;
 using routejson::member;
 using routejson::text;
 
@@ -44,17 +45,6 @@ const char *const kCentralCatalogue = R"([
   {"id": "ap-8", "name": "นมจืด UHT ยกลัง", "barcode": "8851717010050", "sku": "MILK-225-36", "price": 420, "cost_price": 350, "is_pack": true, "import_count": 0},
   {"id": "ap-9", "name": "โซดา 325 มล.", "barcode": "8851123210018", "sku": "SODA-325", "price": 12, "cost_price": 8, "import_count": 3}
 ])";
-
-Reply failure(int status, const std::string &message)
-{
-    return Reply::error(status, message);
-}
-
-std::string storeOf(DevServer &server, const Request &request)
-{
-    const Json account = authorizedAccount(server, request);
-    return account.is_null() ? std::string() : text(member(account, "brand_id"));
-}
 
 bool isDemoBrand(DevServer &server, const std::string &brandId)
 {
@@ -91,13 +81,7 @@ Json &recipesOf(DevServer &server, const std::string &brandId)
     return all[brandId];
 }
 
-Json bodyOf(const Request &request)
-{
-    const Json body = jsondecode::decodeOrDiscarded(request.body.toStdString());
-    return body.is_object() ? body : Json();
-}
-
-std::string newId(const char *prefix)
+std::string shortId(const char *prefix)
 {
     return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toStdString();
 }
@@ -106,25 +90,25 @@ Reply saveMasterProduct(Json &master, const Json &body)
 {
     const std::string name = QString::fromStdString(text(member(body, "name"))).trimmed().toStdString();
     if (name.empty())
-        return failure(400, "กรุณาระบุชื่อสินค้า");
+        return Reply::error(400, "กรุณาระบุชื่อสินค้า");
     const Json &price = member(body, "price");
     if (!price.is_number() && !price.is_null() && !QString::fromStdString(text(price)).toDouble())
-        return failure(400, "ราคาไม่ถูกต้อง");
+        return Reply::error(400, "ราคาไม่ถูกต้อง");
     const std::string id = text(member(body, "id"));
     const std::string barcode = text(member(body, "barcode"));
     Json &products = master["products"];
     for (const Json &product : products)
         if (!barcode.empty() && text(member(product, "barcode")) == barcode && text(member(product, "id")) != id)
-            return failure(409, "บาร์โค้ดนี้มีอยู่ในคลังสินค้าแล้ว");
+            return Reply::error(409, "บาร์โค้ดนี้มีอยู่ในคลังสินค้าแล้ว");
     Json *existing = nullptr;
     if (!id.empty()) {
         for (Json &product : products)
             if (text(member(product, "id")) == id)
                 existing = &product;
         if (!existing)
-            return failure(404, "ไม่พบสินค้า");
+            return Reply::error(404, "ไม่พบสินค้า");
     }
-    Json record = existing ? *existing : Json{{"id", newId("mp-")}, {"stock", 0}, {"is_active", true}};
+    Json record = existing ? *existing : Json{{"id", shortId("mp-")}, {"stock", 0}, {"is_active", true}};
     for (auto it = body.begin(); it != body.end(); ++it)
         if (it.key() != "id")
             record[it.key()] = it.value(); // an edit without `stock` keeps the stock held here
@@ -137,30 +121,30 @@ Reply saveMasterProduct(Json &master, const Json &body)
 
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar catalogueMasterRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/master-products"), [&server](Request &request) {
-        const std::string brandId = storeOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
-            return failure(401, "Unauthorized");
+            return Reply::error(401, "Unauthorized");
         const Json &master = masterOf(server, brandId);
         return Reply::json(
             Json{{"success", true}, {"products", master["products"]}, {"categories", master["categories"]}});
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/master-products"), [&server](Request &request) {
-        const std::string brandId = storeOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
-            return failure(401, "Unauthorized");
+            return Reply::error(401, "Unauthorized");
         const Json body = bodyOf(request);
         if (body.is_null())
-            return failure(400, "รูปแบบคำขอไม่ถูกต้อง");
+            return Reply::error(400, "รูปแบบคำขอไม่ถูกต้อง");
         return saveMasterProduct(masterOf(server, brandId), body);
     });
 
     server.route(QStringLiteral("DELETE"), QStringLiteral("/master-products/:id"), [&server](Request &request) {
-        const std::string brandId = storeOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
-            return failure(401, "Unauthorized");
+            return Reply::error(401, "Unauthorized");
         Json &products = masterOf(server, brandId)["products"];
         const std::string id = request.params.value(QStringLiteral("id")).toStdString();
         for (auto it = products.begin(); it != products.end(); ++it) {
@@ -169,19 +153,19 @@ static RouteRegistrar registrar([](DevServer &server) {
                 return Reply::json(Json{{"success", true}});
             }
         }
-        return failure(404, "ไม่พบสินค้า");
+        return Reply::error(404, "ไม่พบสินค้า");
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/master-categories"), [&server](Request &request) {
-        const std::string brandId = storeOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
-            return failure(401, "Unauthorized");
+            return Reply::error(401, "Unauthorized");
         const Json body = bodyOf(request);
         const std::string name = QString::fromStdString(text(member(body, "name"))).trimmed().toStdString();
         if (name.empty())
-            return failure(400, "กรุณาระบุชื่อหมวดหมู่");
+            return Reply::error(400, "กรุณาระบุชื่อหมวดหมู่");
         const Json &order = member(body, "sort_order");
-        Json category{{"id", newId("mc-")},
+        Json category{{"id", shortId("mc-")},
                       {"brand_id", brandId},
                       {"name", name},
                       {"sort_order", order.is_number_integer() ? order : Json(0)}};
@@ -190,18 +174,18 @@ static RouteRegistrar registrar([](DevServer &server) {
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/admin/products"), [&server](Request &request) {
-        if (storeOf(server, request).empty())
-            return failure(401, "Unauthorized");
+        if (authorizedBrandId(server, request).empty())
+            return Reply::error(401, "Unauthorized");
         return Reply::json(Json{{"success", true}, {"products", centralCatalogue(server)}});
     });
 
     server.route(QStringLiteral("PATCH"), QStringLiteral("/admin/products"), [&server](Request &request) {
-        if (storeOf(server, request).empty())
-            return failure(401, "Unauthorized");
+        if (authorizedBrandId(server, request).empty())
+            return Reply::error(401, "Unauthorized");
         const Json body = bodyOf(request);
         const Json &ids = member(body, "product_ids");
         if (text(member(body, "action")) != "increment_import" || !ids.is_array())
-            return failure(400, "Unknown action");
+            return Reply::error(400, "Unknown action");
         for (Json &product : centralCatalogue(server))
             for (const Json &id : ids)
                 if (text(id) == text(member(product, "id")))
@@ -212,9 +196,9 @@ static RouteRegistrar registrar([](DevServer &server) {
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/recipes"), [&server](Request &request) {
-        const std::string brandId = storeOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
-            return failure(401, "Unauthorized");
+            return Reply::error(401, "Unauthorized");
         const std::string productId =
             request.query.queryItemValue(QStringLiteral("product_id"), QUrl::FullyDecoded).toStdString();
         Json list = Json::array();
@@ -225,18 +209,18 @@ static RouteRegistrar registrar([](DevServer &server) {
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/recipes"), [&server](Request &request) {
-        const std::string brandId = storeOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
-            return failure(401, "Unauthorized");
+            return Reply::error(401, "Unauthorized");
         const Json body = bodyOf(request);
         const std::string productId = text(member(body, "product_id"));
         const std::string variant = text(member(body, "variant_key"));
         const Json &items = member(body, "items");
         if (productId.empty() || (variant != "normal" && variant != "special" && variant != "jumbo"))
-            return failure(400, "ข้อมูลสูตรไม่ถูกต้อง");
+            return Reply::error(400, "ข้อมูลสูตรไม่ถูกต้อง");
         if (!items.is_array() || items.empty())
-            return failure(400, "สูตรต้องมีวัตถุดิบอย่างน้อย 1 รายการ");
-        Json recipe{{"id", newId("r-")},
+            return Reply::error(400, "สูตรต้องมีวัตถุดิบอย่างน้อย 1 รายการ");
+        Json recipe{{"id", shortId("r-")},
                     {"product_id", productId},
                     {"variant_key", variant},
                     {"yield_quantity", member(body, "yield_quantity")},

@@ -3,7 +3,6 @@
 #include "devserver/routes_auth.h"
 
 #include <QUrl>
-#include <QUuid>
 
 #include <string_view>
 
@@ -17,22 +16,12 @@ namespace devserver {
 namespace {
 
 using routejson::member;
+using routejson::newId;
 using routejson::text;
-
-std::string newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-}
-
-std::string brandOf(DevServer &server, const Request &request)
-{
-    const Json account = authorizedAccount(server, request);
-    return account.is_null() ? std::string() : text(member(account, "brand_id"));
-}
 
 // The demo store keeps its lists at the top of the store; every other store has its own, which starts
 // from the items and categories its onboarding chose.
-Json &listOf(DevServer &server, const std::string &brandId, const char *key)
+Json &catalogueList(DevServer &server, const std::string &brandId, const char *key)
 {
     Json &store = server.store();
     Json &list = brandId == text(member(store["brand"], "id")) ? store[key] : store["brand_catalogues"][brandId][key];
@@ -47,7 +36,7 @@ Json &listOf(DevServer &server, const std::string &brandId, const char *key)
 // The store's topping groups; the demo store starts from its toppings, one group per group name.
 Json &toppingGroups(DevServer &server, const std::string &brandId)
 {
-    Json &groups = listOf(server, brandId, "topping_groups");
+    Json &groups = catalogueList(server, brandId, "topping_groups");
     if (!groups.empty() || brandId != text(member(server.store()["brand"], "id")) ||
         server.store().contains("topping_groups_seeded"))
         return groups;
@@ -78,7 +67,7 @@ Reply saveProduct(DevServer &server, Request &request, const std::string &brandI
         return Reply::error(400, "กรุณาระบุชื่อเมนู");
     if (!member(body, "price").is_number())
         return Reply::error(400, "ราคาไม่ถูกต้อง");
-    Json &products = listOf(server, brandId, "products");
+    Json &products = catalogueList(server, brandId, "products");
     const std::string id = text(member(body, "id"));
     for (Json &product : products) {
         if (id.empty() || text(member(product, "id")) != id)
@@ -128,12 +117,12 @@ Reply saveToppingGroup(DevServer &server, const Json &group, const std::string &
 
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar catalogueMenuRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/products"), [&server](Request &request) {
-        const std::string brandId = brandOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
-        Json products = listOf(server, brandId, "products");
+        Json products = catalogueList(server, brandId, "products");
         // Demo items carry no picture name; they show the demo pictures the till shows.
         for (Json &product : products) {
             // Demo groups say `multiple`; the form reads `type`.
@@ -147,22 +136,22 @@ static RouteRegistrar registrar([](DevServer &server) {
         }
         return Reply::json(Json{{"success", true},
                                 {"products", products},
-                                {"categories", listOf(server, brandId, "categories")}});
+                                {"categories", catalogueList(server, brandId, "categories")}});
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/products"), [&server](Request &request) {
-        const std::string brandId = brandOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         return saveProduct(server, request, brandId);
     });
 
     server.route(QStringLiteral("DELETE"), QStringLiteral("/products/:id"), [&server](Request &request) {
-        const std::string brandId = brandOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         const std::string id = QUrl::fromPercentEncoding(request.params.value(QStringLiteral("id")).toUtf8()).toStdString();
-        Json &products = listOf(server, brandId, "products");
+        Json &products = catalogueList(server, brandId, "products");
         for (auto it = products.begin(); it != products.end(); ++it)
             if (text(member(*it, "id")) == id) {
                 products.erase(it);
@@ -172,7 +161,7 @@ static RouteRegistrar registrar([](DevServer &server) {
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/categories"), [&server](Request &request) {
-        const std::string brandId = brandOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         const Json body = request.json();
@@ -181,19 +170,19 @@ static RouteRegistrar registrar([](DevServer &server) {
             return Reply::error(400, "กรุณาระบุชื่อหมวดหมู่");
         Json category{{"id", newId()}, {"brand_id", brandId}, {"name", name},
                       {"sort_order", member(body, "sort_order").is_number() ? member(body, "sort_order") : Json(0)}};
-        listOf(server, brandId, "categories").push_back(category);
+        catalogueList(server, brandId, "categories").push_back(category);
         return Reply::json(Json{{"success", true}, {"data", category}});
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/toppings"), [&server](Request &request) {
-        const std::string brandId = brandOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         return Reply::json(Json{{"success", true}, {"groups", toppingGroups(server, brandId)}});
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/toppings"), [&server](Request &request) {
-        const std::string brandId = brandOf(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         const Json body = request.json();

@@ -1,5 +1,6 @@
 // The table checkout after a paid table sale, and the paid notification to the store's other devices.
 #include "devserver/routes_auth.h"
+#include "devserver/route_json.h"
 
 #include <QRandomGenerator>
 
@@ -10,18 +11,8 @@ namespace devserver {
 
 namespace {
 
-std::string text(const Json &value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    return value.is_null() ? std::string() : value.dump();
-}
-
-const Json &member(const Json &object, const char *key)
-{
-    static const Json none;
-    return object.is_object() && object.contains(key) ? object[key] : none;
-}
+using routejson::member;
+using routejson::text;
 
 // A table token is an ordering credential: drawn from the system's generator.
 std::string newTableToken()
@@ -134,7 +125,7 @@ Reply sendNotification(DevServer &server, Request &request)
 
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar checkoutRoutes([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/pos/checkout"),
                  [&server](Request &request) { return checkout(server, request); });
     server.route(QStringLiteral("POST"), QStringLiteral("/send-notification"),

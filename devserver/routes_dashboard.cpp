@@ -129,7 +129,7 @@ Json dashboardOf(const Json &sales, const QDate &first, const QDate &last)
 // GET /dashboard?start_date=yyyy-MM-dd&end_date=yyyy-MM-dd: the token's store's figures for those local
 // days, computed from the sales GET /receipts lists (demo history and synced sales); voided and
 // cancelled sales do not count.
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar dashboardRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/dashboard"), [&server](Request &request) {
         const Json account = authorizedAccount(server, request);
         if (account.is_null())

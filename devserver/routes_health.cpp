@@ -3,7 +3,7 @@
 namespace devserver {
 
 // Lets scripts wait until the server answers.
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar healthRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/health"), [](Request &) { return Reply::ok(Json{{"status", "ok"}}); });
 });
 

@@ -2,6 +2,7 @@
 // "/stock/..." over the demo catalogue. The store is always the one of the bearer token; stock changes with
 // every accepted request, so balances and histories show what was done.
 #include "devserver/routes_auth.h"
+#include "devserver/route_json.h"
 
 #include "engine/json_decode.h"
 
@@ -12,6 +13,11 @@
 namespace devserver {
 
 namespace {
+
+using routejson::bodyOf;
+using routejson::member;
+using routejson::success;
+using routejson::text;
 
 // The demo store's kitchen: units, categories, ingredients and a few past movements.
 const char *const kDemoKitchen = R"({
@@ -60,20 +66,7 @@ const char *const kDemoKitchen = R"({
 // Opening stock of the demo catalogue's products, by position: some normal, some low, some out.
 const int kDemoProductStock[] = {24, 18, 4, 0, 12, 30, 3, 9, 0, 6, 2, 15, 8, 20, 5};
 
-std::string text(const Json &value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    return value.is_null() ? std::string() : value.dump();
-}
-
-const Json &member(const Json &object, const char *key)
-{
-    static const Json none;
-    return object.is_object() && object.contains(key) ? object[key] : none;
-}
-
-double number(const Json &value)
+double finiteNumber(const Json &value)
 {
     if (value.is_number())
         return value.get<double>();
@@ -90,7 +83,7 @@ std::string nowIso()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
 }
 
-std::string newId(const char *prefix)
+std::string stampedId(const char *prefix)
 {
     static int counter = 0;
     return std::string(prefix) + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "-"
@@ -191,26 +184,6 @@ Json ingredientView(const Json &inventory, const Json &ingredient)
     return view;
 }
 
-Reply failure(int status, const char *message)
-{
-    return Reply::error(status, message);
-}
-
-Reply success(Json extra = Json::object())
-{
-    Json body{{"success", true}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        body[it.key()] = it.value();
-    return Reply::json(body);
-}
-
-// The JSON object of a request body; null when it is none.
-Json bodyOf(const Request &request)
-{
-    const Json body = jsondecode::decodeOrDiscarded(request.body.toStdString());
-    return body.is_object() ? body : Json();
-}
-
 Reply readIngredients(Json &inventory, const Request &request)
 {
     const QString view = request.query.queryItemValue(QStringLiteral("view"));
@@ -247,7 +220,7 @@ Reply readIngredients(Json &inventory, const Request &request)
 
 void recordMovement(Json &inventory, Json &ingredient, double delta, const std::string &type, const Json &note)
 {
-    ingredient["on_hand"] = number(member(ingredient, "on_hand")) + delta;
+    ingredient["on_hand"] = finiteNumber(member(ingredient, "on_hand")) + delta;
     inventory["movements"].push_back(Json{{"ingredient_id", member(ingredient, "id")},
                                           {"quantity_delta", delta},
                                           {"movement_type", type},
@@ -261,28 +234,28 @@ Reply writeIngredients(Json &inventory, const Json &body)
     if (action == "adjust") {
         Json *ingredient = findById(inventory["ingredients"], text(member(body, "ingredient_id")));
         const std::string type = text(member(body, "movement_type"));
-        const double quantity = number(member(body, "quantity_delta"));
+        const double quantity = finiteNumber(member(body, "quantity_delta"));
         if (!ingredient)
-            return failure(404, "ไม่พบวัตถุดิบ");
+            return Reply::error(404, "ไม่พบวัตถุดิบ");
         if (type != "WASTE" && type != "ADJUST_IN" && type != "ADJUST_OUT")
-            return failure(400, "ประเภทการปรับยอดไม่ถูกต้อง");
+            return Reply::error(400, "ประเภทการปรับยอดไม่ถูกต้อง");
         if (!(quantity > 0))
-            return failure(400, "จำนวนต้องมากกว่า 0");
+            return Reply::error(400, "จำนวนต้องมากกว่า 0");
         recordMovement(inventory, *ingredient, type == "ADJUST_IN" ? quantity : -quantity, type, member(body, "note"));
         return success();
     }
     if (action == "add_ingredient_unit") {
         Json *ingredient = findById(inventory["ingredients"], text(member(body, "ingredient_id")));
         const std::string unitId = text(member(body, "unit_id"));
-        const double conversion = number(member(body, "conversion_to_base"));
+        const double conversion = finiteNumber(member(body, "conversion_to_base"));
         if (!ingredient || !findById(inventory["units"], unitId))
-            return failure(404, "ไม่พบวัตถุดิบหรือหน่วย");
+            return Reply::error(404, "ไม่พบวัตถุดิบหรือหน่วย");
         if (!(conversion > 0))
-            return failure(400, "อัตราแปลงต้องมากกว่า 0");
+            return Reply::error(400, "อัตราแปลงต้องมากกว่า 0");
         for (const Json &own : (*ingredient)["units"])
             if (text(member(own, "unit_id")) == unitId)
-                return failure(409, "วัตถุดิบนี้มีหน่วยนี้แล้ว");
-        (*ingredient)["units"].push_back(Json{{"id", newId("iu")},
+                return Reply::error(409, "วัตถุดิบนี้มีหน่วยนี้แล้ว");
+        (*ingredient)["units"].push_back(Json{{"id", stampedId("iu")},
                                               {"unit_id", unitId},
                                               {"conversion_to_base", conversion},
                                               {"is_default_purchase_unit", false}});
@@ -292,8 +265,8 @@ Reply writeIngredients(Json &inventory, const Json &body)
         const std::string name = text(member(body, "name"));
         const std::string symbol = text(member(body, "symbol"));
         if (name.empty() || symbol.empty())
-            return failure(400, "กรุณากรอกชื่อหน่วยและชื่อย่อ");
-        Json unit{{"id", newId("u")},        {"code", nullptr},         {"name", name},
+            return Reply::error(400, "กรุณากรอกชื่อหน่วยและชื่อย่อ");
+        Json unit{{"id", stampedId("u")},        {"code", nullptr},         {"name", name},
                   {"symbol", symbol},        {"dimension", "custom"},   {"factor_to_canonical", nullptr}};
         inventory["units"].push_back(unit);
         return success(Json{{"unit", unit}});
@@ -301,59 +274,59 @@ Reply writeIngredients(Json &inventory, const Json &body)
     if (action == "create_category") {
         const std::string name = text(member(body, "name"));
         if (name.empty())
-            return failure(400, "กรุณากรอกชื่อหมวดหมู่");
-        Json category{{"id", newId("c")}, {"name", name}};
+            return Reply::error(400, "กรุณากรอกชื่อหมวดหมู่");
+        Json category{{"id", stampedId("c")}, {"name", name}};
         inventory["categories"].push_back(category);
         return success(Json{{"category", category}});
     }
     if (action == "receive_batch") {
         const Json &items = member(body, "items");
         if (!items.is_array() || items.empty())
-            return failure(400, "ไม่มีรายการรับเข้า");
+            return Reply::error(400, "ไม่มีรายการรับเข้า");
         std::vector<std::pair<Json *, double>> changes;
         for (const Json &item : items) {
             Json *ingredient = findById(inventory["ingredients"], text(member(item, "ingredient_id")));
-            const double quantity = number(member(item, "purchase_quantity"));
-            const double conversion = number(member(item, "conversion_to_base"));
+            const double quantity = finiteNumber(member(item, "purchase_quantity"));
+            const double conversion = finiteNumber(member(item, "conversion_to_base"));
             if (!ingredient)
-                return failure(404, "ไม่พบวัตถุดิบในใบรับ");
+                return Reply::error(404, "ไม่พบวัตถุดิบในใบรับ");
             if (!(quantity > 0) || !(conversion > 0))
-                return failure(400, "จำนวนและอัตราแปลงต้องมากกว่า 0");
+                return Reply::error(400, "จำนวนและอัตราแปลงต้องมากกว่า 0");
             changes.emplace_back(ingredient, quantity * conversion);
         }
-        const std::string receiptId = newId("r");
+        const std::string receiptId = stampedId("r");
         for (auto &[ingredient, delta] : changes)
             recordMovement(inventory, *ingredient, delta, "RECEIVE", Json("ใบรับ " + receiptId));
         inventory["receipts"].push_back(Json{{"id", receiptId}, {"body", body}});
         return success(Json{{"receipt_id", receiptId}});
     }
     if (!action.empty())
-        return failure(400, "ไม่รู้จักคำสั่งนี้");
+        return Reply::error(400, "ไม่รู้จักคำสั่งนี้");
 
     const std::string name = text(member(body, "name"));
     const std::string baseUnitId = text(member(body, "base_unit_id"));
     if (name.empty())
-        return failure(400, "กรุณากรอกชื่อวัตถุดิบ");
+        return Reply::error(400, "กรุณากรอกชื่อวัตถุดิบ");
     if (!findById(inventory["units"], baseUnitId))
-        return failure(400, "ไม่พบหน่วยตัดสต็อก");
+        return Reply::error(400, "ไม่พบหน่วยตัดสต็อก");
     Json units = Json::array();
     const Json &given = member(body, "units");
     if (given.is_array())
         for (const Json &unit : given) {
-            if (!findById(inventory["units"], text(member(unit, "unit_id"))) || !(number(member(unit, "conversion_to_base")) > 0))
-                return failure(400, "หน่วยซื้อไม่ถูกต้อง");
-            units.push_back(Json{{"id", newId("iu")},
+            if (!findById(inventory["units"], text(member(unit, "unit_id"))) || !(finiteNumber(member(unit, "conversion_to_base")) > 0))
+                return Reply::error(400, "หน่วยซื้อไม่ถูกต้อง");
+            units.push_back(Json{{"id", stampedId("iu")},
                                  {"unit_id", text(member(unit, "unit_id"))},
-                                 {"conversion_to_base", number(member(unit, "conversion_to_base"))},
+                                 {"conversion_to_base", finiteNumber(member(unit, "conversion_to_base"))},
                                  {"is_default_purchase_unit", member(unit, "is_default_purchase_unit").is_boolean()
                                                                   && member(unit, "is_default_purchase_unit").get<bool>()}});
         }
-    inventory["ingredients"].push_back(Json{{"id", newId("i")},
+    inventory["ingredients"].push_back(Json{{"id", stampedId("i")},
                                             {"name", name},
                                             {"sku", text(member(body, "sku"))},
                                             {"category_id", member(body, "category_id")},
                                             {"base_unit_id", baseUnitId},
-                                            {"minimum_stock", number(member(body, "minimum_stock"))},
+                                            {"minimum_stock", finiteNumber(member(body, "minimum_stock"))},
                                             {"on_hand", 0},
                                             {"units", units}});
     return success();
@@ -366,16 +339,16 @@ Reply applyStock(DevServer &server, const std::string &brandId, const Json &body
     const Json products = productsOf(server, brandId);
     const Json &items = member(body, "items");
     if (!items.is_array() || items.empty())
-        return failure(400, "ไม่มีรายการสินค้า");
+        return Reply::error(400, "ไม่มีรายการสินค้า");
     for (const Json &item : items) {
         const Json &qty = member(item, "qty");
         if (!findById(products, text(member(item, "product_id"))))
-            return failure(404, "ไม่พบสินค้าในร้านนี้");
+            return Reply::error(404, "ไม่พบสินค้าในร้านนี้");
         if (!qty.is_number_integer() || qty.get<qint64>() == 0 || (!adjusting && qty.get<qint64>() < 0))
-            return failure(400, "จำนวนสินค้าไม่ถูกต้อง");
+            return Reply::error(400, "จำนวนสินค้าไม่ถูกต้อง");
         const std::string type = text(member(item, "type"));
         if (adjusting && type != "WASTE" && type != "DAMAGED" && type != "CORRECTION")
-            return failure(400, "ประเภทการปรับยอดไม่ถูกต้อง");
+            return Reply::error(400, "ประเภทการปรับยอดไม่ถูกต้อง");
     }
     const std::string now = nowIso();
     Json logs = Json::array();
@@ -391,7 +364,7 @@ Reply applyStock(DevServer &server, const std::string &brandId, const Json &body
         logs.push_back(Json{{"product_id", id}, {"change_amount", change}, {"type", member(item, "type")}});
     }
     const char *refKey = adjusting ? "refNo" : "ref_no";
-    inventory["transactions"].push_back(Json{{"id", newId("t")},
+    inventory["transactions"].push_back(Json{{"id", stampedId("t")},
                                              {"type", adjusting ? "ADJUST" : "RECEIVE"},
                                              {"ref_no", member(body, refKey)},
                                              {"note", member(body, "note")},
@@ -412,48 +385,43 @@ Json productMaster(const Json &products, const std::string &id)
 
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar inventoryRoutes([](DevServer &server) {
     // Every route: the token's account, else 401; the store is the account's, never the body's.
-    auto storeOf = [&server](const Request &request) -> std::string {
-        const Json account = authorizedAccount(server, request);
-        return account.is_null() ? std::string() : text(member(account, "brand_id"));
-    };
-
-    server.route(QStringLiteral("GET"), QStringLiteral("/ingredients"), [&server, storeOf](Request &request) {
-        const std::string brandId = storeOf(request);
+    server.route(QStringLiteral("GET"), QStringLiteral("/ingredients"), [&server](Request &request) {
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         return readIngredients(inventoryOf(server, brandId), request);
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/ingredients"), [&server, storeOf](Request &request) {
-        const std::string brandId = storeOf(request);
+    server.route(QStringLiteral("POST"), QStringLiteral("/ingredients"), [&server](Request &request) {
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         const Json body = bodyOf(request);
         if (body.is_null())
-            return failure(400, "รูปแบบคำขอไม่ถูกต้อง");
+            return Reply::error(400, "รูปแบบคำขอไม่ถูกต้อง");
         return writeIngredients(inventoryOf(server, brandId), body);
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/stock/receive"), [&server, storeOf](Request &request) {
-        const std::string brandId = storeOf(request);
+    server.route(QStringLiteral("POST"), QStringLiteral("/stock/receive"), [&server](Request &request) {
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         const Json body = bodyOf(request);
-        return body.is_null() ? failure(400, "รูปแบบคำขอไม่ถูกต้อง") : applyStock(server, brandId, body, false);
+        return body.is_null() ? Reply::error(400, "รูปแบบคำขอไม่ถูกต้อง") : applyStock(server, brandId, body, false);
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/stock/adjust"), [&server, storeOf](Request &request) {
-        const std::string brandId = storeOf(request);
+    server.route(QStringLiteral("POST"), QStringLiteral("/stock/adjust"), [&server](Request &request) {
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         const Json body = bodyOf(request);
-        return body.is_null() ? failure(400, "รูปแบบคำขอไม่ถูกต้อง") : applyStock(server, brandId, body, true);
+        return body.is_null() ? Reply::error(400, "รูปแบบคำขอไม่ถูกต้อง") : applyStock(server, brandId, body, true);
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/stock/list"), [&server, storeOf](Request &request) {
-        const std::string brandId = storeOf(request);
+    server.route(QStringLiteral("GET"), QStringLiteral("/stock/list"), [&server](Request &request) {
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         const Json &stock = inventoryOf(server, brandId)["stock"];
@@ -473,8 +441,8 @@ static RouteRegistrar registrar([](DevServer &server) {
         return Reply::ok(data);
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/stock/history"), [&server, storeOf](Request &request) {
-        const std::string brandId = storeOf(request);
+    server.route(QStringLiteral("GET"), QStringLiteral("/stock/history"), [&server](Request &request) {
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         const Json products = productsOf(server, brandId);
@@ -494,8 +462,8 @@ static RouteRegistrar registrar([](DevServer &server) {
         return Reply::ok(data);
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/stock/overview"), [&server, storeOf](Request &request) {
-        const std::string brandId = storeOf(request);
+    server.route(QStringLiteral("GET"), QStringLiteral("/stock/overview"), [&server](Request &request) {
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         const Json products = productsOf(server, brandId);
@@ -511,7 +479,7 @@ static RouteRegistrar registrar([](DevServer &server) {
                 ++low;
             if (qty > 0) {
                 items += qty;
-                value += double(qty) * number(member(product, "price"));
+                value += double(qty) * finiteNumber(member(product, "price"));
             }
         }
         Json recent = Json::array();
@@ -523,7 +491,7 @@ static RouteRegistrar registrar([](DevServer &server) {
                     const qint64 lost = std::llabs(log["change_amount"].get<qint64>());
                     lostItems += lost;
                     const Json *product = findById(products, text(log["product_id"]));
-                    lostValue += double(lost) * (product ? number(member(*product, "price")) : 0);
+                    lostValue += double(lost) * (product ? finiteNumber(member(*product, "price")) : 0);
                 }
             }
             if ((*it)["type"] == "RECEIVE" && recent.size() < 5)

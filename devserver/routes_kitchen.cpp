@@ -10,12 +10,6 @@ namespace {
 using history::member;
 using history::text;
 
-std::string storeOf(DevServer &server, const Request &request)
-{
-    const Json account = authorizedAccount(server, request);
-    return account.is_null() ? std::string() : text(member(account, "brand_id"));
-}
-
 // The store's open order with this id, or none.
 Json *findOrder(DevServer &server, const std::string &store, const std::string &orderId)
 {
@@ -41,9 +35,9 @@ void touch(Json &record)
 //   POST /kitchen/update-status         {orderId, status: "preparing" | "done"}
 //   POST /kitchen/update-item-status    {itemId, status: "active" | "cancelled"}
 //   POST /kitchen/cancel-order          {orderId}
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar kitchenRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/kitchen/orders"), [&server](Request &request) {
-        const std::string store = storeOf(server, request);
+        const std::string store = authorizedBrandId(server, request);
         if (store.empty())
             return Reply::error(401, "Unauthorized");
         Json open = Json::array();
@@ -57,7 +51,7 @@ static RouteRegistrar registrar([](DevServer &server) {
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/kitchen/update-status"), [&server](Request &request) {
-        const std::string store = storeOf(server, request);
+        const std::string store = authorizedBrandId(server, request);
         if (store.empty())
             return Reply::error(401, "Unauthorized");
         const Json body = request.json();
@@ -73,7 +67,7 @@ static RouteRegistrar registrar([](DevServer &server) {
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/kitchen/update-item-status"), [&server](Request &request) {
-        const std::string store = storeOf(server, request);
+        const std::string store = authorizedBrandId(server, request);
         if (store.empty())
             return Reply::error(401, "Unauthorized");
         const Json body = request.json();
@@ -99,7 +93,7 @@ static RouteRegistrar registrar([](DevServer &server) {
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order"), [&server](Request &request) {
-        const std::string store = storeOf(server, request);
+        const std::string store = authorizedBrandId(server, request);
         if (store.empty())
             return Reply::error(401, "Unauthorized");
         Json *order = findOrder(server, store, text(member(request.json(), "orderId")));

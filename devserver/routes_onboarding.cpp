@@ -3,7 +3,6 @@
 #include "devserver/routes_pos.h"
 
 #include <QSet>
-#include <QUuid>
 
 // A new store's set-up: GET "/onboarding/templates" (the template catalogue), a stand-in of the template
 // service's five read-only tables under "/template-service/rest/v1/<table>", and POST
@@ -19,6 +18,7 @@ namespace devserver {
 namespace {
 
 using routejson::member;
+using routejson::newId;
 using routejson::text;
 
 const char *const kTemplates = R"({
@@ -69,11 +69,6 @@ bool templateKeyAccepted(const Request &request)
 {
     const QByteArray key = qgetenv("PLATTERA_TEMPLATE_SERVICE_KEY").trimmed();
     return !key.isEmpty() && request.header("apikey") == key && request.header("authorization") == "Bearer " + key;
-}
-
-std::string newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
 // The store the completion gives the owner: categories by name in the order first met, products, banners
@@ -156,7 +151,7 @@ std::optional<std::string> invalidCompletion(const Json &body)
 
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar onboardingRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/onboarding/templates"), [&server](Request &) {
         const Json &catalogue = templatesOf(server);
         return Reply::json(Json{{"success", true},

@@ -1,4 +1,5 @@
 #include "devserver/routes_pos.h"
+#include "devserver/route_json.h"
 
 #include "devserver/realtime_server.h"
 #include "devserver/routes_auth.h"
@@ -24,38 +25,19 @@ namespace devserver {
 
 namespace {
 
+using routejson::member;
+using routejson::newId;
+using routejson::text;
+
 QHash<DevServer *, QPointer<RealtimeServer>> &realtimeOf()
 {
     static QHash<DevServer *, QPointer<RealtimeServer>> attached;
     return attached;
 }
 
-const Json &member(const Json &object, const char *key)
-{
-    static const Json null;
-    if (!object.is_object())
-        return null;
-    const auto found = object.find(key);
-    return found == object.end() ? null : *found;
-}
-
-std::string text(const Json &value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    return value.is_null() ? std::string() : value.dump();
-}
-
 std::string demoBrandId(DevServer &server)
 {
     return text(member(server.store()["brand"], "id"));
-}
-
-// The store a signed-in request speaks for: the brand of the token's account.
-std::string brandOfRequest(DevServer &server, const Request &request)
-{
-    const Json account = authorizedAccount(server, request);
-    return account.is_null() ? std::string() : text(member(account, "brand_id"));
 }
 
 std::string tokenFor(const std::string &seed)
@@ -276,7 +258,7 @@ Json orderItems(DevServer &server, const Json &body, const std::string &orderId,
             continue;
         const Json &quantity = member(entry, "quantity");
         Json item = Json::object();
-        item["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        item["id"] = newId();
         item["order_id"] = orderId;
         item["product_id"] = productId;
         item["product_name"] = member(*product, "name");
@@ -363,9 +345,9 @@ QByteArray demoPicturePng(const QString &seed, int size)
     return rgbPng(size, size, raw);
 }
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar posRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/pos/init"), [&server](Request &request) {
-        const std::string brandId = brandOfRequest(server, request);
+        const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
         return Reply::json(posInit(server, brandId));
@@ -399,7 +381,7 @@ static RouteRegistrar registrar([](DevServer &server) {
         const Json body = request.json();
         if (!body.is_object())
             return Reply::error(400, "a JSON object is required");
-        const std::string staffBrand = brandOfRequest(server, request);
+        const std::string staffBrand = authorizedBrandId(server, request);
         const Json *table = findTable(server, body, staffBrand);
         if (!table)
             return Reply::error(404, "Table not found");
@@ -407,7 +389,7 @@ static RouteRegistrar registrar([](DevServer &server) {
                                                                                : text(member(*table, "brand_id"));
         if (!staffBrand.empty() && staffBrand != brandId)
             return Reply::error(403, "Forbidden");
-        const std::string orderId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        const std::string orderId = newId();
         const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
         Json items = orderItems(server, body, orderId, now);
         if (items.empty())

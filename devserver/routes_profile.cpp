@@ -3,7 +3,7 @@
 
 namespace devserver {
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar profileRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/profile"), [&server](Request &request) {
         const Json account = authorizedAccount(server, request);
         if (account.is_null())

@@ -22,7 +22,7 @@ using history::text;
 
 // GET /receipts?start_date=&end_date=&page= lists the store's receipts between two UTC times, newest first,
 // 20 a page: the sales synced through POST /pos/sync (a later cancellation marks its sale) and a demo history.
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar receiptsRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/receipts"), [&server](Request &request) {
         const Json account = authorizedAccount(server, request);
         if (account.is_null())

@@ -1,6 +1,6 @@
 #include "devserver/routes_auth.h"
+#include "devserver/route_json.h"
 
-#include <QUuid>
 
 namespace devserver {
 
@@ -11,6 +11,9 @@ namespace {
 // A new account waits under "pending_accounts" until its code is confirmed, then signs in at "/login"
 // like the demo accounts and has no store until the owner-and-shop step creates one.
 constexpr int kMinPasswordLength = 6;
+
+using routejson::newId;
+using routejson::success;
 
 std::string field(const Json &body, const char *key)
 {
@@ -53,21 +56,9 @@ Json &objectIn(DevServer &server, const char *key)
     return value;
 }
 
-std::string newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-}
-
-Reply success(Json extra = Json::object())
-{
-    Json body = Json{{"success", true}};
-    body.update(extra);
-    return Reply::json(body);
-}
-
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar registerRoutes([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/register"), [&server](Request &request) {
         const Json body = request.json();
         const std::string email = normalisedEmail(body);

@@ -1,10 +1,13 @@
 #include "devserver/routes_auth.h"
+#include "devserver/route_json.h"
 
-#include <QUuid>
 
 namespace devserver {
 
 namespace {
+
+using routejson::newId;
+using routejson::trimmedText;
 
 // The owner-and-shop step: the signed-in user names themself, then gets a store of their own.
 Json *signedInAccount(DevServer &server, const Request &request, const Json &body)
@@ -18,25 +21,19 @@ Json *signedInAccount(DevServer &server, const Request &request, const Json &bod
     return nullptr;
 }
 
-std::string text(const Json &body, const char *key)
-{
-    const Json value = body.value(key, Json());
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed().toStdString() : std::string();
-}
-
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar setupRoutes([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/setup/profile"), [&server](Request &request) {
         const Json body = request.json();
         Json *account = signedInAccount(server, request, body);
         if (!account)
             return Reply::error(401, "Unauthorized");
-        if (text(body, "fullName").empty())
+        if (trimmedText(body, "fullName").empty())
             return Reply::error(400, "fullName is required");
-        (*account)["full_name"] = text(body, "fullName");
-        (*account)["phone"] = text(body, "phone");
-        (*account)["avatar_url"] = text(body, "avatarUrl");
+        (*account)["full_name"] = trimmedText(body, "fullName");
+        (*account)["phone"] = trimmedText(body, "phone");
+        (*account)["avatar_url"] = trimmedText(body, "avatarUrl");
         return Reply::json(Json{{"success", true}});
     });
 
@@ -45,15 +42,15 @@ static RouteRegistrar registrar([](DevServer &server) {
         Json *account = signedInAccount(server, request, body);
         if (!account)
             return Reply::error(401, "Unauthorized");
-        if (text(body, "shopName").empty())
+        if (trimmedText(body, "shopName").empty())
             return Reply::error(400, "shopName is required");
-        const std::string brandId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        const std::string brandId = newId();
         Json &brands = server.store()["brands"];
         if (!brands.is_object())
             brands = Json::object();
         brands[brandId] = Json{{"id", brandId},
-                               {"name", text(body, "shopName")},
-                               {"phone", text(body, "shopPhone")},
+                               {"name", trimmedText(body, "shopName")},
+                               {"phone", trimmedText(body, "shopPhone")},
                                {"owner_id", account->value("id", Json())},
                                {"onboarding_completed", false}};
         (*account)["brand_id"] = brandId;

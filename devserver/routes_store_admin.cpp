@@ -3,11 +3,11 @@
 // GET "/settings" and "/pos/init" show it. Management calls need the owner's token; the one call a cashier
 // makes from the till (new order tokens for a table's QR) needs a signed-in member of the store.
 #include "devserver/routes_account.h"
+#include "devserver/route_json.h"
 #include "devserver/routes_auth.h"
 #include "devserver/routes_pos.h"
 
 #include <QRandomGenerator>
-#include <QUuid>
 
 #include <cmath>
 
@@ -15,25 +15,11 @@ namespace devserver {
 
 namespace {
 
-std::string text(const Json &value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    return value.is_null() ? std::string() : value.dump();
-}
+using routejson::member;
+using routejson::newId;
+using routejson::text;
 
-const Json &member(const Json &object, const char *key)
-{
-    static const Json none;
-    return object.is_object() && object.contains(key) ? object[key] : none;
-}
-
-std::string newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-}
-
-bool isDemoBrand(DevServer &server, const std::string &brandId)
+bool isDemoBrandId(DevServer &server, const std::string &brandId)
 {
     return !brandId.empty() && brandId == text(member(server.store()["brand"], "id"));
 }
@@ -53,7 +39,7 @@ std::string ownerBrand(DevServer &server, const Request &request, Reply &refusal
     return text(member(owner, "brand_id"));
 }
 
-Json &listOf(DevServer &server, const char *key)
+Json &topLevelList(DevServer &server, const char *key)
 {
     Json &list = server.store()[key];
     if (!list.is_array())
@@ -107,7 +93,7 @@ Reply saveSettings(DevServer &server, Request &request)
     for (const char *key : {"table_qr_mode", "show_receipt_logo"})
         if (body.contains(key))
             saved[key] = body[key];
-    if (isDemoBrand(server, brandId)) {
+    if (isDemoBrandId(server, brandId)) {
         Json &brand = server.store()["brand"];
         for (const char *key : {"name", "phone", "address", "tax_id"})
             if (body.contains(key))
@@ -146,10 +132,10 @@ Json staffEntry(const Json &account, bool active, const std::string &brandId)
     return entry;
 }
 
-Json *accountByEmail(DevServer &server, const std::string &email)
+Json *accountByEmailAnyCase(DevServer &server, const std::string &email)
 {
     const QString wanted = QString::fromStdString(email).trimmed().toLower();
-    for (Json &account : listOf(server, "accounts"))
+    for (Json &account : topLevelList(server, "accounts"))
         if (!wanted.isEmpty() && QString::fromStdString(text(member(account, "email"))).toLower() == wanted)
             return &account;
     return nullptr;
@@ -162,7 +148,7 @@ Reply listStaff(DevServer &server, Request &request)
     if (brandId.empty())
         return refusal;
     Json data = Json::array();
-    for (const Json &account : listOf(server, "accounts")) {
+    for (const Json &account : topLevelList(server, "accounts")) {
         if (text(member(account, "role")) == "owner")
             continue;
         if (text(member(account, "brand_id")) == brandId)
@@ -181,7 +167,7 @@ Reply staffAction(DevServer &server, Request &request)
         return refusal;
     const Json body = request.json();
     const std::string action = text(member(body, "action"));
-    Json *account = accountByEmail(server, text(member(body, "email")));
+    Json *account = accountByEmailAnyCase(server, text(member(body, "email")));
     if (!account)
         return Reply::error(404, "ไม่พบบัญชีผู้ใช้นี้");
     if (action == "search") {
@@ -210,7 +196,7 @@ Reply removeStaff(DevServer &server, Request &request)
     if (brandId.empty())
         return refusal;
     const std::string id = text(member(request.json(), "employeeId"));
-    for (Json &account : listOf(server, "accounts")) {
+    for (Json &account : topLevelList(server, "accounts")) {
         if (id.empty() || text(member(account, "id")) != id || text(member(account, "role")) == "owner")
             continue;
         if (text(member(account, "invited_brand_id")) == brandId) {
@@ -308,7 +294,7 @@ Reply deleteFrom(DevServer &server, Request &request, const char *listKey)
     if (brandId.empty())
         return refusal;
     const std::string id = request.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded).toStdString();
-    Json &list = std::string(listKey) == "tables" ? posTables(server) : listOf(server, listKey);
+    Json &list = std::string(listKey) == "tables" ? posTables(server) : topLevelList(server, listKey);
     for (auto it = list.begin(); it != list.end(); ++it) {
         const std::string owner = text(member(*it, "brand_id"));
         if (!id.empty() && text(member(*it, "id")) == id && (owner.empty() || owner == brandId)) {
@@ -327,16 +313,16 @@ Reply listDiscounts(DevServer &server, Request &request)
     const std::string brandId = ownerBrand(server, request, refusal);
     if (brandId.empty())
         return refusal;
-    if (!isDemoBrand(server, brandId))
+    if (!isDemoBrandId(server, brandId))
         return Reply::json(Json{{"success", true}, {"discounts", Json::array()}, {"products", Json::array()},
                                 {"product_master", Json::array()}});
     Json master = Json::array();
-    for (const Json &product : listOf(server, "products"))
+    for (const Json &product : topLevelList(server, "products"))
         if (!text(member(product, "barcode")).empty())
             master.push_back(product);
     return Reply::json(Json{{"success", true},
-                            {"discounts", listOf(server, "discounts")},
-                            {"products", listOf(server, "products")},
+                            {"discounts", topLevelList(server, "discounts")},
+                            {"products", topLevelList(server, "products")},
                             {"product_master", master}});
 }
 
@@ -372,8 +358,8 @@ Reply createDiscount(DevServer &server, Request &request)
         for (const Json &id : ids)
             links.push_back(Json{{"product_id", id}});
     rule["discount_products"] = links;
-    if (isDemoBrand(server, brandId))
-        listOf(server, "discounts").push_back(rule);
+    if (isDemoBrandId(server, brandId))
+        topLevelList(server, "discounts").push_back(rule);
     return Reply::json(Json{{"success", true}, {"data", rule}});
 }
 
@@ -404,7 +390,7 @@ void adoptSeededBanners(DevServer &server, const std::string &brandId)
     // Copies, not references: adding a key to the store moves its members.
     Json &list = banners(server);
     const Json seeded = member(member(member(server.store(), "seeded_stores"), brandId.c_str()), "banners");
-    if (isDemoBrand(server, brandId) || !seeded.is_array() ||
+    if (isDemoBrandId(server, brandId) || !seeded.is_array() ||
         member(member(server.store(), "seeded_banners_adopted"), brandId.c_str()) == Json(true))
         return;
     for (const Json &banner : seeded)
@@ -455,7 +441,7 @@ Reply saveBanner(DevServer &server, Request &request)
 
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar storeAdminRoutes([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/settings"),
                  [&server](Request &request) { return saveSettings(server, request); });
 

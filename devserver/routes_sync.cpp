@@ -1,4 +1,5 @@
 #include "devserver/routes_auth.h"
+#include "devserver/route_json.h"
 
 #include <algorithm>
 #include <string>
@@ -8,18 +9,8 @@ namespace devserver {
 
 namespace {
 
-std::string text(const Json &value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    return value.is_null() ? std::string() : value.dump();
-}
-
-const Json &member(const Json &object, const char *key)
-{
-    static const Json none;
-    return object.is_object() && object.contains(key) ? object[key] : none;
-}
+using routejson::member;
+using routejson::text;
 
 // Every store a queued sale or cancellation names, wherever it names one: top level, order, payment,
 // sync payload, lines. Empty and null values name none.
@@ -123,7 +114,7 @@ Reply cancelOrderItem(DevServer &server, const Json &payload, const Json &accoun
 // POST /pos/sync keeps what it accepts under "synced" in the store: `sales` (every accepted payload, in
 // order) and `keys` (the idempotency keys seen, "<store>/<key>"). Tests script other answers with
 // DevServer::script().
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar syncRoutes([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/pos/sync"), [&server](Request &request) {
         const Json account = authorizedAccount(server, request);
         if (account.is_null())

@@ -91,7 +91,7 @@ Reply tableAction(DevServer &server, Request &request)
 
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar tableActionRoutes([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/pos/table-action"),
                  [&server](Request &request) { return tableAction(server, request); });
 });

@@ -125,7 +125,7 @@ QByteArray themePicture(const QString &slug, bool tablet, int n)
 
 } // namespace
 
-static RouteRegistrar registrar([](DevServer &server) {
+static RouteRegistrar themesRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/marketplace"), [&server](Request &request) {
         if (authorizedAccount(server, request).is_null())
             return Reply::error(401, "Unauthorized");

@@ -6,19 +6,6 @@
 
 namespace devserver::history {
 
-std::string text(const Json &value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    return value.is_null() ? std::string() : value.dump();
-}
-
-const Json &member(const Json &object, const char *key)
-{
-    static const Json none;
-    return object.is_object() && object.contains(key) ? object[key] : none;
-}
-
 QDateTime parseTime(const std::string &value)
 {
     return QDateTime::fromString(QString::fromStdString(value), Qt::ISODateWithMs);
@@ -39,7 +26,7 @@ std::string cashierName(const Json &store, const std::string &userId)
     return std::string();
 }
 
-Json brandOf(const Json &store, const std::string &brandId)
+Json saleBrand(const Json &store, const std::string &brandId)
 {
     const Json &created = member(member(store, "brands"), brandId.c_str());
     const Json &brand = created.is_object() ? created : member(store, "brand");
@@ -58,7 +45,7 @@ Json recordOfSync(const Json &store, const Json &payload, const std::string &bra
     record["id"] = member(payment, "id");
     record["order_id"] = text(member(order, "id")).empty() ? member(payment, "order_id") : member(order, "id");
     record["brand_id"] = brandId;
-    record["brand"] = brandOf(store, brandId);
+    record["brand"] = saleBrand(store, brandId);
     record["status"] = text(member(order, "status")).empty() ? Json("paid") : member(order, "status");
     record["table_label"] = member(order, "table_label");
     record["created_at"] = text(member(payment, "created_at")).empty() ? member(order, "created_at")
@@ -107,7 +94,7 @@ Json demoHistory(const Json &store, const std::string &brandId, const QDateTime 
             records.push_back({{"id", "pay-" + id},
                                {"order_id", id},
                                {"brand_id", brandId},
-                               {"brand", brandOf(store, brandId)},
+                               {"brand", saleBrand(store, brandId)},
                                {"status", voided ? "void" : "paid"},
                                {"payment_method", voided ? "VOID" : (seed % 3 == 0 ? "PROMPTPAY" : "CASH")},
                                {"total_amount", total},

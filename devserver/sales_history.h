@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devserver/route_json.h"
 #include "engine/json.h"
 
 #include <QDateTime>
@@ -8,8 +9,8 @@
 
 namespace devserver::history {
 
-std::string text(const Json &value);
-const Json &member(const Json &object, const char *key);
+using routejson::member;
+using routejson::text;
 QDateTime parseTime(const std::string &value);
 
 // Every sale the store has, as GET "/receipts" lists them: a steady demo history of the last 40 days

@@ -6,8 +6,6 @@
 #include "app/catalogue/recipe_rules.h"
 #include "app/catalogue/recipe_screen.h"
 #include "app/inventory/ingredient_records.h"
-#include "app/session/api_service.h"
-#include "tests/data/signed_in_session.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,34 +17,19 @@ using shots::Shot;
 using app::catalogue::MasterProductScreen;
 using app::catalogue::ProductRecipeScreen;
 
-const QString kBrand = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
 const QString kAmericano = QStringLiteral("d677b3a2-de46-5516-ae55-5e1d9844a3fc");
-const QSize kWindow(1280, 720);
-const QString kFolder = QStringLiteral("catalogue");
 
 // Dialogs awaited by nobody: their tasks are kept until the next shot.
 std::optional<QCoro::Task<>> g_open;
 
-QWidget *signedIn(const std::function<QWidget *()> &page)
-{
-    QCoro::waitFor(testing::signInDemoOwner(QUrl(app::ApiService::baseUrl()), kBrand));
-    return shots::appWith(page);
-}
-
 QWidget *masterCatalogue()
 {
-    return signedIn([] { return new MasterProductScreen; });
+    return shots::signedInAppWith([] { return new MasterProductScreen; });
 }
 
 QWidget *recipeEditor()
 {
-    return signedIn([] { return new ProductRecipeScreen(kAmericano, QStringLiteral("อเมริกาโน่"), QString()); });
-}
-
-template <typename Screen>
-Screen *screenIn(QWidget *root)
-{
-    return root->findChild<Screen *>();
+    return shots::signedInAppWith([] { return new ProductRecipeScreen(kAmericano, QStringLiteral("อเมริกาโน่"), QString()); });
 }
 
 // Two lines in the normal size, one entered in a unit other than the base.
@@ -68,46 +51,48 @@ void fillRecipe(ProductRecipeScreen *screen)
     }
 }
 
-const shots::ShotRegistrar registrar([] {
+const shots::ShotRegistrar catalogueMasterShots([] {
+    const QSize window(1280, 720);
+    const QString folder = QStringLiteral("catalogue");
     QList<Shot> list;
-    list << Shot{QStringLiteral("master_catalogue"), kWindow, masterCatalogue,
-                 [](QWidget *root) { screenIn<MasterProductScreen>(root)->_setListView(false); }, 900, kFolder};
-    list << Shot{QStringLiteral("master_catalogue_list"), kWindow, masterCatalogue,
+    list << Shot{QStringLiteral("master_catalogue"), window, masterCatalogue,
+                 [](QWidget *root) { root->findChild<MasterProductScreen *>()->_setListView(false); }, 900, folder};
+    list << Shot{QStringLiteral("master_catalogue_list"), window, masterCatalogue,
                  [](QWidget *root) {
-                     auto *screen = screenIn<MasterProductScreen>(root);
+                     auto *screen = root->findChild<MasterProductScreen *>();
                      screen->_setListView(true);
                      screen->_enterMultiSelect(QStringLiteral("mp-cola"));
                  },
-                 900, kFolder};
-    list << Shot{QStringLiteral("master_import_dialog"), kWindow, masterCatalogue,
+                 900, folder};
+    list << Shot{QStringLiteral("master_import_dialog"), window, masterCatalogue,
                  [](QWidget *root) {
-                     auto *screen = screenIn<MasterProductScreen>(root);
+                     auto *screen = root->findChild<MasterProductScreen *>();
                      screen->_setListView(false);
                      shots::settle(500);
                      g_open.emplace(screen->_openCloudImportModal());
                  },
-                 1200, kFolder};
-    list << Shot{QStringLiteral("master_product_form"), kWindow, masterCatalogue,
+                 1200, folder};
+    list << Shot{QStringLiteral("master_product_form"), window, masterCatalogue,
                  [](QWidget *root) {
-                     auto *screen = screenIn<MasterProductScreen>(root);
+                     auto *screen = root->findChild<MasterProductScreen *>();
                      shots::settle(500);
                      const std::vector<Json> products = screen->products();
                      if (!products.empty())
                          g_open.emplace(screen->_openMasterFormModal(products[1 % products.size()]));
                  },
-                 1000, kFolder};
-    list << Shot{QStringLiteral("recipe_editor"), kWindow, recipeEditor,
+                 1000, folder};
+    list << Shot{QStringLiteral("recipe_editor"), window, recipeEditor,
                  [](QWidget *root) {
                      shots::settle(600);
-                     fillRecipe(screenIn<ProductRecipeScreen>(root));
+                     fillRecipe(root->findChild<ProductRecipeScreen *>());
                  },
-                 600, kFolder};
-    list << Shot{QStringLiteral("recipe_line_dialog"), kWindow, recipeEditor,
+                 600, folder};
+    list << Shot{QStringLiteral("recipe_line_dialog"), window, recipeEditor,
                  [](QWidget *root) {
                      shots::settle(600);
-                     g_open.emplace(screenIn<ProductRecipeScreen>(root)->_addItem());
+                     g_open.emplace(root->findChild<ProductRecipeScreen *>()->_addItem());
                  },
-                 900, kFolder};
+                 900, folder};
     return list;
 });
 

@@ -3,12 +3,7 @@
 
 #include "app/catalogue/menu_management_screen.h"
 #include "app/catalogue/product_form.h"
-#include "app/session/api_service.h"
-#include "app/session/http_request.h"
-#include "app/session/storage_service.h"
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -16,30 +11,9 @@ namespace {
 
 using shots::Shot;
 
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
-const QString kFolder = QStringLiteral("catalogue");
-
-QCoro::Task<> signInOwner(bool &done)
-{
-    app::HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(app::ApiService::login());
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = "{\"email\":\"owner@plattera.test\",\"password\":\"plattera1234\"}";
-    const app::HttpResponse response = co_await app::sendHttpRequest(std::move(request));
-    const std::optional<Json> reply = response.json();
-    if (reply && reply->contains("session"))
-        co_await app::StorageService::saveSession((*reply)["session"]);
-    co_await app::StorageService::saveBrandId(kStore);
-    done = true;
-}
-
 QWidget *menuScreen(bool list)
 {
-    bool done = false;
-    QCoro::Task<> driver = signInOwner(done);
-    while (!done)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    shots::signInDemoOwner();
     return shots::appWith([list] {
         auto *screen = new app::catalogue::MenuManagementScreen;
         screen->_setListView(list);
@@ -47,14 +21,14 @@ QWidget *menuScreen(bool list)
     });
 }
 
-app::catalogue::MenuManagementScreen *screenIn(QWidget *root)
+app::catalogue::MenuManagementScreen *menuScreenIn(QWidget *root)
 {
     return root->findChild<app::catalogue::MenuManagementScreen *>();
 }
 
 app::catalogue::ProductFormModal *openForm(QWidget *root)
 {
-    auto *screen = screenIn(root);
+    auto *screen = menuScreenIn(root);
     screen->_openProductFormModal(screen->products().at(0));
     shots::settle(900);
     return root->findChild<app::catalogue::ProductFormModal *>();
@@ -71,27 +45,28 @@ void showSection(app::catalogue::ProductFormModal *form, const QString &section)
 
 void selectTwo(QWidget *root)
 {
-    auto *screen = screenIn(root);
+    auto *screen = menuScreenIn(root);
     screen->_longPressItem(QString::fromStdString(screen->products().at(0)["id"].get<std::string>()));
     screen->_toggleSelectItem(QString::fromStdString(screen->products().at(1)["id"].get<std::string>()));
     shots::settle(300);
 }
 
-const shots::ShotRegistrar registrar([] {
+const shots::ShotRegistrar catalogueMenuShots([] {
+    const QString folder = QStringLiteral("catalogue");
     const auto grid = [] { return menuScreen(false); };
     const auto list = [] { return menuScreen(true); };
     return QList<Shot>{
-        {QStringLiteral("menu_grid"), QSize(1280, 720), grid, {}, 1500, kFolder},
-        {QStringLiteral("menu_grid_800"), QSize(800, 720), grid, {}, 1500, kFolder},
-        {QStringLiteral("menu_list"), QSize(1280, 720), list, {}, 1500, kFolder},
-        {QStringLiteral("menu_select"), QSize(1280, 720), grid, selectTwo, 1500, kFolder},
-        {QStringLiteral("product_form_details"), QSize(1280, 720), grid, [](QWidget *root) { openForm(root); }, 1500, kFolder},
+        {QStringLiteral("menu_grid"), QSize(1280, 720), grid, {}, 1500, folder},
+        {QStringLiteral("menu_grid_800"), QSize(800, 720), grid, {}, 1500, folder},
+        {QStringLiteral("menu_list"), QSize(1280, 720), list, {}, 1500, folder},
+        {QStringLiteral("menu_select"), QSize(1280, 720), grid, selectTwo, 1500, folder},
+        {QStringLiteral("product_form_details"), QSize(1280, 720), grid, [](QWidget *root) { openForm(root); }, 1500, folder},
         {QStringLiteral("product_form_new"), QSize(1280, 720), grid,
          [](QWidget *root) {
-             screenIn(root)->_openProductFormModal();
+             menuScreenIn(root)->_openProductFormModal();
              shots::settle(900);
          },
-         1500, kFolder},
+         1500, folder},
         {QStringLiteral("product_form_toppings"), QSize(1280, 720), grid,
          [](QWidget *root) {
              auto *form = openForm(root);
@@ -99,23 +74,23 @@ const shots::ShotRegistrar registrar([] {
              form->addToppingGroup();
              showSection(form, QStringLiteral("ToppingSection"));
          },
-         1500, kFolder},
+         1500, folder},
         {QStringLiteral("product_form_options"), QSize(1280, 720), grid,
          [](QWidget *root) {
              auto *form = openForm(root);
              form->addOptionGroup();
              showSection(form, QStringLiteral("OptionSection"));
          },
-         1500, kFolder},
+         1500, folder},
         {QStringLiteral("product_form_new_recipe_hint"), QSize(1280, 720), grid,
          [](QWidget *root) {
-             screenIn(root)->_openProductFormModal();
+             menuScreenIn(root)->_openProductFormModal();
              shots::settle(900);
              showSection(root->findChild<app::catalogue::ProductFormModal *>(), QStringLiteral("ProductRecipeHint"));
          },
-         1500, kFolder},
+         1500, folder},
         {QStringLiteral("product_form_recipe"), QSize(1280, 720), grid,
-         [](QWidget *root) { showSection(openForm(root), QStringLiteral("ProductRecipeEntry")); }, 1500, kFolder},
+         [](QWidget *root) { showSection(openForm(root), QStringLiteral("ProductRecipeEntry")); }, 1500, folder},
     };
 });
 

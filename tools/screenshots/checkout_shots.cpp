@@ -6,8 +6,6 @@
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/pos/product_options.h"
-#include "app/session/api_service.h"
-#include "tests/data/signed_in_session.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,9 +14,8 @@
 namespace {
 
 using shots::Shot;
+using shots::kDemoStore;
 using app::pos::PosScreen;
-
-const QString kBrand = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
 
 PosScreen *g_till = nullptr;
 // The dialogs are awaited by nobody here: their tasks are kept until the next shot.
@@ -27,9 +24,9 @@ std::optional<QCoro::Task<>> g_promptPay;
 
 QWidget *till()
 {
-    QCoro::waitFor(testing::signInDemoOwner(QUrl(app::ApiService::baseUrl()), kBrand));
+    shots::signInDemoOwner();
     return shots::appWith([] {
-        g_till = new PosScreen(kBrand);
+        g_till = new PosScreen(kDemoStore);
         return g_till;
     });
 }
@@ -44,7 +41,7 @@ void addTwoDrinks()
     }
 }
 
-const shots::ShotRegistrar registrar([] {
+const shots::ShotRegistrar checkoutShots([] {
     QList<Shot> list;
     const QString folder = QStringLiteral("pos");
     list << Shot{QStringLiteral("cash_dialog"), QSize(1280, 720), till,
@@ -70,7 +67,7 @@ const shots::ShotRegistrar registrar([] {
                      addTwoDrinks();
                      app::pos::PosScreenState *state = g_till->state();
                      app::pos::SaleInput sale;
-                     sale.brandId = kBrand;
+                     sale.brandId = kDemoStore;
                      sale.orderId = QStringLiteral("a1b2c3d4-0000-4000-8000-000000000001");
                      sale.paymentId = QStringLiteral("a1b2c3d4-0000-4000-8000-000000000002");
                      sale.saleTime = QStringLiteral("2026-12-14T07:30:00.000Z");

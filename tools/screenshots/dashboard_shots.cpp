@@ -20,8 +20,8 @@
 namespace {
 
 using shots::Shot;
+using shots::kDemoStore;
 
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
 
 QCoro::Task<app::HttpResponse> post(QString path, QByteArray body, QString token)
 {
@@ -34,16 +34,6 @@ QCoro::Task<app::HttpResponse> post(QString path, QByteArray body, QString token
     request.body = std::move(body);
     request.timeout = std::chrono::seconds(10);
     co_return co_await app::sendHttpRequest(std::move(request));
-}
-
-QCoro::Task<> signIn()
-{
-    const app::HttpResponse response =
-        co_await post(QStringLiteral("/login"), "{\"email\":\"owner@plattera.test\",\"password\":\"plattera1234\"}", QString());
-    const std::optional<Json> reply = response.json();
-    if (reply && reply->contains("session"))
-        co_await app::StorageService::saveSession((*reply)["session"]);
-    co_await app::StorageService::saveBrandId(kStore);
 }
 
 // Three customers' orders, once per run, beside the demo order already being prepared.
@@ -67,15 +57,15 @@ void ownDatabase()
 QWidget *dashboard()
 {
     ownDatabase();
-    QCoro::waitFor(signIn());
+    shots::signInDemoOwner();
     return shots::appWith([] { return new app::DashboardScreen; });
 }
 
 QWidget *kitchen()
 {
-    QCoro::waitFor(signIn());
+    shots::signInDemoOwner();
     QCoro::waitFor(placeOrders());
-    return shots::appWith([] { return new app::KitchenScreen(kStore); });
+    return shots::appWith([] { return new app::KitchenScreen(kDemoStore); });
 }
 
 app::DashboardState *stateOf(QWidget *root)

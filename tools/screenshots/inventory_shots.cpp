@@ -14,12 +14,7 @@
 #include "app/inventory/stock_balance_screen.h"
 #include "app/inventory/stock_draft_store.h"
 #include "app/inventory/stock_import_history_screen.h"
-#include "app/session/api_service.h"
-#include "app/session/http_request.h"
-#include "app/session/storage_service.h"
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -28,49 +23,15 @@
 namespace {
 
 using shots::Shot;
-
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
-
-template <typename T>
-QCoro::Task<> keep(QCoro::Task<T> task, std::optional<T> &out, bool &done)
-{
-    out.emplace(co_await std::move(task));
-    done = true;
-}
-QCoro::Task<> keep(QCoro::Task<> task, bool &done)
-{
-    co_await std::move(task);
-    done = true;
-}
-
-void run(QCoro::Task<> &&task)
-{
-    bool done = false;
-    QCoro::Task<> driver = keep(std::move(task), done);
-    while (!done)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-QCoro::Task<> signIn()
-{
-    app::HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(app::ApiService::login());
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = R"({"email":"owner@plattera.test","password":"plattera1234"})";
-    const app::HttpResponse response = co_await app::sendHttpRequest(std::move(request));
-    const std::optional<Json> reply = response.json();
-    if (reply && reply->contains("session"))
-        co_await app::StorageService::saveSession((*reply)["session"]);
-    co_await app::StorageService::saveBrandId(kStore);
-}
+using shots::kDemoStore;
+using shots::run;
 
 // A local database of its own holding the POS's copy of the demo catalogue, as after a catalogue download.
 void prepareLocalData()
 {
     static QTemporaryDir folder;
     static bool prepared = false;
-    run(signIn());
+    shots::signInDemoOwner();
     if (prepared)
         return;
     prepared = true;
@@ -82,7 +43,7 @@ void prepareLocalData()
                                  {"c36c24c8-91f2-5e25-916a-1feef98606a3", "8850000000003", "SKU-003", "คาปูชิโน่"},
                                  {"eb43161f-7d55-5ce4-93fc-ea4706b64926", "8850000000011", "SKU-011", "บราวนี่"}};
         for (const auto &row : rows) {
-            app::SqlArgs args{Json(row[0]), Json(kStore.toStdString()), Json(row[1]), Json(row[2]), Json(row[3])};
+            app::SqlArgs args{Json(row[0]), Json(kDemoStore.toStdString()), Json(row[1]), Json(row[2]), Json(row[3])};
             co_await db->execute("INSERT OR REPLACE INTO products (id, brand_id, barcode, sku, name) VALUES (?, ?, ?, ?, ?)",
                                  std::move(args));
         }
@@ -101,7 +62,7 @@ Json product(int index)
 void fillReceiveDrafts()
 {
     run([]() -> QCoro::Task<> {
-        app::StockDraftStore store(kStore);
+        app::StockDraftStore store(kDemoStore);
         for (const Json &row : co_await store.receiveDrafts())
             co_await store.removeReceiveDraft(QString::fromStdString(row["id"].get<std::string>()));
         co_await store.addReceiveCount(product(0), 24);
@@ -113,7 +74,7 @@ void fillReceiveDrafts()
 void fillAdjustmentDrafts()
 {
     run([]() -> QCoro::Task<> {
-        app::StockDraftStore store(kStore);
+        app::StockDraftStore store(kDemoStore);
         for (const Json &row : co_await store.adjustmentDrafts())
             co_await store.removeAdjustmentDraft(QString::fromStdString(row["id"].get<std::string>()));
         co_await store.addAdjustment(product(3), -3, QStringLiteral("WASTE"));
@@ -122,46 +83,39 @@ void fillAdjustmentDrafts()
     }());
 }
 
-template <typename Screen>
-Screen *screenIn(QWidget *root)
-{
-    return root->findChild<Screen *>();
-}
-
-const QSize kWindow(1280, 720);
-const QString kFolder = QStringLiteral("inventory");
-
-QWidget *signedInApp(const std::function<QWidget *()> &page)
+QWidget *inventoryApp(const std::function<QWidget *()> &page)
 {
     prepareLocalData();
     return shots::appWith(page);
 }
 
-const shots::ShotRegistrar registrar([] {
+const shots::ShotRegistrar inventoryShots([] {
+    const QSize window(1280, 720);
+    const QString folder = QStringLiteral("inventory");
     QList<Shot> list;
-    list.append(Shot{QStringLiteral("inventory_hub_products"), kWindow,
-                     [] { return signedInApp([] { return new app::InventoryScreen; }); }, {}, 600, kFolder});
-    list.append(Shot{QStringLiteral("inventory_hub_ingredients"), kWindow,
-                     [] { return signedInApp([] { return new app::InventoryScreen; }); },
-                     [](QWidget *root) { screenIn<app::InventoryScreen>(root)->setCurrentTab(1); }, 600, kFolder});
-    list.append(Shot{QStringLiteral("inventory_ingredient_list"), kWindow,
-                     [] { return signedInApp([] { return new app::IngredientListScreen; }); }, {}, 900, kFolder});
-    list.append(Shot{QStringLiteral("inventory_ingredient_create"), kWindow,
-                     [] { return signedInApp([] { return new app::IngredientListScreen; }); },
+    list.append(Shot{QStringLiteral("inventory_hub_products"), window,
+                     [] { return inventoryApp([] { return new app::InventoryScreen; }); }, {}, 600, folder});
+    list.append(Shot{QStringLiteral("inventory_hub_ingredients"), window,
+                     [] { return inventoryApp([] { return new app::InventoryScreen; }); },
+                     [](QWidget *root) { root->findChild<app::InventoryScreen *>()->setCurrentTab(1); }, 600, folder});
+    list.append(Shot{QStringLiteral("inventory_ingredient_list"), window,
+                     [] { return inventoryApp([] { return new app::IngredientListScreen; }); }, {}, 900, folder});
+    list.append(Shot{QStringLiteral("inventory_ingredient_create"), window,
+                     [] { return inventoryApp([] { return new app::IngredientListScreen; }); },
                      [](QWidget *root) {
                          shots::settle(600);
-                         screenIn<app::IngredientListScreen>(root)->_addIngredient();
+                         root->findChild<app::IngredientListScreen *>()->_addIngredient();
                          shots::settle(500);
                          if (auto *dialog = root->findChild<app::IngredientCreateDialog *>()) {
                              dialog->nameField()->setText(QStringLiteral("น้ำดื่มขวดเล็ก"));
                              dialog->setMoreOpen(true);
                          }
                      },
-                     700, kFolder});
-    list.append(Shot{QStringLiteral("inventory_ingredient_receive"), kWindow,
-                     [] { return signedInApp([] { return new app::IngredientReceiveScreen; }); },
+                     700, folder});
+    list.append(Shot{QStringLiteral("inventory_ingredient_receive"), window,
+                     [] { return inventoryApp([] { return new app::IngredientReceiveScreen; }); },
                      [](QWidget *root) {
-                         auto *screen = screenIn<app::IngredientReceiveScreen>(root);
+                         auto *screen = root->findChild<app::IngredientReceiveScreen *>();
                          shots::settle(600);
                          screen->selectIngredient(1);
                          screen->quantityText = QStringLiteral("2");
@@ -171,77 +125,77 @@ const shots::ShotRegistrar registrar([] {
                          screen->quantityText = QStringLiteral("3.5");
                          screen->_addLine();
                      },
-                     600, kFolder});
-    list.append(Shot{QStringLiteral("inventory_ingredient_receive_form"), kWindow,
-                     [] { return signedInApp([] { return new app::IngredientReceiveScreen; }); },
+                     600, folder});
+    list.append(Shot{QStringLiteral("inventory_ingredient_receive_form"), window,
+                     [] { return inventoryApp([] { return new app::IngredientReceiveScreen; }); },
                      [](QWidget *root) {
-                         auto *screen = screenIn<app::IngredientReceiveScreen>(root);
+                         auto *screen = root->findChild<app::IngredientReceiveScreen *>();
                          shots::settle(600);
                          screen->selectIngredient(2);
                          screen->quantityText = QStringLiteral("4");
                          screen->_showAddItemModal();
                      },
-                     600, kFolder});
-    list.append(Shot{QStringLiteral("inventory_ingredient_adjustment"), kWindow,
-                     [] { return signedInApp([] { return new app::IngredientAdjustmentScreen; }); },
+                     600, folder});
+    list.append(Shot{QStringLiteral("inventory_ingredient_adjustment"), window,
+                     [] { return inventoryApp([] { return new app::IngredientAdjustmentScreen; }); },
                      [](QWidget *root) {
-                         auto *screen = screenIn<app::IngredientAdjustmentScreen>(root);
+                         auto *screen = root->findChild<app::IngredientAdjustmentScreen *>();
                          shots::settle(600);
                          screen->quantityField()->setText(QStringLiteral("2"));
                      },
-                     600, kFolder});
-    list.append(Shot{QStringLiteral("inventory_ingredient_history"), kWindow,
-                     [] { return signedInApp([] { return new app::IngredientHistoryScreen; }); }, {}, 900, kFolder});
-    list.append(Shot{QStringLiteral("inventory_overview"), kWindow,
-                     [] { return signedInApp([] { return new app::InventoryOverviewScreen; }); }, {}, 900, kFolder});
+                     600, folder});
+    list.append(Shot{QStringLiteral("inventory_ingredient_history"), window,
+                     [] { return inventoryApp([] { return new app::IngredientHistoryScreen; }); }, {}, 900, folder});
+    list.append(Shot{QStringLiteral("inventory_overview"), window,
+                     [] { return inventoryApp([] { return new app::InventoryOverviewScreen; }); }, {}, 900, folder});
     list.append(Shot{QStringLiteral("inventory_overview_narrow"), QSize(800, 720),
-                     [] { return signedInApp([] { return new app::InventoryOverviewScreen; }); }, {}, 900, kFolder});
-    list.append(Shot{QStringLiteral("inventory_stock_balance"), kWindow,
-                     [] { return signedInApp([] { return new app::StockBalanceScreen; }); }, {}, 900, kFolder});
-    list.append(Shot{QStringLiteral("inventory_stock_history"), kWindow,
-                     [] { return signedInApp([] { return new app::StockImportHistoryScreen; }); },
+                     [] { return inventoryApp([] { return new app::InventoryOverviewScreen; }); }, {}, 900, folder});
+    list.append(Shot{QStringLiteral("inventory_stock_balance"), window,
+                     [] { return inventoryApp([] { return new app::StockBalanceScreen; }); }, {}, 900, folder});
+    list.append(Shot{QStringLiteral("inventory_stock_history"), window,
+                     [] { return inventoryApp([] { return new app::StockImportHistoryScreen; }); },
                      [](QWidget *root) {
                          if (auto *card = root->findChild<app::TransactionCard *>())
                              card->setExpanded(true);
                      },
-                     900, kFolder});
-    list.append(Shot{QStringLiteral("inventory_product_receive_scan"), kWindow,
+                     900, folder});
+    list.append(Shot{QStringLiteral("inventory_product_receive_scan"), window,
                      [] {
                          prepareLocalData();
                          fillReceiveDrafts();
-                         return signedInApp([] { return new app::ReceiveStockScreen; });
+                         return inventoryApp([] { return new app::ReceiveStockScreen; });
                      },
-                     {}, 900, kFolder});
-    list.append(Shot{QStringLiteral("inventory_product_receive_review"), kWindow,
+                     {}, 900, folder});
+    list.append(Shot{QStringLiteral("inventory_product_receive_review"), window,
                      [] {
                          prepareLocalData();
                          fillReceiveDrafts();
-                         return signedInApp([] {
+                         return inventoryApp([] {
                              auto *screen = new app::ReceiveStockScreen;
                              screen->setViewMode(QStringLiteral("review"));
                              return screen;
                          });
                      },
-                     {}, 900, kFolder});
-    list.append(Shot{QStringLiteral("inventory_product_receive_quantity"), kWindow,
-                     [] { return signedInApp([] { return new app::ReceiveStockScreen; }); },
-                     [](QWidget *root) { screenIn<app::ReceiveStockScreen>(root)->_searchProduct(QStringLiteral("SKU-003")); },
-                     700, kFolder});
-    list.append(Shot{QStringLiteral("inventory_product_adjustment"), kWindow,
+                     {}, 900, folder});
+    list.append(Shot{QStringLiteral("inventory_product_receive_quantity"), window,
+                     [] { return inventoryApp([] { return new app::ReceiveStockScreen; }); },
+                     [](QWidget *root) { root->findChild<app::ReceiveStockScreen *>()->_searchProduct(QStringLiteral("SKU-003")); },
+                     700, folder});
+    list.append(Shot{QStringLiteral("inventory_product_adjustment"), window,
                      [] {
                          prepareLocalData();
                          fillAdjustmentDrafts();
-                         return signedInApp([] {
+                         return inventoryApp([] {
                              auto *screen = new app::StockAdjustmentScreen;
                              screen->setViewMode(QStringLiteral("review"));
                              return screen;
                          });
                      },
-                     {}, 900, kFolder});
-    list.append(Shot{QStringLiteral("inventory_product_adjustment_sheet"), kWindow,
-                     [] { return signedInApp([] { return new app::StockAdjustmentScreen; }); },
-                     [](QWidget *root) { screenIn<app::StockAdjustmentScreen>(root)->_searchProduct(QStringLiteral("บรา")); },
-                     700, kFolder});
+                     {}, 900, folder});
+    list.append(Shot{QStringLiteral("inventory_product_adjustment_sheet"), window,
+                     [] { return inventoryApp([] { return new app::StockAdjustmentScreen; }); },
+                     [](QWidget *root) { root->findChild<app::StockAdjustmentScreen *>()->_searchProduct(QStringLiteral("บรา")); },
+                     700, folder});
     return list;
 });
 

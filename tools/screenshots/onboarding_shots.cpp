@@ -4,51 +4,16 @@
 
 #include "app/onboarding/onboarding_wizard_screen.h"
 #include "app/session/api_service.h"
-#include "app/session/http_request.h"
-#include "app/session/storage_service.h"
 #include "app/themes/marketplace_screen.h"
 #include "app/themes/theme_detail_screen.h"
 #include "app/themes/theme_selection_screen.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QEventLoop>
 
 namespace {
 
 using shots::Shot;
-
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
-const QString kFolder = QStringLiteral("onboarding");
-
-QCoro::Task<> keep(QCoro::Task<> task, bool &done)
-{
-    co_await std::move(task);
-    done = true;
-}
-
-QCoro::Task<> signIn()
-{
-    app::HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(app::ApiService::login());
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = "{\"email\":\"owner@plattera.test\",\"password\":\"plattera1234\"}";
-    const app::HttpResponse response = co_await app::sendHttpRequest(std::move(request));
-    const std::optional<Json> reply = response.json();
-    if (reply && reply->contains("session"))
-        co_await app::StorageService::saveSession((*reply)["session"]);
-    co_await app::StorageService::saveBrandId(kStore);
-}
-
-QWidget *signedIn(const std::function<QWidget *()> &page)
-{
-    bool done = false;
-    QCoro::Task<> driver = keep(signIn(), done);
-    while (!done)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return shots::appWith(page);
-}
+using shots::kDemoStore;
 
 // The wizard moved on to `step` with the café and the noodle shop chosen.
 std::function<void(QWidget *)> wizardAt(int step)
@@ -86,34 +51,35 @@ void tapFirst(QWidget *root, const char *objectName)
     shots::settle(600);
 }
 
-const shots::ShotRegistrar registrar([] {
-    const auto wizard = [] { return signedIn([] { return new app::OnboardingWizardScreen(kStore); }); };
-    const auto themes = [] { return signedIn([] { return new app::ThemeSelectionScreen; }); };
-    const auto catalogue = [] { return signedIn([] { return new app::MarketplaceScreen; }); };
+const shots::ShotRegistrar onboardingShots([] {
+    const QString folder = QStringLiteral("onboarding");
+    const auto wizard = [] { return shots::signedInAppWith([] { return new app::OnboardingWizardScreen(kDemoStore); }); };
+    const auto themes = [] { return shots::signedInAppWith([] { return new app::ThemeSelectionScreen; }); };
+    const auto catalogue = [] { return shots::signedInAppWith([] { return new app::MarketplaceScreen; }); };
     const auto detail = [] {
-        return signedIn([] {
+        return shots::signedInAppWith([] {
             const Json theme = demoTheme();
             return new app::ThemeDetailScreen(theme, QString::fromStdString(theme["image_url"].get<std::string>()));
         });
     };
     return QList<Shot>{
-        {QStringLiteral("wizard_store_types"), QSize(1280, 720), wizard, wizardAt(0), 1500, kFolder},
-        {QStringLiteral("wizard_store_types_420"), QSize(420, 800), wizard, wizardAt(0), 1500, kFolder},
-        {QStringLiteral("wizard_products"), QSize(1280, 720), wizard, wizardAt(1), 1500, kFolder},
-        {QStringLiteral("wizard_banners"), QSize(1280, 720), wizard, wizardAt(2), 1500, kFolder},
-        {QStringLiteral("wizard_tables"), QSize(1280, 720), wizard, wizardAt(3), 1500, kFolder},
-        {QStringLiteral("theme_selection"), QSize(1280, 720), themes, {}, 1500, kFolder},
+        {QStringLiteral("wizard_store_types"), QSize(1280, 720), wizard, wizardAt(0), 1500, folder},
+        {QStringLiteral("wizard_store_types_420"), QSize(420, 800), wizard, wizardAt(0), 1500, folder},
+        {QStringLiteral("wizard_products"), QSize(1280, 720), wizard, wizardAt(1), 1500, folder},
+        {QStringLiteral("wizard_banners"), QSize(1280, 720), wizard, wizardAt(2), 1500, folder},
+        {QStringLiteral("wizard_tables"), QSize(1280, 720), wizard, wizardAt(3), 1500, folder},
+        {QStringLiteral("theme_selection"), QSize(1280, 720), themes, {}, 1500, folder},
         {QStringLiteral("theme_confirm"), QSize(1280, 720), themes, [](QWidget *root) {
              const auto cards = root->findChildren<QWidget *>(QStringLiteral("ThemeCard"));
              if (cards.size() > 2)
                  shots::tap(cards[2]);
              shots::settle(900);
-         }, 1500, kFolder},
-        {QStringLiteral("marketplace"), QSize(1280, 720), catalogue, {}, 1500, kFolder},
+         }, 1500, folder},
+        {QStringLiteral("marketplace"), QSize(1280, 720), catalogue, {}, 1500, folder},
         {QStringLiteral("marketplace_filters"), QSize(1280, 720), catalogue,
-         [](QWidget *root) { tapFirst(root, "MarketplaceFilter"); }, 1500, kFolder},
-        {QStringLiteral("theme_detail"), QSize(1280, 720), detail, {}, 1500, kFolder},
-        {QStringLiteral("theme_detail_420"), QSize(420, 800), detail, {}, 1500, kFolder},
+         [](QWidget *root) { tapFirst(root, "MarketplaceFilter"); }, 1500, folder},
+        {QStringLiteral("theme_detail"), QSize(1280, 720), detail, {}, 1500, folder},
+        {QStringLiteral("theme_detail_420"), QSize(420, 800), detail, {}, 1500, folder},
     };
 });
 

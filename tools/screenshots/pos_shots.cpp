@@ -10,7 +10,6 @@
 #include "app/session/api_service.h"
 #include "app/session/http_request.h"
 #include "app/session/storage_service.h"
-#include "tests/data/signed_in_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QTimer>
@@ -18,15 +17,9 @@
 namespace {
 
 using shots::Shot;
+using shots::kDemoStore;
+using shots::run;
 using app::pos::PosScreen;
-
-const QString kBrand = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
-
-template <typename T>
-void run(QCoro::Task<T> &&task)
-{
-    QCoro::waitFor(std::move(task));
-}
 
 QCoro::Task<> placeTableOrder()
 {
@@ -44,9 +37,9 @@ PosScreen *g_screen = nullptr;
 
 QWidget *salesScreen()
 {
-    run(testing::signInDemoOwner(QUrl(app::ApiService::baseUrl()), kBrand));
+    shots::signInDemoOwner();
     return shots::appWith([] {
-        g_screen = new PosScreen(kBrand);
+        g_screen = new PosScreen(kDemoStore);
         return g_screen;
     });
 }
@@ -77,7 +70,7 @@ void fillCart()
     run(state->_addToCart(productNamed(QStringLiteral("ข้าวกะเพราไก่ไข่ดาว")), QStringLiteral("normal"), std::nullopt));
 }
 
-const shots::ShotRegistrar registrar([] {
+const shots::ShotRegistrar posShots([] {
     QList<Shot> list;
     const QString folder = QStringLiteral("pos");
     list << Shot{QStringLiteral("sales_screen_1280x720"), QSize(1280, 720), salesScreen, [](QWidget *) { fillCart(); },

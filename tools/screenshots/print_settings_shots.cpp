@@ -18,8 +18,8 @@
 namespace {
 
 using shots::Shot;
+using shots::kPrintStore;
 
-const QString kBrand = QStringLiteral("demo-store");
 
 class SettingsSpooler : public app::WindowsPrinterService::Backend {
 public:
@@ -37,7 +37,7 @@ void useDemoStore()
     app::DatabaseHelper::setDatabaseDirectory(database.path());
     app::WindowsPrinterService::setBackend(std::make_shared<SettingsSpooler>());
     app::PreferencesStore::instance().setString(
-        QStringLiteral("cached_brand_settings_") + kBrand,
+        QStringLiteral("cached_brand_settings_") + kPrintStore,
         QStringLiteral("{\"name\":\"ร้านกาแฟบ้านสวน\",\"address\":\"99/9 ถนนนิมมานเหมินท์ เชียงใหม่\",\"phone\":\"053-123456\","
                        "\"config\":{\"tax_id\":\"0105561234567\",\"company_name\":\"บริษัท บ้านสวน คอฟฟี่ จำกัด\"}}"));
 }
@@ -45,7 +45,7 @@ void useDemoStore()
 QWidget *settingsPage()
 {
     useDemoStore();
-    return shots::appWith([] { return new app::ReceiptSettingsScreen(kBrand); });
+    return shots::appWith([] { return new app::ReceiptSettingsScreen(kPrintStore); });
 }
 
 // Scrolls the page so the preview card is in view and sets the preview's font scale.
@@ -95,7 +95,7 @@ QWidget *paymentRequestPage()
     bill["payable_amount"] = 220.0;
     bill["total_amount"] = 220.0;
     app::PrinterService::ensurePrintFonts();
-    return dotsPage(app::PrinterService::_buildOrderImage(bill, kBrand, 1, std::nullopt, 0, false, false, false));
+    return dotsPage(app::PrinterService::_buildOrderImage(bill, kPrintStore, 1, std::nullopt, 0, false, false, false));
 }
 
 QWidget *tableQrPage()
@@ -118,10 +118,10 @@ QWidget *kitchenTicketPage()
               {"note", QStringLiteral("แพ้ถั่วลิสงห้ามใส่ถั่วทุกชนิดและไม่ใส่น้ำมันถั่วในกระทะแยกอุปกรณ์ทำครัวให้สะอาด")
                            .toStdString()}}});
     app::PrinterService::ensurePrintFonts();
-    return dotsPage(app::PrinterService::_buildOrderImage(ticket, kBrand, 1, std::nullopt, 0, false, true, false));
+    return dotsPage(app::PrinterService::_buildOrderImage(ticket, kPrintStore, 1, std::nullopt, 0, false, true, false));
 }
 
-const shots::ShotRegistrar registrar([] {
+const shots::ShotRegistrar printSettingsShots([] {
     const QString folder = QStringLiteral("printing");
     return QList<Shot>{
         {QStringLiteral("receipt_settings_1280"), QSize(1280, 720), settingsPage, {}, 3000, folder},

@@ -19,8 +19,8 @@
 namespace {
 
 using shots::Shot;
+using shots::kPrintStore;
 
-const QString kBrand = QStringLiteral("demo-store");
 
 class DemoSpooler : public app::WindowsPrinterService::Backend {
 public:
@@ -70,7 +70,7 @@ QWidget *previewPage(int fontScale)
     const std::optional<int> feed = 2;
     const std::optional<int> scale = fontScale;
     const QImage preview = testing::await(
-        app::PrinterService::buildReceiptPreviewImage(sampleReceipt(), kBrand, paper, feed, scale));
+        app::PrinterService::buildReceiptPreviewImage(sampleReceipt(), kPrintStore, paper, feed, scale));
     picture->setPixmap(QPixmap::fromImage(preview.scaledToHeight(qMin(preview.height(), 680), Qt::SmoothTransformation)));
     row->addStretch();
     row->addWidget(picture);
@@ -85,7 +85,7 @@ app::PrintJob failingJob()
 
 void openFailureDialog(QWidget *root, std::optional<app::PrintResult> pending = std::nullopt)
 {
-    app::PrinterFailureDialog::show(kBrand, root, failingJob(), QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), pending);
+    app::PrinterFailureDialog::show(kPrintStore, root, failingJob(), QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), pending);
 }
 
 QList<Shot> printingShots()

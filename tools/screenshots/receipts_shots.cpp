@@ -10,9 +10,6 @@
 #include "app/receipts/receipt_history_screen.h"
 #include "app/receipts/tax_invoice_a4_dialog.h"
 #include "app/receipts/tax_invoice_buyer_dialog.h"
-#include "app/session/api_service.h"
-#include "app/session/http_request.h"
-#include "app/session/storage_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QPushButton>
@@ -22,27 +19,11 @@
 namespace {
 
 using shots::Shot;
-
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
-
-QCoro::Task<> signInDemoOwner()
-{
-    app::HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(app::ApiService::login());
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = R"({"email":"owner@plattera.test","password":"plattera1234"})";
-    request.timeout = std::chrono::seconds(10);
-    const app::HttpResponse response = co_await app::sendHttpRequest(std::move(request));
-    const std::optional<Json> reply = response.json();
-    if (reply && reply->contains("session"))
-        co_await app::StorageService::saveSession((*reply)["session"]);
-    co_await app::StorageService::saveBrandId(kStore);
-}
+using shots::kDemoStore;
 
 QWidget *signedInHistory()
 {
-    QCoro::waitFor(signInDemoOwner());
+    shots::signInDemoOwner();
     return shots::appWith([] { return new app::ReceiptHistoryScreen; });
 }
 
@@ -60,7 +41,7 @@ Json fifteenItemSale()
         items.push_back({{"product_name", names[i % 5]}, {"quantity", 1 + i % 2}, {"price", 45 + 5 * (i % 4)},
                          {"discount", i == 2 ? 10 : 0}});
     return {{"order_id", "c0ffee00-0000-4000-8000-00000000a1b2"},
-            {"brand_id", kStore.toStdString()},
+            {"brand_id", kDemoStore.toStdString()},
             {"brand_name", "บ้านสวนคาเฟ่"},
             {"created_at", "2026-12-14T05:32:00.000Z"},
             {"cashier_name", "สมชาย ใจดี"},
@@ -88,7 +69,7 @@ void storeDemoSettings()
     static QTemporaryDir database;
     app::DatabaseHelper::setDatabaseDirectory(database.path());
     app::PreferencesStore &prefs = app::PreferencesStore::instance();
-    prefs.setString(QStringLiteral("cached_brand_settings_") + kStore,
+    prefs.setString(QStringLiteral("cached_brand_settings_") + kDemoStore,
                     QStringLiteral(R"({"name":"บ้านสวนคาเฟ่","name_en":"Baan Suan Cafe","company_name":"บริษัท บ้านสวนคาเฟ่ จำกัด",)"
                                    R"("tax_id":"0105551234567","branch_type":"head_office","phone":"02-123-4567",)"
                                    R"("address":"99/1 ถนนสุขุมวิท แขวงคลองตัน เขตคลองเตย กรุงเทพฯ 10110"})"));
@@ -96,7 +77,7 @@ void storeDemoSettings()
     app::BuyerTaxInfo person;
     person.name = QStringLiteral("คุณวราภรณ์ ศรีสุวรรณ (ร้านดอกไม้หน้าปากซอย)");
     recent << person;
-    app::RecentTaxBuyers::save(kStore, recent);
+    app::RecentTaxBuyers::save(kDemoStore, recent);
 }
 
 QList<Shot> receiptShots()
@@ -126,7 +107,7 @@ QList<Shot> receiptShots()
                  storeDemoSettings();
                  return shots::appWith([] { return new QWidget; });
              },
-             [](QWidget *root) { app::showTaxInvoiceA4(root, kStore, demoBuyer(), fifteenItemSale()); }, 900, folder},
+             [](QWidget *root) { app::showTaxInvoiceA4(root, kDemoStore, demoBuyer(), fifteenItemSale()); }, 900, folder},
     };
 }
 

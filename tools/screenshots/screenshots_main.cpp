@@ -5,7 +5,9 @@
 #include "app/kit/navigator.h"
 #include "app/main.h"
 #include "app/plattera_app.h"
+#include "app/session/api_service.h"
 #include "devserver/dev_server.h"
+#include "tests/data/signed_in_session.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -15,28 +17,38 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace shots {
 
 namespace {
-QList<std::function<QList<Shot>()>> &groups()
+struct Group {
+    std::string file;
+    std::function<QList<Shot>()> shots;
+};
+
+std::vector<Group> &groups()
 {
-    static QList<std::function<QList<Shot>()>> all;
+    static std::vector<Group> all;
     return all;
 }
 } // namespace
 
-ShotRegistrar::ShotRegistrar(std::function<QList<Shot>()> group)
+ShotRegistrar::ShotRegistrar(std::function<QList<Shot>()> group, std::source_location where)
 {
-    groups().append(std::move(group));
+    groups().push_back({where.file_name(), std::move(group)});
 }
 
 QList<Shot> ShotRegistrar::all()
 {
+    std::vector<Group> ordered = groups();
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Group &a, const Group &b) { return a.file < b.file; });
     QList<Shot> shots;
-    for (const auto &group : groups())
-        shots += group();
+    for (const Group &group : ordered)
+        shots += group.shots();
     return shots;
 }
 
@@ -60,6 +72,17 @@ QWidget *appWith(const std::function<QWidget *()> &page)
     auto *root = new app::PlatteraApp;
     root->navigator()->push(page());
     return root;
+}
+
+void signInDemoOwner(const QString &brandId)
+{
+    run(testing::signInDemoOwner(QUrl(app::ApiService::baseUrl()), brandId));
+}
+
+QWidget *signedInAppWith(const std::function<QWidget *()> &page)
+{
+    signInDemoOwner();
+    return appWith(page);
 }
 
 void tap(QWidget *widget)

@@ -6,13 +6,11 @@
 #include "app/kit/crop/avatar_crop_dialog.h"
 #include "app/kit/navigator.h"
 #include "app/plattera_app.h"
-#include "app/session/api_service.h"
 #include "app/shell/drawer/app_sidebar.h"
 #include "app/shell/drawer/sidebar_state.h"
 #include "app/shell/pending_screen.h"
 #include "app/shell/profile/account_settings_screen.h"
 #include "app/shell/profile/privacy_security_screen.h"
-#include "tests/data/signed_in_session.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroTask>
@@ -21,8 +19,7 @@
 namespace {
 
 using shots::Shot;
-
-const QString kBrand = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+using shots::kDemoStore;
 
 Json sampleProfile(bool cashier)
 {
@@ -30,8 +27,8 @@ Json sampleProfile(bool cashier)
                  {"email", cashier ? "cashier@plattera.test" : "owner@plattera.test"},
                  {"phone", cashier ? "0898765432" : "0812345678"},
                  {"role", cashier ? "cashier" : "owner"},
-                 {"brand_id", kBrand.toStdString()},
-                 {"current_brand", {{"id", kBrand.toStdString()}, {"name", "บ้านสวนคาเฟ่"}}}};
+                 {"brand_id", kDemoStore.toStdString()},
+                 {"current_brand", {{"id", kDemoStore.toStdString()}, {"name", "บ้านสวนคาเฟ่"}}}};
     if (cashier) {
         profile["own_brand_id"] = "6a1c2f0e-5b7d-4e3a-9c1f-2d8e4b6a0c11";
         profile["own_brand"] = Json{{"id", "6a1c2f0e-5b7d-4e3a-9c1f-2d8e4b6a0c11"}, {"name", "ร้านขนมสมหญิง"}};
@@ -91,12 +88,12 @@ QWidget *pendingPos()
     return shots::appWith([] { return new app::PendingScreen(QStringLiteral("/pos")); });
 }
 
-const shots::ShotRegistrar registrar([] {
+const shots::ShotRegistrar shellShots([] {
     QList<Shot> list;
     list << shot(QStringLiteral("drawer_owner"), pendingPos, [](QWidget *w) { openDrawer(w, false); });
     list << shot(QStringLiteral("drawer_cashier"), pendingPos, [](QWidget *w) { openDrawer(w, true); });
     list << shot(QStringLiteral("profile"), [] {
-        QCoro::waitFor(testing::signInDemoOwner(QUrl(app::ApiService::baseUrl()), kBrand));
+        shots::signInDemoOwner();
         return shots::appAt(QStringLiteral("/profile"));
     }, {}, 1500);
     list << shot(QStringLiteral("account_settings_cashier"), [] {
