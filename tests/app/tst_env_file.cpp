@@ -1,5 +1,6 @@
 #include "app/core/env_file.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -42,5 +43,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEnvFile)
+PLATTERA_TEST_GUILESS_MAIN(TestEnvFile)
 #include "tst_env_file.moc"

@@ -2,6 +2,7 @@
 #include "app/kit/kelvaro_navigation_loader.h"
 #include "app/kit/navigator.h"
 #include "app/routes.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -103,5 +104,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRoutes)
+PLATTERA_TEST_MAIN(TestRoutes)
 #include "tst_routes.moc"

@@ -14,6 +14,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ using app::catalogue::MasterProductScreen;
 using devserver::Reply;
 
 namespace {
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+using testing::kDemoStore;
 
 Json bodyOf(const devserver::Request &request)
 {
@@ -84,7 +85,7 @@ private slots:
     {
         _server->resetStore();
         testing::await(app::StorageService::clearAll());
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kDemoStore));
         _server->clearRequests();
         _server->clearScripts();
         app::AppToast::hide();
@@ -139,7 +140,7 @@ private slots:
     {
         MasterProductScreen screen;
         waitLoaded(screen);
-        const QString folder = app::catalogue::productPicturesFolder(kStore);
+        const QString folder = app::catalogue::productPicturesFolder(kDemoStore);
         const QString waterPicture = QDir(folder).filePath(QStringLiteral("mp-water.jpg"));
         const QString colaPicture = QDir(folder).filePath(QStringLiteral("mp-cola.jpg"));
         QTemporaryDir elsewhere;
@@ -147,11 +148,11 @@ private slots:
         for (const QString &path : {waterPicture, colaPicture, outside})
             touch(path);
         dbtest::query("INSERT INTO products (id, brand_id, name, local_image_path) VALUES (?, ?, ?, ?)",
-                      {"mp-water", kStore.toStdString(), "น้ำ", waterPicture.toStdString()});
+                      {"mp-water", kDemoStore.toStdString(), "น้ำ", waterPicture.toStdString()});
         dbtest::query("INSERT INTO products (id, brand_id, name, local_image_path) VALUES (?, ?, ?, ?)",
-                      {"mp-cola", kStore.toStdString(), "โคล่า", colaPicture.toStdString()});
+                      {"mp-cola", kDemoStore.toStdString(), "โคล่า", colaPicture.toStdString()});
         dbtest::query("INSERT INTO products (id, brand_id, name, local_image_path) VALUES (?, ?, ?, ?)",
-                      {"mp-chips", kStore.toStdString(), "มัน", outside.toStdString()});
+                      {"mp-chips", kDemoStore.toStdString(), "มัน", outside.toStdString()});
 
         _server->script(QStringLiteral("DELETE"), QStringLiteral("/master-products/mp-cola"), Reply::error(500, "x"));
         testing::await(screen._deleteProducts({QStringLiteral("mp-water"), QStringLiteral("mp-cola"),
@@ -212,5 +213,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMasterCatalogue)
+PLATTERA_TEST_MAIN(TestMasterCatalogue)
 #include "tst_master_catalogue.moc"

@@ -1,11 +1,11 @@
 #include "app/catalogue/import_rules.h"
 #include "app/catalogue/master_rules.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
 using namespace app::catalogue;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 QStringList keysOf(const Json &object)
@@ -209,5 +209,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMasterRules)
+PLATTERA_TEST_GUILESS_MAIN(TestMasterRules)
 #include "tst_master_rules.moc"

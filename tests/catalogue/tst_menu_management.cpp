@@ -16,6 +16,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,7 +32,7 @@ using devserver::Reply;
 
 namespace {
 
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+using testing::kDemoStore;
 
 QByteArray jpeg()
 {
@@ -115,7 +116,7 @@ class TestMenuManagement : public QObject {
         file.write("png");
         file.close();
         dbtest::query("INSERT INTO products (id, brand_id, name, local_image_path) VALUES (?, ?, ?, ?)",
-                      {Json(id), Json(kStore.toStdString()), Json("x"), Json(picture.toStdString())});
+                      {Json(id), Json(kDemoStore.toStdString()), Json("x"), Json(picture.toStdString())});
         return picture;
     }
     qint64 localRows(const std::string &id)
@@ -137,7 +138,7 @@ private slots:
         _folder = std::make_unique<dbtest::DatabaseFolder>();
         _server->resetStore();
         testing::await(app::StorageService::clearAll());
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kDemoStore));
         _server->clearRequests();
         _server->clearScripts();
     }
@@ -168,7 +169,7 @@ private slots:
         const qsizetype folder = sent.body.indexOf("name=\"folder\"");
         const qsizetype file = sent.body.indexOf("name=\"file\"");
         QVERIFY(folder >= 0 && file > folder);
-        QVERIFY(sent.body.contains(kStore.toUtf8()));
+        QVERIFY(sent.body.contains(kDemoStore.toUtf8()));
 
         const Json product = findByName(posInit()["products"], "ชาเย็นพิเศษ");
         QVERIFY2(product.is_object(), "the saved item is missing from /pos/init");
@@ -204,7 +205,7 @@ private slots:
     void deletesGoLocallyOnlyAfterTheBackEndAccepted()
     {
         auto screen = loadedScreen();
-        const QString pictures = app::catalogue::productPicturesFolder(kStore);
+        const QString pictures = app::catalogue::productPicturesFolder(kDemoStore);
         QDir().mkpath(pictures);
         QTemporaryDir elsewhere;
         Json &products = _server->store()["products"];
@@ -410,5 +411,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMenuManagement)
+PLATTERA_TEST_MAIN(TestMenuManagement)
 #include "tst_menu_management.moc"

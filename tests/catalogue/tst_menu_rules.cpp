@@ -4,6 +4,7 @@
 #include "app/catalogue/product_form_rules.h"
 #include "app/catalogue/product_upload.h"
 #include "app/catalogue/topping_group_rules.h"
+#include "tests/support/test_main.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -331,5 +332,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMenuRules)
+PLATTERA_TEST_GUILESS_MAIN(TestMenuRules)
 #include "tst_menu_rules.moc"

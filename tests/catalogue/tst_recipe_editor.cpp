@@ -8,6 +8,7 @@
 #include "devserver/dev_server.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,7 +21,7 @@ using app::catalogue::RecipeLineDialog;
 using devserver::Reply;
 
 namespace {
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+using testing::kDemoStore;
 const QString kLatte = QStringLiteral("d677b3a2-de46-5516-ae55-5e1d9844a3fc");
 
 Json line(const char *ingredient, double base)
@@ -66,7 +67,7 @@ private slots:
     {
         _server->resetStore();
         testing::await(app::StorageService::clearAll());
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kDemoStore));
         _server->clearRequests();
         _server->clearScripts();
     }
@@ -134,7 +135,7 @@ private slots:
         // Fill the store's kitchen with 100 ingredients ahead of cocoa.
         ProductRecipeScreen first(kLatte, QStringLiteral("อเมริกาโน่"), QString());
         waitLoaded(first);
-        Json &kitchen = _server->store()["inventory"][kStore.toStdString()]["ingredients"];
+        Json &kitchen = _server->store()["inventory"][kDemoStore.toStdString()]["ingredients"];
         for (int i = 0; i < 100; ++i)
             kitchen.push_back(Json{{"id", "i-fill-" + std::to_string(i)}, {"name", "วัตถุดิบเติม " + std::to_string(i)},
                                    {"base_unit_id", "u-g"}, {"on_hand", 0}, {"units", Json::array()}});
@@ -163,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRecipeEditor)
+PLATTERA_TEST_MAIN(TestRecipeEditor)
 #include "tst_recipe_editor.moc"

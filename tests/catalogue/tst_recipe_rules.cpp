@@ -1,4 +1,5 @@
 #include "app/catalogue/recipe_rules.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -126,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecipeRules)
+PLATTERA_TEST_GUILESS_MAIN(TestRecipeRules)
 #include "tst_recipe_rules.moc"

@@ -1,4 +1,5 @@
 #include "app/core/currency_helper.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -69,5 +70,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCurrencyHelper)
+PLATTERA_TEST_MAIN(TestCurrencyHelper)
 #include "tst_currency_helper.moc"

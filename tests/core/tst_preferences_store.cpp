@@ -1,4 +1,5 @@
 #include "app/core/preferences_store.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -52,5 +53,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPreferencesStore)
+PLATTERA_TEST_GUILESS_MAIN(TestPreferencesStore)
 #include "tst_preferences_store.moc"

@@ -2,6 +2,7 @@
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSaveOrShareFile)
+PLATTERA_TEST_MAIN(TestSaveOrShareFile)
 #include "tst_save_or_share_file.moc"

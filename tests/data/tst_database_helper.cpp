@@ -2,6 +2,7 @@
 #include "app/data/sqlite_worker.h"
 #include "tests/data/db_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -297,5 +298,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabaseHelper)
+PLATTERA_TEST_GUILESS_MAIN(TestDatabaseHelper)
 #include "tst_database_helper.moc"

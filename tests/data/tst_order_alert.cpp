@@ -7,6 +7,7 @@
 #include "app/data/thai_voice.h"
 #include "app/kit/theme/material_icons.h"
 #include "tests/data/fake_alert_devices.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -280,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderAlert)
+PLATTERA_TEST_MAIN(TestOrderAlert)
 #include "tst_order_alert.moc"

@@ -2,6 +2,7 @@
 #include "app/data/payment_repository.h"
 #include "tests/data/db_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -140,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPaymentRepository)
+PLATTERA_TEST_GUILESS_MAIN(TestPaymentRepository)
 #include "tst_payment_repository.moc"

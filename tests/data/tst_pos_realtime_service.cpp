@@ -1,14 +1,14 @@
 #include "app/core/manual_scheduler.h"
 #include "app/data/pos_realtime_service.h"
 #include "devserver/realtime_server.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
 using app::ManualScheduler;
 using app::PosRealtimeService;
 using devserver::RealtimeServer;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -302,5 +302,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPosRealtimeService)
+PLATTERA_TEST_MAIN(TestPosRealtimeService)
 #include "tst_pos_realtime_service.moc"

@@ -1,6 +1,7 @@
 #include "app/data/database_helper.h"
 #include "tests/data/db_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -137,5 +138,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrinterSettings)
+PLATTERA_TEST_GUILESS_MAIN(TestPrinterSettings)
 #include "tst_printer_settings.moc"

@@ -9,6 +9,7 @@
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -18,7 +19,7 @@ using app::PreferencesStore;
 
 namespace {
 
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca"); // the demo store
+using testing::kDemoStore;
 const char *kDeviceToken = "device-token-secret-1234";
 
 engine::MethodChannel channel(const char *name)
@@ -110,7 +111,7 @@ private slots:
         _devices = std::make_unique<testing::FakeAlertDevices>();
         _server = testing::startDevServer();
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kDemoStore));
 
         channel(plugins::channels::kFirebaseCore)
             .setMethodCallHandler([this](const engine::MethodCall &call) -> QCoro::Task<Json> {
@@ -253,8 +254,8 @@ private slots:
         QFETCH(QString, bannerBody);
         QFETCH(QString, spoken);
         _handOffThrows = handOffThrows;
-        PreferencesStore::instance().setString(NotificationSettings::startupBrandIdKey, kStore);
-        PreferencesStore::instance().setString(NotificationSettings::soundPathKey + kStore, _dir.filePath("a.mp3"));
+        PreferencesStore::instance().setString(NotificationSettings::startupBrandIdKey, kDemoStore);
+        PreferencesStore::instance().setString(NotificationSettings::soundPathKey + kDemoStore, _dir.filePath("a.mp3"));
         QFile sound(_dir.filePath("a.mp3"));
         QVERIFY(sound.open(QIODevice::WriteOnly));
 
@@ -289,5 +290,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPushMessages)
+PLATTERA_TEST_MAIN(TestPushMessages)
 #include "tst_push_messages.moc"

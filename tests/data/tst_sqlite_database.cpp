@@ -2,6 +2,7 @@
 #include "app/data/sql_exception.h"
 #include "tests/data/db_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -95,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSqliteDatabase)
+PLATTERA_TEST_GUILESS_MAIN(TestSqliteDatabase)
 #include "tst_sqlite_database.moc"

@@ -10,6 +10,8 @@
 #include "tests/data/db_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -17,14 +19,12 @@ using app::DatabaseHelper;
 using app::SyncManager;
 using namespace dbtest;
 
-Q_DECLARE_METATYPE(Json)
-
 namespace {
 
-const std::string kStore = "051f56b0-cb81-5a02-97dc-544917d7faca"; // the demo owner's store
+using testing::kDemoStoreId;
 
 // A walk-in sale of the signed-in store, queued as the payment store queues it.
-void queueSale(const std::string &orderId, const std::string &store = kStore)
+void queueSale(const std::string &orderId, const std::string &store = kDemoStoreId)
 {
     Sale sale = makeSale(orderId, 2);
     sale.order["brand_id"] = store;
@@ -123,7 +123,7 @@ private slots:
         app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
         _server = testing::startDevServer();
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kStore)));
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kDemoStoreId)));
     }
 
     void init()
@@ -247,10 +247,10 @@ private slots:
         // A table cancellation names three orders; two of them exist here.
         query("INSERT INTO orders (id, brand_id, status) VALUES ('t1', ?1, 'pending'), ('t3', ?1, 'pending'), "
               "('kept', ?1, 'pending')",
-              {Json(kStore)});
+              {Json(kDemoStoreId)});
         query("INSERT INTO order_items (id, order_id) VALUES ('i1', 't1'), ('i3', 't3'), ('i9', 'kept')");
         queueRow(Json{{"action", "cancel_order"}, {"orderId", "t1"}, {"orderIds", {"t1", "t2", "t3"}},
-                      {"brandId", kStore}, {"cancelledBy", "u"}, {"cancelledAt", "2024-05-01T10:00:00Z"}});
+                      {"brandId", kDemoStoreId}, {"cancelledBy", "u"}, {"cancelledAt", "2024-05-01T10:00:00Z"}});
 
         QCOMPARE(runWorker(), QString());
         QVERIFY(queuedIds().empty());
@@ -262,7 +262,7 @@ private slots:
 
     void missingToppingGroupsAreNamedInTheUploadOnly()
     {
-        Json payload{{"newOrderData", Json{{"id", "o1"}, {"brand_id", kStore}, {"status", "paid"}}},
+        Json payload{{"newOrderData", Json{{"id", "o1"}, {"brand_id", kDemoStoreId}, {"status", "paid"}}},
                      {"itemsToSave", Json::array({Json{{"order_id", "o1"},
                                                        {"toppings_snapshot", Json::array({Json{{"name", "a"}},
                                                                                           Json{{"name", "b"}, {"group_name", nullptr}},
@@ -364,19 +364,19 @@ private slots:
             Json payload;
             int status;
         };
-        Json noStore = salePayload("no-store", kStore);
+        Json noStore = salePayload("no-store", kDemoStoreId);
         noStore["newOrderData"].erase("brand_id");
         noStore["paiOrderData"]["brand_id"] = nullptr;
         noStore["syncPayload"]["brandId"] = "";
-        Json mixed = salePayload("mixed", kStore);
+        Json mixed = salePayload("mixed", kDemoStoreId);
         mixed["newOrderData"]["brand_id"] = storeB;
         mixed["paiOrderData"]["brand_id"] = storeB;
-        Json mixedTop = salePayload("mixed-top", kStore);
+        Json mixedTop = salePayload("mixed-top", kDemoStoreId);
         mixedTop["brandId"] = storeB;
-        Json mixedLine = salePayload("mixed-line", kStore);
+        Json mixedLine = salePayload("mixed-line", kDemoStoreId);
         mixedLine["itemsToSave"][0]["brand_id"] = storeB;
         Json otherStore = salePayload("other", storeB);
-        Json numberStore = salePayload("number-store", kStore);
+        Json numberStore = salePayload("number-store", kDemoStoreId);
         numberStore["paiOrderData"]["brand_id"] = 42;
         const std::vector<Case> cases{{"no store", noStore, 400},
                                       {"order and payment of another store", mixed, 403},
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(synced().is_null() || synced().empty());
 
         // The same order id from two stores is two sales; twice from one store is one.
-        const Json saleA = salePayload("shared-order", kStore);
+        const Json saleA = salePayload("shared-order", kDemoStoreId);
         const Json saleB = salePayload("shared-order", storeB);
         for (int round = 0; round < 2; ++round) {
             const auto [statusA, replyA] = postSync(base, tokenA, saleA);
@@ -406,10 +406,10 @@ private slots:
             QCOMPARE(replyB["data"]["duplicate"], round == 1);
         }
         QCOMPARE(synced().size(), std::size_t(2));
-        QCOMPARE(synced()[0]["newOrderData"]["brand_id"], kStore);
+        QCOMPARE(synced()[0]["newOrderData"]["brand_id"], kDemoStoreId);
         QCOMPARE(synced()[1]["newOrderData"]["brand_id"], storeB);
         _server->resetStore();
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kStore)));
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kDemoStoreId)));
     }
 
     // The refresh is refused and the saved login meets a passing fault: the terminal stays signed in and
@@ -447,14 +447,14 @@ private slots:
 
         QCOMPARE(runWorker(), QStringLiteral("Sync failed for 1 item(s)"));
         QCOMPARE(testing::await(app::StorageService::getStartupSessionState()).signedIn, !signedOut);
-        QCOMPARE(testing::await(app::StorageService::getBrandId()), signedOut ? QString() : QString::fromStdString(kStore));
+        QCOMPARE(testing::await(app::StorageService::getBrandId()), signedOut ? QString() : QString::fromStdString(kDemoStoreId));
 
         _server->clearScripts();
         QCOMPARE(runWorker(), QString());
         QCOMPARE(queuedIds().size(), std::size_t(signedOut ? 1 : 0));
         QCOMPARE(synced().is_array() ? synced().size() : 0, std::size_t(signedOut ? 0 : 1));
         if (signedOut) // signed in again by hand, for the tests that follow
-            testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kStore)));
+            testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kDemoStoreId)));
     }
 
     void autoSyncRunsAtStartOnTicksAndWhenTheNetworkReturns()
@@ -510,5 +510,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSyncManager)
+PLATTERA_TEST_MAIN(TestSyncManager)
 #include "tst_sync_manager.moc"

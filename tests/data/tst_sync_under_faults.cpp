@@ -7,6 +7,7 @@
 #include "tests/data/fault_proxy.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -21,19 +22,19 @@ using namespace dbtest;
 
 namespace {
 
-const std::string kStore = "051f56b0-cb81-5a02-97dc-544917d7faca"; // the demo owner's store
+using testing::kDemoStoreId;
 
-void queueSale(const std::string &orderId)
+void queueDemoSale(const std::string &orderId)
 {
     Sale sale = makeSale(orderId, 2);
-    sale.order["brand_id"] = kStore;
-    sale.payment["brand_id"] = kStore;
-    sale.sync["brandId"] = kStore;
+    sale.order["brand_id"] = kDemoStoreId;
+    sale.payment["brand_id"] = kDemoStoreId;
+    sale.sync["brandId"] = kDemoStoreId;
     app::PaymentRepository repository(DatabaseHelper::instance());
     testing::await(repository.savePaymentToLocal(sale.items, sale.order, sale.payment, sale.sync));
 }
 
-bool runWorker()
+bool workerRunSucceeded()
 {
     SyncManager manager(DatabaseHelper::instance());
     try {
@@ -74,7 +75,7 @@ private slots:
         QVERIFY(proxy.listen());
         qputenv("PLATTERA_API_BASE_URL", proxy.baseUrl().toString().toUtf8());
         faultsOn = false;
-        testing::await(testing::signInDemoOwner(proxy.baseUrl(), QString::fromStdString(kStore)));
+        testing::await(testing::signInDemoOwner(proxy.baseUrl(), QString::fromStdString(kDemoStoreId)));
         testing::await(
             StorageService::saveCredentials(QStringLiteral("owner@plattera.test"), QStringLiteral("plattera1234")));
         faultsOn = true;
@@ -84,7 +85,7 @@ private slots:
         for (int round = 0; round < 40; ++round) {
             for (int i = std::uniform_int_distribution<int>(0, 3)(random); i > 0; --i) {
                 sold.push_back("sale-" + std::to_string(sold.size()));
-                queueSale(sold.back());
+                queueDemoSale(sold.back());
             }
             // Token churn: the back end drops the access tokens, sometimes the refresh tokens too, and
             // sometimes the terminal's clock says the token is about to expire.
@@ -96,7 +97,7 @@ private slots:
                 auth["refresh_tokens"] = Json::object();
             if (churn == 9)
                 StorageService::setClock([] { return QDateTime::currentMSecsSinceEpoch() + 3600 * 1000; });
-            failedRuns += runWorker() ? 0 : 1;
+            failedRuns += workerRunSucceeded() ? 0 : 1;
             StorageService::setClock({});
             QVERIFY2(testing::await(StorageService::getStartupSessionState()).signedIn, "signed out during the faults");
         }
@@ -104,9 +105,9 @@ private slots:
         // The back end recovers: the queue drains within a few runs.
         faultsOn = false;
         for (int run = 0; run < 3 && count("sync_queue") > 0; ++run)
-            runWorker();
+            workerRunSucceeded();
         QCOMPARE(count("sync_queue"), 0);
-        QCOMPARE(testing::await(StorageService::getBrandId()), QString::fromStdString(kStore));
+        QCOMPARE(testing::await(StorageService::getBrandId()), QString::fromStdString(kDemoStoreId));
 
         std::map<std::string, int> arrived;
         for (const Json &sale : server->store()["synced"]["sales"])
@@ -123,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSyncUnderFaults)
+PLATTERA_TEST_MAIN(TestSyncUnderFaults)
 #include "tst_sync_under_faults.moc"

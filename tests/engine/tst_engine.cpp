@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -83,5 +84,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEngine)
+PLATTERA_TEST_MAIN(TestEngine)
 #include "tst_engine.moc"

@@ -1,6 +1,7 @@
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QCoroTimer>
 #include <QtTest>
@@ -81,5 +82,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMethodChannel)
+PLATTERA_TEST_GUILESS_MAIN(TestMethodChannel)
 #include "tst_method_channel.moc"

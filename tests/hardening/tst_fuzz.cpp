@@ -13,6 +13,7 @@
 #include "engine/json_decode.h"
 #include "tests/printing/print_test_env.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -527,5 +528,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFuzz)
+PLATTERA_TEST_MAIN(TestFuzz)
 #include "tst_fuzz.moc"

@@ -9,6 +9,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QWebSocket>
 #include <QtTest>
@@ -213,5 +214,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostileInput)
+PLATTERA_TEST_MAIN(TestHostileInput)
 #include "tst_hostile_input.moc"

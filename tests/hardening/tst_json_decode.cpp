@@ -1,4 +1,5 @@
 #include "engine/json_decode.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -115,5 +116,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJsonDecode)
+PLATTERA_TEST_GUILESS_MAIN(TestJsonDecode)
 #include "tst_json_decode.moc"

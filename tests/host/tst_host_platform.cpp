@@ -1,4 +1,5 @@
 #include "host/platform.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -44,5 +45,5 @@ private slots:
 };
 
 
-QTEST_GUILESS_MAIN(TestHostPlatform)
+PLATTERA_TEST_GUILESS_MAIN(TestHostPlatform)
 #include "tst_host_platform.moc"

@@ -1,4 +1,6 @@
 // Runs the real host program against a probe app module, as a user's shell would start it.
+#include "tests/support/test_main.h"
+
 #include <QtTest>
 
 class TestHostProcess : public QObject {
@@ -135,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostProcess)
+PLATTERA_TEST_GUILESS_MAIN(TestHostProcess)
 #include "tst_host_process.moc"

@@ -5,6 +5,7 @@
 #include "app/session/storage_service.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -13,7 +14,7 @@ using devserver::Reply;
 
 namespace {
 
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
+using testing::kDemoStore;
 
 template <typename T>
 QString failureOf(QCoro::Task<T> &&task)
@@ -50,7 +51,7 @@ private slots:
     void init()
     {
         testing::await(app::StorageService::clearAll());
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kDemoStore));
         _server->clearRequests();
         _server->clearScripts();
     }
@@ -142,5 +143,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIngredientApi)
+PLATTERA_TEST_MAIN(TestIngredientApi)
 #include "tst_ingredient_api.moc"

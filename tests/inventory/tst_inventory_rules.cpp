@@ -3,6 +3,8 @@
 #include "app/inventory/stock_api.h"
 #include "app/inventory/stock_draft_store.h"
 #include "app/inventory/stock_rules.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -10,8 +12,6 @@
 
 using namespace app::ingredients;
 namespace stock = app::stock;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -256,5 +256,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInventoryRules)
+PLATTERA_TEST_GUILESS_MAIN(TestInventoryRules)
 #include "tst_inventory_rules.moc"

@@ -21,6 +21,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +33,7 @@ using namespace dbtest;
 
 namespace {
 
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca"); // the demo owner's store
+using testing::kDemoStore;
 const std::string kLatte = "3febba66-77d8-54e7-97d2-7cd8f9634707";               // demo stock 18
 
 void tapAt(QWidget *widget)
@@ -96,11 +97,11 @@ private slots:
         _folder = std::make_unique<DatabaseFolder>();
         testing::await(app::DatabaseHelper::instance().database());
         query("INSERT INTO products (id, brand_id, barcode, sku, name) VALUES (?, ?, '8850000000002', 'SKU-002', 'ลาเต้')",
-              {Json(kLatte), Json(kStore.toStdString())});
+              {Json(kLatte), Json(kDemoStore.toStdString())});
         _server->resetStore();
         // A fresh demo store has forgotten the tokens it gave out.
         testing::await(app::StorageService::clearAll());
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kDemoStore));
         _server->clearRequests();
         _server->clearScripts();
         _root = std::make_unique<app::PlatteraApp>();
@@ -287,5 +288,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestInventoryScreens)
+PLATTERA_TEST_MAIN(TestInventoryScreens)
 #include "tst_inventory_screens.moc"

@@ -2,6 +2,7 @@
 #include "app/inventory/stock_draft_store.h"
 #include "tests/data/db_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -155,5 +156,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStockDrafts)
+PLATTERA_TEST_GUILESS_MAIN(TestStockDrafts)
 #include "tst_stock_drafts.moc"

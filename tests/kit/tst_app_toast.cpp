@@ -3,6 +3,7 @@
 #include "app/kit/toast_card.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/material_icons.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -218,5 +219,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppToast)
+PLATTERA_TEST_MAIN(TestAppToast)
 #include "tst_app_toast.moc"

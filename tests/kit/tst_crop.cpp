@@ -2,6 +2,7 @@
 #include "app/kit/crop/crop_transform.h"
 #include "app/kit/crop/image_cropper_helper.h"
 #include "app/kit/crop/multipart_form.h"
+#include "tests/support/test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -164,5 +165,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCrop)
+PLATTERA_TEST_MAIN(TestCrop)
 #include "tst_crop.moc"

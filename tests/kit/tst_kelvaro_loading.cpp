@@ -1,5 +1,6 @@
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/line_label.h"
+#include "tests/support/test_main.h"
 
 #include <QImage>
 #include <QLabel>
@@ -140,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKelvaroLoading)
+PLATTERA_TEST_MAIN(TestKelvaroLoading)
 #include "tst_kelvaro_loading.moc"

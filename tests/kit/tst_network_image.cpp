@@ -1,6 +1,7 @@
 #include "app/kit/cors_safe_network_image.h"
 #include "app/core/cors_proxy.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -83,5 +84,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNetworkImage)
+PLATTERA_TEST_MAIN(TestNetworkImage)
 #include "tst_network_image.moc"

@@ -8,6 +8,7 @@
 #include "app/kit/responsive_page_shell.h"
 #include "app/kit/navigator.h"
 #include "app/kit/theme/material_icons.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -185,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPageFrames)
+PLATTERA_TEST_MAIN(TestPageFrames)
 #include "tst_page_frames.moc"

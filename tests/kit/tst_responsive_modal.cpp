@@ -1,6 +1,7 @@
 #include "app/kit/app_overlay.h"
 #include "app/kit/responsive_modal.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -141,5 +142,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestResponsiveModal)
+PLATTERA_TEST_MAIN(TestResponsiveModal)
 #include "tst_responsive_modal.moc"

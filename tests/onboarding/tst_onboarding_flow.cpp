@@ -4,6 +4,7 @@
 #include "app/onboarding/onboarding_wizard_screen.h"
 #include "app/session/api_service.h"
 #include "tests/shell/login_test_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -249,5 +250,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOnboardingFlow)
+PLATTERA_TEST_MAIN(TestOnboardingFlow)
 #include "tst_onboarding_flow.moc"

@@ -1,4 +1,5 @@
 #include "app/onboarding/onboarding_catalogue.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -298,5 +299,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOnboardingRules)
+PLATTERA_TEST_GUILESS_MAIN(TestOnboardingRules)
 #include "tst_onboarding_rules.moc"

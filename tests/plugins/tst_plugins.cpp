@@ -5,6 +5,7 @@
 #include "plugins/secure_storage/secure_storage_plugin.h"
 #include "plugins/url_launcher/url_launcher_plugin.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -88,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPlugins)
+PLATTERA_TEST_MAIN(TestPlugins)
 #include "tst_plugins.moc"

@@ -1,13 +1,13 @@
 #include "app/core/preferences_store.h"
 #include "app/store/brand_settings.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 using app::BrandSettings;
 using app::PreferencesStore;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 const QString kBrand = QStringLiteral("b-1");
@@ -120,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBrandSettings)
+PLATTERA_TEST_GUILESS_MAIN(TestBrandSettings)
 #include "tst_brand_settings.moc"

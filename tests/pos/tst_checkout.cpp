@@ -11,7 +11,9 @@
 #include "devserver/routes_pos.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/pos/pos_state_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -24,16 +26,10 @@ using namespace dbtest;
 
 namespace {
 
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
-const char *const kAmericano = "d677b3a2-de46-5516-ae55-5e1d9844a3fc";
+using posfixture::kAmericano;
+using posfixture::kStore;
 
-QStringList keysOf(const Json &record)
-{
-    QStringList keys;
-    for (auto it = record.begin(); it != record.end(); ++it)
-        keys << QString::fromStdString(it.key());
-    return keys;
-}
+using posfixture::keysOf;
 
 QStringList words(const char *list)
 {
@@ -401,5 +397,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCheckout)
+PLATTERA_TEST_MAIN(TestCheckout)
 #include "tst_checkout.moc"

@@ -5,6 +5,7 @@
 #include "app/session/api_service.h"
 #include "engine/json_decode.h"
 #include "tests/pos/pos_state_fixture.h"
+#include "tests/support/test_main.h"
 
 using namespace posfixture;
 using app::pos::PosScreenState;
@@ -297,5 +298,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderCancellation)
+PLATTERA_TEST_MAIN(TestOrderCancellation)
 #include "tst_order_cancellation.moc"

@@ -1,10 +1,10 @@
 #include "app/pos/pos_pricing.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
 using namespace app::pos;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -214,5 +214,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPosPricing)
+PLATTERA_TEST_GUILESS_MAIN(TestPosPricing)
 #include "tst_pos_pricing.moc"

@@ -1,12 +1,12 @@
 #include "app/pos/cart_item.h"
 #include "app/pos/product_options.h"
 #include "app/pos/server_order.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
 using namespace app::pos;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -274,5 +274,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPosRecords)
+PLATTERA_TEST_GUILESS_MAIN(TestPosRecords)
 #include "tst_pos_records.moc"

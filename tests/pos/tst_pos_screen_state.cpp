@@ -7,9 +7,11 @@
 #include "app/session/http_request.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/pos/pos_state_fixture.h"
 #include "tests/support/test_support.h"
 #include "devserver/realtime_server.h"
 #include "devserver/routes_pos.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,13 +23,13 @@ using namespace dbtest;
 
 namespace {
 
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca"); // the demo owner's store
-const char *const kAmericano = "d677b3a2-de46-5516-ae55-5e1d9844a3fc";
-const char *const kLatte = "3febba66-77d8-54e7-97d2-7cd8f9634707";
+using posfixture::kAmericano;
+using posfixture::kStore;
+using posfixture::kLatte;
 const char *const kTableThree = "68567836-9f9c-5c84-b52b-24ab27841a10";
 
 // Dialog answers scripted by the test; no widget involved.
-class ScriptedView : public app::pos::PosScreenView {
+class ScriptedDialogView : public app::pos::PosScreenView {
 public:
     std::optional<QString> optionsAnswer;
     std::optional<QString> sizeAnswer;
@@ -50,7 +52,7 @@ public:
     QCoro::Task<std::optional<bool>> askKeepTableOnSwitch(Json) override { co_return std::optional<bool>(keepTableAnswer); }
 };
 
-const Json *productById(const Json &products, const std::string &id)
+const Json *findProductById(const Json &products, const std::string &id)
 {
     for (const Json &product : products) {
         if (product.value("id", std::string()) == id)
@@ -70,7 +72,7 @@ class TestPosScreenState : public QObject {
     pos_test::RecordingAutoPrintQueue _queue;
 
     // A screen state started against the devserver, once its start-up has run.
-    std::unique_ptr<PosScreenState> startedState(ScriptedView *view = nullptr)
+    std::unique_ptr<PosScreenState> startedState(ScriptedDialogView *view = nullptr)
     {
         auto state = std::make_unique<PosScreenState>(kStore);
         state->setView(view);
@@ -137,7 +139,7 @@ private slots:
         QVERIFY(state->_products.size() >= 15);
         QCOMPARE(state->_categories[0]["id"], Json("ALL"));
         QCOMPARE(state->_categories.size(), std::size_t(5));
-        const Json *americano = productById(state->_products, kAmericano);
+        const Json *americano = findProductById(state->_products, kAmericano);
         QVERIFY(americano);
         QVERIFY((*americano)["options"].is_array()); // decoded from the stored text
         QCOMPARE((*americano)["is_available"], Json(1));
@@ -146,7 +148,7 @@ private slots:
 
         testing::await(state->_fetchPosData());
         QCOMPARE(int(state->_unpaidOrders.size()), 1);
-        QCOMPARE((*productById(state->_products, kAmericano))["is_available"], Json(true));
+        QCOMPARE((*findProductById(state->_products, kAmericano))["is_available"], Json(true));
     }
 
     void pollingAnnouncesEachNewOrderOnce()
@@ -160,7 +162,7 @@ private slots:
             order["id"] = id;
             stored.push_back(order);
         }
-        ScriptedView view;
+        ScriptedDialogView view;
         auto state = startedState(&view);
         QCOMPARE(int(state->_knownOrderIds.size()), 3);
         QVERIFY(_queue.tickets().isEmpty());
@@ -315,20 +317,20 @@ private slots:
         testing::await(state->_fetchPosData());
         QCOMPARE(query("SELECT * FROM discount_products").size(), std::size_t(2));
         testing::await(state->_loadCachedPosData());
-        const Json *americano = productById(state->_products, kAmericano);
+        const Json *americano = findProductById(state->_products, kAmericano);
         QCOMPARE(state->_calculatePrice(*americano, QStringLiteral("normal")).final, 45.0);
-        QCOMPARE(state->_calculatePrice(*productById(state->_products, kLatte), QStringLiteral("normal")).final, 45.0);
+        QCOMPARE(state->_calculatePrice(*findProductById(state->_products, kLatte), QStringLiteral("normal")).final, 45.0);
     }
 
     void picturesAreCachedInsideTheStoreFolder()
     {
         auto state = startedState();
         const QString folder = state->productImagesDirectory();
-        const Json *americano = productById(state->_products, kAmericano);
-        QTRY_VERIFY_WITH_TIMEOUT(!productById(state->_products, kAmericano)->value("local_image_path", Json()).is_null(),
+        const Json *americano = findProductById(state->_products, kAmericano);
+        QTRY_VERIFY_WITH_TIMEOUT(!findProductById(state->_products, kAmericano)->value("local_image_path", Json()).is_null(),
                                  15000);
         const QString path =
-            QString::fromStdString((*productById(state->_products, kAmericano))["local_image_path"].get<std::string>());
+            QString::fromStdString((*findProductById(state->_products, kAmericano))["local_image_path"].get<std::string>());
         QCOMPARE(QFileInfo(path).absolutePath(), folder);
         QVERIFY(QFileInfo(path).size() > 0);
         Q_UNUSED(americano);
@@ -356,9 +358,9 @@ private slots:
 
     void cartAddsMergeAndTotal()
     {
-        ScriptedView view;
+        ScriptedDialogView view;
         auto state = startedState(&view);
-        const Json americano = *productById(state->_products, kAmericano);
+        const Json americano = *findProductById(state->_products, kAmericano);
 
         view.optionsAnswer = QStringLiteral("ระดับความหวาน: หวานน้อย | ร้อน/เย็น: เย็น");
         view.sizeAnswer = QStringLiteral("special");
@@ -446,5 +448,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPosScreenState)
+PLATTERA_TEST_MAIN(TestPosScreenState)
 #include "tst_pos_screen_state.moc"

@@ -20,6 +20,7 @@
 #include "app/session/storage_service.h"
 #include "tests/data/db_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +38,7 @@ QString money(double value)
     return app::CurrencyHelper::format(value);
 }
 
-Json product(int id, double price)
+Json gridProduct(int id, double price)
 {
     return Json{{"id", std::to_string(id)}, {"name", "สินค้า " + std::to_string(id)}, {"price", price},
                 {"category_id", "c1"}};
@@ -183,7 +184,7 @@ private slots:
         auto *grid = placed(new ProductGrid);
         ProductGridInputs inputs;
         for (int i = 0; i < 40; ++i)
-            inputs.productItems.push_back(product(i, 45));
+            inputs.productItems.push_back(gridProduct(i, 45));
         inputs.productSize = size;
         inputs.calculatePrice = [](const Json &, const QString &) { return Json{{"final", 45}, {"discount", 0}}; };
         inputs.formatCurrency = money;
@@ -203,7 +204,7 @@ private slots:
         openWindow(1280);
         auto *grid = placed(new ProductGrid);
         ProductGridInputs inputs;
-        inputs.productItems.push_back(product(1, 45));
+        inputs.productItems.push_back(gridProduct(1, 45));
         inputs.showImages = false;
         grid->setInputs(inputs);
         QVERIFY(qAbs(grid->view()->cellWidth() / grid->view()->cellHeight() - 1.75) < 0.001);
@@ -237,7 +238,7 @@ private slots:
         grid->view()->setClock([&now] { return now; });
         int tapped = 0;
         ProductGridInputs inputs;
-        inputs.productItems.push_back(product(1, 45));
+        inputs.productItems.push_back(gridProduct(1, 45));
         inputs.onProductTap = [&](const Json &) { ++tapped; };
         grid->setInputs(inputs);
         QApplication::processEvents();
@@ -691,5 +692,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestPosWidgets)
+PLATTERA_TEST_MAIN(TestPosWidgets)
 #include "tst_pos_widgets.moc"

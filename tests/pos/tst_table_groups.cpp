@@ -1,11 +1,11 @@
 #include "app/pos/table_groups.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QRegularExpression>
 #include <QtTest>
 
 using namespace app::pos;
-
-Q_DECLARE_METATYPE(Json)
 
 class TestTableGroups : public QObject {
     Q_OBJECT
@@ -130,5 +130,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTableGroups)
+PLATTERA_TEST_GUILESS_MAIN(TestTableGroups)
 #include "tst_table_groups.moc"

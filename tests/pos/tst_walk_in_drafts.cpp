@@ -1,6 +1,7 @@
 // The walk-in cart's local draft and the held bills, on a temporary database.
 #include "app/pos/walk_in_drafts.h"
 #include "tests/pos/pos_state_fixture.h"
+#include "tests/support/test_main.h"
 
 using namespace posfixture;
 using app::pos::PosScreenState;
@@ -253,5 +254,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalkInDrafts)
+PLATTERA_TEST_MAIN(TestWalkInDrafts)
 #include "tst_walk_in_drafts.moc"

@@ -2,7 +2,10 @@
 
 // Printers for the tests: a loopback listener that takes raw jobs as a network printer does, a private
 // CUPS scheduler with raw socket queues pointing at such listeners, and a scripted spooler.
+#include "app/data/database_helper.h"
 #include "app/printing/windows_printer_service.h"
+#include "tests/data/db_test_support.h"
+#include "tests/support/test_support.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,6 +25,17 @@
 #include <memory>
 
 namespace printing_test {
+
+// The brand whose printer settings row the tests write.
+inline const QString kBrand = QStringLiteral("b1");
+
+// Writes kBrand's printer settings row with just these columns.
+inline void writeRow(const QString &columns, const QString &values)
+{
+    testing::await(app::DatabaseHelper::instance().ensurePrinterSettingsTable());
+    dbtest::query(("INSERT OR REPLACE INTO printer_settings (brand_id, " + columns + ") VALUES ('b1', " + values + ")")
+                      .toStdString());
+}
 
 // Listens on 127.0.0.1 and keeps every connection's bytes as one job once the peer closes.
 class LoopbackPrinter : public QObject {

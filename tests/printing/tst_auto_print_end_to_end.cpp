@@ -13,6 +13,7 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/printing/printer_doubles.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -24,7 +25,7 @@ using app::pos::PosScreenState;
 
 namespace {
 
-const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca"); // the demo owner's store
+using testing::kDemoStore;
 
 } // namespace
 
@@ -49,7 +50,7 @@ class TestAutoPrintEndToEnd : public QObject {
     // The push message the back end sends for a new order.
     static Json pushMessage(const Json &order)
     {
-        Json data = {{"type", "NEW_ORDER"}, {"brandId", kStore.toStdString()}, {"order_id", order["id"]}};
+        Json data = {{"type", "NEW_ORDER"}, {"brandId", kDemoStore.toStdString()}, {"order_id", order["id"]}};
         data["orderData"] = order.dump();
         return {{"data", data}};
     }
@@ -62,12 +63,12 @@ private slots:
         _server = testing::startDevServer();
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
         _folder = std::make_unique<dbtest::DatabaseFolder>();
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kDemoStore));
         _printer = std::make_unique<printing_test::LoopbackPrinter>();
         PrinterService::networkPort = _printer->port();
-        app::PreferencesStore::instance().setString(QStringLiteral("printer_ip_") + kStore, QStringLiteral("127.0.0.1"));
+        app::PreferencesStore::instance().setString(QStringLiteral("printer_ip_") + kDemoStore, QStringLiteral("127.0.0.1"));
         app::AutoPrintQueue::setCurrent(&AutoPrintService::instance());
-        AutoPrintService::instance().start(kStore);
+        AutoPrintService::instance().start(kDemoStore);
     }
     void cleanupTestCase()
     {
@@ -82,7 +83,7 @@ private slots:
         QVERIFY(realtime.listen());
         devserver::attachRealtime(*_server, &realtime);
         qputenv("PLATTERA_REALTIME_HOST", realtime.url().toString().toUtf8());
-        auto state = std::make_unique<PosScreenState>(kStore);
+        auto state = std::make_unique<PosScreenState>(kDemoStore);
         state->start();
         QTRY_VERIFY_WITH_TIMEOUT(state->isInitialised(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(realtime.joinedTopics().size() >= 1, 10000);
@@ -94,7 +95,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_printer->jobs.size(), 1, 15000);
         QTest::qWait(1500);
         QCOMPARE(_printer->jobs.size(), 1);
-        QVERIFY(AutoPrintService::_isPrinted(kStore, QString::fromStdString(order["id"].get<std::string>())));
+        QVERIFY(AutoPrintService::_isPrinted(kDemoStore, QString::fromStdString(order["id"].get<std::string>())));
 
         state->dispose();
         state.reset();
@@ -116,5 +117,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAutoPrintEndToEnd)
+PLATTERA_TEST_MAIN(TestAutoPrintEndToEnd)
 #include "tst_auto_print_end_to_end.moc"

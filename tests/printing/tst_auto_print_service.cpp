@@ -6,6 +6,7 @@
 #include "app/printing/auto_print_service.h"
 #include "app/printing/print_result.h"
 #include "tests/printing/print_test_env.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -252,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAutoPrintService)
+PLATTERA_TEST_MAIN(TestAutoPrintService)
 #include "tst_auto_print_service.moc"

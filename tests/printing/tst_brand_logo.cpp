@@ -1,5 +1,6 @@
 // The store identity at the top of a receipt and the logo picture.
 #include "print_test_env.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -171,5 +172,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBrandLogo)
+PLATTERA_TEST_MAIN(TestBrandLogo)
 #include "tst_brand_logo.moc"

@@ -1,6 +1,7 @@
 // The printed picture and the ESC/POS job: page size, dithering, row limits, the byte structure of a
 // job read back into pictures, the paper size, and the QR code as a phone would scan it.
 #include "print_test_env.h"
+#include "tests/support/test_main.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -262,5 +263,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEscPosJob)
+PLATTERA_TEST_MAIN(TestEscPosJob)
 #include "tst_escpos_job.moc"

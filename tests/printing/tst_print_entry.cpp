@@ -11,6 +11,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
+#include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -24,15 +25,10 @@ using printing_test::ScriptedSpooler;
 
 namespace {
 
-const QString kBrand = QStringLiteral("b1");
+using printing_test::kBrand;
 const QString kBluetoothChannel = QString::fromLatin1(plugins::channels::kBluetoothPrinter);
 
-void writeRow(const QString &columns, const QString &values)
-{
-    testing::await(app::DatabaseHelper::instance().ensurePrinterSettingsTable());
-    dbtest::query(("INSERT OR REPLACE INTO printer_settings (brand_id, " + columns + ") VALUES ('b1', " + values + ")")
-                      .toStdString());
-}
+using printing_test::writeRow;
 
 Settings settings(std::optional<QString> network, std::optional<QString> spooler, std::optional<QString> mac)
 {
@@ -353,5 +349,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintEntry)
+PLATTERA_TEST_MAIN(TestPrintEntry)
 #include "tst_print_entry.moc"

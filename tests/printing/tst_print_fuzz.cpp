@@ -4,6 +4,7 @@
 // PLATTERA_PRINT_FUZZ_SEED make longer or other runs.
 #include "app/printing/printer_service.h"
 #include "tests/printing/print_test_env.h"
+#include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -130,5 +131,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintFuzz)
+PLATTERA_TEST_MAIN(TestPrintFuzz)
 #include "tst_print_fuzz.moc"

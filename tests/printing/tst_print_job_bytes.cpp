@@ -2,6 +2,7 @@
 // (speed), what it prints may not. The jobs cover text rows and centred text, elided left text, the logo
 // picture, the QR code, the tear mark, kitchen tickets and two-copy jobs on both paper widths.
 #include "print_test_env.h"
+#include "tests/support/test_main.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
@@ -73,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintJobBytes)
+PLATTERA_TEST_MAIN(TestPrintJobBytes)
 #include "tst_print_job_bytes.moc"

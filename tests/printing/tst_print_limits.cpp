@@ -6,6 +6,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
+#include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -15,7 +16,7 @@ using app::PrinterService;
 
 namespace {
 
-const QString kBrand = QStringLiteral("b1");
+using printing_test::kBrand;
 
 Json withItems(Json receipt, int count)
 {
@@ -155,5 +156,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintLimits)
+PLATTERA_TEST_MAIN(TestPrintLimits)
 #include "tst_print_limits.moc"

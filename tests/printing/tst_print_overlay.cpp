@@ -4,6 +4,7 @@
 #include "app/printing/print_busy_overlay.h"
 #include "app/printing/print_loading_overlay.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -157,5 +158,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintOverlay)
+PLATTERA_TEST_MAIN(TestPrintOverlay)
 #include "tst_print_overlay.moc"

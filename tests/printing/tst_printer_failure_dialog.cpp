@@ -11,6 +11,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
+#include "tests/support/test_main.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ using app::PrintResult;
 
 namespace {
 
-const QString kBrand = QStringLiteral("b1");
+using printing_test::kBrand;
 
 int openDialogs(QWidget &window)
 {
@@ -183,5 +184,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrinterFailureDialog)
+PLATTERA_TEST_MAIN(TestPrinterFailureDialog)
 #include "tst_printer_failure_dialog.moc"

@@ -1,5 +1,6 @@
 // The PromptPay payload of a printed payment request.
 #include "app/printing/printer_service.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -69,5 +70,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPromptPayPayload)
+PLATTERA_TEST_MAIN(TestPromptPayPayload)
 #include "tst_promptpay_payload.moc"

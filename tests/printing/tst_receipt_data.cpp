@@ -1,5 +1,6 @@
 // Reading receipt maps: alias keys, detection of the document kind, items and reconciled totals.
 #include "print_test_env.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -256,5 +257,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReceiptData)
+PLATTERA_TEST_MAIN(TestReceiptData)
 #include "tst_receipt_data.moc"

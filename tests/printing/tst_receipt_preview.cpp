@@ -3,6 +3,7 @@
 #include "app/printing/printer_service.h"
 #include "tests/data/db_test_support.h"
 #include "tests/printing/print_test_env.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -88,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReceiptPreview)
+PLATTERA_TEST_MAIN(TestReceiptPreview)
 #include "tst_receipt_preview.moc"

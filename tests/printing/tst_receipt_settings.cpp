@@ -12,6 +12,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -21,14 +22,9 @@ namespace rules = app::ReceiptSettingsRules;
 
 namespace {
 
-const QString kBrand = QStringLiteral("b1");
+using printing_test::kBrand;
 
-void writeRow(const QString &columns, const QString &values)
-{
-    testing::await(app::DatabaseHelper::instance().ensurePrinterSettingsTable());
-    dbtest::query(("INSERT OR REPLACE INTO printer_settings (brand_id, " + columns + ") VALUES ('b1', " + values + ")")
-                      .toStdString());
-}
+using printing_test::writeRow;
 
 QString toastText()
 {
@@ -194,5 +190,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReceiptSettings)
+PLATTERA_TEST_MAIN(TestReceiptSettings)
 #include "tst_receipt_settings.moc"

@@ -8,6 +8,7 @@
 #include "tests/printing/escpos_picture.h"
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -16,7 +17,7 @@ using app::PrinterService;
 
 namespace {
 
-const QString kBrand = QStringLiteral("b1");
+using printing_test::kBrand;
 const QString kLink = QStringLiteral("https://order.plattera.test/s/store-1?table=tok-1");
 
 // The system's timers, with every requested wait written down.
@@ -173,5 +174,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableQrPrint)
+PLATTERA_TEST_MAIN(TestTableQrPrint)
 #include "tst_table_qr_print.moc"

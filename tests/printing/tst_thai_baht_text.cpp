@@ -1,5 +1,6 @@
 // Amounts in Thai words, as the tax invoice prints them.
 #include "app/receipts/thai_baht_text_helper.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -50,5 +51,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestThaiBahtText)
+PLATTERA_TEST_GUILESS_MAIN(TestThaiBahtText)
 #include "tst_thai_baht_text.moc"

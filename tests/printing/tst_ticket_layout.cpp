@@ -1,5 +1,6 @@
 // The line lists of receipts, payment requests and kitchen tickets, checked as text.
 #include "print_test_env.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -366,5 +367,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTicketLayout)
+PLATTERA_TEST_MAIN(TestTicketLayout)
 #include "tst_ticket_layout.moc"

@@ -4,6 +4,7 @@
 #include "app/printing/windows_printer_service.h"
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -142,5 +143,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowsPrinterService)
+PLATTERA_TEST_MAIN(TestWindowsPrinterService)
 #include "tst_windows_printer_service.moc"

@@ -2,6 +2,7 @@
 #include "app/receipts/buyer_tax_info.h"
 #include "app/receipts/tax_invoice_buyer_dialog.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -116,5 +117,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaxInvoiceBuyer)
+PLATTERA_TEST_MAIN(TestTaxInvoiceBuyer)
 #include "tst_tax_invoice_buyer.moc"

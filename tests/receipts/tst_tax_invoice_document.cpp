@@ -1,6 +1,7 @@
 #include "app/core/preferences_store.h"
 #include "app/receipts/tax_invoice_document.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -236,5 +237,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTaxInvoiceDocument)
+PLATTERA_TEST_GUILESS_MAIN(TestTaxInvoiceDocument)
 #include "tst_tax_invoice_document.moc"

@@ -8,6 +8,7 @@
 #include "app/receipts/tax_invoice_page_painter.h"
 #include "tests/data/db_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,5 +180,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaxInvoiceExport)
+PLATTERA_TEST_MAIN(TestTaxInvoiceExport)
 #include "tst_tax_invoice_export.moc"

@@ -2,6 +2,7 @@
 #include "app/kit/responsive_modal.h"
 #include "app/kit/thai_date_range_picker_dialog.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -128,5 +129,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestThaiDateRange)
+PLATTERA_TEST_MAIN(TestThaiDateRange)
 #include "tst_thai_date_range.moc"

@@ -3,6 +3,7 @@
 #include "app/session/storage_service.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -224,5 +225,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiService)
+PLATTERA_TEST_GUILESS_MAIN(TestApiService)
 #include "tst_api_service.moc"

@@ -3,6 +3,7 @@
 #include "app/session/storage_service.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -112,5 +113,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBrandTutorialService)
+PLATTERA_TEST_GUILESS_MAIN(TestBrandTutorialService)
 #include "tst_brand_tutorial_service.moc"

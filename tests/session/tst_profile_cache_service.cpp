@@ -1,6 +1,7 @@
 #include "app/core/preferences_store.h"
 #include "app/session/profile_cache_service.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -196,5 +197,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProfileCacheService)
+PLATTERA_TEST_GUILESS_MAIN(TestProfileCacheService)
 #include "tst_profile_cache_service.moc"

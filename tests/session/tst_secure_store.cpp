@@ -3,6 +3,7 @@
 #include "app/session/storage_service.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QCoroTimer>
 #include <QtTest>
@@ -144,5 +145,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecureStore)
+PLATTERA_TEST_GUILESS_MAIN(TestSecureStore)
 #include "tst_secure_store.moc"

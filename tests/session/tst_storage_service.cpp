@@ -3,6 +3,7 @@
 #include "app/session/storage_service.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -378,5 +379,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStorageService)
+PLATTERA_TEST_GUILESS_MAIN(TestStorageService)
 #include "tst_storage_service.moc"

@@ -16,6 +16,16 @@ namespace testing {
 inline const QString kOwnerEmail = QStringLiteral("owner@plattera.test");
 inline const QString kDemoPassword = QStringLiteral("plattera1234");
 
+// The last child of that name that is visible within the page.
+template <typename T = QWidget> T *child(QWidget &page, const char *objectName)
+{
+    T *found = nullptr;
+    for (T *candidate : page.findChildren<T *>(QLatin1String(objectName)))
+        if (candidate->isVisibleTo(&page))
+            found = candidate;
+    return found;
+}
+
 // A devserver, fresh preferences, a signed-out terminal and background services that only record.
 class LoginFixture {
 public:

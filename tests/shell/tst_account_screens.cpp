@@ -7,6 +7,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -195,5 +196,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccountScreens)
+PLATTERA_TEST_MAIN(TestAccountScreens)
 #include "tst_account_screens.moc"

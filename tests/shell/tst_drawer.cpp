@@ -8,6 +8,7 @@
 #include "app/shell/drawer/sidebar_rules.h"
 #include "app/shell/drawer/sidebar_state.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -176,5 +177,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDrawer)
+PLATTERA_TEST_MAIN(TestDrawer)
 #include "tst_drawer.moc"

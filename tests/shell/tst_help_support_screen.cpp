@@ -2,6 +2,7 @@
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -137,5 +138,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHelpSupportScreen)
+PLATTERA_TEST_MAIN(TestHelpSupportScreen)
 #include "tst_help_support_screen.moc"

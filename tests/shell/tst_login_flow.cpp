@@ -2,6 +2,8 @@
 #include "app/session/profile_cache_service.h"
 #include "tests/shell/login_test_fixture.h"
 #include "tests/session/session_test_support.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QSignalSpy>
 
@@ -11,8 +13,6 @@ using app::PreferencesStore;
 using app::StorageService;
 using devserver::Reply;
 using testing::startedServices;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -316,5 +316,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginFlow)
+PLATTERA_TEST_MAIN(TestLoginFlow)
 #include "tst_login_flow.moc"

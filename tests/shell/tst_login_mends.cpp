@@ -1,6 +1,7 @@
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/login_requests.h"
 #include "tests/shell/login_test_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,14 +13,7 @@ using app::LoginPage;
 
 namespace {
 
-template <typename T = QWidget> T *child(QWidget &page, const char *objectName)
-{
-    T *found = nullptr;
-    for (T *candidate : page.findChildren<T *>(QLatin1String(objectName)))
-        if (candidate->isVisibleTo(&page))
-            found = candidate;
-    return found;
-}
+using testing::child;
 
 } // namespace
 
@@ -116,5 +110,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginMends)
+PLATTERA_TEST_MAIN(TestLoginMends)
 #include "tst_login_mends.moc"

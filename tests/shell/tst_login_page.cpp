@@ -6,6 +6,7 @@
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "tests/shell/login_test_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,14 +17,7 @@ using app::LoginPage;
 
 namespace {
 
-template <typename T = QWidget> T *child(QWidget &page, const char *objectName)
-{
-    T *found = nullptr;
-    for (T *candidate : page.findChildren<T *>(QLatin1String(objectName)))
-        if (candidate->isVisibleTo(&page))
-            found = candidate;
-    return found;
-}
+using testing::child;
 
 } // namespace
 
@@ -138,5 +132,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginPage)
+PLATTERA_TEST_MAIN(TestLoginPage)
 #include "tst_login_page.moc"

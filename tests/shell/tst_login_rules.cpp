@@ -2,6 +2,7 @@
 #include "app/shell/login/login_links.h"
 #include "app/shell/login/login_validation.h"
 #include "app/shell/login/sign_in_routing.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -219,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoginRules)
+PLATTERA_TEST_GUILESS_MAIN(TestLoginRules)
 #include "tst_login_rules.moc"

@@ -20,6 +20,7 @@
 #include "tests/shell/fake_secure_store.h"
 #include "tests/shell/recording_steps.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -223,5 +224,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartupGate)
+PLATTERA_TEST_MAIN(TestStartupGate)
 #include "tst_startup_gate.moc"

@@ -1,5 +1,6 @@
 #include "tests/shell/recording_steps.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -35,5 +36,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartupServices)
+PLATTERA_TEST_GUILESS_MAIN(TestStartupServices)
 #include "tst_startup_services.moc"

@@ -1,5 +1,6 @@
 #include "app/session/system_status_service.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -122,5 +123,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSystemStatus)
+PLATTERA_TEST_GUILESS_MAIN(TestSystemStatus)
 #include "tst_system_status.moc"

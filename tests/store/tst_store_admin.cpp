@@ -25,6 +25,7 @@
 #include "devserver/routes_auth.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -494,5 +495,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStoreAdmin)
+PLATTERA_TEST_MAIN(TestStoreAdmin)
 #include "tst_store_admin.moc"

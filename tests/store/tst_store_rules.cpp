@@ -6,6 +6,8 @@
 #include "app/store/staff_rules.h"
 #include "app/store/store_settings_rules.h"
 #include "app/store/table_rules.h"
+#include "tests/support/json_metatype.h"
+#include "tests/support/test_main.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,8 +16,6 @@
 using namespace app::store;
 using app::BrandSettings;
 using app::PreferencesStore;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 const QString kBrand = QStringLiteral("b1");
@@ -459,5 +459,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStoreRules)
+PLATTERA_TEST_GUILESS_MAIN(TestStoreRules)
 #include "tst_store_rules.moc"

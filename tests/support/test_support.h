@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace testing {
 
@@ -64,6 +65,10 @@ inline void await(QCoro::Task<> &&task)
     if (error)
         std::rethrow_exception(error);
 }
+
+// The demo owner's store in the devserver's demo data.
+inline const std::string kDemoStoreId = "051f56b0-cb81-5a02-97dc-544917d7faca";
+inline const QString kDemoStore = QString::fromStdString(kDemoStoreId);
 
 // A devserver on a free loopback port, for the lifetime of the object.
 std::unique_ptr<devserver::DevServer> startDevServer();

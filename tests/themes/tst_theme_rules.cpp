@@ -1,4 +1,5 @@
 #include "app/themes/theme_rules.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 
@@ -242,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestThemeRules)
+PLATTERA_TEST_GUILESS_MAIN(TestThemeRules)
 #include "tst_theme_rules.moc"

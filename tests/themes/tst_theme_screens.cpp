@@ -10,6 +10,7 @@
 #include "app/themes/theme_selection_screen.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -200,5 +201,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestThemeScreens)
+PLATTERA_TEST_MAIN(TestThemeScreens)
 #include "tst_theme_screens.moc"
