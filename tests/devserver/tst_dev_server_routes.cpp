@@ -1,5 +1,6 @@
 #include "app/session/http_request.h"
 #include "devserver/dev_server.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QtTest>
@@ -78,5 +79,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDevServerRoutes)
+PLATTERA_TEST_MAIN(TestDevServerRoutes)
 #include "tst_dev_server_routes.moc"
