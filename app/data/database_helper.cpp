@@ -38,8 +38,10 @@ QString DatabaseHelper::databasePath()
 
 QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::database()
 {
+    // A copy: `co_return _database;` would move the shared connection out of the member (see
+    // ARCHITECTURE.md), so every other call reopened it and forgot the column checks.
     if (_database)
-        co_return _database;
+        co_return std::shared_ptr<Database>(_database);
     // No guard of our own: overlapping first calls each open, and the access layer hands both the same
     // connection.
     std::shared_ptr<Database> opened = co_await _initDB();

@@ -256,6 +256,18 @@ private slots:
         held.waitForFinished();
     }
 
+    // Every access hands out the kept connection and keeps it: closing (as a store switch does before the
+    // file is deleted) must close the connection the sales were written through.
+    void theKeptConnectionIsTheOneThatCloses()
+    {
+        DatabaseFolder folder;
+        auto &helper = DatabaseHelper::instance();
+        const auto first = testing::await(helper.database());
+        QCOMPARE(testing::await(helper.database()).get(), first.get());
+        testing::await(helper.closeDatabase());
+        QVERIFY_THROWS_EXCEPTION(std::exception, testing::await(first->getVersion()));
+    }
+
     void deleteLocalDatabaseStartsAnewButNeverDestroysQueuedSales_data()
     {
         QTest::addColumn<bool>("queued");
