@@ -4,27 +4,9 @@
 #include "app/core/env_file.h"
 #include "app/plattera_app.h"
 #include "engine/engine.h"
-
-#include <QTimer>
+#include "engine/engine_view.h"
 
 namespace app {
-
-QString assetsDirectory()
-{
-    if (const engine::Engine *engine = engine::Engine::current())
-        return engine->assetsDirectory();
-    return QStringLiteral(PLATTERA_SOURCE_ASSETS_DIR);
-}
-
-void afterFirstFrame(QObject *context, std::function<void()> work)
-{
-    const engine::Engine *engine = engine::Engine::current();
-    if (engine && engine->view()) {
-        engine->view()->whenFirstFramePresented(context, std::move(work));
-        return;
-    }
-    QTimer::singleShot(0, context, std::move(work));
-}
 
 QCoro::Task<> main(engine::Engine &engine)
 {
@@ -32,8 +14,10 @@ QCoro::Task<> main(engine::Engine &engine)
     initializeDatabasePlatform();
     co_await EnvFile::loadFromAssets(assetsDirectory());
     auto *root = new PlatteraApp;
-    engine.view()->setRootWidget(root);
+    // Started before it is shown: the start-up gate takes over the splash that is on screen, so the view
+    // goes from that splash to the same splash inside the app.
     root->start();
+    engine.view()->setRootWidget(root);
 }
 
 void startMain(engine::Engine &engine)

@@ -4,6 +4,10 @@
 #include <QFontDatabase>
 #include <QHash>
 
+#if PLATTERA_HAS_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace engine {
 
 int addApplicationFontOnce(const QString &path)
@@ -18,6 +22,19 @@ int addApplicationFontOnce(const QString &path)
     if (id >= 0)
         added.insert(key, id);
     return id;
+}
+
+FontConfigurationPrefetch::FontConfigurationPrefetch()
+{
+#if PLATTERA_HAS_FONTCONFIG
+    _thread = std::thread([] { FcInit(); });
+#endif
+}
+
+FontConfigurationPrefetch::~FontConfigurationPrefetch()
+{
+    if (_thread.joinable())
+        _thread.join();
 }
 
 } // namespace engine

@@ -9,22 +9,28 @@ namespace engine {
 
 static Engine *g_current = nullptr;
 
+QFunctionPointer loadEntryPoint(const QString &libraryFile, const char *symbol, QString *error)
+{
+    QLibrary library(libraryFile);
+    // Widgets and meta types of the library live until the process ends; unloading it would pull them away.
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!library.load()) {
+        if (error)
+            *error = library.errorString();
+        return nullptr;
+    }
+    const QFunctionPointer entry = library.resolve(symbol);
+    if (!entry && error)
+        *error = QStringLiteral("%1 has no entry point %2").arg(library.fileName(), QString::fromLatin1(symbol));
+    return entry;
+}
+
 std::unique_ptr<Engine> Engine::create(const EngineProject &project, QString *error)
 {
-    QLibrary module(EngineProject::resolve(project.applicationModulePath()));
-    // Widgets and meta types of the module live until the process ends; unloading it would pull them away.
-    module.setLoadHints(QLibrary::PreventUnloadHint);
-    if (!module.load()) {
-        if (error)
-            *error = module.errorString();
+    const auto entry = reinterpret_cast<AppEntryFunction>(
+        loadEntryPoint(EngineProject::resolve(project.applicationModulePath()), kAppEntrySymbol, error));
+    if (!entry)
         return nullptr;
-    }
-    const auto entry = reinterpret_cast<AppEntryFunction>(module.resolve(kAppEntrySymbol));
-    if (!entry) {
-        if (error)
-            *error = QStringLiteral("%1 has no entry point %2").arg(module.fileName(), QString::fromLatin1(kAppEntrySymbol));
-        return nullptr;
-    }
     return std::unique_ptr<Engine>(new Engine(project, entry));
 }
 

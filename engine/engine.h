@@ -18,6 +18,10 @@ class Engine;
 using AppEntryFunction = void (*)(Engine &engine);
 inline constexpr char kAppEntrySymbol[] = "plattera_app_main";
 
+// Loads a library for good (its widgets and meta types live until the process ends) and finds the
+// function `symbol` in it; null, with the reason in *error, if either is missing.
+QFunctionPointer loadEntryPoint(const QString &libraryFile, const char *symbol, QString *error = nullptr);
+
 class Engine : public QObject {
     Q_OBJECT
 public:

@@ -16,7 +16,8 @@ void EngineView::setRootWidget(QWidget *root)
 {
     if (_root == root)
         return;
-    if (_root)
+    // A root the app has already moved into its new tree (the splash it hands over) is no longer ours.
+    if (_root && _root->parentWidget() == this)
         _root->deleteLater();
     _root = root;
     if (_root) {

@@ -1,10 +1,14 @@
 #include "host/host_window.h"
 #include "host/platform.h"
 
+#include "engine/application_fonts.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // Started first: it reads the system's font configuration while Qt connects to the display.
+    engine::FontConfigurationPrefetch fontPrefetch;
     host::AttachOrOpenConsole();
     QApplication application(argc, argv);
     // The window decides when the process ends: on close, with exit code 0.

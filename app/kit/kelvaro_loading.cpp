@@ -77,7 +77,7 @@ void KelvaroLoading::buildFullScreen()
     layout->setContentsMargins(AppMetrics::spaceXl, AppMetrics::spaceXl, AppMetrics::spaceXl, AppMetrics::spaceXxl);
     layout->setSpacing(0);
 
-    _title = new QLabel(kTitle);
+    _title = new LineLabel(kTitle);
     _title->setObjectName(QStringLiteral("KelvaroLoadingTitle"));
     _title->setAlignment(Qt::AlignCenter);
     setTextColour(_title, AppColors::textOnBrand);

@@ -1,6 +1,7 @@
 #include "app/kit/line_label.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStyle>
 
@@ -11,6 +12,11 @@ namespace app {
 LineLabel::LineLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
+    // Fonts added later (the theme adds its faces after the first frame) may change a text's measure.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        _line.reset();
+        updateGeometry();
+    });
 }
 
 QSize LineLabel::extraSize() const
@@ -18,13 +24,22 @@ QSize LineLabel::extraSize() const
     return size() - contentsRect().size() + QSize(2 * margin(), 2 * margin());
 }
 
+const LineLabel::Line &LineLabel::line() const
+{
+    if (!_line || _line->text != text() || _line->font != font()) {
+        const QFontMetricsF metrics(font());
+        _line = Line{text(), font(), metrics.horizontalAdvance(text()), metrics.height(), metrics.ascent()};
+    }
+    return *_line;
+}
+
 std::optional<QSize> LineLabel::lineSize() const
 {
     // An indent, a line break or a tab is QLabel's business.
     if (indent() > 0 || text().contains(QLatin1Char('\n')) || text().contains(QLatin1Char('\t')))
         return std::nullopt;
-    const QFontMetricsF metrics(font());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))), int(std::ceil(metrics.height())));
+    const Line &measured = line();
+    return QSize(int(std::ceil(measured.advance)), int(std::ceil(measured.height)));
 }
 
 bool LineLabel::fitsOnOneLine(int width) const
@@ -68,8 +83,8 @@ void LineLabel::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     drawFrame(&painter);
     const QRectF area = QRectF(contentsRect()).adjusted(margin(), margin(), -margin(), -margin());
-    const QFontMetricsF metrics(font());
-    const qreal textWidth = metrics.horizontalAdvance(text());
+    const Line &measured = line();
+    const qreal textWidth = measured.advance;
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     qreal x = area.left();
     if (align & Qt::AlignHCenter)
@@ -78,12 +93,12 @@ void LineLabel::paintEvent(QPaintEvent *event)
         x += area.width() - textWidth;
     qreal y = area.top();
     if (align & Qt::AlignVCenter)
-        y += (area.height() - metrics.height()) / 2;
+        y += (area.height() - measured.height) / 2;
     else if (align & Qt::AlignBottom)
-        y += area.height() - metrics.height();
+        y += area.height() - measured.height;
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     painter.setFont(font());
-    painter.drawText(QPointF(x, y + metrics.ascent()), text());
+    painter.drawText(QPointF(x, y + measured.ascent), text());
 }
 
 } // namespace app

@@ -28,6 +28,18 @@ private:
     // The text's one-line size, or nothing when the label lays it out itself.
     std::optional<QSize> lineSize() const;
     bool fitsOnOneLine(int width) const;
+
+    // A line's measure, kept for the text and font it was taken for: layout asks for the size hints
+    // many times, and every measure of a Thai text shapes it again.
+    struct Line {
+        QString text;
+        QFont font;
+        qreal advance = 0;
+        qreal height = 0;
+        qreal ascent = 0;
+    };
+    const Line &line() const;
+    mutable std::optional<Line> _line;
 };
 
 } // namespace app

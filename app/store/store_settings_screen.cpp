@@ -77,7 +77,7 @@ QWidget *labelled(const QString &label, QWidget *field, const QString &help = QS
     return box;
 }
 
-QString choiceStyle(bool on)
+QString branchChoiceStyle(bool on)
 {
     return QStringLiteral("QPushButton{border-radius:10px;padding:9px;font-weight:600;border:1px solid %1;"
                           "background:%2;color:%3;}")
@@ -288,8 +288,8 @@ void StoreSettingsScreen::applyForm(const StoreSettingsForm &form)
 
 void StoreSettingsScreen::refreshBranch()
 {
-    _headOfficeButton->setStyleSheet(choiceStyle(_headOffice));
-    _branchButton->setStyleSheet(choiceStyle(!_headOffice));
+    _headOfficeButton->setStyleSheet(branchChoiceStyle(_headOffice));
+    _branchButton->setStyleSheet(branchChoiceStyle(!_headOffice));
     _branchBox->setVisible(!_headOffice);
 }
 

@@ -70,6 +70,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ran, 1, engine::EngineView::kPresentLimitMs * 4);
     }
 
+    // The app may move its first root into the tree that replaces it (a splash handed over): the view
+    // deletes a replaced root only if it is still its own.
+    void aReplacedRootIsDeletedUnlessTheAppMovedIt()
+    {
+        engine::EngineView view;
+        QWidget app;
+        QPointer<QWidget> moved = new QWidget;
+        view.setRootWidget(moved);
+        moved->setParent(&app);
+        view.setRootWidget(new QWidget);
+        QPointer<QWidget> replaced = view.rootWidget();
+        view.setRootWidget(new QWidget);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(moved);
+        QVERIFY(!replaced);
+    }
+
     void aMissingModuleOrEntryGivesNoEngine()
     {
         QTemporaryDir dir;

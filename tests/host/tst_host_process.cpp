@@ -1,6 +1,8 @@
 // Runs the real host program against a probe app module, as a user's shell would start it.
 #include "tests/support/test_main.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 class TestHostProcess : public QObject {
@@ -80,6 +82,69 @@ private slots:
         const QString out = dir.filePath(QStringLiteral("probe.txt"));
         QCOMPARE(runShell(QStringLiteral("'%1'").arg(exe), out), 1);
         QVERIFY(!QFile::exists(out));
+    }
+
+    // The real app module, with its data folder beside the host: a session of its own that talks to a
+    // back end in this test.
+    static QProcessEnvironment appEnvironment(const QString &home, quint16 backEndPort)
+    {
+        QProcessEnvironment env = probeEnvironment(QString(), {});
+        env.insert(QStringLiteral("HOME"), home);
+        for (const char *dir : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QString::fromLatin1(dir), home + QLatin1Char('/') + QString::fromLatin1(dir));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        env.insert(QStringLiteral("PLATTERA_API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(backEndPort));
+        return env;
+    }
+
+    // The module shows its splash, then loads the application library, whose start-up asks the back end
+    // for the app's status.
+    void theAppModuleStartsTheApplicationAfterItsSplash()
+    {
+        QTemporaryDir dir;
+        const QString exe = layOut(dir, false);
+        QVERIFY(QFile::link(QStringLiteral(PLATTERA_DATA_DIR), dir.filePath(QStringLiteral("data"))));
+        QTcpServer backEnd;
+        QVERIFY(backEnd.listen(QHostAddress::LocalHost));
+        QProcess host;
+        host.setProcessEnvironment(appEnvironment(dir.path(), backEnd.serverPort()));
+        host.start(exe, {});
+        QVERIFY(host.waitForStarted());
+        QByteArray requests;
+        QList<QTcpSocket *> sockets;
+        QDeadlineTimer deadline(30000);
+        while (!requests.contains("GET /app-version") && !deadline.hasExpired() &&
+               host.state() != QProcess::NotRunning) {
+            if (backEnd.waitForNewConnection(50))
+                sockets << backEnd.nextPendingConnection();
+            for (QTcpSocket *socket : sockets) {
+                socket->waitForReadyRead(10);
+                requests += socket->readAll();
+            }
+        }
+        const bool stillRunning = host.state() == QProcess::Running && !host.waitForFinished(0);
+        host.kill();
+        host.waitForFinished();
+        const QByteArray log = host.readAllStandardError();
+        QVERIFY2(requests.contains("GET /app-version"), log.constData());
+        QVERIFY2(stillRunning, log.constData());
+    }
+
+    void withoutTheApplicationLibraryTheModuleEndsTheProcessWithOne()
+    {
+        QTemporaryDir dir;
+        const QString exe = layOut(dir, false);
+        const QDir data(QStringLiteral(PLATTERA_DATA_DIR));
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        QVERIFY(QFile::copy(data.filePath(QStringLiteral("app.so")), dir.filePath(QStringLiteral("data/app.so"))));
+        QVERIFY(QFile::link(data.filePath(QStringLiteral("app_assets")), dir.filePath(QStringLiteral("data/app_assets"))));
+        QProcess host;
+        host.setProcessEnvironment(appEnvironment(dir.path(), 9));
+        host.start(exe, {});
+        QVERIFY(host.waitForFinished(30000));
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(host.exitCode(), 1);
+        QVERIFY(host.readAllStandardError().contains("the application library could not be loaded"));
     }
 
     void theWindowOnARealDisplayIsScaledByTheScreen_data()

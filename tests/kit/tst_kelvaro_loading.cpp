@@ -98,7 +98,10 @@ private slots:
         QFETCH(int, width);
         const QString text = QStringLiteral("Preparing the store - POS Plattera");
         QLabel reference(text);
-        app::LineLabel line(text);
+        // Measured first with another text and font: what it keeps must follow the changes.
+        app::LineLabel line(QStringLiteral("Kelvaro"));
+        QVERIFY(line.sizeHint().isValid());
+        line.setText(text);
         for (QLabel *label : {&reference, static_cast<QLabel *>(&line)}) {
             label->setStyleSheet(styleSheet);
             label->setWordWrap(wrap);

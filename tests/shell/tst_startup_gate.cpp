@@ -1,3 +1,4 @@
+#include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_navigation_loader.h"
 #include "app/onboarding/onboarding_wizard_screen.h"
 #include "app/shell/login/login_page.h"
@@ -125,6 +126,25 @@ private slots:
         QCOMPARE(PreferencesStore::instance().getBool(QStringLiteral("startup_signed_in")), std::optional(false));
         QCOMPARE(startedServices(), (QStringList{"env", "firebase", "push"}));
         QTRY_COMPARE(versionChecks(), 1);
+    }
+
+    // The module's first frame is a splash; the gate goes on with that same loader, not a new one.
+    void theSplashOnScreenIsTakenOverWhereItIs()
+    {
+        auto *onScreen = new StartupSplash;
+        onScreen->show();
+        auto *loading = onScreen->findChild<KelvaroLoading *>();
+        QTRY_VERIFY(loading->progress() > 0.02);
+        const double reached = loading->progress();
+        StartupSplash::setFirstFrameSplash(onScreen);
+        AppStatusGate gate;
+        gate.show();
+        QCOMPARE(shown(gate), onScreen);
+        QVERIFY(loading->progress() >= reached);
+        QVERIFY(onScreen->isVisible());
+        QTRY_VERIFY(shownAs<LoginPage>(gate));
+        AppStatusGate second;
+        QVERIFY(qobject_cast<StartupSplash *>(shown(second)) && shown(second) != onScreen);
     }
 
     void restartAfterSignInDecidesWithoutTheSecureStore()

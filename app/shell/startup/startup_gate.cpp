@@ -167,7 +167,9 @@ void StartupGate::rebuild()
     if (_errorText) {
         screen = new StartupError(*_errorText);
     } else if (!_startupData) {
-        screen = new StartupSplash;
+        screen = StartupSplash::takeFirstFrameSplash();
+        if (!screen)
+            screen = new StartupSplash;
     } else if (_startupData->updateRequired) {
         const BootstrapData data = *_startupData;
         QPointer<StartupGate> self(this);

@@ -2,9 +2,14 @@
 
 #include "app/kit/kelvaro_loading.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace app {
+
+namespace {
+QPointer<StartupSplash> g_firstFrameSplash;
+} // namespace
 
 StartupSplash::StartupSplash(QWidget *parent) : QWidget(parent)
 {
@@ -12,6 +17,18 @@ StartupSplash::StartupSplash(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new KelvaroLoading(true, kMessage));
+}
+
+void StartupSplash::setFirstFrameSplash(StartupSplash *splash)
+{
+    g_firstFrameSplash = splash;
+}
+
+StartupSplash *StartupSplash::takeFirstFrameSplash()
+{
+    StartupSplash *splash = g_firstFrameSplash;
+    g_firstFrameSplash = nullptr;
+    return splash;
 }
 
 } // namespace app

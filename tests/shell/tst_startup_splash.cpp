@@ -1,0 +1,64 @@
+// The splash the app module shows as its first frame, before the application and its theme are loaded.
+#include "app/boot/boot.h"
+#include "app/kit/kelvaro_loading.h"
+#include "app/plattera_app.h"
+#include "app/shell/startup/startup_splash.h"
+#include "tests/support/test_main.h"
+
+#include <QImage>
+#include <QVariantAnimation>
+#include <QtTest>
+
+using app::StartupSplash;
+
+namespace {
+
+// The splash at a fixed point of its loop, as the window would show it.
+QImage drawnAt(StartupSplash &splash, int loopMs)
+{
+    auto *loop = splash.findChild<QVariantAnimation *>();
+    loop->pause();
+    loop->setCurrentTime(loopMs);
+    QCoreApplication::processEvents();
+    QImage image(splash.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    splash.render(&image);
+    return image;
+}
+
+} // namespace
+
+class TestStartupSplash : public QObject {
+    Q_OBJECT
+private slots:
+    // The first frame comes before the theme (the other faces, the application font, palette and style
+    // sheet); the splash must not change when the theme arrives under it.
+    void looksTheSameBeforeAndAfterTheTheme()
+    {
+        app::addSplashFonts();
+        StartupSplash splash;
+        splash.resize(1280, 720);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        const QImage before = drawnAt(splash, 700);
+        app::PlatteraApp::applyTheme(app::assetsDirectory());
+        QCoreApplication::processEvents();
+        QCOMPARE(drawnAt(splash, 700), before);
+    }
+
+    void theFirstFrameSplashIsHandedOverOnce()
+    {
+        QVERIFY(!StartupSplash::takeFirstFrameSplash());
+        auto shown = std::make_unique<StartupSplash>();
+        StartupSplash::setFirstFrameSplash(shown.get());
+        QCOMPARE(StartupSplash::takeFirstFrameSplash(), shown.get());
+        QVERIFY(!StartupSplash::takeFirstFrameSplash());
+        // Gone before anyone took it: nothing to hand over.
+        StartupSplash::setFirstFrameSplash(shown.get());
+        shown.reset();
+        QVERIFY(!StartupSplash::takeFirstFrameSplash());
+    }
+};
+
+PLATTERA_TEST_MAIN(TestStartupSplash)
+#include "tst_startup_splash.moc"
