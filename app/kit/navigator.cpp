@@ -144,6 +144,10 @@ void Navigator::showEntering(QWidget *page, const std::vector<QPointer<QWidget>>
 {
     page->show();
     page->raise();
+    // The first page is the app's start and comes in over nothing: it is there at once. Faded in, it
+    // would turn the splash already on screen into an empty window for a moment.
+    if (_stack.size() == 1 && leaving.empty())
+        return;
     auto *effect = new QGraphicsOpacityEffect(page);
     effect->setOpacity(0.0);
     page->setGraphicsEffect(effect);

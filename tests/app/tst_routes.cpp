@@ -91,12 +91,17 @@ private slots:
         QCOMPARE(built, (QStringList{"/", "/pos", "/profile", "/settings", "/kitchen"}));
     }
 
+    // The first page is there at once (it comes in over nothing, e.g. the splash already on screen);
+    // every later page slides in.
     void theIncomingPageSlidesInFromTheRightAndSettles()
     {
         app::Navigator navigator([](const app::RouteSettings &) { return new QWidget; });
         navigator.resize(1000, 600);
         navigator.show();
         navigator.pushNamed(QStringLiteral("/"));
+        QCOMPARE(navigator.currentPage()->pos(), QPoint(0, 0));
+        QVERIFY(!navigator.currentPage()->graphicsEffect());
+        navigator.pushNamed(QStringLiteral("/pos"));
         QWidget *page = navigator.currentPage();
         QVERIFY(page->x() > 0 && page->x() <= 35);
         QTRY_COMPARE(page->pos(), QPoint(0, 0));

@@ -13,16 +13,16 @@ using app::StartupSplash;
 
 namespace {
 
-// The splash at a fixed point of its loop, as the window would show it.
-QImage drawnAt(StartupSplash &splash, int loopMs)
+// `window` as it is drawn with its splash at a fixed point of the loop.
+QImage drawnAt(QWidget &window, StartupSplash &splash, int loopMs)
 {
     auto *loop = splash.findChild<QVariantAnimation *>();
     loop->pause();
     loop->setCurrentTime(loopMs);
-    QCoreApplication::processEvents();
-    QImage image(splash.size(), QImage::Format_ARGB32_Premultiplied);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
-    splash.render(&image);
+    window.render(&image);
     return image;
 }
 
@@ -40,10 +40,27 @@ private slots:
         splash.resize(1280, 720);
         splash.show();
         QVERIFY(QTest::qWaitForWindowExposed(&splash));
-        const QImage before = drawnAt(splash, 700);
+        const QImage before = drawnAt(splash, splash, 700);
         app::PlatteraApp::applyTheme(app::assetsDirectory());
         QCoreApplication::processEvents();
-        QCOMPARE(drawnAt(splash, 700), before);
+        QCOMPARE(drawnAt(splash, splash, 700), before);
+    }
+
+    // Handed over to the app, the splash fills the window as it did alone: the swap shows no jump.
+    void inTheAppTheSplashIsDrawnAsItWasAlone()
+    {
+        app::addSplashFonts();
+        auto *splash = new StartupSplash;
+        splash->resize(1280, 720);
+        const QImage alone = drawnAt(*splash, *splash, 700);
+        StartupSplash::setFirstFrameSplash(splash);
+        app::PlatteraApp root;
+        root.start();
+        root.resize(1280, 720);
+        root.show();
+        QCOMPARE(splash->window(), &root);
+        const QImage inApp = drawnAt(root, *splash, 700);
+        QCOMPARE(inApp, alone);
     }
 
     void theFirstFrameSplashIsHandedOverOnce()
