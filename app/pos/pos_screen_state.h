@@ -102,6 +102,8 @@ public:
     QCoro::Task<> _loadCachedPosData();
     QCoro::Task<> _fetchBrandSettings();
     QCoro::Task<> _cacheProductImages();
+    // A run of _cacheProductImages() is on: its files and their paths in the database may still change.
+    bool cachingPictures() const { return _cachingPictures; }
     // The picture address of a product, or none.
     static std::optional<QString> _productImageUrl(const Json &product);
     // Folder of the brand's product pictures: "pos_images/<brand>" in the application-support folder.

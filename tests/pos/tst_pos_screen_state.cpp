@@ -329,6 +329,9 @@ private slots:
         const Json *americano = findProductById(state->_products, kAmericano);
         QTRY_VERIFY_WITH_TIMEOUT(!findProductById(state->_products, kAmericano)->value("local_image_path", Json()).is_null(),
                                  15000);
+        // The path reaches the screen before the database, which the next refresh reads, and a run still
+        // going would fetch the americano's picture again after the refresh removed it.
+        QTRY_VERIFY_WITH_TIMEOUT(!state->cachingPictures(), 15000);
         const QString path =
             QString::fromStdString((*findProductById(state->_products, kAmericano))["local_image_path"].get<std::string>());
         QCOMPARE(QFileInfo(path).absolutePath(), folder);

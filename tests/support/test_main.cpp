@@ -1,6 +1,8 @@
 #include "tests/support/test_main.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,16 @@ int main(int argc, char **argv)
         for (const auto &[name, entry] : tests)
             std::fprintf(stderr, "  %s\n", name.c_str());
         return 2;
+    }
+    // A home of its own for each run: tests that run at once (ctest -j) would otherwise share the test-mode
+    // folders under ~/.qttest, and one store's refresh removed the pictures another test had just cached.
+    // In the working folder (ctest's is the build's), not the temporary folder: some tests check that a file
+    // is not kept there.
+    QTemporaryDir home(QDir::current().filePath(QStringLiteral("home-XXXXXX")));
+    if (home.isValid()) {
+        qputenv("HOME", home.path().toUtf8());
+        for (const char *folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            qputenv(folder, (home.path() + QLatin1Char('/') + QLatin1String(folder)).toUtf8());
     }
     // QtTest sees the usual command line: the program, then its own arguments.
     for (int i = 1; i < argc; ++i)
