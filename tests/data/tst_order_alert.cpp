@@ -9,6 +9,7 @@
 #include "tests/data/fake_alert_devices.h"
 #include "tests/support/test_main.h"
 
+#include <QFileInfo>
 #include <QtTest>
 
 using app::AppNotificationService;
@@ -157,7 +158,8 @@ private slots:
                           .filePath(QStringLiteral("plattera_custom.mp3")));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("ID3-custom"));
-        QVERIFY(!written.fileName().startsWith(QDir::tempPath() + QLatin1Char('/')));
+        // Not a file of a predictable name in the shared temporary folder (the test's home may lie below it).
+        QVERIFY(QFileInfo(written).absolutePath() != QDir(QDir::tempPath()).absolutePath());
 
         _devices->reset();
         prefs().setString(NotificationSettings::soundBase64Key + kStore, QStringLiteral("%%% not base64"));
