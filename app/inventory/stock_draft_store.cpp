@@ -68,10 +68,12 @@ QString StockDraftStore::likePrefix(const QString &code)
 
 QCoro::Task<std::optional<Json>> StockDraftStore::findProduct(QString code, bool namePrefix)
 {
+    // Taken before the first wait: the store may be gone when the coroutine resumes.
+    const std::string brand = text(_brandId);
     std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
     const QString trimmed = code.trimmed();
     std::string sql = "SELECT * FROM products WHERE brand_id = ? AND (barcode = ? OR sku = ?";
-    SqlArgs args{Json(text(_brandId)), Json(text(trimmed)), Json(text(trimmed))};
+    SqlArgs args{Json(brand), Json(text(trimmed)), Json(text(trimmed))};
     if (namePrefix) {
         sql += " OR name LIKE ? ESCAPE '\\'";
         args.push_back(Json(text(likePrefix(trimmed))));
@@ -85,17 +87,20 @@ QCoro::Task<std::optional<Json>> StockDraftStore::findProduct(QString code, bool
 
 QCoro::Task<SqlRows> StockDraftStore::receiveDrafts()
 {
+    // Taken before the first wait: the store may be gone when the coroutine resumes.
+    const std::string brand = text(_brandId);
     co_await ensureTables();
     std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
-    SqlArgs args{Json(text(_brandId))};
+    SqlArgs args{Json(brand)};
     co_return co_await db->rawQuery("SELECT * FROM stock_drafts WHERE brand_id = ?", std::move(args));
 }
 
 QCoro::Task<> StockDraftStore::addReceiveCount(Json product, int qty)
 {
+    // Taken before the first wait: the store may be gone when the coroutine resumes.
+    const std::string brand = text(_brandId);
     co_await ensureTables();
     std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
-    const std::string brand = text(_brandId);
     const std::string key = text(productKey(product));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     auto job = [brand, key, qty, now, product](SqlExecutor &executor) {
@@ -124,25 +129,30 @@ QCoro::Task<> StockDraftStore::addReceiveCount(Json product, int qty)
 
 QCoro::Task<> StockDraftStore::removeReceiveDraft(QString id)
 {
+    // Taken before the first wait: the store may be gone when the coroutine resumes.
+    const std::string brand = text(_brandId);
     co_await ensureTables();
     std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
-    SqlArgs args{Json(text(id)), Json(text(_brandId))};
+    SqlArgs args{Json(text(id)), Json(brand)};
     co_await db->deleteRows("stock_drafts", "id = ? AND brand_id = ?", std::move(args));
 }
 
 QCoro::Task<SqlRows> StockDraftStore::adjustmentDrafts()
 {
+    // Taken before the first wait: the store may be gone when the coroutine resumes.
+    const std::string brand = text(_brandId);
     co_await ensureTables();
     std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
-    SqlArgs args{Json(text(_brandId))};
+    SqlArgs args{Json(brand)};
     co_return co_await db->rawQuery("SELECT * FROM stock_adjustment_drafts WHERE brand_id = ?", std::move(args));
 }
 
 QCoro::Task<> StockDraftStore::addAdjustment(Json product, int qty, QString type)
 {
+    // Taken before the first wait: the store may be gone when the coroutine resumes.
+    const std::string brand = text(_brandId);
     co_await ensureTables();
     std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
-    const std::string brand = text(_brandId);
     const std::string key = text(productKey(product));
     const std::string kind = text(type);
     const qint64 nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
@@ -177,17 +187,20 @@ QCoro::Task<> StockDraftStore::addAdjustment(Json product, int qty, QString type
 
 QCoro::Task<> StockDraftStore::removeAdjustmentDraft(QString id)
 {
+    // Taken before the first wait: the store may be gone when the coroutine resumes.
+    const std::string brand = text(_brandId);
     co_await ensureTables();
     std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
-    SqlArgs args{Json(text(id)), Json(text(_brandId))};
+    SqlArgs args{Json(text(id)), Json(brand)};
     co_await db->deleteRows("stock_adjustment_drafts", "id = ? AND brand_id = ?", std::move(args));
 }
 
 QCoro::Task<> StockDraftStore::settleUploaded(bool adjustments, std::vector<Json> uploaded)
 {
+    // Taken before the first wait: the store may be gone when the coroutine resumes.
+    const std::string brand = text(_brandId);
     co_await ensureTables();
     std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
-    const std::string brand = text(_brandId);
     const std::string table = adjustments ? "stock_adjustment_drafts" : "stock_drafts";
     auto job = [brand, table, adjustments, uploaded](SqlExecutor &executor) {
         for (const Json &row : uploaded) {

@@ -15,6 +15,8 @@ namespace dbtest {
 
 DatabaseFolder::DatabaseFolder()
 {
+    // A connection that late work of an earlier test opened, in whatever folder, is not this test's.
+    testing::await(DatabaseHelper::instance().closeDatabase());
     DatabaseHelper::setDatabaseDirectory(_dir.path());
 }
 

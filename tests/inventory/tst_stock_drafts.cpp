@@ -99,6 +99,22 @@ private slots:
         QCOMPARE(testing::await(b.receiveDrafts()).size(), std::size_t(1));
     }
 
+    // A screen can close while its store waits for the database: the read still answers for the store it
+    // was asked of, and touches nothing of the store that is gone.
+    void aReadOutlivesItsStore()
+    {
+        {
+            StockDraftStore a(kStoreA);
+            testing::await(a.addReceiveCount(Json{{"id", "p1"}, {"name", "ลาเต้"}}, 2));
+        }
+        testing::await(app::DatabaseHelper::instance().closeDatabase());
+        auto a = std::make_unique<StockDraftStore>(kStoreA);
+        QCoro::Task<app::SqlRows> read = a->receiveDrafts(); // waits for the database to open
+        a.reset();
+        StockDraftStore b(kStoreB); // likely where the first one was
+        QCOMPARE(testing::await(std::move(read)).size(), std::size_t(1));
+    }
+
     void olderRowsWithoutStoreAreKeptAndShownToNoStore()
     {
         // A file from before the store column: the drafts table as it was shipped, with a row in it.
