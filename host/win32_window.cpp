@@ -1,6 +1,7 @@
 #include "host/win32_window.h"
 
 #include "host/platform.h"
+#include "host/window_buffer_warmup.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -61,6 +62,8 @@ bool Win32Window::Create(const QString &title, QPoint origin, QSize size)
     _window = window;
 
     ApplyTitleBarTheme(window);
+    // The pixel buffer is readied on a worker while OnCreate starts the engine and the first frame is built.
+    _bufferWarmup = std::make_unique<WindowBufferWarmup>(window);
     return OnCreate();
 }
 
@@ -69,6 +72,8 @@ bool Win32Window::Show()
     if (!_window)
         return false;
     const bool wasVisible = _window->isVisible();
+    // Once shown the window paints into its buffer: the worker must be done with it.
+    _bufferWarmup.reset();
     _window->showNormal();
     return wasVisible;
 }
@@ -76,6 +81,7 @@ bool Win32Window::Show()
 void Win32Window::Destroy()
 {
     BeforeDestroy();
+    _bufferWarmup.reset();
     if (_window) {
         QWidget *window = _window;
         _window = nullptr;

@@ -8,7 +8,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace host {
+
+class WindowBufferWarmup;
 
 // The reusable top-level window: created hidden and scaled to its screen, follows the user's light or
 // dark choice, keeps one content widget filling it, and turns window events into virtual calls.
@@ -45,6 +49,7 @@ protected:
 private:
     QPointer<QWidget> _window;
     QPointer<QWidget> _content;
+    std::unique_ptr<WindowBufferWarmup> _bufferWarmup;
     bool _quitWhenClosed = false;
 };
 

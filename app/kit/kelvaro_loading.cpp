@@ -113,8 +113,8 @@ void KelvaroLoading::applySizes()
         return;
     const QSize scene = _small ? QSize(176, 136) : QSize(260, 200);
     _scene->setFixedSize(scene);
-    _title->setFont(AppFonts::ui(_small ? 26 : 36, QFont::DemiBold));
-    const QFont tagline = AppFonts::ui(_small ? 12 : 14, QFont::Medium);
+    _title->setFont(AppFonts::uiFor(kTitle, _small ? 26 : 36, QFont::DemiBold));
+    const QFont tagline = AppFonts::uiFor(kTagline, _small ? 12 : 14, QFont::Medium);
     _tagline->setFont(tagline);
     // A full pill: the radius is half the label's height (a larger radius is ignored by the style).
     const int padding = _small ? 4 : 5;
@@ -125,7 +125,7 @@ void KelvaroLoading::applySizes()
                                 .arg(radius)
                                 .arg(padding));
     _dots->setDotSize(_small ? 8 : 11);
-    _messageLabel->setFont(AppFonts::ui(_small ? 13 : 15));
+    _messageLabel->setFont(AppFonts::uiFor(_messageLabel->text(), _small ? 13 : 15));
 }
 
 QSize KelvaroLoading::sizeHint() const

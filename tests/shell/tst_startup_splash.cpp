@@ -1,11 +1,13 @@
 // The splash the app module shows as its first frame, before the application and its theme are loaded.
 #include "app/boot/boot.h"
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/theme/app_fonts.h"
 #include "app/plattera_app.h"
 #include "app/shell/startup/startup_splash.h"
 #include "tests/support/test_main.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QVariantAnimation>
 #include <QtTest>
 
@@ -61,6 +63,42 @@ private slots:
         QCOMPARE(splash->window(), &root);
         const QImage inApp = drawnAt(root, *splash, 700);
         QCOMPARE(inApp, alone);
+    }
+
+    // The splash's fonts leave out the fallback list when Kanit has every character of their text, and
+    // keep it otherwise; without it the text must look exactly as it does with it.
+    void splashFontsSkipTheFallbacksOnlyForTextKanitCovers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("faceOnly");
+        QTest::newRow("tagline") << app::KelvaroLoading::kTagline << true;
+        QTest::newRow("message") << StartupSplash::kMessage << true;
+        QTest::newRow("an emoji") << QStringLiteral("ก๋วยเตี๋ยว 🍜") << false;
+        QTest::newRow("Japanese") << QStringLiteral("ラーメン") << false;
+    }
+
+    void splashFontsSkipTheFallbacksOnlyForTextKanitCovers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, faceOnly);
+        app::addSplashFonts();
+        const QFont withFallbacks = app::theme::AppFonts::ui(15, QFont::Medium);
+        const QFont font = app::theme::AppFonts::uiFor(text, 15, QFont::Medium);
+        QCOMPARE(font.families(), faceOnly ? QStringList{app::theme::AppFonts::family} : withFallbacks.families());
+        QCOMPARE(font.pixelSize(), 15);
+        QCOMPARE(font.weight(), QFont::Medium);
+        if (!faceOnly)
+            return;
+        const auto drawn = [&text](const QFont &with) {
+            QImage image(360, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(with);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(4, 28), text);
+            return image;
+        };
+        QCOMPARE(drawn(font), drawn(withFallbacks));
     }
 
     void theFirstFrameSplashIsHandedOverOnce()

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 
 namespace app::theme {
 
@@ -33,6 +35,22 @@ QFont AppFonts::ui(int pixelSize, QFont::Weight weight)
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
+}
+
+QFont AppFonts::uiFor(const QString &text, int pixelSize, QFont::Weight weight)
+{
+    QFont face(family);
+    face.setPixelSize(pixelSize);
+    face.setWeight(weight);
+    if (QFontInfo(face).family() != family)
+        return ui(pixelSize, weight);
+    const QFontMetrics metrics(face);
+    for (const QChar ch : text) {
+        // A surrogate pair is left to the fallbacks rather than measured in halves.
+        if (ch.isSurrogate() || (!ch.isSpace() && !metrics.inFont(ch)))
+            return ui(pixelSize, weight);
+    }
+    return face;
 }
 
 QFont AppFonts::icon(int pixelSize)
