@@ -3,6 +3,12 @@
 #include <QBackingStore>
 #include <QImage>
 
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace host {
 
 WindowBufferWarmup::WindowBufferWarmup(QWidget *window)
@@ -24,10 +30,21 @@ WindowBufferWarmup::WindowBufferWarmup(QWidget *window)
         return;
     _thread = std::thread([bits, bytes] {
         constexpr qsizetype kPage = 4096;
-        // Each page's first byte written back as it is: the pixels do not change.
+        // Where the system can map the pages writable in one call, reading each page once more is enough
+        // (a virtual machine may still fault on a page's first access); otherwise each page's first byte is
+        // written back as it is. Either way the pixels do not change.
+        bool mapped = false;
+#ifdef MADV_POPULATE_WRITE
+        const auto start = reinterpret_cast<uintptr_t>(bits) & ~uintptr_t(kPage - 1);
+        const auto end = reinterpret_cast<uintptr_t>(bits) + uintptr_t(bytes);
+        mapped = madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE) == 0;
+#endif
         for (qsizetype offset = 0; offset < bytes; offset += kPage) {
             volatile uchar *byte = bits + offset;
-            *byte = *byte;
+            if (mapped)
+                (void)*byte;
+            else
+                *byte = *byte;
         }
     });
 }
