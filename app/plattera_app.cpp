@@ -7,6 +7,7 @@
 #include "app/printing/auto_print_service.h"
 #include "app/printing/printer_failure_dialog.h"
 #include "app/routes.h"
+#include "app/shell/automation_probe.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/kit/theme/app_style_sheet.h"
 
@@ -67,6 +68,7 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
         if (Navigator *navigator = Navigator::root())
             navigator->pushNamed(QStringLiteral("/receipt_settings"));
     };
+    AutomationProbe::installFromEnvironment(this);
 }
 
 PlatteraApp::~PlatteraApp()

@@ -1,0 +1,230 @@
+#include "app/shell/automation_probe.h"
+
+#include "app/kit/app_overlay.h"
+#include "app/kit/navigator.h"
+#include "app/kit/responsive_modal.h"
+#include "app/pos/product_grid.h"
+#include "app/printing/printer_service.h"
+#include "app/core/json_text.h"
+#include "engine/json.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDebug>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPixmap>
+#include <QWidget>
+
+namespace app {
+
+namespace {
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// On-screen rectangles in device pixels, as the display's own pictures count them.
+Json screenRect(const QWidget *widget, const QRect &local)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    const QPoint topLeft = widget->mapToGlobal(local.topLeft());
+    return Json{{"x", qRound(topLeft.x() * ratio)},
+                {"y", qRound(topLeft.y() * ratio)},
+                {"w", qRound(local.width() * ratio)},
+                {"h", qRound(local.height() * ratio)}};
+}
+
+QString textOf(const QWidget *widget)
+{
+    const QVariant text = widget->property("text");
+    return text.typeId() == QMetaType::QString ? text.toString() : QString();
+}
+
+// True when a press at the widget's centre would reach it (nothing drawn over it there).
+bool reachable(const QWidget *widget)
+{
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    const QWidget *hit = QApplication::widgetAt(centre);
+    return hit && (hit == widget || widget->isAncestorOf(hit));
+}
+
+Json describe(const QWidget *widget)
+{
+    return Json{{"name", utf8(widget->objectName())},
+                {"class", widget->metaObject()->className()},
+                {"text", utf8(textOf(widget))},
+                {"enabled", widget->isEnabled()},
+                {"focused", widget->hasFocus()},
+                {"reachable", reachable(widget)},
+                {"rect", screenRect(widget, widget->rect())}};
+}
+
+QList<QWidget *> shownWidgets()
+{
+    QList<QWidget *> shown;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        shown << top;
+        for (QWidget *child : top->findChildren<QWidget *>())
+            if (child->isVisible())
+                shown << child;
+    }
+    return shown;
+}
+
+Json find(const Json &request)
+{
+    const QString name = QString::fromStdString(request.value("name", std::string()));
+    const QString text = QString::fromStdString(request.value("text", std::string()));
+    Json found = Json::array();
+    for (QWidget *widget : shownWidgets()) {
+        if (!name.isEmpty() && widget->objectName() != name)
+            continue;
+        if (!text.isEmpty() && textOf(widget).trimmed() != text)
+            continue;
+        if (name.isEmpty() && text.isEmpty())
+            continue;
+        found.push_back(describe(widget));
+    }
+    return Json{{"widgets", found}};
+}
+
+// The product cards in view: drawn by their grid, they are no widgets of their own.
+Json cells()
+{
+    Json found = Json::array();
+    for (QWidget *widget : shownWidgets()) {
+        auto *grid = qobject_cast<pos::ProductGridView *>(widget);
+        if (!grid)
+            continue;
+        QWidget *viewport = grid->viewport();
+        for (int row = 0; row < grid->model().count(); ++row) {
+            const QRect cell = grid->cellRect(row).toAlignedRect();
+            if (!viewport->rect().contains(cell))
+                continue;
+            found.push_back(Json{{"name", utf8(jsonText(grid->model().product(row), "name"))},
+                                 {"rect", screenRect(viewport, cell)}});
+        }
+    }
+    return Json{{"cells", found}};
+}
+
+Json state(QWidget *root)
+{
+    Json result = Json::object();
+    if (Navigator *navigator = Navigator::root()) {
+        result["route"] = utf8(navigator->currentRoute().name);
+        if (QWidget *page = navigator->currentPage())
+            result["page"] = Json{{"name", utf8(page->objectName())}, {"class", page->metaObject()->className()}};
+    }
+    Json modals = Json::array();
+    if (AppOverlay *overlay = AppOverlay::root())
+        for (OverlayEntry *entry : overlay->entries()) {
+            if (!entry || !entry->isVisible())
+                continue;
+            Json described{{"name", utf8(entry->objectName())}, {"class", entry->metaObject()->className()}};
+            if (auto *modal = qobject_cast<ResponsiveModal *>(entry)) {
+                described["closing"] = modal->isClosing();
+                if (QWidget *content = modal->content())
+                    described["content"] = utf8(content->objectName());
+                described["rect"] = screenRect(modal, modal->frameGeometry());
+            }
+            modals.push_back(std::move(described));
+        }
+    result["modals"] = std::move(modals);
+    Json windows = Json::array();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            windows.push_back(Json{{"name", utf8(top->objectName())},
+                                   {"class", top->metaObject()->className()},
+                                   {"main", root && top == root->window()},
+                                   {"winId", quint64(top->winId())},
+                                   {"rect", screenRect(top, top->rect())}});
+    result["windows"] = std::move(windows);
+    if (QWidget *focus = QApplication::focusWidget())
+        result["focus"] = utf8(focus->objectName());
+    return result;
+}
+
+// The main window as its widgets draw it now, beside where it is on screen.
+Json grab(QWidget *root)
+{
+    if (!root)
+        return Json{{"error", "no window"}};
+    QWidget *window = root->window();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    window->grab().toImage().save(&buffer, "PNG");
+    return Json{{"rect", screenRect(window, window->rect())}, {"png", png.toBase64().toStdString()}};
+}
+
+} // namespace
+
+void AutomationProbe::installFromEnvironment(QWidget *root)
+{
+    const QString name = qEnvironmentVariable(socketVariable);
+    if (name.isEmpty())
+        return;
+    bool portGiven = false;
+    const int port = qEnvironmentVariableIntValue(printerPortVariable, &portGiven);
+    if (portGiven && port > 0 && port < 65536)
+        PrinterService::networkPort = port;
+    auto *probe = new AutomationProbe(root, root);
+    if (!probe->listen(name))
+        qWarning().noquote() << "[AutomationProbe] cannot listen on" << name;
+}
+
+AutomationProbe::AutomationProbe(QWidget *root, QObject *parent)
+    : QObject(parent), _root(root), _server(new QLocalServer(this))
+{
+    _server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = _server->nextPendingConnection())
+            take(socket);
+    });
+}
+
+bool AutomationProbe::listen(const QString &name)
+{
+    QLocalServer::removeServer(name);
+    return _server->listen(name);
+}
+
+void AutomationProbe::take(QLocalSocket *socket)
+{
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        while (socket->canReadLine())
+            socket->write(answer(socket->readLine().trimmed()) + '\n');
+    });
+}
+
+QByteArray AutomationProbe::answer(const QByteArray &line) const
+{
+    const Json request = Json::parse(line.toStdString(), nullptr, false);
+    if (!request.is_object())
+        return R"({"error":"a JSON object per line"})";
+    Json reply;
+    try {
+        const std::string command = request.value("cmd", std::string());
+        if (command == "find")
+            reply = find(request);
+        else if (command == "cells")
+            reply = cells();
+        else if (command == "state")
+            reply = state(_root);
+        else if (command == "grab")
+            reply = grab(_root);
+        else
+            reply = Json{{"error", "unknown command " + command}};
+    } catch (const Json::exception &error) {
+        reply = Json{{"error", error.what()}};
+    }
+    return QByteArray::fromStdString(reply.dump());
+}
+
+} // namespace app

@@ -1,0 +1,741 @@
+#include "tests/journey/journey_rig.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QEventLoop>
+#include <QFile>
+#include <QLocalSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+
+namespace journey {
+
+namespace {
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw Failure(message.toStdString());
+}
+
+QString jsonString(const Json &object, const char *key)
+{
+    return object.is_object() && object.contains(key) && object[key].is_string()
+               ? QString::fromStdString(object[key].get<std::string>())
+               : QString();
+}
+
+QRect rectOf(const Json &widget)
+{
+    const Json &r = widget.at("rect");
+    return QRect(r.at("x").get<int>(), r.at("y").get<int>(), r.at("w").get<int>(), r.at("h").get<int>());
+}
+
+// Two free loopback ports next to each other are not needed: each is asked of the system on its own.
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        fail(QStringLiteral("no free port on 127.0.0.1"));
+    return probe.serverPort();
+}
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Pixels whose channels differ by more than this count as different (the same renderer draws both).
+constexpr int kChannelTolerance = 24;
+// A blinking text cursor and antialiasing seams may differ; a missing dialog differs by thousands.
+constexpr int kDifferentPixelsAllowed = 200;
+constexpr int kSettleMs = 6000;
+
+// Xlib ends the process when the display goes away; before that, say which process went.
+Rig *xOwner = nullptr;
+int onDisplayLost(Display *)
+{
+    if (xOwner)
+        xOwner->reportDisplayLost();
+    return 0;
+}
+
+} // namespace
+
+Gate::Gate(quint16 frontPort, quint16 backPort) : _front(frontPort), _back(backPort), _thread(new QThread)
+{
+    _thread->start();
+    moveToThread(_thread);
+}
+
+Gate::~Gate()
+{
+    setOpen(false);
+    _thread->quit();
+    _thread->wait();
+    delete _thread;
+}
+
+void Gate::setOpen(bool open)
+{
+    QMetaObject::invokeMethod(this, [this, open] { openNow(open); }, Qt::BlockingQueuedConnection);
+}
+
+void Gate::openNow(bool open)
+{
+    if (!open) {
+        delete _server; // its connections are its children: they go with it
+        _server = nullptr;
+        return;
+    }
+    if (_server)
+        return;
+    _server = new QTcpServer(this);
+    if (!_server->listen(QHostAddress::LocalHost, _front))
+        qWarning() << "journey gate: cannot listen on" << _front << _server->errorString();
+    QTcpServer *server = _server;
+    const quint16 back = _back;
+    connect(server, &QTcpServer::newConnection, server, [server, back] {
+        while (QTcpSocket *client = server->nextPendingConnection()) {
+            auto *upstream = new QTcpSocket(client);
+            auto *pending = new QByteArray;
+            connect(client, &QObject::destroyed, [pending] { delete pending; });
+            connect(client, &QTcpSocket::readyRead, client, [client, upstream, pending] {
+                if (upstream->state() == QAbstractSocket::ConnectedState)
+                    upstream->write(client->readAll());
+                else
+                    pending->append(client->readAll());
+            });
+            connect(upstream, &QTcpSocket::connected, client, [client, upstream, pending] {
+                upstream->write(*pending);
+                pending->clear();
+                upstream->write(client->readAll());
+            });
+            connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+            connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+            connect(upstream, &QTcpSocket::errorOccurred, client, [client, upstream](QAbstractSocket::SocketError) {
+                if (upstream->state() != QAbstractSocket::ConnectedState)
+                    client->abort();
+            });
+            connect(client, &QTcpSocket::disconnected, client, [client, upstream] {
+                upstream->disconnectFromHost();
+                client->deleteLater();
+            });
+            upstream->connectToHost(QHostAddress::LocalHost, back);
+        }
+    });
+}
+
+Rig::Rig(const QString &name, QSize screen) : _name(name), _screen(screen)
+{
+    _clock.start();
+    _bin = qEnvironmentVariable("PLATTERA_BIN_DIR");
+    if (_bin.isEmpty())
+        _bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin");
+    QString out = qEnvironmentVariable("PLATTERA_JOURNEY_OUTPUT");
+    if (out.isEmpty())
+        out = QDir::currentPath() + QStringLiteral("/journey-output");
+    _output.setPath(out + QLatin1Char('/') + name);
+    _output.removeRecursively();
+    _output.mkpath(QStringLiteral("."));
+    if (!_home.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    for (const char *folder : {"home", "data", "config", "cache", "runtime", "prints"})
+        QDir(_home.path()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(_home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                          QFileDevice::ExeOwner);
+    _printsDir = _home.filePath(QStringLiteral("prints"));
+    _probePath = _home.filePath(QStringLiteral("runtime/probe"));
+    _serverPort = freePort();
+    _realtimePort = freePort();
+    _serverBackPort = freePort();
+    _realtimeBackPort = freePort();
+    _printerPort = freePort();
+    startDisplay();
+}
+
+Rig::~Rig()
+{
+    _probe.reset();
+    _serverGate.reset();
+    _realtimeGate.reset();
+    // The display connection goes before the X server does, and the programs in the reverse order of
+    // their start.
+    if (xOwner == this)
+        xOwner = nullptr;
+    if (_display)
+        XCloseDisplay(_display);
+    _display = nullptr;
+    for (auto process = _started.rbegin(); process != _started.rend(); ++process)
+        stop(*process);
+}
+
+QProcess *Rig::launch(const QString &name, const QString &program, const QStringList &arguments,
+                      const QProcessEnvironment &environment)
+{
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(_home.path());
+    const QString log = _output.filePath(name + QStringLiteral(".log"));
+    process->setStandardOutputFile(log, QIODevice::Append);
+    process->setStandardErrorFile(log, QIODevice::Append);
+    process->setObjectName(name);
+    process->start();
+    if (!process->waitForStarted(10000))
+        fail(QStringLiteral("%1 did not start: %2").arg(program, process->errorString()));
+    _started << process;
+    return process;
+}
+
+void Rig::startDisplay()
+{
+    // A display number of its own, far from the ones people and scripts pick (:0, :1, :99): a lock file
+    // tells a taken one.
+    const int first = 400 + int(QCoreApplication::applicationPid() % 400);
+    for (int number = first; number < first + 200 && !_display; ++number) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            continue;
+        _displayName = QStringLiteral(":%1").arg(number);
+        _xvfb = launch(QStringLiteral("xvfb"), QStringLiteral("Xvfb"),
+                       {_displayName, QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(_screen.width()).arg(_screen.height()), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")},
+                       QProcessEnvironment::systemEnvironment());
+        QElapsedTimer waited;
+        waited.start();
+        while (!_display && _xvfb->state() == QProcess::Running && waited.elapsed() < 10000) {
+            pause(50);
+            _display = XOpenDisplay(_displayName.toLatin1().constData());
+        }
+        if (!_display)
+            stop(_xvfb); // taken meanwhile: the next number
+    }
+    if (!_display)
+        fail(QStringLiteral("no X display could be started: %1").arg(logTail(QStringLiteral("xvfb"))));
+    xOwner = this;
+    XSetIOErrorHandler(&onDisplayLost);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(_display, &event, &error, &major, &minor))
+        fail(QStringLiteral("the X server has no XTest"));
+}
+
+void Rig::startServer()
+{
+    _server = launch(QStringLiteral("devserver"), _bin + QStringLiteral("/devserver"),
+                     {QStringLiteral("--port"), QString::number(_serverBackPort), QStringLiteral("--realtime-port"),
+                      QString::number(_realtimeBackPort)},
+                     QProcessEnvironment::systemEnvironment());
+    if (!_serverGate) {
+        _serverGate = std::make_unique<Gate>(_serverPort, _serverBackPort);
+        _realtimeGate = std::make_unique<Gate>(_realtimePort, _realtimeBackPort);
+    }
+    setServerReachable(true);
+    waitUntil(QStringLiteral("the devserver answers"), [this] {
+        QNetworkAccessManager network;
+        QNetworkReply *reply =
+            network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(_serverPort))));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+        reply->deleteLater();
+        return ok;
+    });
+}
+
+void Rig::setServerReachable(bool reachable)
+{
+    _serverGate->setOpen(reachable);
+    _realtimeGate->setOpen(reachable);
+}
+
+void Rig::stopServer()
+{
+    stop(_server);
+}
+
+void Rig::startPrinter()
+{
+    _printer = launch(QStringLiteral("printer"), _bin + QStringLiteral("/print_listener"),
+                      {QStringLiteral("--port"), QString::number(_printerPort), QStringLiteral("--out"), _printsDir},
+                      QProcessEnvironment::systemEnvironment());
+    waitUntil(QStringLiteral("the printer listens"), [this] {
+        return logTail(QStringLiteral("printer")).contains(QStringLiteral("printer on"));
+    });
+}
+
+void Rig::startApp()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys())
+        if (key.startsWith(QLatin1String("QT_")) || key.startsWith(QLatin1String("XDG_")) ||
+            key.startsWith(QLatin1String("DBUS_")) || key.startsWith(QLatin1String("WAYLAND")))
+            environment.remove(key);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), _displayName);
+    environment.insert(QStringLiteral("HOME"), _home.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), _home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), _home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), _home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), _home.filePath(QStringLiteral("runtime")));
+    // No session bus: the key store is absent, as on a bare till.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + _home.filePath(QStringLiteral("runtime/no-bus")));
+    environment.insert(QStringLiteral("PLATTERA_API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(_serverPort));
+    environment.insert(QStringLiteral("PLATTERA_REALTIME_HOST"), QStringLiteral("ws://127.0.0.1:%1").arg(_realtimePort));
+    environment.insert(QStringLiteral("PLATTERA_AUTOMATION_SOCKET"), _probePath);
+    environment.insert(QStringLiteral("PLATTERA_AUTOMATION_PRINTER_PORT"), QString::number(_printerPort));
+    _probe.reset();
+    ++_launches;
+    _app = launch(QStringLiteral("app-%1").arg(_launches), _bin + QStringLiteral("/platteraapp"), {}, environment);
+    auto *socket = new QLocalSocket;
+    _probe.reset(socket);
+    waitUntil(QStringLiteral("the application's probe answers"), [socket, this] {
+        if (socket->state() == QLocalSocket::ConnectedState)
+            return true;
+        socket->abort();
+        socket->connectToServer(_probePath);
+        return socket->waitForConnected(500);
+    });
+    Window main = 0;
+    waitUntil(QStringLiteral("the window is shown"), [&] {
+        for (const Json &window : state().value("windows", Json::array()))
+            if (window.value("main", false))
+                main = Window(window.value("winId", qulonglong(0)));
+        return main != 0;
+    });
+    // There is no window manager: the driver gives the new window the keyboard, as one would.
+    XSetInputFocus(_display, main, RevertToParent, CurrentTime);
+    XSync(_display, False);
+}
+
+void Rig::quitApp()
+{
+    Json main;
+    for (const Json &window : state().value("windows", Json::array()))
+        if (window.value("main", false))
+            main = window;
+    if (main.is_null())
+        fail(QStringLiteral("no main window to close"));
+    const Window window = Window(main.value("winId", qulonglong(0)));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(_display, window, False, NoEventMask, &event);
+    XFlush(_display);
+    QPointer<QProcess> app = _app;
+    _app.clear(); // its end is expected from here on
+    _probe.reset();
+    waitUntil(QStringLiteral("the application exits"), [app] { return !app || app->state() == QProcess::NotRunning; });
+    if (app->exitStatus() != QProcess::NormalExit || app->exitCode() != 0)
+        fail(QStringLiteral("the application ended with code %1 (%2)\n%3")
+                 .arg(app->exitCode())
+                 .arg(app->exitStatus() == QProcess::CrashExit ? QStringLiteral("crash") : QStringLiteral("exit"),
+                      logTail(app->objectName())));
+}
+
+void Rig::stop(QPointer<QProcess> &process)
+{
+    if (!process)
+        return;
+    QPointer<QProcess> target = process;
+    process.clear();
+    if (target->state() != QProcess::NotRunning) {
+        target->terminate();
+        if (!target->waitForFinished(5000)) {
+            target->kill();
+            target->waitForFinished(2000);
+        }
+    }
+}
+
+QString Rig::logTail(const QString &name) const
+{
+    QFile log(_output.filePath(name + QStringLiteral(".log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = log.readAll();
+    return QString::fromUtf8(all.right(3000));
+}
+
+void Rig::reportDisplayLost()
+{
+    for (QPointer<QProcess> *process : {&_xvfb, &_app})
+        if (*process) {
+            (*process)->waitForFinished(3000);
+            qCritical().noquote() << QStringLiteral("[journey %1] the X display was lost in \"%2\"; %3: %4, code %5, status %6\n%7")
+                                         .arg(_name, _currentStep, (*process)->objectName())
+                                         .arg((*process)->state() == QProcess::NotRunning ? QStringLiteral("ended")
+                                                                                          : QStringLiteral("running"))
+                                         .arg((*process)->exitCode())
+                                         .arg(int((*process)->exitStatus()))
+                                         .arg(logTail((*process)->objectName()));
+        }
+}
+
+void Rig::checkAlive()
+{
+    for (QPointer<QProcess> *process : {&_xvfb, &_server, &_printer, &_app}) {
+        if (!*process || (*process)->state() != QProcess::NotRunning)
+            continue;
+        QProcess *dead = *process;
+        fail(QStringLiteral("%1 ended during \"%2\": code %3 (%4). Its log, %5:\n%6")
+                 .arg(dead->objectName(), _currentStep)
+                 .arg(dead->exitCode())
+                 .arg(dead->exitStatus() == QProcess::CrashExit ? QStringLiteral("crash or abort")
+                                                                : QStringLiteral("exit"),
+                      _output.filePath(dead->objectName() + QStringLiteral(".log")), logTail(dead->objectName())));
+    }
+}
+
+void Rig::waitUntil(const QString &what, const std::function<bool()> &ready, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        QCoreApplication::processEvents();
+        checkAlive();
+        if (ready())
+            return;
+        if (waited.elapsed() > ms)
+            fail(QStringLiteral("waited %1 ms for %2 in \"%3\"").arg(ms).arg(what, _currentStep));
+        pause(50);
+    }
+}
+
+void Rig::step(const QString &name, const std::function<void()> &body)
+{
+    _currentStep = name;
+    QElapsedTimer took;
+    took.start();
+    try {
+        body();
+    } catch (const Failure &failure) {
+        saveScreens(QStringLiteral("failed"));
+        if (_pixelFaults.isEmpty())
+            throw;
+        fail(QString::fromUtf8(failure.what()) + QStringLiteral("\nbefore that:\n") + _pixelFaults.join(QLatin1Char('\n')));
+    }
+    QCoreApplication::processEvents();
+    checkAlive();
+    qInfo().noquote() << QStringLiteral("[journey %1] %2: %3 ms").arg(_name, name).arg(took.elapsed());
+    if (took.elapsed() > kStepLimitMs)
+        fail(QStringLiteral("step \"%1\" took %2 ms, over the limit of %3 ms").arg(name).arg(took.elapsed()).arg(kStepLimitMs));
+}
+
+Json Rig::ask(const Json &request)
+{
+    checkAlive();
+    if (!_probe || _probe->state() != QLocalSocket::ConnectedState)
+        fail(QStringLiteral("the application's probe is not connected"));
+    _probe->write(QByteArray::fromStdString(request.dump()) + '\n');
+    _probe->flush();
+    QElapsedTimer waited;
+    waited.start();
+    while (!_probe->canReadLine()) {
+        if (_probe->state() != QLocalSocket::ConnectedState || waited.elapsed() > 15000) {
+            // A probe gone quiet is most often a program that died: say so if it did.
+            if (_app)
+                _app->waitForFinished(3000);
+            checkAlive();
+            fail(QStringLiteral("the probe did not answer %1").arg(QString::fromStdString(request.dump())));
+        }
+        _probe->waitForReadyRead(200);
+    }
+    const Json reply = Json::parse(_probe->readLine().toStdString(), nullptr, false);
+    if (!reply.is_object() || reply.contains("error"))
+        fail(QStringLiteral("the probe refused %1: %2")
+                 .arg(QString::fromStdString(request.dump()), QString::fromStdString(reply.dump())));
+    return reply;
+}
+
+Json Rig::widgets(const QString &name, const QString &text)
+{
+    Json request{{"cmd", "find"}};
+    if (!name.isEmpty())
+        request["name"] = name.toStdString();
+    if (!text.isEmpty())
+        request["text"] = text.toStdString();
+    return ask(request).value("widgets", Json::array());
+}
+
+Json Rig::waitForWidget(const QString &name, const QString &text)
+{
+    Json found;
+    waitUntil(QStringLiteral("%1 %2").arg(name, text).trimmed(), [&] {
+        for (const Json &widget : widgets(name, text))
+            if (widget.value("enabled", false) && widget.value("reachable", false)) {
+                found = widget;
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+void Rig::waitGone(const QString &name)
+{
+    waitUntil(QStringLiteral("%1 to close").arg(name), [&] { return widgets(name).empty(); });
+}
+
+void Rig::waitForDialog(const QString &name)
+{
+    waitUntil(name.isEmpty() ? QStringLiteral("every dialog to close") : QStringLiteral("dialog %1").arg(name), [&] {
+        const Json modals = state().value("modals", Json::array());
+        Json top;
+        for (const Json &modal : modals)
+            if (modal.contains("content"))
+                top = modal;
+        if (name.isEmpty())
+            return top.is_null();
+        return !top.is_null() && jsonString(top, "content") == name && !top.value("closing", false);
+    });
+}
+
+void Rig::waitForRoute(const QString &wanted)
+{
+    waitUntil(QStringLiteral("page %1").arg(wanted), [&] { return route() == wanted; });
+}
+
+QString Rig::textOf(const QString &name)
+{
+    const Json found = widgets(name);
+    return found.empty() ? QString() : jsonString(found.front(), "text");
+}
+
+void Rig::click(const Json &widget)
+{
+    const QPoint centre = rectOf(widget).center();
+    XTestFakeMotionEvent(_display, -1, centre.x(), centre.y(), CurrentTime);
+    XSync(_display, False);
+    pause(40);
+    XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+    XSync(_display, False);
+    pause(40);
+    XTestFakeButtonEvent(_display, 1, False, CurrentTime);
+    XSync(_display, False);
+    pause(40);
+}
+
+void Rig::clickWidget(const QString &name, const QString &text)
+{
+    click(waitForWidget(name, text));
+}
+
+void Rig::focusField(const QString &name)
+{
+    clickWidget(name);
+    waitUntil(QStringLiteral("%1 to take the keyboard").arg(name), [&] {
+        for (const Json &widget : widgets(name))
+            if (widget.value("focused", false))
+                return true;
+        return false;
+    });
+}
+
+void Rig::clickCell(const QString &productName)
+{
+    Json cell;
+    waitUntil(QStringLiteral("the product card %1").arg(productName), [&] {
+        for (const Json &candidate : ask(Json{{"cmd", "cells"}}).value("cells", Json::array()))
+            if (jsonString(candidate, "name") == productName) {
+                cell = candidate;
+                return true;
+            }
+        return false;
+    });
+    click(cell);
+}
+
+void Rig::type(const QString &ascii)
+{
+    const KeyCode shift = XKeysymToKeycode(_display, XK_Shift_L);
+    for (const QChar c : ascii) {
+        const KeySym symbol = KeySym(c.unicode());
+        const KeyCode code = XKeysymToKeycode(_display, symbol);
+        if (!code)
+            fail(QStringLiteral("no key types %1").arg(c));
+        const bool shifted = XkbKeycodeToKeysym(_display, code, 0, 0) != symbol;
+        if (shifted)
+            XTestFakeKeyEvent(_display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(_display, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(_display, shift, False, CurrentTime);
+        XSync(_display, False);
+        pause(15);
+    }
+}
+
+void Rig::pressKey(const char *keysymName)
+{
+    const KeyCode code = XKeysymToKeycode(_display, XStringToKeysym(keysymName));
+    XTestFakeKeyEvent(_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(_display, code, False, CurrentTime);
+    XSync(_display, False);
+    pause(40);
+}
+
+QImage Rig::screenImage(const QRect &area)
+{
+    XImage *image = XGetImage(_display, DefaultRootWindow(_display), area.x(), area.y(), uint(area.width()),
+                              uint(area.height()), AllPlanes, ZPixmap);
+    if (!image)
+        fail(QStringLiteral("the X server gave no picture of %1,%2 %3x%4")
+                 .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()));
+    const QImage copy = QImage(reinterpret_cast<const uchar *>(image->data), area.width(), area.height(),
+                               image->bytes_per_line, QImage::Format_RGB32)
+                            .copy();
+    XDestroyImage(image);
+    return copy;
+}
+
+bool Rig::compareOnce(const QString &what, QString *detail, QImage *drawn, QImage *shown, QRect *area)
+{
+    const Json grab = ask(Json{{"cmd", "grab"}});
+    QImage window;
+    window.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(grab.at("png").get<std::string>())), "PNG");
+    const QRect windowRect = rectOf(grab);
+    const QRect visible = windowRect & QRect(QPoint(0, 0), _screen);
+    if (window.isNull() || visible.isEmpty()) {
+        *detail = QStringLiteral("no picture of the window");
+        return false;
+    }
+    *area = visible;
+    *shown = screenImage(visible);
+    *drawn = window.copy(visible.translated(-windowRect.topLeft())).convertToFormat(QImage::Format_RGB32);
+    int different = 0;
+    for (int y = 0; y < visible.height(); ++y) {
+        const QRgb *a = reinterpret_cast<const QRgb *>(drawn->constScanLine(y));
+        const QRgb *b = reinterpret_cast<const QRgb *>(shown->constScanLine(y));
+        for (int x = 0; x < visible.width(); ++x)
+            if (qAbs(qRed(a[x]) - qRed(b[x])) > kChannelTolerance || qAbs(qGreen(a[x]) - qGreen(b[x])) > kChannelTolerance ||
+                qAbs(qBlue(a[x]) - qBlue(b[x])) > kChannelTolerance)
+                ++different;
+    }
+    *detail = QStringLiteral("%1: %2 of %3 pixels differ").arg(what).arg(different).arg(visible.width() * visible.height());
+    return different <= kDifferentPixelsAllowed;
+}
+
+void Rig::expectPainted(const QString &what)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QString detail;
+    QImage drawn, shown;
+    QRect area;
+    while (true) {
+        checkAlive();
+        if (compareOnce(what, &detail, &drawn, &shown, &area))
+            return;
+        if (waited.elapsed() > kSettleMs)
+            break;
+        pause(250);
+    }
+    const QString stem = QStringLiteral("%1-%2").arg(_output.entryList(QDir::Files).size()).arg(QString(what).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const QString shownPath = _output.filePath(stem + QStringLiteral("-x-server.png"));
+    const QString drawnPath = _output.filePath(stem + QStringLiteral("-widgets.png"));
+    shown.save(shownPath);
+    drawn.save(drawnPath);
+    // Input reaches the widgets whatever the screen shows, so the journey goes on and fails at its end
+    // with every picture that differed.
+    const QString fault = QStringLiteral("in \"%1\" the X server does not show what the widgets draw (%2, area %3,%4 %5x%6).\n  X server: %7\n  widgets:  %8")
+                              .arg(_currentStep, detail).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()).arg(shownPath, drawnPath);
+    qWarning().noquote() << "[journey]" << fault;
+    _pixelFaults << fault;
+}
+
+void Rig::finish()
+{
+    if (!_pixelFaults.isEmpty())
+        fail(_pixelFaults.join(QLatin1Char('\n')));
+}
+
+void Rig::saveScreens(const QString &why)
+{
+    if (!_display)
+        return;
+    const QString stem = _output.filePath(QStringLiteral("%1-%2").arg(why, QString(_currentStep).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    screenImage(QRect(QPoint(0, 0), _screen)).save(stem + QStringLiteral("-x-server.png"));
+    qInfo().noquote() << "[journey] the screen when it failed:" << stem + QStringLiteral("-x-server.png");
+}
+
+int Rig::printJobs() const
+{
+    return QDir(_printsDir).entryList({QStringLiteral("*.bin")}, QDir::Files).size();
+}
+
+QStringList Rig::jobPictures() const
+{
+    QStringList pictures;
+    const QDir dir(_printsDir);
+    for (const QString &file : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+        pictures << dir.filePath(file);
+    return pictures;
+}
+
+void Rig::waitForJobs(int count)
+{
+    waitUntil(QStringLiteral("%1 print jobs").arg(count), [&] { return printJobs() >= count; });
+}
+
+Json Rig::http(const QByteArray &method, const QString &path, const Json &body, const QString &token)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_serverPort).arg(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply *reply = network.sendCustomRequest(request, method,
+                                                     body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
+    waitUntil(QStringLiteral("%1 %2").arg(QString::fromLatin1(method), path), [reply] { return reply->isFinished(); });
+    const QByteArray answer = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    const Json parsed = Json::parse(answer.toStdString(), nullptr, false);
+    if (status / 100 != 2 || parsed.is_discarded())
+        fail(QStringLiteral("%1 %2 answered %3: %4").arg(QString::fromLatin1(method), path).arg(status).arg(QString::fromUtf8(answer)));
+    return parsed;
+}
+
+QString Rig::ownerToken()
+{
+    const Json answer = http("POST", QStringLiteral("/login"),
+                             Json{{"email", "owner@plattera.test"}, {"password", "plattera1234"}});
+    // The token sits under the session wherever the reply nests it.
+    std::function<QString(const Json &)> findToken = [&](const Json &value) -> QString {
+        if (value.is_object()) {
+            if (value.contains("access_token") && value["access_token"].is_string())
+                return QString::fromStdString(value["access_token"].get<std::string>());
+            for (const auto &item : value.items())
+                if (const QString token = findToken(item.value()); !token.isEmpty())
+                    return token;
+        }
+        return {};
+    };
+    const QString token = findToken(answer);
+    if (token.isEmpty())
+        fail(QStringLiteral("the owner's sign-in gave no token: %1").arg(QString::fromStdString(answer.dump())));
+    return token;
+}
+
+} // namespace journey

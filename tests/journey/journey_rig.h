@@ -1,0 +1,157 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QLocalSocket;
+class QTcpServer;
+class QThread;
+struct _XDisplay;
+
+namespace journey {
+
+// A loopback port in front of another, on a thread of its own: closed, the back end behind it looks
+// down to the application (connections refused, open ones cut) while it keeps what it holds in memory.
+class Gate : public QObject {
+public:
+    Gate(quint16 frontPort, quint16 backPort);
+    ~Gate() override;
+    void setOpen(bool open);
+
+private:
+    void openNow(bool open);
+
+    quint16 _front;
+    quint16 _back;
+    QThread *_thread;
+    QTcpServer *_server = nullptr;
+};
+
+// Why a journey stopped; the message names the step and what was seen.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The shipped programs as a user meets them: an X server (Xvfb) of a given size, the stand-in back end,
+// the stand-in network printer and the application in fresh home and data folders. Input goes through
+// the X server (XTest); what the window shows is read from the application's automation probe and from
+// the X server's own pixels. Everything it starts it stops when it goes.
+class Rig {
+public:
+    static constexpr int kStepLimitMs = 20000;
+
+    Rig(const QString &name, QSize screen);
+    ~Rig();
+
+    void startServer();
+    void stopServer();
+    // The back end unreachable and reachable again, its memory (sessions, synced sales) kept.
+    void setServerReachable(bool reachable);
+    void startPrinter();
+    void startApp();
+    // Closes the window as a window manager would (WM_DELETE_WINDOW) and waits for a clean exit.
+    void quitApp();
+
+    // One step of the journey: fails when it throws, when any process died, or when it took longer than
+    // the step limit.
+    void step(const QString &name, const std::function<void()> &body);
+
+    // The probe.
+    Json ask(const Json &request);
+    Json state() { return ask(Json{{"cmd", "state"}}); }
+    // The shown widgets with this object name (and this text, when given).
+    Json widgets(const QString &name, const QString &text = {});
+    // Waits until a widget with this name (and text) can be pressed: shown, enabled, nothing over it.
+    Json waitForWidget(const QString &name, const QString &text = {});
+    void waitGone(const QString &name);
+    // Waits until the top open dialog's content is `name` (empty: no dialog open) and its opening is over.
+    void waitForDialog(const QString &name);
+    QString route() { return QString::fromStdString(state().value("route", std::string())); }
+    void waitForRoute(const QString &route);
+    QString textOf(const QString &name);
+
+    // Input through the X server.
+    void click(const Json &widget);
+    void clickWidget(const QString &name, const QString &text = {});
+    // Clicks a text field and waits until it has the keyboard, so no typed key is lost.
+    void focusField(const QString &name);
+    void clickCell(const QString &productName);
+    void type(const QString &ascii);
+    void pressKey(const char *keysymName);
+
+    // The window's pixels on the X server must be what its widgets draw; retried while it settles. A
+    // difference is kept (both pictures saved) and fails the journey at finish().
+    void expectPainted(const QString &what);
+    // Fails with the differences seen, if any.
+    void finish();
+
+    // The stand-in printer's jobs: their count and decoded pictures.
+    int printJobs() const;
+    QStringList jobPictures() const;
+    void waitForJobs(int count);
+
+    // The back end, as a customer's phone or the owner's browser reaches it.
+    Json http(const QByteArray &method, const QString &path, const Json &body = Json(), const QString &token = {});
+    QString ownerToken();
+
+    QString outputDir() const { return _output.path(); }
+    qint64 elapsedMs() const { return _clock.elapsed(); }
+
+    // Waits, processing events, until `ready` returns true; fails naming `what` when `ms` pass.
+    void waitUntil(const QString &what, const std::function<bool()> &ready, int ms = kStepLimitMs);
+    void reportDisplayLost();
+    // The whole X screen into the output folder.
+    void saveScreens(const QString &why);
+
+private:
+    void startDisplay();
+    QProcess *launch(const QString &name, const QString &program, const QStringList &arguments,
+                     const QProcessEnvironment &environment);
+    void checkAlive();
+    void stop(QPointer<QProcess> &process);
+    QString logTail(const QString &name) const;
+    QImage screenImage(const QRect &area);
+    bool compareOnce(const QString &what, QString *detail, QImage *drawn, QImage *shown, QRect *area);
+
+    QString _name;
+    QSize _screen;
+    QTemporaryDir _home;
+    QDir _output;
+    QElapsedTimer _clock;
+    QString _bin;
+    QString _currentStep;
+    QStringList _pixelFaults;
+
+    QPointer<QProcess> _xvfb;
+    QPointer<QProcess> _server;
+    QPointer<QProcess> _printer;
+    QPointer<QProcess> _app;
+    QList<QPointer<QProcess>> _started;
+    _XDisplay *_display = nullptr;
+    QString _displayName;
+    std::unique_ptr<QLocalSocket> _probe;
+    QString _probePath;
+    quint16 _serverPort = 0;
+    quint16 _realtimePort = 0;
+    quint16 _serverBackPort = 0;
+    quint16 _realtimeBackPort = 0;
+    std::unique_ptr<Gate> _serverGate;
+    std::unique_ptr<Gate> _realtimeGate;
+    quint16 _printerPort = 0;
+    QString _printsDir;
+    int _launches = 0;
+};
+
+} // namespace journey

@@ -1,0 +1,345 @@
+// The application as a cashier runs it: the shipped programs on an X server, driven by input events.
+// Each journey starts its own X server, back end, printer and application, so each passes alone.
+
+#include "tests/journey/journey_rig.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QTest>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+using journey::Failure;
+using journey::Rig;
+
+namespace {
+
+constexpr auto kOwnerEmail = "owner@plattera.test";
+constexpr auto kOwnerPassword = "plattera1234";
+
+// A receipt picture is a real picture: wide as a roll, longer than a few lines, with ink on it.
+void expectReceiptPicture(const QString &path)
+{
+    QImage picture(path);
+    if (picture.isNull())
+        throw Failure(("the printed job's picture cannot be read: " + path).toStdString());
+    int dark = 0;
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            dark += grey.constScanLine(y)[x] < 128;
+    if (grey.width() < 300 || grey.height() < 200 || dark < 2000)
+        throw Failure(QStringLiteral("the printed picture %1 is %2x%3 with %4 dark dots: no receipt")
+                          .arg(path)
+                          .arg(grey.width())
+                          .arg(grey.height())
+                          .arg(dark)
+                          .toStdString());
+}
+
+// The jobs at the printer must be exactly `count`, now and a moment later (a second copy comes late).
+void expectJobs(Rig &rig, int count)
+{
+    rig.waitForJobs(count);
+    QElapsedTimer settle;
+    settle.start();
+    rig.waitUntil(QStringLiteral("the printer to stay quiet"), [&] { return settle.elapsed() > 2500; });
+    if (rig.printJobs() != count)
+        throw Failure(QStringLiteral("%1 print jobs where %2 were expected").arg(rig.printJobs()).arg(count).toStdString());
+    for (const QString &picture : rig.jobPictures())
+        expectReceiptPicture(picture);
+}
+
+void firstStart(Rig &rig)
+{
+    rig.step(QStringLiteral("first start"), [&] {
+        rig.startServer();
+        rig.startPrinter();
+        rig.startApp();
+        rig.waitForWidget(QStringLiteral("EmailField"));
+        rig.expectPainted(QStringLiteral("login page"));
+    });
+}
+
+void signIn(Rig &rig)
+{
+    rig.step(QStringLiteral("sign in"), [&] {
+        rig.focusField(QStringLiteral("EmailField"));
+        rig.type(QString::fromLatin1(kOwnerEmail));
+        rig.focusField(QStringLiteral("PasswordField"));
+        rig.type(QString::fromLatin1(kOwnerPassword));
+        rig.pressKey("Return");
+        rig.waitForRoute(QStringLiteral("/pos"));
+        rig.waitForWidget(QStringLiteral("CartPanel"));
+        rig.expectPainted(QStringLiteral("sales screen"));
+    });
+}
+
+// The receipt printer is the stand-in, chosen in the receipt settings as a network printer.
+void choosePrinter(Rig &rig)
+{
+    rig.step(QStringLiteral("choose the printer"), [&] {
+        rig.clickWidget(QStringLiteral("PosMenuButton"));
+        rig.clickWidget(QStringLiteral("DrawerEntry_receipt_settings"));
+        rig.waitForRoute(QStringLiteral("/receipt_settings"));
+        rig.clickWidget(QStringLiteral("ReceiptSettingsWifiStatus"));
+        rig.focusField(QStringLiteral("ReceiptSettingsIp"));
+        rig.type(QStringLiteral("127.0.0.1"));
+        rig.expectPainted(QStringLiteral("receipt settings"));
+        rig.clickWidget(QStringLiteral("ReceiptSettingsHeaderSave"));
+        rig.clickWidget(QStringLiteral("KelvaroPageHeaderIcon"));
+        rig.waitForRoute(QStringLiteral("/pos"));
+        rig.waitForWidget(QStringLiteral("CartPanel"));
+    });
+}
+
+void payCashWithChange(Rig &rig, int jobsAfter)
+{
+    rig.clickWidget(QStringLiteral("CartCashSegment"));
+    rig.clickWidget(QStringLiteral("CartPayButton"));
+    rig.waitForDialog(QStringLiteral("CashModal"));
+    rig.expectPainted(QStringLiteral("cash dialog"));
+    rig.clickWidget(QStringLiteral("CashQuick_500"));
+    rig.waitUntil(QStringLiteral("change shown"), [&] {
+        const QString change = rig.textOf(QStringLiteral("CashChange"));
+        return !change.isEmpty() && change.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    });
+    rig.expectPainted(QStringLiteral("cash dialog with change"));
+    rig.clickWidget(QStringLiteral("CashConfirmButton"));
+    rig.waitForDialog(QStringLiteral("CompletedReceiptModal"));
+    rig.expectPainted(QStringLiteral("receipt dialog"));
+    expectJobs(rig, jobsAfter);
+    rig.clickWidget(QStringLiteral("CompletedReceiptDone"));
+    rig.waitForDialog(QString());
+}
+
+void saleWithOptionsSizeAndTopping(Rig &rig)
+{
+    rig.step(QStringLiteral("an item with options, size and a topping"), [&] {
+        rig.clickCell(QStringLiteral("ลาเต้"));
+        rig.waitForDialog(QStringLiteral("ProductOptionsDialog"));
+        rig.expectPainted(QStringLiteral("options dialog"));
+        rig.clickWidget(QStringLiteral("OptionChoiceChip"), QStringLiteral("หวานน้อย"));
+        rig.clickWidget(QStringLiteral("OptionChoiceChip"), QStringLiteral("เย็น"));
+        rig.clickWidget(QStringLiteral("OptionsConfirmButton"));
+        rig.waitForDialog(QStringLiteral("VariantModal"));
+        rig.expectPainted(QStringLiteral("size dialog"));
+        rig.clickWidget(QStringLiteral("VariantRow_special"));
+        rig.waitForDialog(QString());
+        rig.clickWidget(QStringLiteral("AddToppingChip"));
+        rig.waitForDialog(QStringLiteral("ToppingsDialog"));
+        rig.expectPainted(QStringLiteral("toppings dialog"));
+        rig.clickWidget(QStringLiteral("ToppingPlus"));
+        rig.waitUntil(QStringLiteral("one topping counted"), [&] {
+            for (const Json &count : rig.widgets(QStringLiteral("ToppingQuantity")))
+                if (count.value("text", std::string()) == "1")
+                    return true;
+            return false;
+        });
+        rig.clickWidget(QStringLiteral("ToppingsSaveButton"));
+        rig.waitForDialog(QString());
+        rig.waitForWidget(QStringLiteral("ToppingChip"));
+        rig.waitForWidget(QStringLiteral("SizeChip"));
+        rig.waitForWidget(QStringLiteral("OptionsChip"));
+        rig.expectPainted(QStringLiteral("cart with the item"));
+    });
+    rig.step(QStringLiteral("paid cash with change, the receipt printed"), [&] { payCashWithChange(rig, 1); });
+}
+
+void promptPaySale(Rig &rig, int jobsAfter)
+{
+    rig.step(QStringLiteral("a PromptPay sale"), [&] {
+        rig.clickCell(QStringLiteral("ครัวซองต์เนยสด"));
+        rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+        rig.clickWidget(QStringLiteral("CartPromptPaySegment"));
+        rig.clickWidget(QStringLiteral("CartPayButton"));
+        rig.waitForDialog(QStringLiteral("PromptPayModal"));
+        rig.expectPainted(QStringLiteral("PromptPay dialog"));
+        rig.clickWidget(QStringLiteral("PromptPayConfirmButton"));
+        rig.waitForDialog(QStringLiteral("CompletedReceiptModal"));
+        expectJobs(rig, jobsAfter);
+        rig.clickWidget(QStringLiteral("CompletedReceiptDone"));
+        rig.waitForDialog(QString());
+    });
+}
+
+// A customer orders at table 1 with the table's order token, as the table's QR page does.
+void customerOrder(Rig &rig, int jobsAfter)
+{
+    rig.step(QStringLiteral("a customer's table order, its alert and kitchen ticket"), [&] {
+        const Json init = rig.http("GET", QStringLiteral("/pos/init"), Json(), rig.ownerToken());
+        std::string token;
+        std::function<void(const Json &)> findTables = [&](const Json &value) {
+            if (!token.empty())
+                return;
+            if (value.is_object()) {
+                if (value.value("name", std::string()) == "โต๊ะ 1" && value.contains("access_tokens") &&
+                    !value["access_tokens"].empty())
+                    token = value["access_tokens"][0].get<std::string>();
+                for (const auto &item : value.items())
+                    findTables(item.value());
+            } else if (value.is_array()) {
+                for (const Json &item : value)
+                    findTables(item);
+            }
+        };
+        findTables(init);
+        if (token.empty())
+            throw Failure("table 1 has no order token in /pos/init");
+        rig.http("POST", QStringLiteral("/dev/orders"), Json{{"table_access_token", token}});
+        rig.waitForWidget(QStringLiteral("OrderAlertBanner"));
+        rig.expectPainted(QStringLiteral("order alert"));
+        expectJobs(rig, jobsAfter);
+    });
+}
+
+void payTable(Rig &rig, int jobsAfter)
+{
+    rig.step(QStringLiteral("pay the table"), [&] {
+        rig.clickWidget(QStringLiteral("PosTablesTab"));
+        rig.clickWidget(QStringLiteral("TableListRow_0"));
+        rig.waitForWidget(QStringLiteral("CartPayButton"));
+        rig.expectPainted(QStringLiteral("table's bill"));
+        payCashWithChange(rig, jobsAfter);
+    });
+}
+
+void quitAndStartAgain(Rig &rig)
+{
+    rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
+    rig.step(QStringLiteral("start again"), [&] {
+        rig.startApp();
+        rig.waitUntil(QStringLiteral("the sales screen or the login page"), [&] {
+            const QString route = rig.route();
+            return (route == QLatin1String("/pos") && !rig.widgets(QStringLiteral("CartPanel")).empty()) ||
+                   !rig.widgets(QStringLiteral("EmailField")).empty();
+        });
+        rig.expectPainted(QStringLiteral("after the restart"));
+    });
+}
+
+void signOut(Rig &rig)
+{
+    rig.step(QStringLiteral("sign out"), [&] {
+        if (!rig.widgets(QStringLiteral("EmailField")).empty())
+            return; // the session could not be kept: already at the login page
+        rig.clickWidget(QStringLiteral("PosMenuButton"));
+        rig.clickWidget(QStringLiteral("DrawerLogoutButton"));
+        rig.waitForWidget(QStringLiteral("EmailField"));
+        rig.expectPainted(QStringLiteral("login page after signing out"));
+    });
+}
+
+void fullJourney(const QString &name, QSize screen)
+{
+    Rig rig(name, screen);
+    firstStart(rig);
+    signIn(rig);
+    choosePrinter(rig);
+    saleWithOptionsSizeAndTopping(rig);
+    promptPaySale(rig, 2);
+    customerOrder(rig, 3);
+    payTable(rig, 4);
+    quitAndStartAgain(rig);
+    signOut(rig);
+    rig.step(QStringLiteral("quit at the end"), [&] { rig.quitApp(); });
+    rig.finish();
+    qInfo().noquote() << QStringLiteral("[journey %1] took %2 s").arg(name).arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
+}
+
+// A sale of an item without options, paid cash with change.
+void quickCashSale(Rig &rig, const QString &product, int jobsAfter)
+{
+    rig.clickCell(product);
+    rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+    payCashWithChange(rig, jobsAfter);
+}
+
+// The sales the back end holds that the till made (its demo history left out).
+QStringList syncedOrderIds(Rig &rig, const QString &token, const QDateTime &since)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("start_date"), since.toUTC().toString(Qt::ISODateWithMs));
+    query.addQueryItem(QStringLiteral("end_date"), QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODateWithMs));
+    query.addQueryItem(QStringLiteral("page"), QStringLiteral("1"));
+    const Json answer = rig.http("GET", QStringLiteral("/receipts?") + query.toString(QUrl::FullyEncoded), Json(), token);
+    QStringList ids;
+    for (const Json &record : answer.value("data", Json::array())) {
+        const QString id = QString::fromStdString(record.value("order_id", std::string()));
+        if (!id.startsWith(QLatin1String("demo-")))
+            ids << id;
+    }
+    return ids;
+}
+
+void serverDownJourney()
+{
+    Rig rig(QStringLiteral("server-down"), QSize(1280, 720));
+    firstStart(rig);
+    signIn(rig);
+    choosePrinter(rig);
+    const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-5);
+    const QString token = rig.ownerToken();
+    rig.step(QStringLiteral("the back end goes down"), [&] { rig.setServerReachable(false); });
+    rig.step(QStringLiteral("a first sale while it is down"),
+             [&] { quickCashSale(rig, QStringLiteral("บราวนี่"), 1); });
+    rig.step(QStringLiteral("a second sale while it is down"),
+             [&] { quickCashSale(rig, QStringLiteral("ขนมปังปิ้งเนยนม"), 2); });
+    rig.step(QStringLiteral("the back end is back and the sales sync once each"), [&] {
+        rig.setServerReachable(true);
+        QStringList ids;
+        rig.waitUntil(QStringLiteral("two synced sales"), [&] {
+            ids = syncedOrderIds(rig, token, since);
+            return ids.size() >= 2;
+        });
+        QElapsedTimer settle;
+        settle.start();
+        rig.waitUntil(QStringLiteral("the sync to settle"), [&] { return settle.elapsed() > 4000; });
+        ids = syncedOrderIds(rig, token, since);
+        if (ids.size() != 2 || ids.removeDuplicates() != 0)
+            throw Failure(QStringLiteral("the back end holds %1 sales of the till: %2")
+                              .arg(ids.size())
+                              .arg(ids.join(QLatin1Char(' ')))
+                              .toStdString());
+    });
+    rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
+    rig.finish();
+    qInfo().noquote() << QStringLiteral("[journey server-down] took %1 s").arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
+}
+
+} // namespace
+
+class tst_journey : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fullSizeScreen()
+    {
+        try {
+            fullJourney(QStringLiteral("full-size"), QSize(1280, 720));
+        } catch (const Failure &failure) {
+            QFAIL(failure.what());
+        }
+    }
+
+    void smallScreen()
+    {
+        try {
+            fullJourney(QStringLiteral("small-screen"), QSize(800, 600));
+        } catch (const Failure &failure) {
+            QFAIL(failure.what());
+        }
+    }
+
+    void serverDownMidway()
+    {
+        try {
+            serverDownJourney();
+        } catch (const Failure &failure) {
+            QFAIL(failure.what());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_journey)
+#include "tst_journey.moc"
