@@ -105,11 +105,29 @@ Json cells()
             const QRect cell = grid->cellRect(row).toAlignedRect();
             if (!viewport->rect().contains(cell))
                 continue;
+            const QWidget *hit = QApplication::widgetAt(viewport->mapToGlobal(cell.center()));
             found.push_back(Json{{"name", utf8(jsonText(grid->model().product(row), "name"))},
+                                 {"reachable", hit == viewport},
                                  {"rect", screenRect(viewport, cell)}});
         }
     }
     return Json{{"cells", found}};
+}
+
+// A dialog is known by its form's name; a form wrapped in an unnamed holder by the first named widget in it.
+QString formName(QWidget *content)
+{
+    QList<QWidget *> level{content};
+    while (!level.isEmpty()) {
+        QList<QWidget *> next;
+        for (QWidget *widget : level) {
+            if (!widget->objectName().isEmpty())
+                return widget->objectName();
+            next << widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        }
+        level = next;
+    }
+    return {};
 }
 
 Json state(QWidget *root)
@@ -129,7 +147,7 @@ Json state(QWidget *root)
             if (auto *modal = qobject_cast<ResponsiveModal *>(entry)) {
                 described["closing"] = modal->isClosing();
                 if (QWidget *content = modal->content())
-                    described["content"] = utf8(content->objectName());
+                    described["content"] = utf8(formName(content));
                 described["rect"] = screenRect(modal, modal->frameGeometry());
             }
             modals.push_back(std::move(described));

@@ -319,9 +319,18 @@ void Rig::startApp()
                 main = Window(window.value("winId", qulonglong(0)));
         return main != 0;
     });
-    // There is no window manager: the driver gives the new window the keyboard, as one would.
+    // There is no window manager: the driver does what one would, keeps the window on the screen (a
+    // small screen gets a smaller window) and gives it the keyboard.
+    const QSize fitted(qMin(_screen.width(), 1280), qMin(_screen.height(), 720));
+    XMoveResizeWindow(_display, main, 0, 0, uint(fitted.width()), uint(fitted.height()));
     XSetInputFocus(_display, main, RevertToParent, CurrentTime);
     XSync(_display, False);
+    waitUntil(QStringLiteral("the window to fit the screen"), [&] {
+        for (const Json &window : state().value("windows", Json::array()))
+            if (window.value("main", false))
+                return rectOf(window) == QRect(QPoint(0, 0), fitted);
+        return false;
+    });
 }
 
 void Rig::quitApp()
@@ -427,6 +436,7 @@ void Rig::step(const QString &name, const std::function<void()> &body)
     _currentStep = name;
     QElapsedTimer took;
     took.start();
+    _settlingMs = 0;
     try {
         body();
     } catch (const Failure &failure) {
@@ -437,9 +447,11 @@ void Rig::step(const QString &name, const std::function<void()> &body)
     }
     QCoreApplication::processEvents();
     checkAlive();
-    qInfo().noquote() << QStringLiteral("[journey %1] %2: %3 ms").arg(_name, name).arg(took.elapsed());
-    if (took.elapsed() > kStepLimitMs)
-        fail(QStringLiteral("step \"%1\" took %2 ms, over the limit of %3 ms").arg(name).arg(took.elapsed()).arg(kStepLimitMs));
+    // Time spent waiting for a picture that never matched is the pixel fault's, not the step's.
+    const qint64 spent = took.elapsed() - _settlingMs;
+    qInfo().noquote() << QStringLiteral("[journey %1] %2: %3 ms").arg(_name, name).arg(spent);
+    if (spent > kStepLimitMs)
+        fail(QStringLiteral("step \"%1\" took %2 ms, over the limit of %3 ms").arg(name).arg(spent).arg(kStepLimitMs));
 }
 
 Json Rig::ask(const Json &request)
@@ -483,7 +495,8 @@ Json Rig::waitForWidget(const QString &name, const QString &text)
     Json found;
     waitUntil(QStringLiteral("%1 %2").arg(name, text).trimmed(), [&] {
         for (const Json &widget : widgets(name, text))
-            if (widget.value("enabled", false) && widget.value("reachable", false)) {
+            if (widget.value("enabled", false) && widget.value("reachable", false) &&
+                QRect(QPoint(0, 0), _screen).contains(rectOf(widget).center())) {
                 found = widget;
                 return true;
             }
@@ -499,15 +512,39 @@ void Rig::waitGone(const QString &name)
 
 void Rig::waitForDialog(const QString &name)
 {
-    waitUntil(name.isEmpty() ? QStringLiteral("every dialog to close") : QStringLiteral("dialog %1").arg(name), [&] {
-        const Json modals = state().value("modals", Json::array());
-        Json top;
-        for (const Json &modal : modals)
-            if (modal.contains("content"))
-                top = modal;
-        if (name.isEmpty())
-            return top.is_null();
-        return !top.is_null() && jsonString(top, "content") == name && !top.value("closing", false);
+    Json modals;
+    try {
+        waitUntil(name.isEmpty() ? QStringLiteral("every dialog to close") : QStringLiteral("dialog %1").arg(name), [&] {
+            modals = state().value("modals", Json::array());
+            Json top;
+            for (const Json &modal : modals)
+                if (modal.contains("content"))
+                    top = modal;
+            if (name.isEmpty())
+                return top.is_null();
+            return !top.is_null() && jsonString(top, "content") == name && !top.value("closing", false);
+        });
+    } catch (const Failure &failure) {
+        fail(QStringLiteral("%1; open: %2").arg(QString::fromUtf8(failure.what()), QString::fromStdString(modals.dump())));
+    }
+}
+
+QString Rig::topDialog()
+{
+    QString top;
+    for (const Json &modal : state().value("modals", Json::array()))
+        if (modal.contains("content") && !modal.value("closing", false))
+            top = jsonString(modal, "content");
+    return top;
+}
+
+void Rig::waitForDialogGone(const QString &name)
+{
+    waitUntil(QStringLiteral("dialog %1 to close").arg(name), [&] {
+        for (const Json &modal : state().value("modals", Json::array()))
+            if (jsonString(modal, "content") == name)
+                return false;
+        return true;
     });
 }
 
@@ -538,7 +575,42 @@ void Rig::click(const Json &widget)
 
 void Rig::clickWidget(const QString &name, const QString &text)
 {
-    click(waitForWidget(name, text));
+    // A widget that slides in (a drawer, a dialog opening) is pressed where it comes to rest.
+    Json widget = waitForWidget(name, text);
+    waitUntil(QStringLiteral("%1 to stop moving").arg(name), [&] {
+        pause(60);
+        const Json again = waitForWidget(name, text);
+        const bool still = rectOf(again) == rectOf(widget);
+        widget = again;
+        return still;
+    });
+    click(widget);
+}
+
+void Rig::scrollToWidget(const QString &name, const QString &over)
+{
+    const QRect screen(QPoint(0, 0), _screen);
+    waitUntil(QStringLiteral("%1 scrolled into view").arg(name), [&] {
+        for (const Json &widget : widgets(name))
+            if (widget.value("reachable", false) && screen.contains(rectOf(widget).center()))
+                return true;
+        wheelDown(over);
+        return false;
+    });
+}
+
+void Rig::wheelDown(const QString &over)
+{
+    const Json areas = widgets(over);
+    if (areas.empty())
+        return;
+    // One notch down over the part of the area that is on screen.
+    const QPoint at = (rectOf(areas.front()) & QRect(QPoint(0, 0), _screen)).center();
+    XTestFakeMotionEvent(_display, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(_display, 5, True, CurrentTime);
+    XTestFakeButtonEvent(_display, 5, False, CurrentTime);
+    XSync(_display, False);
+    pause(80);
 }
 
 void Rig::focusField(const QString &name)
@@ -557,10 +629,12 @@ void Rig::clickCell(const QString &productName)
     Json cell;
     waitUntil(QStringLiteral("the product card %1").arg(productName), [&] {
         for (const Json &candidate : ask(Json{{"cmd", "cells"}}).value("cells", Json::array()))
-            if (jsonString(candidate, "name") == productName) {
+            if (jsonString(candidate, "name") == productName && candidate.value("reachable", false) &&
+                QRect(QPoint(0, 0), _screen).contains(rectOf(candidate).center())) {
                 cell = candidate;
                 return true;
             }
+        wheelDown(QStringLiteral("ProductGridView"));
         return false;
     });
     click(cell);
@@ -654,6 +728,7 @@ void Rig::expectPainted(const QString &what)
     const QString stem = QStringLiteral("%1-%2").arg(_output.entryList(QDir::Files).size()).arg(QString(what).replace(QLatin1Char(' '), QLatin1Char('-')));
     const QString shownPath = _output.filePath(stem + QStringLiteral("-x-server.png"));
     const QString drawnPath = _output.filePath(stem + QStringLiteral("-widgets.png"));
+    _settlingMs += waited.elapsed();
     shown.save(shownPath);
     drawn.save(drawnPath);
     // Input reaches the widgets whatever the screen shows, so the journey goes on and fails at its end

@@ -78,6 +78,10 @@ public:
     void waitGone(const QString &name);
     // Waits until the top open dialog's content is `name` (empty: no dialog open) and its opening is over.
     void waitForDialog(const QString &name);
+    // Waits until no dialog shows `name` any more (one below it may stay open).
+    void waitForDialogGone(const QString &name);
+    // The content of the top open dialog; empty when none is open.
+    QString topDialog();
     QString route() { return QString::fromStdString(state().value("route", std::string())); }
     void waitForRoute(const QString &route);
     QString textOf(const QString &name);
@@ -85,6 +89,9 @@ public:
     // Input through the X server.
     void click(const Json &widget);
     void clickWidget(const QString &name, const QString &text = {});
+    // Turns the mouse wheel over `over` until the widget `name` is on screen.
+    void scrollToWidget(const QString &name, const QString &over);
+    void wheelDown(const QString &over);
     // Clicks a text field and waits until it has the keyboard, so no typed key is lost.
     void focusField(const QString &name);
     void clickCell(const QString &productName);
@@ -133,6 +140,7 @@ private:
     QString _bin;
     QString _currentStep;
     QStringList _pixelFaults;
+    qint64 _settlingMs = 0;
 
     QPointer<QProcess> _xvfb;
     QPointer<QProcess> _server;

@@ -70,7 +70,7 @@ void signIn(Rig &rig)
         rig.type(QString::fromLatin1(kOwnerPassword));
         rig.pressKey("Return");
         rig.waitForRoute(QStringLiteral("/pos"));
-        rig.waitForWidget(QStringLiteral("CartPanel"));
+        rig.waitForWidget(QStringLiteral("ProductGridView"));
         rig.expectPainted(QStringLiteral("sales screen"));
     });
 }
@@ -80,21 +80,42 @@ void choosePrinter(Rig &rig)
 {
     rig.step(QStringLiteral("choose the printer"), [&] {
         rig.clickWidget(QStringLiteral("PosMenuButton"));
+        rig.scrollToWidget(QStringLiteral("DrawerEntry_receipt_settings"), QStringLiteral("DrawerEntries"));
         rig.clickWidget(QStringLiteral("DrawerEntry_receipt_settings"));
         rig.waitForRoute(QStringLiteral("/receipt_settings"));
         rig.clickWidget(QStringLiteral("ReceiptSettingsWifiStatus"));
+        rig.scrollToWidget(QStringLiteral("ReceiptSettingsIp"), QStringLiteral("ReceiptSettingsScroll"));
         rig.focusField(QStringLiteral("ReceiptSettingsIp"));
         rig.type(QStringLiteral("127.0.0.1"));
         rig.expectPainted(QStringLiteral("receipt settings"));
         rig.clickWidget(QStringLiteral("ReceiptSettingsHeaderSave"));
         rig.clickWidget(QStringLiteral("KelvaroPageHeaderIcon"));
         rig.waitForRoute(QStringLiteral("/pos"));
-        rig.waitForWidget(QStringLiteral("CartPanel"));
+        rig.waitForWidget(QStringLiteral("ProductGridView"));
     });
+}
+
+// On a narrow window the cart is a sheet opened from the bar at the bottom.
+void showCart(Rig &rig)
+{
+    if (rig.widgets(QStringLiteral("MobileBottomCart")).empty() || rig.topDialog() == QLatin1String("MobileCartSheet"))
+        return;
+    rig.clickWidget(QStringLiteral("MobileBottomCart"));
+    rig.waitForDialog(QStringLiteral("MobileCartSheet"));
+    rig.expectPainted(QStringLiteral("cart sheet"));
+}
+
+void hideCart(Rig &rig)
+{
+    if (rig.topDialog() != QLatin1String("MobileCartSheet"))
+        return;
+    rig.clickWidget(QStringLiteral("MobileCartClose"));
+    rig.waitForDialogGone(QStringLiteral("MobileCartSheet"));
 }
 
 void payCashWithChange(Rig &rig, int jobsAfter)
 {
+    showCart(rig);
     rig.clickWidget(QStringLiteral("CartCashSegment"));
     rig.clickWidget(QStringLiteral("CartPayButton"));
     rig.waitForDialog(QStringLiteral("CashModal"));
@@ -110,7 +131,8 @@ void payCashWithChange(Rig &rig, int jobsAfter)
     rig.expectPainted(QStringLiteral("receipt dialog"));
     expectJobs(rig, jobsAfter);
     rig.clickWidget(QStringLiteral("CompletedReceiptDone"));
-    rig.waitForDialog(QString());
+    rig.waitForDialogGone(QStringLiteral("CompletedReceiptModal"));
+    hideCart(rig);
 }
 
 void saleWithOptionsSizeAndTopping(Rig &rig)
@@ -125,7 +147,8 @@ void saleWithOptionsSizeAndTopping(Rig &rig)
         rig.waitForDialog(QStringLiteral("VariantModal"));
         rig.expectPainted(QStringLiteral("size dialog"));
         rig.clickWidget(QStringLiteral("VariantRow_special"));
-        rig.waitForDialog(QString());
+        rig.waitForDialogGone(QStringLiteral("VariantModal"));
+        showCart(rig);
         rig.clickWidget(QStringLiteral("AddToppingChip"));
         rig.waitForDialog(QStringLiteral("ToppingsDialog"));
         rig.expectPainted(QStringLiteral("toppings dialog"));
@@ -137,7 +160,7 @@ void saleWithOptionsSizeAndTopping(Rig &rig)
             return false;
         });
         rig.clickWidget(QStringLiteral("ToppingsSaveButton"));
-        rig.waitForDialog(QString());
+        rig.waitForDialogGone(QStringLiteral("ToppingsDialog"));
         rig.waitForWidget(QStringLiteral("ToppingChip"));
         rig.waitForWidget(QStringLiteral("SizeChip"));
         rig.waitForWidget(QStringLiteral("OptionsChip"));
@@ -150,6 +173,7 @@ void promptPaySale(Rig &rig, int jobsAfter)
 {
     rig.step(QStringLiteral("a PromptPay sale"), [&] {
         rig.clickCell(QStringLiteral("ครัวซองต์เนยสด"));
+        showCart(rig);
         rig.waitForWidget(QStringLiteral("CartItemRow_0"));
         rig.clickWidget(QStringLiteral("CartPromptPaySegment"));
         rig.clickWidget(QStringLiteral("CartPayButton"));
@@ -159,7 +183,8 @@ void promptPaySale(Rig &rig, int jobsAfter)
         rig.waitForDialog(QStringLiteral("CompletedReceiptModal"));
         expectJobs(rig, jobsAfter);
         rig.clickWidget(QStringLiteral("CompletedReceiptDone"));
-        rig.waitForDialog(QString());
+        rig.waitForDialogGone(QStringLiteral("CompletedReceiptModal"));
+        hideCart(rig);
     });
 }
 
@@ -198,6 +223,7 @@ void payTable(Rig &rig, int jobsAfter)
     rig.step(QStringLiteral("pay the table"), [&] {
         rig.clickWidget(QStringLiteral("PosTablesTab"));
         rig.clickWidget(QStringLiteral("TableListRow_0"));
+        showCart(rig);
         rig.waitForWidget(QStringLiteral("CartPayButton"));
         rig.expectPainted(QStringLiteral("table's bill"));
         payCashWithChange(rig, jobsAfter);
@@ -211,7 +237,7 @@ void quitAndStartAgain(Rig &rig)
         rig.startApp();
         rig.waitUntil(QStringLiteral("the sales screen or the login page"), [&] {
             const QString route = rig.route();
-            return (route == QLatin1String("/pos") && !rig.widgets(QStringLiteral("CartPanel")).empty()) ||
+            return (route == QLatin1String("/pos") && !rig.widgets(QStringLiteral("ProductGridView")).empty()) ||
                    !rig.widgets(QStringLiteral("EmailField")).empty();
         });
         rig.expectPainted(QStringLiteral("after the restart"));
@@ -220,9 +246,11 @@ void quitAndStartAgain(Rig &rig)
 
 void signOut(Rig &rig)
 {
+    // Without a key store the session lives only as long as the process: the restart shows the login
+    // page, and the owner signs in again to sign out.
+    if (!rig.widgets(QStringLiteral("EmailField")).empty())
+        signIn(rig);
     rig.step(QStringLiteral("sign out"), [&] {
-        if (!rig.widgets(QStringLiteral("EmailField")).empty())
-            return; // the session could not be kept: already at the login page
         rig.clickWidget(QStringLiteral("PosMenuButton"));
         rig.clickWidget(QStringLiteral("DrawerLogoutButton"));
         rig.waitForWidget(QStringLiteral("EmailField"));
@@ -251,6 +279,7 @@ void fullJourney(const QString &name, QSize screen)
 void quickCashSale(Rig &rig, const QString &product, int jobsAfter)
 {
     rig.clickCell(product);
+    showCart(rig);
     rig.waitForWidget(QStringLiteral("CartItemRow_0"));
     payCashWithChange(rig, jobsAfter);
 }
