@@ -314,23 +314,22 @@ void serverDownJourney()
              [&] { quickCashSale(rig, QStringLiteral("บราวนี่"), 1); });
     rig.step(QStringLiteral("a second sale while it is down"),
              [&] { quickCashSale(rig, QStringLiteral("ขนมปังปิ้งเนยนม"), 2); });
-    rig.step(QStringLiteral("the back end is back and the sales sync once each"), [&] {
-        rig.setServerReachable(true);
-        QStringList ids;
-        rig.waitUntil(QStringLiteral("two synced sales"), [&] {
-            ids = syncedOrderIds(rig, token, since);
-            return ids.size() >= 2;
-        });
-        QElapsedTimer settle;
-        settle.start();
-        rig.waitUntil(QStringLiteral("the sync to settle"), [&] { return settle.elapsed() > 4000; });
+    rig.step(QStringLiteral("the back end is back"), [&] { rig.setServerReachable(true); });
+    // The till sends what it kept on its own timer (every 30 s), not at a user's step: a longer wait.
+    QStringList ids;
+    rig.waitUntil(QStringLiteral("the two sales synced"), [&] {
         ids = syncedOrderIds(rig, token, since);
-        if (ids.size() != 2 || ids.removeDuplicates() != 0)
-            throw Failure(QStringLiteral("the back end holds %1 sales of the till: %2")
-                              .arg(ids.size())
-                              .arg(ids.join(QLatin1Char(' ')))
-                              .toStdString());
-    });
+        return ids.size() >= 2;
+    }, 75000);
+    QElapsedTimer settle;
+    settle.start();
+    rig.waitUntil(QStringLiteral("the sync to settle"), [&] { return settle.elapsed() > 4000; });
+    ids = syncedOrderIds(rig, token, since);
+    if (ids.size() != 2 || ids.removeDuplicates() != 0)
+        throw Failure(QStringLiteral("the back end holds %1 sales of the till, not the two made: %2")
+                          .arg(ids.size())
+                          .arg(ids.join(QLatin1Char(' ')))
+                          .toStdString());
     rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
     rig.finish();
     qInfo().noquote() << QStringLiteral("[journey server-down] took %1 s").arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
