@@ -38,8 +38,7 @@ using theme::AppMetrics;
 
 ModernInteractiveCard::ModernInteractiveCard(QWidget *child, std::function<void()> onTap, qreal radius,
                                              QWidget *parent)
-    : QWidget(parent), _onTap(std::move(onTap)), _radius(radius), _effect(new PressScaleEffect(this)),
-      _animation(new QVariantAnimation(this))
+    : QWidget(parent), _onTap(std::move(onTap)), _radius(radius), _animation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -47,17 +46,30 @@ ModernInteractiveCard::ModernInteractiveCard(QWidget *child, std::function<void(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->addWidget(child);
-    setGraphicsEffect(_effect);
     _animation->setDuration(120);
     _animation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { _effect->setScale(value.toDouble()); });
+    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (_effect)
+            _effect->setScale(value.toDouble());
+    });
+    // A card at rest draws without the effect: through it, children that repaint later may never reach
+    // a real display.
+    connect(_animation, &QVariantAnimation::finished, this, [this] {
+        if (_effect && _animation->endValue().toDouble() == 1.0) {
+            setGraphicsEffect(nullptr); // deletes it
+            _effect = nullptr;
+        }
+    });
 }
 
 void ModernInteractiveCard::animateScale()
 {
     const double target = _pressed ? 0.975 : _hovered ? 1.008 : 1.0;
     _animation->stop();
+    if (!_effect) {
+        _effect = new PressScaleEffect(this);
+        setGraphicsEffect(_effect);
+    }
     _animation->setStartValue(_effect->scale());
     _animation->setEndValue(target);
     _animation->start();

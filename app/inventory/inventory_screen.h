@@ -35,7 +35,7 @@ private:
     qreal _radius;
     bool _pressed = false;
     bool _hovered = false;
-    PressScaleEffect *_effect;
+    PressScaleEffect *_effect = nullptr; // only while the card moves or is held
     QVariantAnimation *_animation;
 };
 

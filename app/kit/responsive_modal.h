@@ -78,6 +78,15 @@ protected:
 private:
     void animate(qreal to, int ms);
     void applyProgress();
+    // The rounded fade and scale exist only while the modal moves: a widget effect draws its widget's tree
+    // as one picture, and on a real display children that repaint later never reached the screen through it.
+    void setMoving(bool moving);
+    bool rounded() const { return _topRadius > 0 || _bottomRadius > 0; }
+    // The open modal stacked highest among this one's siblings.
+    bool isTopModal() const;
+    // Focus that leaves the top modal for the page beneath (a focused button disabled, a field hidden)
+    // comes back to it, so that Escape and Enter still reach the form on screen.
+    void keepFocus(QWidget *now);
     int contentHeightFor(int width) const;
 
     QPointer<QWidget> _content;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -241,7 +242,7 @@ void PrinterFailureDialog::build()
     auto *router = new IconLabel(icons::router, 18, AppColors::textMuted, _address);
     router->setAttribute(Qt::WA_TransparentForMouseEvents);
     router->setGeometry(12, 11, 18, 18);
-    connect(_address, &QLineEdit::returnPressed, this, [this] { retry(); });
+    // Enter in the field reaches the dialog's own key handling, which retries: nothing to connect here.
     wifi->addWidget(_address);
     column->addWidget(_wifiField);
 
@@ -327,9 +328,14 @@ void PrinterFailureDialog::finishWith(bool printed)
 
 QCoro::Task<> PrinterFailureDialog::retry()
 {
-    if (_saving || _waiting)
+    if (_saving || _waiting || _retrying)
         co_return;
+    _retrying = true;
     const QPointer<PrinterFailureDialog> self(this);
+    const auto endRetry = qScopeGuard([&self] {
+        if (self)
+            self->_retrying = false;
+    });
     const auto closed = [&self] {
         const ResponsiveModal *modal = self ? ResponsiveModal::of(self) : nullptr;
         return !self || (modal && modal->isClosing());
@@ -376,7 +382,8 @@ QCoro::Task<> PrinterFailureDialog::retry()
 void PrinterFailureDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        retry();
+        if (!event->isAutoRepeat()) // an Enter held down asks once
+            retry();
         return;
     }
     QWidget::keyPressEvent(event);

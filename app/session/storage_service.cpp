@@ -107,6 +107,14 @@ std::optional<QString> accessTokenOf(const Json &session)
 PreferencesStore &prefs() { return PreferencesStore::instance(); }
 SecureStore &vault() { return SecureStore::instance(); }
 
+// A session kept in memory only (no keychain) is gone at exit: the next start must not take it as signed in,
+// or it would open the till with no token to restore.
+void rememberWhetherRestorable()
+{
+    if (vault().isMemoryOnly())
+        prefs().setBool(kStartupSignedIn, false);
+}
+
 } // namespace
 
 // The refresh in flight: its outcome, and the callers waiting for it.
@@ -299,6 +307,7 @@ QCoro::Task<> StorageService::saveBrandId(QString brandId)
     prefs().setBool(kStartupKnown, true);
     prefs().setBool(kStartupSignedIn, true);
     co_await write;
+    rememberWhetherRestorable();
 }
 
 QCoro::Task<std::optional<QString>> StorageService::getUserId()
@@ -321,6 +330,7 @@ QCoro::Task<> StorageService::saveToken(QString token)
     prefs().setBool(kStartupKnown, true);
     prefs().setBool(kStartupSignedIn, true);
     co_await write;
+    rememberWhetherRestorable();
 }
 
 QCoro::Task<> StorageService::saveSession(Json session)
@@ -342,6 +352,8 @@ QCoro::Task<> StorageService::saveSession(Json session)
         writes.push_back(vault().write(kSavedUserId, userId));
     for (QCoro::Task<> &write : writes)
         co_await write;
+    if (!accessToken.isEmpty())
+        rememberWhetherRestorable();
 }
 
 QCoro::Task<> StorageService::saveCredentials(QString email, QString password)

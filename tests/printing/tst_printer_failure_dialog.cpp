@@ -182,6 +182,23 @@ private slots:
         const Json row = testing::await(app::DatabaseHelper::instance().getPrinterSettings(kBrand));
         QCOMPARE(row["windows_printer_name"], "");
     }
+
+    // The field and the dialog both hear an Enter typed in the address; a key held down repeats it. One
+    // retry must come of it, not one per listener or per repeat.
+    void enterInTheAddressFieldRetriesOnce()
+    {
+        retryResult = false;
+        PrinterFailureDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->setMode(QStringLiteral("wifi"));
+        dialog->addressField()->setText(QStringLiteral("127.0.0.1"));
+        QTest::keyClick(dialog->addressField(), Qt::Key_Return);
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCoreApplication::sendEvent(dialog->addressField(), &held);
+        QTRY_COMPARE(dialog->statusMessage(), QStringLiteral("เครื่องพิมพ์ยังไม่ตอบรับ"));
+        QTRY_VERIFY(!dialog->isSaving());
+        QCOMPARE(retries, 1);
+    }
 };
 
 PLATTERA_TEST_MAIN(TestPrinterFailureDialog)
