@@ -173,6 +173,20 @@ void ResponsiveModal::applyProgress()
     update();
 }
 
+void ResponsiveModal::focusFirstControl()
+{
+    if (_content) {
+        for (QWidget *widget = _content->nextInFocusChain(); widget && _content->isAncestorOf(widget);
+             widget = widget->nextInFocusChain()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(_content)) {
+                widget->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+    setFocus(Qt::PopupFocusReason);
+}
+
 bool ResponsiveModal::isTopModal() const
 {
     if (!parentWidget())
@@ -311,7 +325,7 @@ QCoro::Task<Json> showResponsiveModal(ModalBuilder builder, QWidget *context, in
                      [&completion, modal] { completion.complete(modal->result()); });
     QObject::connect(modal, &QObject::destroyed, &completion, [&completion] { completion.complete(Json()); });
     overlay->insert(modal);
-    modal->setFocus(Qt::PopupFocusReason);
+    modal->focusFirstControl();
     if (!completion.done)
         co_await qCoro(&completion, &ModalCompletion::finished);
     co_return completion.value;

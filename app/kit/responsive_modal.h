@@ -63,6 +63,9 @@ public:
     const Json &result() const { return _result; }
 
     void done(Json result);
+    // Gives the keys to the form's first control (its first field, say), so that Enter and typing reach the
+    // form's own handling; the modal itself takes them when the form has none.
+    void focusFirstControl();
     void placeIn(const QRect &area) override;
 
 signals:

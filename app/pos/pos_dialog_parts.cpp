@@ -239,7 +239,7 @@ QCoro::Task<Json> showPosSheet(ModalBuilder builder, QWidget *context, int maxWi
                      [&completion, modal] { completion.complete(modal->result()); });
     QObject::connect(modal, &QObject::destroyed, &completion, [&completion] { completion.complete(Json()); });
     overlay->insert(modal);
-    modal->setFocus(Qt::PopupFocusReason);
+    modal->focusFirstControl();
     if (!completion.done)
         co_await qCoro(&completion, &SheetCompletion::finished);
     co_return completion.value;

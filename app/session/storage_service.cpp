@@ -32,6 +32,7 @@ const QString kVaultPassword = QStringLiteral("vault_auth_password");
 const QString kStartupKnown = QStringLiteral("startup_session_known");
 const QString kStartupSignedIn = QStringLiteral("startup_signed_in");
 const QString kStartupBrandId = QStringLiteral("startup_brand_id");
+const QString kStartupInMemoryOnly = QStringLiteral("startup_session_in_memory_only");
 const QString kOnboardingPrefix = QStringLiteral("onboarding_completed_");
 const QString kUserAvatar = QStringLiteral("user_avatar_base64");
 
@@ -111,8 +112,7 @@ SecureStore &vault() { return SecureStore::instance(); }
 // or it would open the till with no token to restore.
 void rememberWhetherRestorable()
 {
-    if (vault().isMemoryOnly())
-        prefs().setBool(kStartupSignedIn, false);
+    prefs().setBool(kStartupInMemoryOnly, vault().isMemoryOnly());
 }
 
 } // namespace
@@ -384,6 +384,7 @@ QCoro::Task<> StorageService::clearAll()
     prefs().setBool(kStartupKnown, true);
     prefs().setBool(kStartupSignedIn, false);
     prefs().remove(kStartupBrandId);
+    prefs().remove(kStartupInMemoryOnly);
     prefs().remove(kUserAvatar);
     co_await wipe;
     co_await ProfileCacheService::clear();
@@ -394,6 +395,7 @@ QCoro::Task<StartupSessionState> StorageService::getStartupSessionState()
     StartupSessionState state;
     state.sessionKnown = prefs().getBool(kStartupKnown).value_or(false);
     state.signedIn = prefs().getBool(kStartupSignedIn).value_or(false);
+    state.restorable = !prefs().getBool(kStartupInMemoryOnly).value_or(false);
     state.brandId = prefs().getString(kStartupBrandId).value_or(QString());
     if (!state.brandId.isEmpty())
         state.onboardingCompleted = prefs().getBool(kOnboardingPrefix + state.brandId).value_or(true);

@@ -4,6 +4,8 @@
 #include "tests/support/test_main.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -146,6 +148,27 @@ private slots:
         ok->setEnabled(false);
         QVERIFY(QApplication::focusWidget() != pageField);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(testing::await(std::move(task)).is_null());
+    }
+
+    void theFormsFirstControlTakesTheKeys()
+    {
+        openWindow(1000, 800);
+        QLineEdit *field = nullptr;
+        auto build = [&field] {
+            auto *widget = new QWidget;
+            auto *layout = new QVBoxLayout(widget);
+            auto *label = new QLabel(QStringLiteral("จำนวน"));
+            layout->addWidget(label);
+            field = new QLineEdit;
+            layout->addWidget(field);
+            layout->addWidget(new QPushButton(QStringLiteral("ok")));
+            return widget;
+        };
+        auto task = app::showResponsiveModal(build, _window.get(), 500);
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_Escape);
         QVERIFY(testing::await(std::move(task)).is_null());
     }
 

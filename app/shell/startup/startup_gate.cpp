@@ -62,9 +62,10 @@ QCoro::Task<BootstrapData> StartupGate::_bootstrap()
     if (state.sessionKnown) {
         // The fast path: the preferences know the session, the secure store is not read first.
         StartupServices::_startBackgroundServices(state.brandId);
-        if (state.signedIn)
+        const bool signedIn = state.signedIn && state.restorable;
+        if (signedIn)
             refreshTokenEarly();
-        data.signedIn = state.signedIn && !state.brandId.isEmpty();
+        data.signedIn = signedIn && !state.brandId.isEmpty();
         data.brandId = state.brandId;
         data.onboardingCompleted = state.onboardingCompleted;
         co_return data;
