@@ -92,13 +92,13 @@ QString PrinterService::builtInLogoPath()
     return QDir(assetsDirectory()).filePath(QStringLiteral("app_logo.png"));
 }
 
-PrinterService::_BrandTaxInfo PrinterService::_loadBrandTaxInfo(const QString &brandId, const Json &map)
+PrinterService::BrandTaxInfo PrinterService::_loadBrandTaxInfo(const QString &brandId, const Json &map)
 {
     const Json settings = cachedBrandSettings(brandId);
     const Json &configValue = jsonMember(settings, "config");
     const Json config = configValue.is_object() ? configValue : Json::object();
     auto &prefs = PreferencesStore::instance();
-    _BrandTaxInfo info;
+    BrandTaxInfo info;
 
     info.brandName = _firstText(map, {"brand_name", "brandName", "store_name", "shop_name"});
     if (info.brandName.isEmpty())

@@ -18,7 +18,7 @@ namespace app {
 
 namespace {
 
-using Line = PrinterService::_TicketLine;
+using Line = PrinterService::TicketLine;
 
 constexpr double kPreviewScale = 2;
 const QString kTearText = QStringLiteral("- - - - - ✂ รอยฉีกกระดาษ - - - - -");

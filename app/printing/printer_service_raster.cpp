@@ -235,10 +235,10 @@ void PrinterService::ensurePrintFonts()
         qWarning().noquote() << "[Printer] Sarabun fonts not found in" << fonts.path();
 }
 
-double PrinterService::_pageHeight(const QList<_TicketLine> &lines)
+double PrinterService::_pageHeight(const QList<TicketLine> &lines)
 {
     double height = 24 + 18;
-    for (const _TicketLine &line : lines)
+    for (const TicketLine &line : lines)
         height += line.spaceBefore + line.height + line.spaceAfter;
     return height;
 }
@@ -311,7 +311,7 @@ void PrinterService::_drawSeparatorDashes(QPainter &painter, double top, double 
     painter.restore();
 }
 
-void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lines, int widthDots, double heightDots,
+void PrinterService::_drawLines(QPainter &painter, const QList<TicketLine> &lines, int widthDots, double heightDots,
                                 double k)
 {
     const double surfaceWidth = widthDots * k;
@@ -321,7 +321,7 @@ void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lin
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
     double y = 12;
-    for (const _TicketLine &line : lines) {
+    for (const TicketLine &line : lines) {
         y += line.spaceBefore;
         if (line.isBlank) {
             // empty space
@@ -370,7 +370,7 @@ void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lin
     }
 }
 
-QImage PrinterService::_renderLines(const QList<_TicketLine> &lines, bool is80mm)
+QImage PrinterService::_renderLines(const QList<TicketLine> &lines, bool is80mm)
 {
     const double k = printScale;
     const int widthDots = paperWidthDots(is80mm);

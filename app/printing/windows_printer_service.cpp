@@ -103,7 +103,7 @@ QCoro::Task<std::optional<QString>> WindowsPrinterService::findDefaultPosPrinter
     const std::optional<QString> defaultPrinter = co_await getWindowsDefaultPrinter();
     PreferencesStore &prefs = PreferencesStore::instance();
     const QString stored = prefs.getString(kKeyPrefix + brandId).value_or(QString());
-    const _Pick pick = _pickPosPrinter(installed, defaultPrinter, stored);
+    const Pick pick = _pickPosPrinter(installed, defaultPrinter, stored);
     // A pick belongs to one store: with no brand id it is used but never written under the bare prefix.
     if (pick.name && pick.remember && !brandId.isEmpty())
         prefs.setString(kKeyPrefix + brandId, *pick.name);
@@ -156,7 +156,7 @@ bool WindowsPrinterService::_isDocumentWriter(const QString &name)
            name.contains(QLatin1String("Fax"));
 }
 
-WindowsPrinterService::_Pick WindowsPrinterService::_pickPosPrinter(const QStringList &installed,
+WindowsPrinterService::Pick WindowsPrinterService::_pickPosPrinter(const QStringList &installed,
                                                                     const std::optional<QString> &defaultPrinter,
                                                                     const QString &stored)
 {

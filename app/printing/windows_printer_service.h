@@ -50,14 +50,14 @@ public:
     // PDF and XPS writers and fax queues take a job and print nothing.
     static bool _isDocumentWriter(const QString &name);
 
-    struct _Pick {
+    struct Pick {
         std::optional<QString> name;
         bool remember = false; // store it under the brand's key
     };
     // The choice among installed printers: the default when it looks like a receipt printer (and is no
     // document writer), else the stored name when still installed, else the first receipt printer, else
     // the first that is no document writer, else the first.
-    static _Pick _pickPosPrinter(const QStringList &installed, const std::optional<QString> &defaultPrinter,
+    static Pick _pickPosPrinter(const QStringList &installed, const std::optional<QString> &defaultPrinter,
                                  const QString &stored);
 
     // The spooler of this system; tests put in a fake. Null restores the system's.

@@ -19,8 +19,8 @@
 using app::PreferencesStore;
 using app::PrinterService;
 using app::WindowsPrinterService;
-using Settings = PrinterService::_PrinterSettings;
-using Transport = PrinterService::_Transport;
+using Settings = PrinterService::PrinterSettings;
+using Transport = PrinterService::Transport;
 using printing_test::ScriptedSpooler;
 
 namespace {
