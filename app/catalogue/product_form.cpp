@@ -559,8 +559,11 @@ QCoro::Task<> ProductFormModal::_saveAndClose()
     _saving = true;
     _refreshFooter();
     // The record carries the picture being uploaded, not the one before it.
-    if (_uploading)
+    if (_uploading) {
         co_await qCoro(this, &ProductFormModal::uploadEnded);
+        if (!self)
+            co_return;
+    }
     // A chosen group the back end has not stored yet is stored first, so the item can name it.
     for (const ToppingGroups::Entry &entry : std::vector<ToppingGroups::Entry>(_toppings->entries())) {
         if (!self)
@@ -682,13 +685,15 @@ QCoro::Task<> ProductFormModal::_showAddCategoryDialog()
 QCoro::Task<> ProductFormModal::_addCategory(QString name)
 {
     QPointer<ProductFormModal> self(this);
+    const QString brandId = _brandId;
+    const int position = int(_categories.size());
     _addingCategory = true;
     redraw();
     try {
         const std::optional<QString> token = co_await inventoryToken();
         if (!token)
             throw CatalogueError(QStringLiteral("ไม่พบเซสชัน กรุณาเข้าสู่ระบบใหม่"));
-        const Json created = co_await MenuApi::createCategory(*token, _brandId, name, int(_categories.size()));
+        const Json created = co_await MenuApi::createCategory(*token, brandId, name, position);
         if (!self)
             co_return;
         const bool listed = std::any_of(_categories.begin(), _categories.end(), [&created](const Json &category) {

@@ -378,6 +378,7 @@ QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
     if (_saving)
         co_return false;
     QPointer<StoreSettingsScreen> self(this);
+    const QString brandId = _brandId;
     _saving = true;
     _saveButton->setEnabled(false);
     const StoreSettingsForm current = form();
@@ -387,7 +388,7 @@ QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
         const InventoryReply reply = co_await sendInventoryRequest("POST", ApiService::settings(), _token, body);
         if (reply.status != 200)
             throw InventoryError(QStringLiteral("บันทึกข้อมูลล้มเหลว Status: %1").arg(reply.status));
-        BrandSettings::mergeStoreData(_brandId, body);
+        BrandSettings::mergeStoreData(brandId, body);
         if (self && _pickedLogo) {
             _saveLocalLogoBytes(*_pickedLogo);
             // Written: the picked logo is no longer pending.
