@@ -163,8 +163,14 @@ public:
     static int paperWidthDots(bool is80mm) { return is80mm ? paperDots80 : paperDots58; }
     // Page height in dots: 24 + every line's box + 18.
     static double _pageHeight(const QList<TicketLine> &lines);
-    // Registers the bundled Sarabun faces once; the receipt font decides what prints.
+    // Registers the bundled Sarabun faces once; the receipt font decides what prints. Any thread may call
+    // it: a second caller waits until the first is done.
     static void ensurePrintFonts();
+    // What the first print sets up once (the faces, the font database they make Qt read again, the ticket
+    // font's engines and Thai shaping), done on a worker when the app starts, so that the first receipt
+    // does not hold the screen. Calls after the first do nothing.
+    static void warmUpInBackground();
+    static bool isWarmedUp();
 
     // The 1-bit picture of one copy: W by ceil(H) dots, every pixel opaque black or white.
     static QImage _renderLines(const QList<TicketLine> &lines, bool is80mm);

@@ -16,9 +16,11 @@
 #include <QRegion>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include <qrencode.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -222,17 +224,49 @@ private:
 
 void PrinterService::ensurePrintFonts()
 {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    const QDir fonts(QDir(assetsDirectory()).filePath(QStringLiteral("fonts")));
-    const QStringList files = fonts.entryList({QStringLiteral("Sarabun-*.ttf")}, QDir::Files);
-    for (const QString &file : files)
-        if (QFontDatabase::addApplicationFont(fonts.filePath(file)) < 0)
-            qWarning().noquote() << "[Printer] Cannot load font" << fonts.filePath(file);
-    if (files.isEmpty())
-        qWarning().noquote() << "[Printer] Sarabun fonts not found in" << fonts.path();
+    // A local static: started once, and any other caller waits until it is done.
+    static const bool loaded = [] {
+        const QDir fonts(QDir(assetsDirectory()).filePath(QStringLiteral("fonts")));
+        const QStringList files = fonts.entryList({QStringLiteral("Sarabun-*.ttf")}, QDir::Files);
+        for (const QString &file : files)
+            if (QFontDatabase::addApplicationFont(fonts.filePath(file)) < 0)
+                qWarning().noquote() << "[Printer] Cannot load font" << fonts.filePath(file);
+        if (files.isEmpty())
+            qWarning().noquote() << "[Printer] Sarabun fonts not found in" << fonts.path();
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
+namespace {
+
+std::atomic<bool> &warmedUp()
+{
+    static std::atomic<bool> done{false};
+    return done;
+}
+
+} // namespace
+
+void PrinterService::warmUpInBackground()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        QThreadPool::globalInstance()->start([] {
+            ensurePrintFonts();
+            // A small ticket in both weights: the first drawing loads the faces and fills the font
+            // database again (adding faces empties it), which otherwise the first receipt would wait for.
+            const QList<TicketLine> lines{TicketLine::center(QStringLiteral("ใบเสร็จรับเงิน 0123456789"), 24, true),
+                                          TicketLine::row(QStringLiteral("ข้าวผัดกุ้ง x1"), QStringLiteral("55.00"), 20)};
+            _renderLines(lines, false);
+            warmedUp() = true;
+        });
+    });
+}
+
+bool PrinterService::isWarmedUp()
+{
+    return warmedUp();
 }
 
 double PrinterService::_pageHeight(const QList<TicketLine> &lines)

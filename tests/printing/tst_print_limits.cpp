@@ -112,7 +112,9 @@ private slots:
         QTRY_COMPARE(printer->jobs.size(), 1);
     }
 
-    // While a long but legal receipt is drawn, the UI thread keeps answering.
+    // From the start-up's warm-up through the first receipt, a long but legal one, the UI thread keeps
+    // answering. Run alone, this is the process's first print: the faces, the font database and the font
+    // engines are all set up here, by the warm-up the app starts with.
     void longReceiptDoesNotHoldTheUiThread()
     {
         const Json receipt = withItems(printing_test::fixture("receipt_cash.json"), 200);
@@ -127,13 +129,15 @@ private slots:
         auto job = [&]() -> QCoro::Task<> { printed = co_await PrinterService::printReceipt(receipt, kBrand); };
         sinceTick.start();
         ticker.start();
+        PrinterService::warmUpInBackground(); // as the start-up does for a store that prints
+        QTRY_VERIFY_WITH_TIMEOUT(PrinterService::isWarmedUp(), 30000);
         auto running = job();
         QTRY_VERIFY_WITH_TIMEOUT(printed, 60000);
         ticker.stop();
         QTRY_COMPARE(printer->jobs.size(), 1);
         // Drawing this receipt takes seconds; on the UI thread it would hold the ticks that long. The line
         // list is all the UI thread does (tens of milliseconds); the bound leaves room for a busy machine.
-        qInfo("longest UI-thread gap while printing 200 items: %lld ms", longestGap);
+        qInfo("longest UI-thread gap while warming up and printing 200 items: %lld ms", longestGap);
         QVERIFY2(longestGap <= 250, qPrintable(QStringLiteral("UI thread held %1 ms").arg(longestGap)));
     }
 
