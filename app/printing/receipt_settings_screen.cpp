@@ -155,7 +155,7 @@ protected:
         const double x = (width() - _paperWidth) / 2.0;
         const QPainterPath outline = receipts::ZigZag::path(QSizeF(_paperWidth, contentHeight())).translated(x, kMargin);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 20));
+        painter.setBrush(AppColors::black(20));
         painter.drawPath(outline.translated(0, 4));
         painter.setBrush(Qt::white);
         painter.drawPath(outline);
@@ -169,7 +169,7 @@ protected:
         else {
             painter.drawImage(inner, _image);
             if (_generating) {
-                painter.fillRect(inner, QColor(255, 255, 255, 170));
+                painter.fillRect(inner, AppColors::white(170));
                 painter.drawText(inner, Qt::AlignCenter, QStringLiteral("กำลังสร้างตัวอย่างใบเสร็จ..."));
             }
         }

@@ -51,8 +51,8 @@ QString choiceStyle(bool on)
     return QStringLiteral("QPushButton{border-radius:10px;padding:8px;font-weight:600;border:1px solid %1;"
                           "background:%2;color:%3;}")
         .arg(on ? AppColors::darkTile.name() : AppColors::border.name(),
-             on ? AppColors::darkTile.name() : QStringLiteral("white"),
-             on ? QStringLiteral("white") : AppColors::textPrimary.name());
+             on ? AppColors::darkTile.name() : AppColors::surface.name(),
+             on ? AppColors::textOnBrand.name() : AppColors::textPrimary.name());
 }
 
 QPushButton *iconButton(char16_t icon, const QString &tooltip, const QString &name)
@@ -712,7 +712,7 @@ private:
         row->setStyleSheet(QStringLiteral("QPushButton{border-radius:12px;border:1px solid %1;background:%2;}")
                                .arg(selected ? AppColors::success.name() : AppColors::border.name(),
                                     selected ? AppColors::withAlpha(AppColors::success, 0.08).name(QColor::HexArgb)
-                                             : QStringLiteral("white")));
+                                             : AppColors::surface.name()));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(10, 4, 6, 4);
         auto *mark = new IconLabel(selected ? theme::MaterialIcons::checkCircle : char16_t(0xe836), 20,
