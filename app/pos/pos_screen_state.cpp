@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/core/scheduler.h"
 #include "app/data/database_helper.h"
 #include "app/data/pos_realtime_service.h"
@@ -88,7 +89,7 @@ QCoro::Task<> PosScreenState::_loadSessionAndInit()
     _showBarcodeProducts = prefs.getBool(QStringLiteral("pos_show_barcode_products_") + _brandId).value_or(true);
     _productSize = prefs.getString(QStringLiteral("pos_product_size_") + _brandId)
                        .value_or(prefs.getString(QStringLiteral("pos_product_size")).value_or(QStringLiteral("normal")));
-    _paperSize = prefs.getString(QStringLiteral("printer_paper_size_") + _brandId).value_or(QStringLiteral("58mm"));
+    _paperSize = prefs.getString(PrinterKeys::paperSize(_brandId)).value_or(QStringLiteral("58mm"));
 
     try {
         QString profileBrand = _brandId;

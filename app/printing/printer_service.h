@@ -193,7 +193,7 @@ public:
                                    std::optional<int> copyNumber, int feedLines, bool is80mm, bool isKitchenTicket,
                                    bool isReprint);
     // The paper of a job: the override, the map's paper_size, the stored settings' paper size, the
-    // preference "printer_paper_size_" + brand id, "58mm"; the first that is not empty.
+    // preference PrinterKeys::paperSize, "58mm"; the first that is not empty.
     static QString _jobPaperSize(const Json &map, const QString &brandId,
                                  const std::optional<QString> &paperSizeOverride, const QString &settingsPaperSize);
     // The ESC/POS bytes of one print job: every copy as a centred bit image, three line feeds between

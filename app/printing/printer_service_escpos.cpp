@@ -3,6 +3,7 @@
 #include "app/printing/printer_service.h"
 
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/core/json_text.h"
 
 #include <QCoroFuture>
@@ -45,7 +46,7 @@ QString PrinterService::_jobPaperSize(const Json &map, const QString &brandId,
     if (!settingsPaperSize.trimmed().isEmpty())
         return settingsPaperSize.trimmed();
     const QString stored =
-        PreferencesStore::instance().getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+        PreferencesStore::instance().getString(PrinterKeys::paperSize(brandId)).value_or(QString());
     return stored.isEmpty() ? QStringLiteral("58mm") : stored;
 }
 

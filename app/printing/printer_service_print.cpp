@@ -3,6 +3,7 @@
 #include "app/printing/printer_service.h"
 
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/core/json_text.h"
 #include "app/core/scheduler.h"
 #include "app/data/database_helper.h"
@@ -86,11 +87,11 @@ QCoro::Task<PrinterService::PrinterSettings> PrinterService::_loadPrinterSetting
         row = co_await DatabaseHelper::instance().getPrinterSettings(brandId);
 
     PrinterSettings settings;
-    settings.networkAddress = nonEmpty(rowOrKey(row, "ip", QStringLiteral("printer_ip_") + brandId));
-    settings.bluetoothAddress = nonEmpty(rowOrKey(row, "mac", QStringLiteral("printer_mac_") + brandId));
-    settings.copies = rowIntOrKey(row, "copies", QStringLiteral("receipt_copies_") + brandId, 1) > 1 ? 2 : 1;
-    settings.feedLines = qMax(0, rowIntOrKey(row, "feed_lines", QStringLiteral("printer_feed_lines_") + brandId, 2));
-    settings.paperSize = rowOrKey(row, "paper_size", QStringLiteral("printer_paper_size_") + brandId) ==
+    settings.networkAddress = nonEmpty(rowOrKey(row, "ip", PrinterKeys::networkAddress(brandId)));
+    settings.bluetoothAddress = nonEmpty(rowOrKey(row, "mac", PrinterKeys::bluetoothAddress(brandId)));
+    settings.copies = rowIntOrKey(row, "copies", PrinterKeys::receiptCopies(brandId), 1) > 1 ? 2 : 1;
+    settings.feedLines = qMax(0, rowIntOrKey(row, "feed_lines", PrinterKeys::feedLines(brandId), 2));
+    settings.paperSize = rowOrKey(row, "paper_size", PrinterKeys::paperSize(brandId)) ==
                                  QLatin1String("80mm")
                              ? QStringLiteral("80mm")
                              : QStringLiteral("58mm");
@@ -101,7 +102,7 @@ QCoro::Task<PrinterService::PrinterSettings> PrinterService::_loadPrinterSetting
 
     const std::optional<QString> defaultPrinter = co_await WindowsPrinterService::getWindowsDefaultPrinter();
     const QStringList installed = co_await WindowsPrinterService::getInstalledPrinters();
-    const QString saved = rowOrKey(row, "windows_printer_name", QStringLiteral("printer_windows_name_") + brandId);
+    const QString saved = rowOrKey(row, "windows_printer_name", PrinterKeys::windowsPrinter(brandId));
 
     std::optional<QString> chosen;
     if (WindowsPrinterService::_isSavedChoice(saved) && installed.contains(saved))
@@ -115,7 +116,7 @@ QCoro::Task<PrinterService::PrinterSettings> PrinterService::_loadPrinterSetting
 
     if (chosen && !chosen->isEmpty()) {
         if (!brandId.isEmpty())
-            prefs.setString(QStringLiteral("printer_windows_name_") + brandId, *chosen);
+            prefs.setString(PrinterKeys::windowsPrinter(brandId), *chosen);
         qDebug().noquote() << "[Printer] Using Windows POS Printer:" << *chosen;
         settings.windowsPrinterName = chosen;
     }

@@ -1,6 +1,7 @@
 #include "app/printing/receipt_settings_screen.h"
 
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
@@ -702,7 +703,7 @@ QCoro::Task<> ReceiptSettingsScreen::_matchSavedWindowsPrinter()
     if (!self || !pick || pick->isEmpty())
         co_return;
     _selectedWindowsPrinter = *pick;
-    PreferencesStore::instance().setString(QStringLiteral("printer_windows_name_") + _brandId, *pick);
+    PreferencesStore::instance().setString(PrinterKeys::windowsPrinter(_brandId), *pick);
     refresh();
 }
 

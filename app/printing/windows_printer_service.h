@@ -34,7 +34,7 @@ public:
     static QCoro::Task<QStringList> getInstalledPrinters();
     static QCoro::Task<std::optional<QString>> getWindowsDefaultPrinter();
     // A printer for receipts, or nothing when none is installed; may remember its pick under
-    // "printer_windows_name_" + brand id (never for an empty brand id).
+    // PrinterKeys::windowsPrinter (never for an empty brand id).
     static QCoro::Task<std::optional<QString>> findDefaultPosPrinter(QString brandId);
 
     // ---- pure steps ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
@@ -595,7 +596,7 @@ QCoro::Task<> CompletedReceiptModal::_loadPreferences()
                 co_return;
             QString size = jsonText(jsonMember(row, "paper_size")).trimmed();
             if (size.isEmpty())
-                size = PreferencesStore::instance().getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+                size = PreferencesStore::instance().getString(PrinterKeys::paperSize(brandId)).value_or(QString());
             if (size == QLatin1String("58mm") || size == QLatin1String("80mm"))
                 _paperSize = size;
         }
