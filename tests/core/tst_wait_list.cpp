@@ -1,8 +1,10 @@
-#include "app/core/wait_list.h"
 #include "tests/support/test_main.h"
 
-#include <QCoro/QCoroTask>
 #include <QtTest>
+
+#include "app/core/wait_list.h"
+
+#include <QCoro/QCoroTask>
 
 using app::WaitList;
 
