@@ -10,6 +10,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/pos_options_rules.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_widgets.h"
 #include "app/kit/app_toast.h"
@@ -265,8 +266,8 @@ QCoro::Task<> MasterProductScreen::_loadSessionAndFetch()
 void MasterProductScreen::_loadProductSize()
 {
     PreferencesStore &prefs = PreferencesStore::instance();
-    const QString size = prefs.getString(QStringLiteral("pos_product_size_") + _brandId)
-                             .value_or(prefs.getString(QStringLiteral("pos_product_size")).value_or(QStringLiteral("normal")));
+    const QString size = prefs.getString(store::PosOptionKeys::productSize(_brandId))
+                             .value_or(prefs.getString(store::PosOptionKeys::globalProductSize).value_or(QStringLiteral("normal")));
     if (size != _productSize) {
         _productSize = size;
         render();

@@ -10,6 +10,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/pos_options_rules.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_toast.h"
@@ -240,9 +241,9 @@ MenuManagementScreen::MenuManagementScreen(QWidget *parent)
 void MenuManagementScreen::_loadProductSize(const QString &brandId)
 {
     const PreferencesStore &prefs = PreferencesStore::instance();
-    std::optional<QString> size = prefs.getString(QStringLiteral("pos_product_size_") + brandId);
+    std::optional<QString> size = prefs.getString(store::PosOptionKeys::productSize(brandId));
     if (!size)
-        size = prefs.getString(QStringLiteral("pos_product_size"));
+        size = prefs.getString(store::PosOptionKeys::globalProductSize);
     _cardSize = size.value_or(QStringLiteral("normal"));
 }
 

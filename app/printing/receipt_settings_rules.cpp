@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/brand_settings.h"
 #include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "engine/json_decode.h"
@@ -169,7 +170,7 @@ Json buildSampleReceipt(const QString &brandId, const QList<Json> &products, con
     }
 
     const std::string cachedText =
-        prefs().getString(QStringLiteral("cached_brand_settings_") + brandId).value_or(QString()).toStdString();
+        prefs().getString(BrandSettings::cacheKey(brandId)).value_or(QString()).toStdString();
     Json store = jsondecode::decodeOrDiscarded(cachedText);
     const bool haveStore = store.is_object();
     if (!haveStore)
@@ -181,7 +182,7 @@ Json buildSampleReceipt(const QString &brandId, const QList<Json> &products, con
         name = QStringLiteral("POS Plattera");
     const QString taxId =
         firstText({{&config, "tax_id"}, {&store, "tax_id"}})
-            .value_or(prefs().getString(QStringLiteral("brand_tax_id_") + brandId).value_or(QString()).trimmed());
+            .value_or(prefs().getString(BrandSettings::taxIdKey(brandId)).value_or(QString()).trimmed());
     const QString company = firstText({{&config, "company_name"}, {&store, "company_name"}}).value_or(QString());
     const QString branchType = firstText({{&config, "branch_type"}, {&store, "branch_type"}}).value_or(QStringLiteral("head_office"));
     const bool headOffice = branchType.isEmpty() || branchType == QLatin1String("head_office") || branchType == QLatin1String("head");
@@ -189,7 +190,7 @@ Json buildSampleReceipt(const QString &brandId, const QList<Json> &products, con
                                      .value_or(headOffice ? QStringLiteral("00000") : QStringLiteral("00001"));
     const QString address =
         firstText({{&store, "address"}, {&config, "address"}})
-            .value_or(prefs().getString(QStringLiteral("brand_address_") + brandId).value_or(QString()).trimmed());
+            .value_or(prefs().getString(BrandSettings::addressKey(brandId)).value_or(QString()).trimmed());
     const QString phone = firstText({{&store, "phone"}, {&config, "phone"}}).value_or(QString());
 
     const QString printedCompany = !company.isEmpty() ? company : (!taxId.isEmpty() ? name : kSampleCompany);
