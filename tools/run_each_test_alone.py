@@ -2,9 +2,10 @@
 """Runs every function of every Qt test alone, each in a process of its own, as a reviewer would
 (`tests_pos tst_x someFunction`): a function that passes only after the ones before it fails here.
 
-Usage: run_each_test_alone.py [--build build] [-j 3] [-R regex] [--timeout 300]
+Usage: run_each_test_alone.py [--build build] [-j 3] [-R regex] [--timeout 300] [--reversed]
 The tests are the ones ctest knows in the build folder (their command and environment); -R keeps those
-whose name matches. Prints each failure with the end of its output, then a summary; exits 1 on any failure.
+whose name matches. With --reversed, each test runs once with all its functions in the opposite order
+instead, in one process: a function that leaves something behind for a later one fails there. Prints each failure with the end of its output, then a summary; exits 1 on any failure.
 On the shared machine run it through the slot wrapper: `buildslot tools/run_each_test_alone.py -j 3`.
 """
 import argparse
@@ -45,14 +46,15 @@ def functions_of(command, env):
     return names
 
 
-def run_one(name, command, env, function, timeout):
+def run_one(name, command, env, functions, timeout):
+    """Runs the named functions of one test, in that order, in one process."""
     started = time.monotonic()
     try:
-        done = subprocess.run(command + [function], capture_output=True, text=True, env=env, timeout=timeout)
+        done = subprocess.run(command + functions, capture_output=True, text=True, env=env, timeout=timeout)
         ok, output = done.returncode == 0, done.stdout + done.stderr
     except subprocess.TimeoutExpired as expired:
         ok, output = False, f'timed out after {timeout} s\n' + (expired.stdout or b'').decode(errors='replace')
-    return name, function, ok, output, time.monotonic() - started
+    return name, ' '.join(functions), ok, output, time.monotonic() - started
 
 
 def main():
@@ -61,6 +63,7 @@ def main():
     parser.add_argument('-j', type=int, default=3)
     parser.add_argument('-R', dest='pattern')
     parser.add_argument('--timeout', type=int, default=300)
+    parser.add_argument('--reversed', action='store_true')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
@@ -73,9 +76,13 @@ def main():
         functions = functions_of(command, env)
         if functions is None:
             continue  # a program of its own without Qt's options (a script or a Google test)
-        jobs += [(name, command, env, function) for function in functions]
+        if args.reversed:
+            jobs += [(name, command, env, list(reversed(functions)))] if functions else []
+        else:
+            jobs += [(name, command, env, [function]) for function in functions]
 
-    print(f'{len(jobs)} test functions, each alone, {args.j} at a time', flush=True)
+    what = 'tests, functions in reverse order' if args.reversed else 'test functions, each alone'
+    print(f'{len(jobs)} {what}, {args.j} at a time', flush=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.j) as pool:
         running = [pool.submit(run_one, *job, args.timeout) for job in jobs]
         for future in concurrent.futures.as_completed(running):
