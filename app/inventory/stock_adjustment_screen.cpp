@@ -40,7 +40,7 @@ QColor typeColour(const QString &type)
     if (type == QStringLiteral("WASTE"))
         return AppColors::error;
     if (type == QStringLiteral("DAMAGED"))
-        return QColor(0xC2, 0x41, 0x0C);
+        return AppColors::orangeDeep;
     if (type == QStringLiteral("CORRECTION"))
         return AppColors::success;
     return AppColors::textSecondary;

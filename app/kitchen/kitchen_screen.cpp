@@ -347,7 +347,7 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId)
 {
     QPointer<KitchenScreen> self(this);
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, int(0.35 * 255));
+    options.barrierColor = AppColors::black(int(0.35 * 255));
     const Json answer = co_await showResponsiveModal([] { return new KitchenCancelDialog; }, this, 380, options);
     if (!self || answer != Json(true))
         co_return;

@@ -485,7 +485,7 @@ QWidget *CartPanel::buildFooter()
         segment->setFixedHeight(38);
         segment->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 11px;"
                                               " font-size: 14px; font-weight: 700; padding: 0; min-height: 0; }")
-                                   .arg(active ? QStringLiteral("#FFFFFF") : QStringLiteral("transparent"), colour.name(),
+                                   .arg(active ? AppColors::textOnBrand.name() : QStringLiteral("transparent"), colour.name(),
                                         active ? AppColors::border.name() : QStringLiteral("transparent")));
         segment->setText(QString(QChar(glyph)) + QLatin1Char(' ') + label);
         segment->setText(label);

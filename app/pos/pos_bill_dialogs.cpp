@@ -26,7 +26,7 @@ using theme::AppFonts;
 
 namespace {
 
-const QColor kRosePale{0xFF, 0xE4, 0xE6};
+const QColor kRosePale = PosColors::rosePale;
 
 QPushButton *filledButton(const QString &text, const QColor &background, const QColor &colour, int height = 46)
 {

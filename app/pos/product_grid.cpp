@@ -458,7 +458,7 @@ void CategoryList::setInputs(const Json &categoryItems, const QString &selectedC
             QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
                            " padding: 0 %5px; font-size: %6px; font-weight: 700; min-height: 0; }")
                 .arg(selected ? PosColors::ink.name() : AppColors::surface.name(),
-                     selected ? QStringLiteral("#FFFFFF") : PosColors::stone.name(),
+                     selected ? AppColors::textOnBrand.name() : PosColors::stone.name(),
                      selected ? PosColors::ink.name() : AppColors::border.name())
                 .arg(isWide ? 20 : 16)
                 .arg(isWide ? 18 : 14)

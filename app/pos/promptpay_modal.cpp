@@ -144,7 +144,7 @@ QCoro::Task<> PromptPayModal::show(QWidget *context, Options options)
     }
     ResponsiveModalOptions modal = posDialogOptions();
     modal.barrierDismissible = false;
-    modal.barrierColor = QColor(0, 0, 0, 184);
+    modal.barrierColor = AppColors::black(184);
     Action onConfirm = options.onConfirm;
     // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
     auto build = [options] { return new PromptPayModal(options); };

@@ -3,6 +3,7 @@
 #include "app/printing/printer_service.h"
 
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/core/json_text.h"
 
 #include <QCoroFuture>
@@ -45,7 +46,7 @@ QString PrinterService::_jobPaperSize(const Json &map, const QString &brandId,
     if (!settingsPaperSize.trimmed().isEmpty())
         return settingsPaperSize.trimmed();
     const QString stored =
-        PreferencesStore::instance().getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+        PreferencesStore::instance().getString(PrinterKeys::paperSize(brandId)).value_or(QString());
     return stored.isEmpty() ? QStringLiteral("58mm") : stored;
 }
 
@@ -89,9 +90,9 @@ QCoro::Task<QByteArray> PrinterService::generateOrderReceipt(Json map, QString b
     // on a worker, so a long receipt never holds the screen.
     ensurePrintFonts();
     _checkReceiptTexts(map);
-    QList<QList<_TicketLine>> pages;
+    QList<QList<TicketLine>> pages;
     for (int copy = 1; copy <= copies; ++copy) {
-        QList<_TicketLine> lines = _buildOrderLines(map, brandId, copies,
+        QList<TicketLine> lines = _buildOrderLines(map, brandId, copies,
                                                     copies >= 2 ? std::optional<int>(copy) : std::nullopt, feedLines,
                                                     is80mm, isKitchenTicket, isReprint);
         _checkPrintLimits(lines);
@@ -104,7 +105,7 @@ QCoro::Task<QByteArray> PrinterService::generateOrderReceipt(Json map, QString b
     co_return job;
 }
 
-QByteArray PrinterService::_jobBytes(const QList<QList<_TicketLine>> &copies, bool is80mm)
+QByteArray PrinterService::_jobBytes(const QList<QList<TicketLine>> &copies, bool is80mm)
 {
     QByteArray job;
     bool centred = false;
@@ -137,11 +138,11 @@ void PrinterService::_checkReceiptTexts(const Json &map)
     }
 }
 
-void PrinterService::_checkPrintLimits(const QList<_TicketLine> &lines)
+void PrinterService::_checkPrintLimits(const QList<TicketLine> &lines)
 {
     if (_pageHeight(lines) > kMaxPictureDots)
         throw PrintLimitError("ใบเสร็จนี้ยาวเกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");
-    for (const _TicketLine &line : lines)
+    for (const TicketLine &line : lines)
         for (const std::optional<QString> *text : {&line.centerText, &line.leftText, &line.rightText, &line.qrData})
             if (*text && (*text)->size() > kMaxPrintedTextChars)
                 throw PrintLimitError("ข้อความในใบเสร็จยาวเกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");

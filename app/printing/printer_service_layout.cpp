@@ -13,7 +13,7 @@ namespace app {
 
 namespace {
 
-using Line = PrinterService::_TicketLine;
+using Line = PrinterService::TicketLine;
 
 QString number(double value)
 {
@@ -56,7 +56,7 @@ void addCancelledBlock(QList<Line> &lines, const QString &reason)
 
 } // namespace
 
-// ---- _TicketLine ----------------------------------------------------------------------------------
+// ---- TicketLine ----------------------------------------------------------------------------------
 
 Line Line::center(const QString &text, double size, bool bold)
 {
@@ -149,10 +149,10 @@ QString Line::toText() const
     return text;
 }
 
-QString PrinterService::describeLines(const QList<_TicketLine> &lines)
+QString PrinterService::describeLines(const QList<TicketLine> &lines)
 {
     QStringList texts;
-    for (const _TicketLine &line : lines)
+    for (const TicketLine &line : lines)
         texts << line.toText();
     return texts.join(QLatin1Char('\n'));
 }
@@ -164,9 +164,9 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
                                              bool isKitchenTicket, bool isReprint)
 {
     const QImage logo = _loadReceiptLogo(brandId, map, isKitchenTicket);
-    const _BrandTaxInfo brand = _loadBrandTaxInfo(brandId, map);
+    const BrandTaxInfo brand = _loadBrandTaxInfo(brandId, map);
     const bool cancelled = _isReceiptCancelled(map);
-    const QList<_ReceiptItem> items = _items(map);
+    const QList<ReceiptItem> items = _items(map);
     const QString table = _tableText(map);
     const QString date = _receiptDate(map);
     const QString cancelReason = _firstText(map, {"cancel_reason", "cancelReason", "reason"});
@@ -184,7 +184,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
             addCancelledBlock(lines, cancelReason);
         if (!items.isEmpty()) {
             lines << Line::separator();
-            for (const _ReceiptItem &item : items)
+            for (const ReceiptItem &item : items)
                 _addItemLines(lines, item, true);
         }
         Line check = Line::center(QStringLiteral("*** โปรดตรวจสอบรายการ ***"), 15);
@@ -195,7 +195,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
     }
 
     const bool paymentRequest = _isPaymentRequest(map);
-    const _ReceiptTotals totals = _totals(map, items, brand.hasTaxId());
+    const ReceiptTotals totals = _totals(map, items, brand.hasTaxId());
 
     if (!logo.isNull())
         lines << Line::picture(logo, 70, 6);
@@ -250,7 +250,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
 
     if (!items.isEmpty()) {
         lines << Line::separator();
-        for (const _ReceiptItem &item : items)
+        for (const ReceiptItem &item : items)
             _addItemLines(lines, item, false);
     }
     lines << Line::separator();
@@ -309,7 +309,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
     return lines;
 }
 
-void PrinterService::_addItemLines(QList<_TicketLine> &lines, const _ReceiptItem &item, bool isKitchenTicket,
+void PrinterService::_addItemLines(QList<TicketLine> &lines, const ReceiptItem &item, bool isKitchenTicket,
                                    double scaleFactor)
 {
     const double itemSize = std::round(15 * scaleFactor);
@@ -351,7 +351,7 @@ void PrinterService::_addItemLines(QList<_TicketLine> &lines, const _ReceiptItem
                            detailIndent);
 }
 
-void PrinterService::_addWrappedCenterLines(QList<_TicketLine> &lines, const QString &text, int maxChars,
+void PrinterService::_addWrappedCenterLines(QList<TicketLine> &lines, const QString &text, int maxChars,
                                             double fontSize, bool bold)
 {
     const QString trimmed = text.trimmed();
@@ -389,7 +389,7 @@ double PrinterService::_feedBlankHeight(int feedLines)
     }
 }
 
-void PrinterService::_addFeedBlock(QList<_TicketLine> &lines, int feedLines)
+void PrinterService::_addFeedBlock(QList<TicketLine> &lines, int feedLines)
 {
     if (feedLines < 1)
         return;

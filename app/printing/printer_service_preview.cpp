@@ -5,6 +5,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 
 #include <QBuffer>
@@ -18,7 +19,7 @@ namespace app {
 
 namespace {
 
-using Line = PrinterService::_TicketLine;
+using Line = PrinterService::TicketLine;
 
 constexpr double kPreviewScale = 2;
 const QString kTearText = QStringLiteral("- - - - - ✂ รอยฉีกกระดาษ - - - - -");
@@ -77,7 +78,7 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
         if (paper.isEmpty())
             paper = jsonText(row, "paper_size").trimmed();
         if (paper.isEmpty())
-            paper = prefs.getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+            paper = prefs.getString(PrinterKeys::paperSize(brandId)).value_or(QString());
         const bool is80mm = paper == QLatin1String("80mm");
 
         std::optional<int> percent = fontScaleOverride;
@@ -86,7 +87,7 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
         if (!percent)
             percent = wholeNumber(jsonText(row, "font_scale"));
         if (!percent)
-            if (const auto stored = prefs.getInt(QStringLiteral("printer_font_scale_") + brandId))
+            if (const auto stored = prefs.getInt(PrinterKeys::fontScale(brandId)))
                 percent = int(std::clamp<qint64>(*stored, 0, 1000));
         const double scale = std::clamp(percent.value_or(100), 70, 150) / 100.0;
 
@@ -96,7 +97,7 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
         if (!feed)
             feed = wholeNumber(jsonText(row, "feed_lines"));
         if (!feed)
-            if (const auto stored = prefs.getInt(QStringLiteral("printer_feed_lines_") + brandId))
+            if (const auto stored = prefs.getInt(PrinterKeys::feedLines(brandId)))
                 feed = int(std::clamp<qint64>(*stored, 0, 1000));
         const int feedLines = std::max(0, feed.value_or(2));
 

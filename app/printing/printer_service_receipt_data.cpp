@@ -72,7 +72,7 @@ bool isCancelledWord(const QString &status)
 
 } // namespace
 
-QString PrinterService::_ReceiptTotals::vatModeLabel() const
+QString PrinterService::ReceiptTotals::vatModeLabel() const
 {
     if (vatMode == QLatin1String("excluded"))
         return QStringLiteral("แยกนอก");
@@ -182,7 +182,7 @@ bool PrinterService::_isItemCancelled(const Json &item)
     return !jsonText(item, "cancelled_at").trimmed().isEmpty();
 }
 
-QList<PrinterService::_ReceiptItem> PrinterService::_items(const Json &map)
+QList<PrinterService::ReceiptItem> PrinterService::_items(const Json &map)
 {
     const Json &list = jsonFirstPresent(map, {"items", "order_items"});
     if (!list.is_array())
@@ -200,9 +200,9 @@ QList<PrinterService::_ReceiptItem> PrinterService::_items(const Json &map)
     // A fully voided bill still lists what it voided.
     const QList<Json> &kept = (_isReceiptCancelled(map) && active.isEmpty()) ? entries : active;
 
-    QList<_ReceiptItem> items;
+    QList<ReceiptItem> items;
     for (const Json &entry : kept) {
-        _ReceiptItem item;
+        ReceiptItem item;
         item.qty = _firstInt(entry);
         const double unitPrice = _firstDouble(entry, {"price", "unit_price", "unitPrice"});
         item.lineTotal = _firstDouble(entry, {"total_price", "totalPrice", "line_total", "lineTotal", "subtotal"});
@@ -236,17 +236,17 @@ QList<PrinterService::_ReceiptItem> PrinterService::_items(const Json &map)
     return items;
 }
 
-PrinterService::_ReceiptTotals PrinterService::_totals(const Json &map, const QList<_ReceiptItem> &items,
+PrinterService::ReceiptTotals PrinterService::_totals(const Json &map, const QList<ReceiptItem> &items,
                                                        bool storeHasTaxId)
 {
     double itemDiscounts = 0;
     double itemGross = 0;
-    for (const _ReceiptItem &item : items) {
+    for (const ReceiptItem &item : items) {
         itemDiscounts += std::fabs(item.discount);
         itemGross += item.lineTotal + std::fabs(item.discount);
     }
 
-    _ReceiptTotals t;
+    ReceiptTotals t;
     t.subtotal = _firstDouble(map, {"subtotal", "subTotal", "total_before_discount", "totalBeforeDiscount"});
     if (std::fabs(t.subtotal) < nearZero)
         t.subtotal = itemGross;
@@ -289,9 +289,9 @@ PrinterService::_ReceiptTotals PrinterService::_totals(const Json &map, const QL
     return t;
 }
 
-PrinterService::_ParsedNote PrinterService::_parseNote(const QString &note)
+PrinterService::ParsedNote PrinterService::_parseNote(const QString &note)
 {
-    _ParsedNote parsed;
+    ParsedNote parsed;
     const QString trimmed = note.trimmed();
     if (trimmed.isEmpty())
         return parsed;

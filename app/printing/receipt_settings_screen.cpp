@@ -1,6 +1,7 @@
 #include "app/printing/receipt_settings_screen.h"
 
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
@@ -155,7 +156,7 @@ protected:
         const double x = (width() - _paperWidth) / 2.0;
         const QPainterPath outline = receipts::ZigZag::path(QSizeF(_paperWidth, contentHeight())).translated(x, kMargin);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 20));
+        painter.setBrush(AppColors::black(20));
         painter.drawPath(outline.translated(0, 4));
         painter.setBrush(Qt::white);
         painter.drawPath(outline);
@@ -169,7 +170,7 @@ protected:
         else {
             painter.drawImage(inner, _image);
             if (_generating) {
-                painter.fillRect(inner, QColor(255, 255, 255, 170));
+                painter.fillRect(inner, AppColors::white(170));
                 painter.drawText(inner, Qt::AlignCenter, QStringLiteral("กำลังสร้างตัวอย่างใบเสร็จ..."));
             }
         }
@@ -702,7 +703,7 @@ QCoro::Task<> ReceiptSettingsScreen::_matchSavedWindowsPrinter()
     if (!self || !pick || pick->isEmpty())
         co_return;
     _selectedWindowsPrinter = *pick;
-    PreferencesStore::instance().setString(QStringLiteral("printer_windows_name_") + _brandId, *pick);
+    PreferencesStore::instance().setString(PrinterKeys::windowsPrinter(_brandId), *pick);
     refresh();
 }
 

@@ -33,7 +33,7 @@ public:
     // The header tile opens the navigation drawer when there is no page to go back to; the shell sets it.
     static void setDrawerOpener(std::function<void(QWidget *, const QString &)> opener);
 
-    // The state, as the spec'd fields; read by tests and screenshots.
+    // The screen's state as plain fields, so that tests and the screenshot tool can read and set it.
     QString _ipText() const;
     QStringList _windowsPrinters;
     std::optional<QString> _selectedWindowsPrinter;

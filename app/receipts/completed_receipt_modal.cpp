@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
@@ -32,11 +33,11 @@ using theme::AppFonts;
 
 namespace {
 
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kInk(0x1C, 0x19, 0x17);
-const QColor kPaperBorder(0xC7, 0xC2, 0xBE);
-const QColor kWarmGrey(0xF0, 0xEE, 0xEB);
+const QColor kGreen = AppColors::greenDeep;
+const QColor kRed = AppColors::error;
+const QColor kInk = AppColors::ink;
+const QColor kPaperBorder = AppColors::paperBorder;
+const QColor kWarmGrey = AppColors::warmGrey;
 constexpr char16_t kReceiptIcon = 0xef6e;
 constexpr char16_t kCloseIcon = 0xe5cd;
 constexpr char16_t kPrintIcon = 0xe8ad;
@@ -302,9 +303,9 @@ void ReceiptPaper::paintEvent(QPaintEvent *)
 
     const double lift = _ejecting ? 1.0 : PaperPull::ratio(_pull);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, int(255 * (0.08 + 0.05 * lift))));
+    painter.setBrush(AppColors::black(int(255 * (0.08 + 0.05 * lift))));
     painter.drawPath(outline.translated(0, 4 + 16 * lift));
-    painter.setBrush(QColor(0, 0, 0, int(255 * 0.14)));
+    painter.setBrush(AppColors::black(int(255 * 0.14)));
     painter.drawPath(outline.translated(0, 1.5 + 3 * lift));
 
     painter.setBrush(Qt::white);
@@ -343,7 +344,7 @@ void ReceiptPaper::paintEvent(QPaintEvent *)
         head.lineTo(cx, headY + 7);
         head.lineTo(cx + 17, headY + 14);
         head.closeSubpath();
-        painter.setPen(QPen(QColor(255, 255, 255, 240), 1.5));
+        painter.setPen(QPen(AppColors::white(240), 1.5));
         painter.setBrush(kGreen);
         painter.drawPath(head);
         QLinearGradient tail(0, headY, 0, headY + 110);
@@ -595,7 +596,7 @@ QCoro::Task<> CompletedReceiptModal::_loadPreferences()
                 co_return;
             QString size = jsonText(jsonMember(row, "paper_size")).trimmed();
             if (size.isEmpty())
-                size = PreferencesStore::instance().getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+                size = PreferencesStore::instance().getString(PrinterKeys::paperSize(brandId)).value_or(QString());
             if (size == QLatin1String("58mm") || size == QLatin1String("80mm"))
                 _paperSize = size;
         }

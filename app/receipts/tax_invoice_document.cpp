@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/brand_settings.h"
 #include "app/receipts/thai_baht_text_helper.h"
 #include "app/session/profile_cache_service.h"
 #include "engine/json_decode.h"
@@ -401,7 +402,7 @@ QCoro::Task<Json> loadTaxInvoiceSeller(QString brandId)
         seller.erase("phone");
     }
     PreferencesStore &preferences = PreferencesStore::instance();
-    if (const auto cached = preferences.getString(QStringLiteral("cached_brand_settings_") + brandId)) {
+    if (const auto cached = preferences.getString(BrandSettings::cacheKey(brandId))) {
         const Json settings = jsondecode::decodeOrDiscarded(cached->toStdString());
         if (settings.is_object()) {
             for (auto it = settings.begin(); it != settings.end(); ++it)
@@ -414,13 +415,13 @@ QCoro::Task<Json> loadTaxInvoiceSeller(QString brandId)
                     seller[it.key()] = it.value();
         }
     }
-    auto fillFromPreference = [&](const char *key, const QString &prefix) {
-        const QString stored = preferences.getString(prefix + brandId).value_or(QString()).trimmed();
+    auto fillFromPreference = [&](const char *key, const QString &preference) {
+        const QString stored = preferences.getString(preference).value_or(QString()).trimmed();
         if (!stored.isEmpty() && jsonMember(seller, key).is_null())
             seller[key] = stored.toStdString();
     };
-    fillFromPreference("tax_id", QStringLiteral("brand_tax_id_"));
-    fillFromPreference("address", QStringLiteral("brand_address_"));
+    fillFromPreference("tax_id", BrandSettings::taxIdKey(brandId));
+    fillFromPreference("address", BrandSettings::addressKey(brandId));
     co_return seller;
 }
 

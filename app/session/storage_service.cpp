@@ -5,7 +5,9 @@
 #include "app/session/api_service.h"
 #include "app/session/http_request.h"
 #include "app/core/preferences_store.h"
+#include "app/core/wait_list.h"
 #include "app/session/profile_cache_service.h"
+#include "app/session/session_keys.h"
 #include "app/session/secure_store.h"
 #include "engine/json_decode.h"
 
@@ -34,7 +36,6 @@ const QString kStartupSignedIn = QStringLiteral("startup_signed_in");
 const QString kStartupBrandId = QStringLiteral("startup_brand_id");
 const QString kStartupInMemoryOnly = QStringLiteral("startup_session_in_memory_only");
 const QString kOnboardingPrefix = QStringLiteral("onboarding_completed_");
-const QString kUserAvatar = QStringLiteral("user_avatar_base64");
 
 std::function<qint64()> &clock()
 {
@@ -122,14 +123,7 @@ struct StorageService::SharedRefresh {
     bool done = false;
     std::optional<QString> token;
     std::exception_ptr error;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    struct Wait {
-        SharedRefresh *refresh;
-        bool await_ready() const noexcept { return refresh->done; }
-        void await_suspend(std::coroutine_handle<> waiter) { refresh->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
+    WaitList waiters;
 };
 
 std::shared_ptr<StorageService::SharedRefresh> &StorageService::refreshSlot()
@@ -183,8 +177,10 @@ QCoro::Task<std::optional<QString>> StorageService::sharedRefresh()
         refreshSlot() = refresh; // before it starts: it may finish without ever suspending
         runSharedRefresh(refresh);
     }
-    SharedRefresh::Wait wait{refresh.get()}; // a local: GCC 12 mishandles braced temporaries inside co_await
-    co_await wait;
+    if (!refresh->done) {
+        WaitList::Wait wait = refresh->waiters.wait(); // a local: GCC 12 mishandles temporaries inside co_await
+        co_await wait;
+    }
     if (refresh->error)
         std::rethrow_exception(refresh->error);
     // A copy: QCoro's co_return moves from any non-const lvalue, and every waiter needs the same token.
@@ -202,9 +198,7 @@ QCoro::Task<> StorageService::runSharedRefresh(std::shared_ptr<SharedRefresh> re
     if (refreshSlot() == refresh)
         refreshSlot().reset();
     refresh->done = true;
-    const std::vector<std::coroutine_handle<>> waiters = std::move(refresh->waiters);
-    for (const std::coroutine_handle<> waiter : waiters)
-        waiter.resume();
+    refresh->waiters.resumeAll();
 }
 
 QCoro::Task<std::optional<QString>> StorageService::_refreshAccessToken()
@@ -385,7 +379,7 @@ QCoro::Task<> StorageService::clearAll()
     prefs().setBool(kStartupSignedIn, false);
     prefs().remove(kStartupBrandId);
     prefs().remove(kStartupInMemoryOnly);
-    prefs().remove(kUserAvatar);
+    prefs().remove(kAvatarPreference);
     co_await wipe;
     co_await ProfileCacheService::clear();
 }

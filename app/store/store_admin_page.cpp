@@ -145,7 +145,7 @@ QCoro::Task<std::optional<bool>> askDialog(QWidget *context, char16_t icon, QStr
                                            QString text, QString noText, QString yesText, bool danger)
 {
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, 89);
+    options.barrierColor = AppColors::black(89);
     ModalBuilder builder = [=]() -> QWidget * {
         return new ConfirmForm(icon, title, subtitle, text, noText, yesText, danger);
     };

@@ -315,8 +315,8 @@ void TableManagementScreen::refreshNfc()
     _nfcButton->setVisible(isStatic);
     _nfcButton->setStyleSheet(QStringLiteral("font-weight:800;font-size:18px;border-radius:12px;border:1px solid %1;padding:0;min-height:40px;max-height:40px;"
                                              "background:%2;color:%3;")
-                                  .arg(AppColors::border.name(), _isNfcMode ? AppColors::success.name() : QStringLiteral("white"),
-                                       _isNfcMode ? QStringLiteral("white") : AppColors::textPrimary.name()));
+                                  .arg(AppColors::border.name(), _isNfcMode ? AppColors::success.name() : AppColors::surface.name(),
+                                       _isNfcMode ? AppColors::textOnBrand.name() : AppColors::textPrimary.name()));
     _nfcBanner->setVisible(isStatic && _isNfcMode);
 }
 

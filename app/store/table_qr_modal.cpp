@@ -44,8 +44,8 @@ QString smallStyle(bool on)
     return QStringLiteral("QPushButton{border-radius:10px;padding:6px 10px;font-weight:600;border:1px solid %1;"
                           "background:%2;color:%3;} QPushButton:disabled{color:%4;}")
         .arg(on ? AppColors::darkTile.name() : AppColors::border.name(),
-             on ? AppColors::darkTile.name() : QStringLiteral("white"),
-             on ? QStringLiteral("white") : AppColors::textPrimary.name(), AppColors::textMuted.name());
+             on ? AppColors::darkTile.name() : AppColors::surface.name(),
+             on ? AppColors::textOnBrand.name() : AppColors::textPrimary.name(), AppColors::textMuted.name());
 }
 
 } // namespace

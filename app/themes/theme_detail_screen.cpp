@@ -256,7 +256,7 @@ void ThemeDetailScreen::buildCarousel()
             return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;font-weight:600;"
                                   "padding:0;min-height:0;}")
                 .arg(on ? AppColors::darkTile.name() : QStringLiteral("transparent"),
-                     on ? QStringLiteral("white") : AppColors::textSecondary.name());
+                     on ? AppColors::textOnBrand.name() : AppColors::textSecondary.name());
         };
         _phoneHalf->setStyleSheet(style(_phoneMode));
         _tabletHalf->setStyleSheet(style(!_phoneMode));

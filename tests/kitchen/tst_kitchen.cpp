@@ -67,6 +67,7 @@ private slots:
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
         testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
     }
+    void cleanup() { app::AppOverlay::setRoot(nullptr); }
 
     void columnsByWidth_data()
     {
@@ -198,6 +199,8 @@ private slots:
 
     void theScreenShowsBadgesAndAsksBeforeCancelling()
     {
+        const QString placed = placeOrder(QStringLiteral("โต๊ะ 2"));
+        QVERIFY(!placed.isEmpty());
         QWidget window;
         window.resize(1280, 720);
         window.show();
@@ -208,18 +211,16 @@ private slots:
         QTRY_VERIFY(!screen->state()->loading);
         auto *pendingTab = screen->findChild<QPushButton *>(QStringLiteral("KitchenTab_pending"));
         QCOMPARE(pendingTab->property("badgeCount").toInt(), screen->state()->pendingOrders.size());
-        QVERIFY(!screen->state()->pendingOrders.isEmpty());
+        QVERIFY(idsOf(screen->state()->pendingOrders).contains(placed));
 
-        const QString first = QString::fromStdString(screen->state()->pendingOrders.first()["id"].get<std::string>());
         const qsizetype cancels = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order")).size();
-        QCoro::Task<> asking = screen->cancelOrder(first);
+        QCoro::Task<> asking = screen->cancelOrder(placed);
         QPushButton *close = nullptr;
         QTRY_VERIFY((close = window.findChild<QPushButton *>(QStringLiteral("KitchenCancelClose"))));
         QTest::mouseClick(close, Qt::LeftButton);
         testing::await(std::move(asking));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order")).size(), cancels);
         delete screen;
-        app::AppOverlay::setRoot(nullptr);
     }
 };
 

@@ -9,8 +9,13 @@
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
 
 using app::PrinterService;
 
@@ -112,10 +117,23 @@ private slots:
         QTRY_COMPARE(printer->jobs.size(), 1);
     }
 
-    // While a long but legal receipt is drawn, the UI thread keeps answering.
+    // From the start-up's warm-up through the first receipt, a long but legal one, the UI thread keeps
+    // answering. Run alone, this is the process's first print: the print faces are added here, by the
+    // warm-up the app starts with, and never on the UI thread (adding faces makes Qt read the font
+    // database again, which on a busy machine held the screen for over half a second).
     void longReceiptDoesNotHoldTheUiThread()
     {
         const Json receipt = withItems(printing_test::fixture("receipt_cash.json"), 200);
+        std::atomic<int> fontChangesOnUiThread{0};
+        QThread *const uiThread = QThread::currentThread();
+        const QMetaObject::Connection watch = connect(
+            qApp, &QGuiApplication::fontDatabaseChanged, this,
+            [&fontChangesOnUiThread, uiThread] {
+                if (QThread::currentThread() == uiThread)
+                    ++fontChangesOnUiThread;
+            },
+            Qt::DirectConnection);
+        const auto unwatch = qScopeGuard([&watch] { disconnect(watch); });
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
         QTimer ticker;
@@ -127,13 +145,16 @@ private slots:
         auto job = [&]() -> QCoro::Task<> { printed = co_await PrinterService::printReceipt(receipt, kBrand); };
         sinceTick.start();
         ticker.start();
+        PrinterService::warmUpInBackground(); // as the start-up does for a store that prints
+        QTRY_VERIFY_WITH_TIMEOUT(PrinterService::isWarmedUp(), 30000);
         auto running = job();
         QTRY_VERIFY_WITH_TIMEOUT(printed, 60000);
         ticker.stop();
         QTRY_COMPARE(printer->jobs.size(), 1);
         // Drawing this receipt takes seconds; on the UI thread it would hold the ticks that long. The line
         // list is all the UI thread does (tens of milliseconds); the bound leaves room for a busy machine.
-        qInfo("longest UI-thread gap while printing 200 items: %lld ms", longestGap);
+        QCOMPARE(fontChangesOnUiThread.load(), 0);
+        qInfo("longest UI-thread gap while warming up and printing 200 items: %lld ms", longestGap);
         QVERIFY2(longestGap <= 250, qPrintable(QStringLiteral("UI thread held %1 ms").arg(longestGap)));
     }
 

@@ -163,7 +163,7 @@ private slots:
         // The next print goes to the spooler printer.
         const auto settings = testing::await(app::PrinterService::_loadPrinterSettings(kBrand));
         QCOMPARE(app::PrinterService::_transportOrder(settings),
-                 QList<app::PrinterService::_Transport>{app::PrinterService::_Transport::spooler});
+                 QList<app::PrinterService::Transport>{app::PrinterService::Transport::spooler});
     }
 
     void wifiRetryThatFailsAgainKeepsTheDialog()

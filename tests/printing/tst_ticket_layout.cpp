@@ -264,7 +264,7 @@ private slots:
 
     void wrappedCenterLines()
     {
-        QList<PrinterService::_TicketLine> list;
+        QList<PrinterService::TicketLine> list;
         PrinterService::_addWrappedCenterLines(list, QStringLiteral("  "), 10, 11);
         QVERIFY(list.isEmpty());
         // A word longer than the limit stands alone and is not cut; Thai marks count as characters.
@@ -291,7 +291,7 @@ private slots:
     {
         QFETCH(int, feed);
         QFETCH(double, blank);
-        QList<PrinterService::_TicketLine> list;
+        QList<PrinterService::TicketLine> list;
         PrinterService::_addFeedBlock(list, feed);
         if (blank == 0) {
             QVERIFY(list.isEmpty());
@@ -305,10 +305,10 @@ private slots:
     void notesWrapByVisualLength()
     {
         auto noteRows = [](const QString &note, double scale = 1) {
-            PrinterService::_ReceiptItem item;
+            PrinterService::ReceiptItem item;
             item.name = QStringLiteral("A");
             item.note.text = note;
-            QList<PrinterService::_TicketLine> list;
+            QList<PrinterService::TicketLine> list;
             PrinterService::_addItemLines(list, item, true, scale);
             return PrinterService::describeLines(list.mid(1));
         };

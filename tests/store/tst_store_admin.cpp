@@ -273,11 +273,19 @@ private slots:
         testing::await(screen._setShowProductNames(false));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(), posts);
 
-        // A refused sync says so and keeps the new value.
+        // A refused sync says so in Thai, without the reply, and keeps the new value.
         _server->script(QStringLiteral("POST"), QStringLiteral("/settings"), Reply::error(500, "x"));
         testing::await(screen._setTableQrMode(QStringLiteral("static")));
-        QVERIFY(lastToast().startsWith(QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: Exception: ")));
+        QCOMPARE(lastToast(), QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: เซิร์ฟเวอร์ไม่รับการตั้งค่า (รหัส 500) กรุณาลองใหม่อีกครั้ง"));
         QCOMPARE(screen.options().tableQrMode, QStringLiteral("static"));
+        QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
+
+        // Signed out: nothing can be sent, and that is said, not passed over as done.
+        testing::await(app::StorageService::clearAll());
+        const auto sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size();
+        testing::await(screen._setTableQrMode(QStringLiteral("rotating")));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(), sent);
+        QCOMPARE(lastToast(), QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: ไม่พบเซสชัน กรุณาเข้าสู่ระบบใหม่"));
         QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
     }
 
