@@ -167,6 +167,7 @@ OnboardingWizardScreen::OnboardingWizardScreen(QString brandId, QWidget *parent)
     _steps->addWidget(buildBannersStep());
     _steps->addWidget(buildTablesStep());
     layout->addWidget(_steps, 1);
+    _stepFade = new onboarding::StepCrossFade(_steps);
     layout->addWidget(buildBottomBar());
     _root->addWidget(main);
 
@@ -612,7 +613,7 @@ void OnboardingWizardScreen::render()
     _root->setCurrentIndex(_isLoading ? 0 : 1);
     if (_isLoading)
         return;
-    _steps->setCurrentIndex(_currentStep);
+    _stepFade->setCurrentIndex(_currentStep);
     _errorBanner->setVisible(_errorMessage.has_value());
     _errorText->setText(_errorMessage.value_or(QString()));
     switch (_currentStep) {

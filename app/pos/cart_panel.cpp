@@ -10,6 +10,7 @@
 #include "app/pos/cart_item.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_style.h"
+#include "app/pos/pos_tour_targets.h"
 #include "app/pos/pos_view_values.h"
 
 #include <QHBoxLayout>
@@ -547,6 +548,7 @@ QWidget *CartPanel::buildFooter()
                            promptPay ? PosButtonKind::Blue : PosButtonKind::Dark, isWide ? 48 : 46);
     _payButton->setText(promptPay ? QStringLiteral("แสดง QR") : QStringLiteral("รับชำระเงิน"));
     _payButton->setObjectName(QStringLiteral("CartPayButton"));
+    PosTourTargets::mark(_payButton, _inputs.payButtonTourKey);
     connect(_payButton, &QPushButton::clicked, this, [run = _inputs.onPay] {
         if (run)
             run();

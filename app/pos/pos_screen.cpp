@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace app::pos {
@@ -200,7 +201,31 @@ PosScreen::PosScreen(const QString &brandId, Options options, QWidget *parent)
         if (!_pictureRefresh.isActive())
             _pictureRefresh.start();
     });
+    _bounce = new QVariantAnimation(this);
+    _bounce->setDuration(PosScreenState::kCartBounceMs);
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    _bounce->setEasingCurve(easeInOut);
+    connect(_bounce, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (_bounceTarget)
+            if (auto *effect = qobject_cast<PressScaleEffect *>(_bounceTarget->graphicsEffect()))
+                effect->setScale(value.toDouble());
+    });
+    connect(_bounce, &QVariantAnimation::finished, this, [this] {
+        if (_bounce->endValue().toDouble() != 1.0)
+            return;
+        // Back at rest: no effect left to draw through.
+        _cartPanel->setGraphicsEffect(nullptr);
+        _bottomCart->setGraphicsEffect(nullptr);
+    });
     connect(_state, &PosScreenState::cartBounceChanged, this, &PosScreen::setBounce);
+    _tourTargets.mark(_topBar->menuButton(), _tourTargets.menu);
+    _tourTargets.mark(_topBar->modeSwitch(), _tourTargets.tabs);
+    _tourTargets.mark(_topBar->qrButton(), _tourTargets.qr);
+    _tourTargets.mark(_grid->searchBar(), _tourTargets.search);
+    _tourTargets.mark(_grid->categories(), _tourTargets.categories);
+    _tourTargets.mark(_grid->view(), _tourTargets.products);
+    _tourTargets.mark(_bottomCart, _tourTargets.cart);
     connect(_bottomCart, &QAbstractButton::clicked, this, [this] { _showMobileCartModal(); });
     applyLayout();
     refresh();
@@ -274,14 +299,19 @@ void PosScreen::applyLayout()
 void PosScreen::setBounce(bool bouncing)
 {
     QWidget *target = _wide ? static_cast<QWidget *>(_cartPanel) : _bottomCart;
-    if (!bouncing) {
-        _cartPanel->setGraphicsEffect(nullptr);
-        _bottomCart->setGraphicsEffect(nullptr);
-        return;
+    auto *effect = qobject_cast<PressScaleEffect *>(target->graphicsEffect());
+    if (!effect) {
+        if (!bouncing)
+            return;
+        effect = new PressScaleEffect(target);
+        target->setGraphicsEffect(effect);
     }
-    auto *effect = new PressScaleEffect(target);
-    effect->setScale(_wide ? 1.03 : 1.05);
-    target->setGraphicsEffect(effect);
+    // From wherever the last change left it, so a bounce cut short turns back smoothly.
+    _bounce->stop();
+    _bounceTarget = target;
+    _bounce->setStartValue(effect->scale());
+    _bounce->setEndValue(bouncing ? (_wide ? 1.03 : 1.05) : 1.0);
+    _bounce->start();
 }
 
 Json PosScreen::categoriesShown() const
@@ -418,6 +448,7 @@ CartPanelInputs PosScreen::cartInputs(bool inSheet)
                 self->_state->_handleSmartHoldAction(mode);
         };
     in.hasPausedBills = s->_hasPausedBills;
+    in.payButtonTourKey = _tourTargets.payment;
     return in;
 }
 

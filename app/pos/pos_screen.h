@@ -2,6 +2,7 @@
 
 #include "app/pos/cart_panel.h"
 #include "app/pos/pos_screen_view.h"
+#include "app/pos/pos_tour_targets.h"
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
@@ -14,6 +15,7 @@
 class QStackedLayout;
 class QHBoxLayout;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace app::pos {
 
@@ -51,6 +53,9 @@ public:
     MobileBottomCart *bottomCart() const { return _bottomCart; }
     CartPanel *sheetPanel() const { return _sheetPanel; }
     bool wideLayout() const { return _wide; }
+    const PosTourTargets &tourTargets() const { return _tourTargets; }
+    // The cart's bounce: its scale eases to 1.03 (the bottom cart 1.05) and back, 150 ms each way.
+    QVariantAnimation *cartBounce() const { return _bounce; }
 
     // The categories and products the catalogue shows (toppings sold alone included).
     Json categoriesShown() const;
@@ -88,6 +93,7 @@ private:
     QCoro::Task<> removeItem(int index, bool inSheet);
 
     Options _options;
+    PosTourTargets _tourTargets;
     PosScreenState *_state;
     PosNotices *_notices;
     QWidget *_content;
@@ -108,6 +114,8 @@ private:
     QString _shownKey;
     quint64 _catalogueGeneration = 0;
     QTimer _pictureRefresh;
+    QVariantAnimation *_bounce;
+    QPointer<QWidget> _bounceTarget;
 };
 
 } // namespace app::pos

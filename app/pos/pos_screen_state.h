@@ -180,6 +180,8 @@ public:
     QCoro::Task<bool> _printReceiptFromPos(std::shared_ptr<Json> receipt, bool showSuccess = false);
     QCoro::Task<> _printCurrentKitchenOrder();
     QCoro::Task<> _printPaymentRequest(Json request, QString promptPayId, double amount, bool qrOnly);
+    // A payment-request print that failed with an error: the printer-failure dialog with its job to retry.
+    QCoro::Task<> _showPaymentRequestFailure(Json request, QString promptPayId, double amount, bool qrOnly);
     // The finished sale leaves the screen: the walk-in cart empties, or the table gets its next tokens.
     void _resetAfterPayment(const Json &group, const QStringList &nextTokens);
     QCoro::Task<> _postTableCheckout(Json body, QString orderId);

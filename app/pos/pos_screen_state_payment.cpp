@@ -105,6 +105,12 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
             if (self)
                 co_await self->_printPaymentRequest(qrOnly, digits, amount, true);
         };
+        dialog.onPrintError = [self, request, qrOnly, digits, amount](bool withItems) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            Json failed = withItems ? request : qrOnly; // bound first: no temporary inside co_await
+            co_await self->_showPaymentRequestFailure(std::move(failed), digits, amount, !withItems);
+        };
         // Not awaited: the dialog stays open while the screen goes on.
         _view->showPromptPayDialog(std::move(dialog));
         co_return;
@@ -126,13 +132,26 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
         co_await _processPayment(*received);
 }
 
+namespace {
+
+PrintJob paymentRequestJob(Json request, QString brandId, QString promptPayId, double amount)
+{
+    return [request, brandId, promptPayId, amount]() -> QCoro::Task<bool> {
+        co_return co_await PrinterService::printPromptPayReceipt(request, brandId, promptPayId, amount);
+    };
+}
+
+QString paymentRequestFailureTitle(bool qrOnly)
+{
+    return qrOnly ? QStringLiteral("พิมพ์ QR ไม่สำเร็จ") : QStringLiteral("พิมพ์รายการพร้อมเพย์ไม่สำเร็จ");
+}
+
+} // namespace
+
 QCoro::Task<> PosScreenState::_printPaymentRequest(Json request, QString promptPayId, double amount, bool qrOnly)
 {
     QPointer<PosScreenState> self(this);
-    const QString brandId = _brandId;
-    PrintJob job = [request, brandId, promptPayId, amount]() -> QCoro::Task<bool> {
-        co_return co_await PrinterService::printPromptPayReceipt(request, brandId, promptPayId, amount);
-    };
+    const PrintJob job = paymentRequestJob(request, _brandId, promptPayId, amount);
     const PrintAttempt attempt = co_await PrintLoadingOverlay::runPrint(job, _view ? _view->dialogContext() : nullptr);
     if (!self || !mounted())
         co_return;
@@ -144,11 +163,16 @@ QCoro::Task<> PosScreenState::_printPaymentRequest(Json request, QString promptP
         std::optional<PrintResult> pending;
         if (!attempt.isCompleted)
             pending = attempt.future;
-        co_await _view->showPrinterFailure(_brandId, job,
-                                           qrOnly ? QStringLiteral("พิมพ์ QR ไม่สำเร็จ")
-                                                  : QStringLiteral("พิมพ์รายการพร้อมเพย์ไม่สำเร็จ"),
-                                           pending);
+        co_await _view->showPrinterFailure(_brandId, job, paymentRequestFailureTitle(qrOnly), pending);
     }
+}
+
+QCoro::Task<> PosScreenState::_showPaymentRequestFailure(Json request, QString promptPayId, double amount, bool qrOnly)
+{
+    if (!_view || !mounted())
+        co_return;
+    const PrintJob job = paymentRequestJob(std::move(request), _brandId, std::move(promptPayId), amount);
+    co_await _view->showPrinterFailure(_brandId, job, paymentRequestFailureTitle(qrOnly), std::nullopt);
 }
 
 QCoro::Task<> PosScreenState::_processPayment(double receivedAmount)

@@ -64,6 +64,7 @@ public:
         std::function<QCoro::Task<>()> onConfirm;
         std::function<QCoro::Task<>()> onPrintQrOnly;
         std::function<QCoro::Task<>()> onPrintWithItems;
+        std::function<QCoro::Task<>(bool withItems)> onPrintError;
     };
     virtual QCoro::Task<> showPromptPayDialog(PromptPayRequest request);
     // The completed-receipt dialog over the shared receipt map; not awaited.

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QPainterPath;
 class QPushButton;
 class QScrollArea;
 class QVariantAnimation;
@@ -63,6 +64,8 @@ private:
     void startArrow();
     void stopArrow();
     QTransform paperTransform() const;
+    // The paper's two blurred shadows for a lift of 0..1, kept while lift and size stay.
+    QImage shadowFor(const QPainterPath &outline, double lift);
     int contentHeight() const;
 
     std::function<bool()> _canPull;
@@ -83,6 +86,10 @@ private:
     QVariantAnimation *_arrowAnimation;
     QTimer _arrowPause;
     int _arrowPulsesLeft = 0;
+    QImage _shadow;
+    int _shadowStep = -1;
+    QRectF _shadowBounds;
+    QPointF _shadowOrigin;
 };
 
 // The finished receipt: a true-to-print preview on 58 or 80 mm paper, printing (button or pull), the
@@ -106,6 +113,9 @@ public:
     bool isPrinting() const { return _isPrinting; }
     bool isRenderingPreview() const { return _isRenderingPreview; }
     ReceiptPaper *paper() const { return _paper; }
+    const std::shared_ptr<Json> &receipt() const { return _receipt; }
+    // Opened from the history: the preview is titled as a reprint, as the reprint prints.
+    bool isReprint() const;
 
     void setPaperSize(const QString &size);
     QCoro::Task<> _handlePrint();

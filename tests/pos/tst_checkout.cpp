@@ -75,8 +75,16 @@ public:
         ++receipts;
         closeReceipt = std::move(onClose);
     }
-    QCoro::Task<> showPrinterFailure(QString, app::PrintJob, QString, std::optional<app::PrintResult>) override
+    QStringList failures;
+    std::optional<PromptPayRequest> promptPay;
+    QCoro::Task<> showPrinterFailure(QString, app::PrintJob, QString title, std::optional<app::PrintResult>) override
     {
+        failures << title;
+        co_return;
+    }
+    QCoro::Task<> showPromptPayDialog(PromptPayRequest request) override
+    {
+        promptPay = std::move(request);
         co_return;
     }
 };
@@ -293,6 +301,22 @@ private slots:
         QCOMPARE(app::receipts::resolveCashierName(Json{{"cashier_name", "SYSTEM"}, {"cashier", {{"full_name", "สมศรี"}}}}),
                  QStringLiteral("สมศรี"));
         QCOMPARE(app::receipts::resolveCashierName(Json::object()), QStringLiteral("พนักงาน"));
+    }
+
+    // A PromptPay print that fails with an error in the dialog ends in the printer-failure dialog with that
+    // button's title, as a failed print does.
+    void aPromptPayPrintErrorOpensThePrinterFailure()
+    {
+        CheckoutView view;
+        auto state = startedState(&view);
+        addAmericano(*state);
+        state->_brand["promptpay_number"] = "0812345678";
+        state->_paymentMethod = QStringLiteral("promptpay");
+        testing::await(state->_onMainPaymentClick());
+        QVERIFY(view.promptPay && view.promptPay->onPrintError);
+        testing::await(view.promptPay->onPrintError(false));
+        testing::await(view.promptPay->onPrintError(true));
+        QCOMPARE(view.failures, (QStringList{QStringLiteral("พิมพ์ QR ไม่สำเร็จ"), QStringLiteral("พิมพ์รายการพร้อมเพย์ไม่สำเร็จ")}));
     }
 
     void aCashSaleIsStoredOnceAndUploaded()
