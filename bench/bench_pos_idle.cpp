@@ -14,13 +14,13 @@
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/kit/app_overlay.h"
-#include "app/main.h"
-#include "app/plattera_app.h"
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/pos/product_grid.h"
 #include "app/session/http_request.h"
 #include "tests/data/signed_in_session.h"
+
+#include "bench/widgets_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -213,13 +213,5 @@ BENCHMARK(BM_TillAtRest)->Arg(5000)->Arg(100000)->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    QApplication application(argc, argv);
-    app::PlatteraApp::applyTheme(app::assetsDirectory());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetsBenchmarks(argc, argv);
 }

@@ -27,6 +27,10 @@
 
 #include <stdexcept>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace app::pos {
 
 namespace {
@@ -69,6 +73,15 @@ std::shared_ptr<PreparedReply> prepareReply(QByteArray body, QString brandId, Ca
         prepared->error = error.what();
     }
     return prepared;
+}
+
+// A replaced catalogue leaves its old copy, the reply and the rows written from it freed but still held by
+// the allocator (in the arenas of the threads that made them); the system gets them back now.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 Json withAllCategory(Json categories)
@@ -296,7 +309,7 @@ QCoro::Task<> PosScreenState::_fetchPosData()
                                                        QString::fromStdString(_toppingOptions.dump()));
         }
         const CatalogueDigests digests = prepared->digests;
-        const std::shared_ptr<const CatalogueUpdate> update = prepared->update;
+        std::shared_ptr<const CatalogueUpdate> update = prepared->update;
         prepared.reset();
         if (self)
             _publishTableSelectorData(false);
@@ -329,6 +342,10 @@ QCoro::Task<> PosScreenState::_fetchPosData()
         }
         if (!self)
             co_return;
+        if (productsReplaced || update) {
+            update.reset();
+            returnFreedMemory();
+        }
         // Only a reply whole on screen and in the copy may be answered "not modified" from now on.
         if (_copyDigests && _copyDigests->sameCopyAs(digests) && gate->applied == generation)
             _initTag = tag;

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 using app::pos::PosScreen;
+using app::pos::ProductGridModel;
 using app::pos::PosScreenState;
 using namespace dbtest;
 using posfixture::kAmericano;
@@ -75,24 +76,13 @@ Json generatedReply(int count)
 
 } // namespace
 
-using app::pos::ProductGridModel;
-
 class TestCatalogueRefresh : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _prefs;
-    std::unique_ptr<devserver::DevServer> _server;
-    std::unique_ptr<DatabaseFolder> _folder;
-    pos_test::RecordingAutoPrintQueue _queue;
+    posfixture::StateFixture _fixture;
+    devserver::DevServer *_server = nullptr;
 
-    std::unique_ptr<PosScreenState> startedState()
-    {
-        auto state = std::make_unique<PosScreenState>(kStore);
-        state->start();
-        if (!QTest::qWaitFor([&] { return state->isInitialised(); }, 15000))
-            qFatal("the screen state did not finish its start-up");
-        return state;
-    }
+    std::unique_ptr<PosScreenState> startedState() { return _fixture.start(nullptr); }
 
     QList<devserver::Request> initRequests() const
     {
@@ -102,30 +92,15 @@ class TestCatalogueRefresh : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
-        _server = testing::startDevServer();
-        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
-        qunsetenv("PLATTERA_REALTIME_HOST");
-        app::AutoPrintQueue::setCurrent(&_queue);
+        _fixture.initTestCase();
+        _server = _fixture.server.get();
     }
-
-    void init()
-    {
-        _folder = std::make_unique<DatabaseFolder>();
-        _server->resetStore();
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
-        _server->clearRequests();
-        _server->clearScripts();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    }
-
+    void init() { _fixture.init(); }
     void cleanup()
     {
         app::AppOverlay::setRoot(nullptr);
-        _folder.reset();
+        _fixture.cleanup();
     }
-
     void cleanupTestCase() { app::AutoPrintQueue::setCurrent(nullptr); }
 
     void theBackEndAnswersNotModifiedToItsOwnTag()
@@ -189,12 +164,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!state->cachingPictures(), 15000);
         ProductGridModel &grid = screen->productGrid()->view()->model();
         QVERIFY(gridRowOf(grid, kAmericano) >= 0);
-        QCOMPARE(grid.price(gridRowOf(grid, kAmericano))["final"], Json(40.5)); // 45 less the 10 % discount
+        QCOMPARE(grid.price(gridRowOf(grid, kAmericano)).value("final", Json()), Json(40.5)); // 45 less the 10 % discount
         logCatalogueWrites();
 
         serverProduct(*_server, kAmericano)["price"] = 60;
         testing::await(state->_fetchPosData());
-        QCOMPARE(grid.price(gridRowOf(grid, kAmericano))["final"], Json(54.0));
+        QCOMPARE(grid.price(gridRowOf(grid, kAmericano)).value("final", Json()), Json(54.0));
         // The copy took that one row (and the list's new digest), nothing else.
         QCOMPARE(catalogueWrites(), (QStringList{QStringLiteral("catalogue_digests DELETE"),
                                                  QStringLiteral("products UPDATE"),
