@@ -210,7 +210,20 @@ void DevServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRespond
             reply.raw.isNull() ? QByteArray::fromStdString(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace))
                                : reply.raw;
         const QByteArray type = reply.raw.isNull() ? QByteArrayLiteral("application/json") : QByteArrayLiteral("text/plain");
-        held->write(body, type, QHttpServerResponder::StatusCode(reply.status));
+        if (reply.headers.isEmpty()) {
+            held->write(body, type, QHttpServerResponder::StatusCode(reply.status));
+            return;
+        }
+        held->writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+        bool typed = false;
+        for (const auto &[name, value] : reply.headers) {
+            typed = typed || name.compare("content-type", Qt::CaseInsensitive) == 0;
+            held->writeHeader(name, value);
+        }
+        if (!typed)
+            held->writeHeader(QByteArrayLiteral("Content-Type"), type);
+        held->writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(body.size()));
+        held->writeBody(body);
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);

@@ -42,6 +42,7 @@ struct Reply {
     QByteArray raw;       // sent as is when set (malformed bodies, HTML error pages)
     int delayMs = 0;      // answered this much later
     bool drop = false;    // the connection is closed without an answer
+    QList<std::pair<QByteArray, QByteArray>> headers; // sent besides the content type and length
 
     static Reply json(Json body, int status = 200)
     {

@@ -350,7 +350,13 @@ static RouteRegistrar posRoutes([](DevServer &server) {
         const std::string brandId = authorizedBrandId(server, request);
         if (brandId.empty())
             return Reply::error(401, "Unauthorized");
-        return Reply::json(posInit(server, brandId));
+        // The reply's digest is its ETag: a client that names it again gets 304 and no body.
+        QByteArray body = QByteArray::fromStdString(posInit(server, brandId).dump(-1, ' ', false, Json::error_handler_t::replace));
+        const QByteArray tag = '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex() + '"';
+        const bool unchanged = request.header("if-none-match") == tag;
+        Reply reply = Reply::text(unchanged ? QByteArray("") : std::move(body), unchanged ? 304 : 200);
+        reply.headers = {{"Content-Type", "application/json"}, {"ETag", tag}};
+        return reply;
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/settings"), [&server](Request &request) {

@@ -328,11 +328,11 @@ Json PosScreen::categoriesShown() const
     return categories;
 }
 
-Json PosScreen::productsShown() const
+std::vector<const Json *> PosScreen::productsShown()
 {
     const QString selected = _state->_selectedCategoryId;
     const bool all = selected == QLatin1String("ALL");
-    Json shown = Json::array();
+    std::vector<const Json *> shown;
     auto take = [&](const Json &product) {
         const QString category = jsonText(product, "category_id");
         const bool inCategory = all ? category != QLatin1String("topping_cat") : category == selected;
@@ -340,14 +340,14 @@ Json PosScreen::productsShown() const
             return;
         if (!_state->_showBarcodeProducts && hasBarcode(product))
             return;
-        shown.push_back(product);
+        shown.push_back(&product);
     };
     if (_state->_products.is_array())
         for (const Json &product : _state->_products)
             take(product);
-    const Json standalone = _state->_standaloneToppingProducts();
-    if (standalone.is_array())
-        for (const Json &product : standalone)
+    _shownToppings = _state->_standaloneToppingProducts();
+    if (_shownToppings.is_array())
+        for (const Json &product : _shownToppings)
             take(product);
     return shown;
 }
@@ -488,11 +488,14 @@ void PosScreen::refresh()
         _leftStack->setCurrentWidget(_tableList);
     } else {
         // The catalogue is filtered again only when what it depends on changed.
-        const QString key = QStringLiteral("%1|%2|%3|%4")
+        // The list's storage is part of the key: the grid points into it, never past a replacement.
+        const void *storage = s->_products.is_array() && !s->_products.empty() ? &s->_products.front() : nullptr;
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                                 .arg(_catalogueGeneration)
                                 .arg(s->_selectedCategoryId)
                                 .arg(s->_showBarcodeProducts)
-                                .arg(quintptr(s->_products.size()));
+                                .arg(quintptr(s->_products.size()))
+                                .arg(quintptr(storage));
         if (key != _shownKey) {
             _shownKey = key;
             _shownProducts = productsShown();
@@ -504,7 +507,7 @@ void PosScreen::refresh()
             if (self)
                 self->_state->setState([state = self->_state, id] { state->_selectedCategoryId = id; });
         };
-        grid.productItems = _shownProducts;
+        grid.productRefs = _shownProducts;
         grid.onProductTap = [self](const Json &product) {
             if (self)
                 self->_state->_handleProductClick(product);

@@ -59,7 +59,9 @@ public:
 
     // The categories and products the catalogue shows (toppings sold alone included).
     Json categoriesShown() const;
-    Json productsShown() const;
+    // Into the state's list (and the screen's own copy of the toppings sold alone): valid until the
+    // catalogue changes, when the screen filters it again.
+    std::vector<const Json *> productsShown();
     CartPanelInputs cartInputs(bool inSheet);
 
     void _handleBarcodeScan(const QString &code);
@@ -110,7 +112,8 @@ private:
     bool _wide = true;
     bool _started = false;
     // The catalogue as last filtered, and what it was filtered for.
-    Json _shownProducts = Json::array();
+    std::vector<const Json *> _shownProducts;
+    Json _shownToppings = Json::array();
     QString _shownKey;
     quint64 _catalogueGeneration = 0;
     QTimer _pictureRefresh;

@@ -80,12 +80,13 @@ public:
     // Any HTTP status is returned; no answer within the time-out (each attempt has its own) or no network
     // throws HttpException.
     static QCoro::Task<HttpResponse> postAuth(QString url, Json body, std::chrono::milliseconds timeout = kPostTimeout);
-    static QCoro::Task<HttpResponse> getAuth(QString url);
+    // `extra` goes with the request besides the bearer token (a conditional GET's If-None-Match).
+    static QCoro::Task<HttpResponse> getAuth(QString url, HttpHeaders extra = {});
 
 private:
     static QCoro::Task<HttpHeaders> _getHeaders(bool forceRefresh = false);
     static QCoro::Task<HttpResponse> sendAuthorised(QByteArray method, QString url, QByteArray body,
-                                                    std::chrono::milliseconds timeout);
+                                                    std::chrono::milliseconds timeout, HttpHeaders extra = {});
 };
 
 } // namespace app

@@ -11,7 +11,11 @@ class TestPreferencesStore : public QObject {
 
 private slots:
     void init() { PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("prefs.json"))); }
-    void cleanup() { QFile::remove(_dir.filePath(QStringLiteral("prefs.json"))); }
+    void cleanup()
+    {
+        PreferencesStore::instance().flush();
+        QFile::remove(_dir.filePath(QStringLiteral("prefs.json")));
+    }
 
     void unsetStaysApartFromFalseZeroAndEmpty()
     {
@@ -38,6 +42,30 @@ private slots:
         QCOMPARE(*prefs.getString(QStringLiteral("cached_brand_settings_b1")), QStringLiteral("{\"vat\":7}"));
         QCOMPARE(*prefs.getStringList(QStringLiteral("list")), (QStringList{QStringLiteral("ก"), QStringLiteral("b")}));
         QVERIFY(!prefs.containsKey(QStringLiteral("volume")));
+    }
+
+    // The file is written only for a change (a type counts: 7 and 7.0 read apart), off the caller's
+    // thread, and a burst of changes leaves the latest values on disk.
+    void onlyAChangeIsWrittenAndTheLatestValueLands()
+    {
+        auto &prefs = PreferencesStore::instance();
+        prefs.setString(QStringLiteral("cache"), QStringLiteral("[1,2]"));
+        const quint64 writes = prefs.fileWrites();
+        QVERIFY(prefs.setString(QStringLiteral("cache"), QStringLiteral("[1,2]")));
+        QCOMPARE(prefs.fileWrites(), writes);
+        prefs.setInt(QStringLiteral("n"), 7);
+        prefs.setDouble(QStringLiteral("n"), 7.0);
+        QCOMPARE(prefs.fileWrites(), writes + 2);
+        QVERIFY(!prefs.getInt(QStringLiteral("n")));
+        for (int i = 0; i < 50; ++i)
+            prefs.setInt(QStringLiteral("count"), i);
+        prefs.flush();
+        QFile file(_dir.filePath(QStringLiteral("prefs.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const Json stored = Json::parse(file.readAll().toStdString());
+        QCOMPARE(stored["count"], Json(49));
+        QCOMPARE(stored["cache"], Json("[1,2]"));
+        QVERIFY(stored["n"].is_number_float());
     }
 
     void aDamagedFileStartsEmptyInsteadOfFailing()
