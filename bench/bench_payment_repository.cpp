@@ -212,7 +212,6 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
     const std::shared_ptr<app::Database> db = QCoro::waitFor(helper.database());
     QCoro::waitFor(helper.ensureProductOptionsColumn());
     const QString brand = QStringLiteral("bench-brand");
-    QCoro::waitFor(app::pos::loadCatalogueDigests(db, brand)); // the copy's own columns and table
     const Json reply = benchfixture::replyJson(100000);
     const auto update = app::pos::catalogueUpdate(reply, brand, app::pos::replyDigests(reply), {});
 
@@ -230,6 +229,7 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
         for (int i = 0; i < 30; ++i)
             idle.push_back(measure(sale).wallUs);
         const auto clear = [](app::SqlExecutor &executor) {
+            app::schema::ensureColumns(executor, app::schema::kProductPositionColumn);
             executor.execute("DELETE FROM products");
         };
         QCoro::waitFor(db->run(clear));
@@ -247,13 +247,21 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
             };
             [](std::shared_ptr<app::Database> database, std::function<void(app::SqlExecutor &)> fn,
                bool *flag) -> QCoro::Task<> {
-                co_await database->transaction(fn);
+                try {
+                    co_await database->transaction(fn);
+                } catch (const std::exception &) {
+                    // Counted below: the table is not whole.
+                }
                 *flag = true;
             }(db, whole, &done);
         } else {
             [](std::shared_ptr<app::Database> database, std::shared_ptr<const app::pos::CatalogueUpdate> u,
                QString folder, bool *flag) -> QCoro::Task<> {
-                co_await app::pos::storeCatalogue(database, u, folder);
+                try {
+                    co_await app::pos::storeCatalogue(database, u, folder);
+                } catch (const std::exception &) {
+                    // Counted below: the table is not whole.
+                }
                 *flag = true;
             }(db, update, dir.filePath(QStringLiteral("pictures")), &done);
         }

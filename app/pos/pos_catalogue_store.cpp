@@ -171,7 +171,9 @@ void ensureBookkeeping(SqlExecutor &db)
 }
 
 // One transaction of the catalogue: the copy can be fetched again, so it is committed without waiting
-// for the disk (the write-ahead log keeps it whole); a sale's own transaction still is.
+// for the disk (the write-ahead log keeps it whole); a sale's own transaction still is. Its pages then go
+// from the log into the file at once, in this job: left to the automatic checkpoint, the commit of a sale
+// could be the one that pays for them.
 template <typename F>
 void relaxedTransaction(SqlExecutor &db, F &fn)
 {
@@ -183,6 +185,7 @@ void relaxedTransaction(SqlExecutor &db, F &fn)
         throw;
     }
     db.execute("PRAGMA synchronous=FULL");
+    db.execute("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 void replaceCategories(SqlExecutor &db, const std::string &brand, const Json &categories)
@@ -305,11 +308,14 @@ std::shared_ptr<const CatalogueUpdate> catalogueUpdate(const Json &reply, const 
 
 CachedCatalogue readCatalogue(SqlExecutor &db, const QString &brandId)
 {
-    ensureBookkeeping(db);
     const std::string brand = brandId.toStdString();
     CachedCatalogue catalogue;
     catalogue.digests = readCatalogueDigests(db, brandId);
-    SqlRows products = db.rawQuery("SELECT * FROM products WHERE brand_id = ? ORDER BY position, rowid", {brand});
+    // Read without writing anything: a copy from before positions were kept is in its stored order.
+    const bool positioned = schema::columnNames(db, "products").count("position") > 0;
+    SqlRows products = db.rawQuery(positioned ? "SELECT * FROM products WHERE brand_id = ? ORDER BY position, rowid"
+                                              : "SELECT * FROM products WHERE brand_id = ?",
+                                   {brand});
     if (products.empty())
         return catalogue;
     for (Json &row : db.rawQuery("SELECT * FROM categories WHERE brand_id = ? ORDER BY sort_order ASC", {brand}))
@@ -335,6 +341,8 @@ CachedCatalogue readCatalogue(SqlExecutor &db, const QString &brandId)
 CatalogueDigests readCatalogueDigests(SqlExecutor &db, const QString &brandId)
 {
     CatalogueDigests digests;
+    if (db.rawQuery("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalogue_digests'").empty())
+        return digests; // never written
     for (const Json &row :
          db.rawQuery("SELECT part, digest FROM catalogue_digests WHERE brand_id = ?", {brandId.toStdString()})) {
         const QString part = jsonText(row, "part");
@@ -431,10 +439,7 @@ QCoro::Task<CachedCatalogue> loadCatalogue(std::shared_ptr<Database> db, QString
 
 QCoro::Task<CatalogueDigests> loadCatalogueDigests(std::shared_ptr<Database> db, QString brandId)
 {
-    const auto read = [brandId](SqlExecutor &executor) {
-        ensureBookkeeping(executor);
-        return readCatalogueDigests(executor, brandId);
-    };
+    const auto read = [brandId](SqlExecutor &executor) { return readCatalogueDigests(executor, brandId); };
     co_return co_await db->run(read);
 }
 
