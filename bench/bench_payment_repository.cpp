@@ -198,10 +198,10 @@ BENCHMARK(BM_AppSaleVsRawSqlite)->Unit(benchmark::kMicrosecond)->Iterations(400)
 
 // A sale while the catalogue copy of 100,000 products is written into an empty copy (the heaviest
 // refresh): sales one after another from the event loop for as long as the write runs, against sales on
-// an idle till. Mode 0 writes the catalogue as the screen does (chunks of kCatalogueChunkRows rows, each
-// its own transaction, the next one posted after the last one finished); mode 1 writes all of it in one
-// synchronous=FULL transaction, as the screen did before, for comparison. Reported: median and longest
-// sale, idle and during, and their ratios.
+// an idle till. Mode 0 writes the catalogue as the screen does (chunks of at most kCatalogueChunkRows rows
+// or kCatalogueChunkTime, each its own transaction, the next one posted after the last one finished);
+// mode 1 writes all of it in one synchronous=FULL transaction, as the screen did before, for comparison.
+// Reported: median and longest sale, idle and during, and their ratios.
 void BM_SaleDuringCatalogueWrite(benchmark::State &state)
 {
     const bool oneTransaction = state.range(0) == 1;
@@ -231,6 +231,7 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
         const auto clear = [](app::SqlExecutor &executor) {
             app::schema::ensureColumns(executor, app::schema::kProductPositionColumn);
             executor.execute("DELETE FROM products");
+            executor.execute("PRAGMA wal_checkpoint(TRUNCATE)");
         };
         QCoro::waitFor(db->run(clear));
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 
@@ -372,28 +373,35 @@ QCoro::Task<bool> storeCatalogue(std::shared_ptr<Database> db, std::shared_ptr<c
         auto staleIds = std::make_shared<const std::vector<std::string>>(std::move(stale));
         const std::size_t rows = update->products->size();
         const std::size_t total = staleIds->size() + rows;
-        for (std::size_t from = 0; from == 0 || from < total; from += kCatalogueChunkRows) {
+        std::size_t from = 0;
+        do {
             if (superseded && superseded())
                 co_return false;
-            const std::size_t to = std::min(total, from + kCatalogueChunkRows);
-            const auto chunk = [update, staleIds, brand, from, to](SqlExecutor &executor) {
+            // A chunk ends at kCatalogueChunkRows rows or once it has worked kCatalogueChunkTime, whichever
+            // comes first, so the wait of a sale behind it stays short whatever a row costs.
+            const auto chunk = [update, staleIds, brand, from, total](SqlExecutor &executor) {
+                std::size_t next = from;
                 auto write = [&](SqlExecutor &tx) {
                     if (from == 0) {
                         tx.execute("DELETE FROM catalogue_digests WHERE brand_id = ? AND part = 'products'", {brand});
                         tx.execute("DELETE FROM products WHERE brand_id = ? AND id IS NULL", {brand});
                     }
                     const std::size_t staleCount = staleIds->size();
-                    for (std::size_t i = from; i < to; ++i) {
-                        if (i < staleCount)
-                            tx.execute("DELETE FROM products WHERE id = ? AND brand_id = ?", {(*staleIds)[i], brand});
+                    const std::size_t last = std::min(total, from + kCatalogueChunkRows);
+                    const auto started = std::chrono::steady_clock::now();
+                    for (; next < last && (next == from || std::chrono::steady_clock::now() - started < kCatalogueChunkTime);
+                         ++next) {
+                        if (next < staleCount)
+                            tx.execute("DELETE FROM products WHERE id = ? AND brand_id = ?", {(*staleIds)[next], brand});
                         else
-                            tx.execute(kProductUpsert, (*update->products)[i - staleCount]);
+                            tx.execute(kProductUpsert, (*update->products)[next - staleCount]);
                     }
                 };
                 relaxedTransaction(executor, write);
+                return next;
             };
-            co_await db->run(chunk);
-        }
+            from = co_await db->run(chunk);
+        } while (from < total);
     }
     if (superseded && superseded())
         co_return false;
