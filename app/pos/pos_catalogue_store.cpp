@@ -141,6 +141,7 @@ const std::string kProductUpsert =
     "products.item_type IS excluded.item_type AND products.position IS excluded.position)";
 
 constexpr std::size_t kIdColumn = 0;
+constexpr std::size_t kCheckpointRows = 2000;
 constexpr std::size_t kImageColumn = 9;
 
 SqlArgs productRow(const Json &product, const std::string &brand, qint64 position)
@@ -172,9 +173,7 @@ void ensureBookkeeping(SqlExecutor &db)
 }
 
 // One transaction of the catalogue: the copy can be fetched again, so it is committed without waiting
-// for the disk (the write-ahead log keeps it whole); a sale's own transaction still is. Its pages then go
-// from the log into the file at once, in this job: left to the automatic checkpoint, the commit of a sale
-// could be the one that pays for them.
+// for the disk (the write-ahead log keeps it whole); a sale's own transaction still is.
 template <typename F>
 void relaxedTransaction(SqlExecutor &db, F &fn)
 {
@@ -186,7 +185,6 @@ void relaxedTransaction(SqlExecutor &db, F &fn)
         throw;
     }
     db.execute("PRAGMA synchronous=FULL");
-    db.execute("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 void replaceCategories(SqlExecutor &db, const std::string &brand, const Json &categories)
@@ -400,7 +398,15 @@ QCoro::Task<bool> storeCatalogue(std::shared_ptr<Database> db, std::shared_ptr<c
                 relaxedTransaction(executor, write);
                 return next;
             };
+            const std::size_t done = from;
             from = co_await db->run(chunk);
+            // The catalogue's pages go from the log into the file every few thousand rows, in a job of
+            // their own: left to the automatic checkpoint, a sale's commit could be the one that pays for
+            // thousands of them.
+            if (from / kCheckpointRows != done / kCheckpointRows || from >= total) {
+                const auto checkpoint = [](SqlExecutor &executor) { executor.execute("PRAGMA wal_checkpoint(PASSIVE)"); };
+                co_await db->run(checkpoint);
+            }
         } while (from < total);
     }
     if (superseded && superseded())
