@@ -198,10 +198,10 @@ BENCHMARK(BM_AppSaleVsRawSqlite)->Unit(benchmark::kMicrosecond)->Iterations(400)
 
 // A sale while the catalogue copy of 100,000 products is written into an empty copy (the heaviest
 // refresh): sales one after another from the event loop for as long as the write runs, against sales on
-// an idle till. Mode 0 writes the catalogue as the screen does (chunks of kCatalogueChunkRows rows, each
-// its own transaction, the next one posted after the last one finished); mode 1 writes all of it in one
-// synchronous=FULL transaction, as the screen did before, for comparison. Reported: median and longest
-// sale, idle and during, and their ratios.
+// an idle till. Mode 0 writes the catalogue as the screen does (chunks of at most kCatalogueChunkRows rows
+// or kCatalogueChunkTime, each its own transaction, the next one posted after the last one finished);
+// mode 1 writes all of it in one synchronous=FULL transaction, as the screen did before, for comparison.
+// Reported: median and longest sale, idle and during, and their ratios.
 void BM_SaleDuringCatalogueWrite(benchmark::State &state)
 {
     const bool oneTransaction = state.range(0) == 1;
@@ -212,7 +212,6 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
     const std::shared_ptr<app::Database> db = QCoro::waitFor(helper.database());
     QCoro::waitFor(helper.ensureProductOptionsColumn());
     const QString brand = QStringLiteral("bench-brand");
-    QCoro::waitFor(app::pos::loadCatalogueDigests(db, brand)); // the copy's own columns and table
     const Json reply = benchfixture::replyJson(100000);
     const auto update = app::pos::catalogueUpdate(reply, brand, app::pos::replyDigests(reply), {});
 
@@ -230,7 +229,9 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
         for (int i = 0; i < 30; ++i)
             idle.push_back(measure(sale).wallUs);
         const auto clear = [](app::SqlExecutor &executor) {
+            app::schema::ensureColumns(executor, app::schema::kProductPositionColumn);
             executor.execute("DELETE FROM products");
+            executor.execute("PRAGMA wal_checkpoint(TRUNCATE)");
         };
         QCoro::waitFor(db->run(clear));
 
@@ -247,13 +248,21 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
             };
             [](std::shared_ptr<app::Database> database, std::function<void(app::SqlExecutor &)> fn,
                bool *flag) -> QCoro::Task<> {
-                co_await database->transaction(fn);
+                try {
+                    co_await database->transaction(fn);
+                } catch (const std::exception &) {
+                    // Counted below: the table is not whole.
+                }
                 *flag = true;
             }(db, whole, &done);
         } else {
             [](std::shared_ptr<app::Database> database, std::shared_ptr<const app::pos::CatalogueUpdate> u,
                QString folder, bool *flag) -> QCoro::Task<> {
-                co_await app::pos::storeCatalogue(database, u, folder);
+                try {
+                    co_await app::pos::storeCatalogue(database, u, folder);
+                } catch (const std::exception &) {
+                    // Counted below: the table is not whole.
+                }
                 *flag = true;
             }(db, update, dir.filePath(QStringLiteral("pictures")), &done);
         }

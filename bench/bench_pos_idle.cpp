@@ -2,12 +2,14 @@
 // a process of its own with PLATTERA_DEMO_EXTRA_PRODUCTS generated products), measured in this process:
 // - sign_in_to_grid_s: from the sign-in request to the first drawn product grid holding every product;
 // - rss_grid_mb: resident memory then;
-// - settle_s: from there until the start-up is over and every product picture is cached;
+// - settle_s: from there until the start-up is over and every product picture is cached (at most
+//   PLATTERA_BENCH_SETTLE_S seconds, default 900; pictures_missing says how many were not);
 // - then PLATTERA_BENCH_IDLE_S seconds (default 60) with nobody touching anything and the back end's
 //   catalogue unchanged: disk_kb (/proc/self/io write_bytes, what reached the block layer), wchar_kb (bytes
 //   handed to write calls), cpu_pct (/proc/self/stat utime + stime, every thread, as a share of one core)
 //   and rss_idle_mb at the end.
-// The data folder (database, preferences, pictures) is a fresh folder beside the program, on disk.
+// The data folder (database, preferences, pictures) is a fresh folder beside the program, on disk, unless
+// PLATTERA_BENCH_DATA names one to keep.
 //
 //   taskset -c 4,5 ./build-release/bin/bench_pos_idle --benchmark_counters_tabular=true
 //   ./build-release/bin/bench_pos_idle --benchmark_filter=TillAtRest/5000
@@ -17,7 +19,6 @@
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/pos/product_grid.h"
-#include "app/session/http_request.h"
 #include "tests/data/signed_in_session.h"
 
 #include "bench/widgets_bench_main.h"
@@ -31,6 +32,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPixmap>
 #include <QProcess>
 #include <QTcpServer>
@@ -112,7 +115,16 @@ void BM_TillAtRest(benchmark::State &state)
     const int idleSeconds = qEnvironmentVariableIsSet("PLATTERA_BENCH_IDLE_S")
                                 ? qEnvironmentVariableIntValue("PLATTERA_BENCH_IDLE_S")
                                 : 60;
-    QTemporaryDir data(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-idle-XXXXXX")));
+    // PLATTERA_BENCH_DATA names a folder kept between runs: a second run starts as a till that has its copy
+    // and its pictures already.
+    QTemporaryDir fresh(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-idle-XXXXXX")));
+    const QString kept = qEnvironmentVariable("PLATTERA_BENCH_DATA");
+    if (!kept.isEmpty())
+        fresh.remove();
+    struct {
+        QString folder;
+        QString path() const { return folder; }
+    } data{kept.isEmpty() ? fresh.path() : QDir(kept).absolutePath()};
     qputenv("XDG_DATA_HOME", QDir(data.path()).filePath(QStringLiteral("share")).toUtf8());
     app::DatabaseHelper::setDatabaseDirectory(QDir(data.path()).filePath(QStringLiteral("db")));
     app::PreferencesStore::instance().setFilePath(QDir(data.path()).filePath(QStringLiteral("prefs.json")));
@@ -130,14 +142,16 @@ void BM_TillAtRest(benchmark::State &state)
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     const bool up = waitUntil(
         [&] {
-            app::HttpRequest health;
-            health.url = QUrl(base + QStringLiteral("/health"));
-            try {
-                return QCoro::waitFor(app::sendHttpRequest(std::move(health))).statusCode == 200;
-            } catch (const std::exception &) {
+            QNetworkAccessManager network;
+            QNetworkReply *reply = network.get(QNetworkRequest(QUrl(base + QStringLiteral("/health"))));
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            const bool ok = reply->error() == QNetworkReply::NoError;
+            delete reply;
+            if (!ok)
                 idleFor(100);
-                return false;
-            }
+            return ok;
         },
         20000);
     if (!up) {
@@ -149,6 +163,7 @@ void BM_TillAtRest(benchmark::State &state)
 
     Counters grid, before, after;
     double signInToGrid = 0, settle = 0;
+    int picturesMissing = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -172,21 +187,20 @@ void BM_TillAtRest(benchmark::State &state)
 
         app::pos::PosScreenState *pos = screen->state();
         clock.restart();
-        const bool settled = waitUntil(
-            [&] {
-                if (!pos->isInitialised() || pos->cachingPictures())
-                    return false;
-                for (const Json &product : pos->_products)
-                    if (product.value("local_image_path", Json()).is_null())
-                        return false;
-                return true;
-            },
-            1800000);
+        // Every picture cached, or as many as PLATTERA_BENCH_SETTLE_S seconds (default 900) allow.
+        const int settleSeconds = qEnvironmentVariableIsSet("PLATTERA_BENCH_SETTLE_S")
+                                      ? qEnvironmentVariableIntValue("PLATTERA_BENCH_SETTLE_S")
+                                      : 900;
+        const auto uncached = [pos] {
+            int missing = 0;
+            for (const Json &product : pos->_products)
+                missing += product.value("local_image_path", Json()).is_null() ? 1 : 0;
+            return missing;
+        };
+        waitUntil([&] { return pos->isInitialised() && !pos->cachingPictures() && uncached() == 0; },
+                  settleSeconds * 1000);
         settle = double(clock.nsecsElapsed()) / 1e9;
-        if (!settled) {
-            state.SkipWithError("the pictures were never all cached");
-            break;
-        }
+        picturesMissing = uncached();
         idleFor(6000); // a poll that began during the wait ends
         before = sample();
         idleFor(idleSeconds * 1000);
@@ -201,6 +215,7 @@ void BM_TillAtRest(benchmark::State &state)
     state.counters["sign_in_to_grid_s"] = signInToGrid;
     state.counters["rss_grid_mb"] = grid.rssMb;
     state.counters["settle_s"] = settle;
+    state.counters["pictures_missing"] = picturesMissing;
     state.counters["idle_s"] = idleSeconds;
     state.counters["disk_kb"] = after.writeKb - before.writeKb;
     state.counters["wchar_kb"] = after.wcharKb - before.wcharKb;

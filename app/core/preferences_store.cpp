@@ -9,12 +9,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <atomic>
-#include <condition_variable>
-#include <map>
-#include <mutex>
-#include <thread>
-
 namespace app {
 
 static QString defaultPath()
@@ -23,98 +17,15 @@ static QString defaultPath()
         .filePath(QStringLiteral("preferences.json"));
 }
 
-// The writing thread: takes the latest text of a file and writes it with QSaveFile (a new file renamed
-// over the old one, so a crash leaves the old file or the new one, never half of either).
-class PreferencesFileWriter {
-public:
-    PreferencesFileWriter() : _thread([this] { run(); }) {}
-    ~PreferencesFileWriter()
-    {
-        {
-            std::lock_guard lock(_mutex);
-            _stopping = true;
-        }
-        _wake.notify_all();
-        _thread.join();
-    }
-
-    void post(const QString &path, QByteArray text)
-    {
-        {
-            std::lock_guard lock(_mutex);
-            _pending.insert_or_assign(path, std::move(text));
-        }
-        _wake.notify_all();
-    }
-
-    void flush()
-    {
-        std::unique_lock lock(_mutex);
-        _idle.wait(lock, [this] { return _pending.empty() && !_busy; });
-    }
-
-    bool lastWriteFailed() const { return _failed.load(); }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(_mutex);
-        for (;;) {
-            _wake.wait(lock, [this] { return _stopping || !_pending.empty(); });
-            if (_pending.empty())
-                break; // stopping, everything written
-            auto next = _pending.begin();
-            const QString path = next->first;
-            const QByteArray text = std::move(next->second);
-            _pending.erase(next);
-            _busy = true;
-            lock.unlock();
-            _failed = !write(path, text);
-            lock.lock();
-            _busy = false;
-            _idle.notify_all();
-        }
-    }
-
-    static bool write(const QString &path, const QByteArray &text)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            qWarning().noquote() << "[Prefs] cannot write" << path << file.errorString();
-            return false;
-        }
-        file.write(text);
-        return file.commit();
-    }
-
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::condition_variable _idle;
-    std::map<QString, QByteArray> _pending;
-    bool _busy = false;
-    bool _stopping = false;
-    std::atomic<bool> _failed{false};
-    std::thread _thread;
-};
-
 PreferencesStore &PreferencesStore::instance()
 {
     static PreferencesStore store;
     return store;
 }
 
-PreferencesStore::PreferencesStore() : _path(defaultPath()), _writer(std::make_unique<PreferencesFileWriter>())
+PreferencesStore::PreferencesStore() : _path(defaultPath())
 {
     reload();
-}
-
-// The writer finishes what it was given before it stops.
-PreferencesStore::~PreferencesStore() = default;
-
-void PreferencesStore::flush()
-{
-    _writer->flush();
 }
 
 void PreferencesStore::setFilePath(const QString &path)
@@ -125,7 +36,6 @@ void PreferencesStore::setFilePath(const QString &path)
 
 void PreferencesStore::reload()
 {
-    flush();
     _values = Json::object();
     QFile file(_path);
     if (!file.open(QIODevice::ReadOnly))
@@ -140,8 +50,16 @@ void PreferencesStore::reload()
 bool PreferencesStore::save()
 {
     ++_fileWrites;
-    _writer->post(_path, QByteArray::fromStdString(_values.dump(1)));
-    return !_writer->lastWriteFailed();
+    QDir().mkpath(QFileInfo(_path).absolutePath());
+    QSaveFile file(_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "[Prefs] cannot write" << _path << file.errorString();
+        _lastWriteFailed = true;
+        return false;
+    }
+    file.write(QByteArray::fromStdString(_values.dump(1)));
+    _lastWriteFailed = !file.commit();
+    return !_lastWriteFailed;
 }
 
 bool PreferencesStore::set(const QString &key, Json value)
@@ -150,7 +68,7 @@ bool PreferencesStore::set(const QString &key, Json value)
     const auto found = _values.find(name);
     // The same value again (of the same type: 7 and 7.0 read apart) leaves the file alone.
     if (found != _values.end() && found->type() == value.type() && *found == value)
-        return !_writer->lastWriteFailed();
+        return !_lastWriteFailed;
     _values[name] = std::move(value);
     return save();
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 
@@ -140,6 +141,7 @@ const std::string kProductUpsert =
     "products.item_type IS excluded.item_type AND products.position IS excluded.position)";
 
 constexpr std::size_t kIdColumn = 0;
+constexpr std::size_t kCheckpointRows = 2000;
 constexpr std::size_t kImageColumn = 9;
 
 SqlArgs productRow(const Json &product, const std::string &brand, qint64 position)
@@ -305,11 +307,14 @@ std::shared_ptr<const CatalogueUpdate> catalogueUpdate(const Json &reply, const 
 
 CachedCatalogue readCatalogue(SqlExecutor &db, const QString &brandId)
 {
-    ensureBookkeeping(db);
     const std::string brand = brandId.toStdString();
     CachedCatalogue catalogue;
     catalogue.digests = readCatalogueDigests(db, brandId);
-    SqlRows products = db.rawQuery("SELECT * FROM products WHERE brand_id = ? ORDER BY position, rowid", {brand});
+    // Read without writing anything: a copy from before positions were kept is in its stored order.
+    const bool positioned = schema::columnNames(db, "products").count("position") > 0;
+    SqlRows products = db.rawQuery(positioned ? "SELECT * FROM products WHERE brand_id = ? ORDER BY position, rowid"
+                                              : "SELECT * FROM products WHERE brand_id = ?",
+                                   {brand});
     if (products.empty())
         return catalogue;
     for (Json &row : db.rawQuery("SELECT * FROM categories WHERE brand_id = ? ORDER BY sort_order ASC", {brand}))
@@ -335,6 +340,8 @@ CachedCatalogue readCatalogue(SqlExecutor &db, const QString &brandId)
 CatalogueDigests readCatalogueDigests(SqlExecutor &db, const QString &brandId)
 {
     CatalogueDigests digests;
+    if (db.rawQuery("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'catalogue_digests'").empty())
+        return digests; // never written
     for (const Json &row :
          db.rawQuery("SELECT part, digest FROM catalogue_digests WHERE brand_id = ?", {brandId.toStdString()})) {
         const QString part = jsonText(row, "part");
@@ -364,28 +371,43 @@ QCoro::Task<bool> storeCatalogue(std::shared_ptr<Database> db, std::shared_ptr<c
         auto staleIds = std::make_shared<const std::vector<std::string>>(std::move(stale));
         const std::size_t rows = update->products->size();
         const std::size_t total = staleIds->size() + rows;
-        for (std::size_t from = 0; from == 0 || from < total; from += kCatalogueChunkRows) {
+        std::size_t from = 0;
+        do {
             if (superseded && superseded())
                 co_return false;
-            const std::size_t to = std::min(total, from + kCatalogueChunkRows);
-            const auto chunk = [update, staleIds, brand, from, to](SqlExecutor &executor) {
+            // A chunk ends at kCatalogueChunkRows rows or once it has worked kCatalogueChunkTime, whichever
+            // comes first, so the wait of a sale behind it stays short whatever a row costs.
+            const auto chunk = [update, staleIds, brand, from, total](SqlExecutor &executor) {
+                std::size_t next = from;
                 auto write = [&](SqlExecutor &tx) {
                     if (from == 0) {
                         tx.execute("DELETE FROM catalogue_digests WHERE brand_id = ? AND part = 'products'", {brand});
                         tx.execute("DELETE FROM products WHERE brand_id = ? AND id IS NULL", {brand});
                     }
                     const std::size_t staleCount = staleIds->size();
-                    for (std::size_t i = from; i < to; ++i) {
-                        if (i < staleCount)
-                            tx.execute("DELETE FROM products WHERE id = ? AND brand_id = ?", {(*staleIds)[i], brand});
+                    const std::size_t last = std::min(total, from + kCatalogueChunkRows);
+                    const auto started = std::chrono::steady_clock::now();
+                    for (; next < last && (next == from || std::chrono::steady_clock::now() - started < kCatalogueChunkTime);
+                         ++next) {
+                        if (next < staleCount)
+                            tx.execute("DELETE FROM products WHERE id = ? AND brand_id = ?", {(*staleIds)[next], brand});
                         else
-                            tx.execute(kProductUpsert, (*update->products)[i - staleCount]);
+                            tx.execute(kProductUpsert, (*update->products)[next - staleCount]);
                     }
                 };
                 relaxedTransaction(executor, write);
+                return next;
             };
-            co_await db->run(chunk);
-        }
+            const std::size_t done = from;
+            from = co_await db->run(chunk);
+            // The catalogue's pages go from the log into the file every few thousand rows, in a job of
+            // their own: left to the automatic checkpoint, a sale's commit could be the one that pays for
+            // thousands of them.
+            if (from / kCheckpointRows != done / kCheckpointRows || from >= total) {
+                const auto checkpoint = [](SqlExecutor &executor) { executor.execute("PRAGMA wal_checkpoint(PASSIVE)"); };
+                co_await db->run(checkpoint);
+            }
+        } while (from < total);
     }
     if (superseded && superseded())
         co_return false;
@@ -431,10 +453,7 @@ QCoro::Task<CachedCatalogue> loadCatalogue(std::shared_ptr<Database> db, QString
 
 QCoro::Task<CatalogueDigests> loadCatalogueDigests(std::shared_ptr<Database> db, QString brandId)
 {
-    const auto read = [brandId](SqlExecutor &executor) {
-        ensureBookkeeping(executor);
-        return readCatalogueDigests(executor, brandId);
-    };
+    const auto read = [brandId](SqlExecutor &executor) { return readCatalogueDigests(executor, brandId); };
     co_return co_await db->run(read);
 }
 

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,10 +23,12 @@ class Database;
 // A refresh writes only what changed: each part of a reply has a digest, the copy keeps the digests it
 // was written from, and a part whose digest is the stored one is not touched. A changed product list is
 // written row by row (a row equal to the stored one is left alone) in transactions of at most
-// kCatalogueChunkRows rows, so that a sale waits for one chunk at most, never for the whole catalogue.
+// kCatalogueChunkRows rows or kCatalogueChunkTime of work, so that a sale waits for one short chunk at
+// most, never for the whole catalogue.
 namespace app::pos {
 
-constexpr int kCatalogueChunkRows = 500;
+constexpr std::size_t kCatalogueChunkRows = 500;
+constexpr std::chrono::microseconds kCatalogueChunkTime{1000};
 
 // The digests of the parts of a "/pos/init" reply; empty when unknown (a copy never written).
 struct CatalogueDigests {

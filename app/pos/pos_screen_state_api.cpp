@@ -565,8 +565,11 @@ QCoro::Task<> PosScreenState::_cacheProductImages()
     if (!self)
         co_return;
     _cachingPictures = false;
-    if (changedAny && mounted())
-        setState();
+    if (changedAny) {
+        returnFreedMemory(); // the run's lists and every picture's reply
+        if (mounted())
+            setState();
+    }
 }
 
 } // namespace app::pos

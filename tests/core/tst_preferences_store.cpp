@@ -11,11 +11,7 @@ class TestPreferencesStore : public QObject {
 
 private slots:
     void init() { PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("prefs.json"))); }
-    void cleanup()
-    {
-        PreferencesStore::instance().flush();
-        QFile::remove(_dir.filePath(QStringLiteral("prefs.json")));
-    }
+    void cleanup() { QFile::remove(_dir.filePath(QStringLiteral("prefs.json"))); }
 
     void unsetStaysApartFromFalseZeroAndEmpty()
     {
@@ -44,8 +40,7 @@ private slots:
         QVERIFY(!prefs.containsKey(QStringLiteral("volume")));
     }
 
-    // The file is written only for a change (a type counts: 7 and 7.0 read apart), off the caller's
-    // thread, and a burst of changes leaves the latest values on disk.
+    // The file is written only for a change (a type counts: 7 and 7.0 read apart).
     void onlyAChangeIsWrittenAndTheLatestValueLands()
     {
         auto &prefs = PreferencesStore::instance();
@@ -59,7 +54,6 @@ private slots:
         QVERIFY(!prefs.getInt(QStringLiteral("n")));
         for (int i = 0; i < 50; ++i)
             prefs.setInt(QStringLiteral("count"), i);
-        prefs.flush();
         QFile file(_dir.filePath(QStringLiteral("prefs.json")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const Json stored = Json::parse(file.readAll().toStdString());

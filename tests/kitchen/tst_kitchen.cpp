@@ -25,7 +25,7 @@ const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
 
 app::HttpResponse reply(int status, const QByteArray &body)
 {
-    return app::HttpResponse{status, body};
+    return app::HttpResponse{status, body, {}};
 }
 
 QStringList idsOf(const QList<Json> &orders)

@@ -202,7 +202,7 @@ private slots:
         QVERIFY(copy.digests.sameCopyAs(digests));
 
         // Stopped before its last step: the product list's digest is gone, so the next reply writes again.
-        const Json big = generatedReply(3 * kCatalogueChunkRows);
+        const Json big = generatedReply(int(3 * kCatalogueChunkRows));
         int chunks = 0;
         const std::function<bool()> stopAfterOne = [&chunks] { return ++chunks > 1; };
         QVERIFY(!testing::await(
@@ -218,7 +218,7 @@ private slots:
         app::DatabaseHelper &helper = app::DatabaseHelper::instance();
         const std::shared_ptr<app::Database> db = testing::await(helper.database());
         testing::await(helper.ensureProductOptionsColumn());
-        const Json reply = generatedReply(6 * kCatalogueChunkRows);
+        const Json reply = generatedReply(int(6 * kCatalogueChunkRows));
         const auto update = catalogueUpdate(reply, kStore, replyDigests(reply), {});
         bool stored = false;
         bool sold = false;
