@@ -222,6 +222,8 @@ private slots:
     void overviewShowsFiguresOrItsError()
     {
         auto *overview = open<app::InventoryOverviewScreen>();
+        // The screen loads once by itself; a second call while that runs returns at once.
+        QTRY_VERIFY(!overview->isLoading());
         testing::await(overview->_fetchOverview());
         QVERIFY(!overview->error());
         const Json skus = overview->overview()["stats"]["totalSKUs"];

@@ -78,6 +78,7 @@ private slots:
         app::AutoPrintQueue::setCurrent(nullptr);
         _folder.reset();
     }
+    void init() { _printer->jobs.clear(); }
     void cleanup()
     {
         devserver::attachRealtime(*_server, nullptr);

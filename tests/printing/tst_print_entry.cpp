@@ -390,8 +390,9 @@ private slots:
         bluetooth.devices = Json::parse(R"([{"name":"Printer","address":"AA:BB:CC:DD:EE:0F"}])");
         bluetooth.install();
         auto &service = app::PrinterKeepAliveService::instance();
+        const QString before = service.brandId(); // another test may have started it for its store
         service.start(QString());
-        QCOMPARE(service.brandId(), QString());
+        QCOMPARE(service.brandId(), before); // no store, nothing started
 
         // No Bluetooth address: nothing reaches the channel.
         QVERIFY(!testing::await(PrinterService::keepBluetoothAwake(kBrand)));
