@@ -599,7 +599,7 @@ QCoro::Task<> CompletedReceiptModal::_loadPreferences()
             if (size == QLatin1String("58mm") || size == QLatin1String("80mm"))
                 _paperSize = size;
         }
-        if (_cashierName == QLatin1String("พนักงาน") || _cashierName.toLower() == QLatin1String("system")) {
+        if (isStandInCashierName(_cashierName)) {
             const std::optional<Json> profile = co_await ProfileCacheService::load(brandId);
             if (!self)
                 co_return;
