@@ -23,114 +23,88 @@ double noteHz(int midi)
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
 }
 
-// A struck tone: partials (ratio, weight) under a quick attack and an exponential decay.
-void addTone(Samples &out, double start, double length, double hz, double decay, double gain,
-             const std::vector<std::pair<double, double>> &partials = {{1, 1}})
+using Partials = std::vector<std::pair<double, double>>; // (frequency ratio, weight)
+
+const Partials kSine{{1, 1}};
+const Partials kSoft{{1, 1}, {2, 0.1}};
+const Partials kPiano{{1, 1}, {2, 0.35}, {3, 0.15}, {4, 0.06}};
+const Partials kBell{{1, 1}, {2.76, 0.5}, {5.4, 0.25}, {8.93, 0.12}};
+const Partials kMarimba{{1, 1}, {3.9, 0.2}};
+
+// One struck note: its partials under a quick attack and an exponential decay; its pitch glides from
+// `fromHz` to `toHz` (equal for a steady note).
+struct Note {
+    double start;
+    double length;
+    double fromHz;
+    double toHz;
+    double decay;
+    double gain;
+    const Partials *timbre;
+};
+
+Note note(double start, double length, int midi, double decay, double gain, const Partials &timbre)
 {
-    const size_t first = size_t(start * kRate);
-    const size_t count = size_t(length * kRate);
-    if (out.size() < first + count)
-        out.resize(first + count, 0.0);
-    for (size_t i = 0; i < count; ++i) {
-        const double t = double(i) / kRate;
-        const double attack = std::min(1.0, t / 0.005);
-        const double release = std::min(1.0, (length - t) / 0.02);
-        double value = 0;
-        for (const auto &[ratio, weight] : partials)
-            value += weight * std::sin(2 * kPi * hz * ratio * t);
-        out[first + i] += gain * attack * release * std::exp(-t * decay) * value;
-    }
+    const double hz = noteHz(midi);
+    return Note{start, length, hz, hz, decay, gain, &timbre};
 }
 
-// A tone whose pitch glides from `fromHz` to `toHz`.
-void addGlide(Samples &out, double start, double length, double fromHz, double toHz, double gain)
+void addNote(Samples &out, const Note &n)
 {
-    const size_t first = size_t(start * kRate);
-    const size_t count = size_t(length * kRate);
+    const size_t first = size_t(n.start * kRate);
+    const size_t count = size_t(n.length * kRate);
     if (out.size() < first + count)
         out.resize(first + count, 0.0);
     double phase = 0;
     for (size_t i = 0; i < count; ++i) {
         const double t = double(i) / kRate;
-        const double hz = fromHz + (toHz - fromHz) * t / length;
-        phase += 2 * kPi * hz / kRate;
-        const double envelope = std::min(1.0, t / 0.01) * std::min(1.0, (length - t) / 0.05);
-        out[first + i] += gain * envelope * std::sin(phase);
+        phase += 2 * kPi * (n.fromHz + (n.toHz - n.fromHz) * t / n.length) / kRate;
+        const double envelope = std::min(1.0, t / 0.005) * std::min(1.0, (n.length - t) / 0.02) * std::exp(-t * n.decay);
+        double value = 0;
+        for (const auto &[ratio, weight] : *n.timbre)
+            value += weight * std::sin(ratio * phase);
+        out[first + i] += n.gain * envelope * value;
     }
 }
 
-const std::vector<std::pair<double, double>> kPiano{{1, 1}, {2, 0.35}, {3, 0.15}, {4, 0.06}};
-const std::vector<std::pair<double, double>> kBell{{1, 1}, {2.76, 0.5}, {5.4, 0.25}, {8.93, 0.12}};
-const std::vector<std::pair<double, double>> kMarimba{{1, 1}, {3.9, 0.2}};
-const std::vector<std::pair<double, double>> kSoft{{1, 1}, {2, 0.1}};
-
 struct Sound {
     const char *file;
-    Samples (*make)();
+    std::vector<Note> notes;
 };
 
-const Sound kSounds[] = {
-    {"sonarell-level-up-07-383747.wav", [] { // rising arpeggio
-         Samples s;
-         const int notes[] = {72, 76, 79, 84};
-         for (int i = 0; i < 4; ++i)
-             addTone(s, i * 0.09, i == 3 ? 0.5 : 0.2, noteHz(notes[i]), 6, 0.3, kSoft);
-         return s;
-     }},
-    {"echofarrow-notification-piano-443094.wav", [] { // two piano notes, a fourth up
-         Samples s;
-         addTone(s, 0, 0.5, noteHz(79), 5, 0.35, kPiano);
-         addTone(s, 0.18, 0.7, noteHz(84), 4, 0.35, kPiano);
-         return s;
-     }},
-    {"notification_message-notify-6-313751.wav", [] { // two short blips
-         Samples s;
-         addTone(s, 0, 0.08, noteHz(81), 20, 0.45);
-         addTone(s, 0.13, 0.08, noteHz(81), 20, 0.45);
-         return s;
-     }},
-    {"tobiwendmark-ringtone-193209.wav", [] { // a soft trill, three times
-         Samples s;
-         for (int i = 0; i < 6; ++i)
-             addTone(s, i * 0.11, 0.12, noteHz(i % 2 ? 79 : 76), 8, 0.3, kSoft);
-         return s;
-     }},
-    {"kestrel-works-notification-bell-sound-1-376885.wav", [] { // one bell, long decay
-         Samples s;
-         addTone(s, 0, 1.2, noteHz(76), 3, 0.3, kBell);
-         return s;
-     }},
-    {"velmora42-notification-457196.wav", [] { // a falling fifth
-         Samples s;
-         addTone(s, 0, 0.25, noteHz(86), 7, 0.35, kSoft);
-         addTone(s, 0.15, 0.45, noteHz(79), 5, 0.35, kSoft);
-         return s;
-     }},
-    {"sonarell-new-notification-066-494545.wav", [] { // quick triple chime
-         Samples s;
-         const int notes[] = {84, 88, 91};
-         for (int i = 0; i < 3; ++i)
-             addTone(s, i * 0.07, 0.35, noteHz(notes[i]), 7, 0.22, kBell);
-         return s;
-     }},
-    {"sonarell-new-notification-09-352705.wav", [] { // marimba, two notes
-         Samples s;
-         addTone(s, 0, 0.3, noteHz(77), 10, 0.4, kMarimba);
-         addTone(s, 0.12, 0.4, noteHz(84), 9, 0.4, kMarimba);
-         return s;
-     }},
-    {"sonarell-new-notification-022-370046.wav", [] { // an upward glide
-         Samples s;
-         addGlide(s, 0, 0.35, 600, 1200, 0.35);
-         return s;
-     }},
-    {"sonarell-new-notification-062-494544.wav", [] { // a major chord, struck
-         Samples s;
-         for (int note : {72, 76, 79})
-             addTone(s, 0, 0.7, noteHz(note), 4, 0.2, kPiano);
-         return s;
-     }},
-};
+// The files keep the names the settings store for the built-in sounds.
+const std::vector<Sound> &sounds()
+{
+    static const std::vector<Sound> list{
+        // a rising arpeggio
+        {"sonarell-level-up-07-383747.wav",
+         {note(0, 0.2, 72, 6, 0.3, kSoft), note(0.09, 0.2, 76, 6, 0.3, kSoft), note(0.18, 0.2, 79, 6, 0.3, kSoft),
+          note(0.27, 0.5, 84, 6, 0.3, kSoft)}},
+        // two piano notes, a fourth up
+        {"echofarrow-notification-piano-443094.wav", {note(0, 0.5, 79, 5, 0.35, kPiano), note(0.18, 0.7, 84, 4, 0.35, kPiano)}},
+        // two short blips
+        {"notification_message-notify-6-313751.wav", {note(0, 0.08, 81, 20, 0.45, kSine), note(0.13, 0.08, 81, 20, 0.45, kSine)}},
+        // a soft trill, three times
+        {"tobiwendmark-ringtone-193209.wav",
+         {note(0, 0.12, 76, 8, 0.3, kSoft), note(0.11, 0.12, 79, 8, 0.3, kSoft), note(0.22, 0.12, 76, 8, 0.3, kSoft),
+          note(0.33, 0.12, 79, 8, 0.3, kSoft), note(0.44, 0.12, 76, 8, 0.3, kSoft), note(0.55, 0.12, 79, 8, 0.3, kSoft)}},
+        // one bell, long decay
+        {"kestrel-works-notification-bell-sound-1-376885.wav", {note(0, 1.2, 76, 3, 0.3, kBell)}},
+        // a falling fifth
+        {"velmora42-notification-457196.wav", {note(0, 0.25, 86, 7, 0.35, kSoft), note(0.15, 0.45, 79, 5, 0.35, kSoft)}},
+        // a quick triple chime
+        {"sonarell-new-notification-066-494545.wav",
+         {note(0, 0.35, 84, 7, 0.22, kBell), note(0.07, 0.35, 88, 7, 0.22, kBell), note(0.14, 0.35, 91, 7, 0.22, kBell)}},
+        // marimba, two notes
+        {"sonarell-new-notification-09-352705.wav", {note(0, 0.3, 77, 10, 0.4, kMarimba), note(0.12, 0.4, 84, 9, 0.4, kMarimba)}},
+        // an upward glide
+        {"sonarell-new-notification-022-370046.wav", {Note{0, 0.35, 600, 1200, 0, 0.35, &kSine}}},
+        // a major chord, struck
+        {"sonarell-new-notification-062-494544.wav",
+         {note(0, 0.7, 72, 4, 0.2, kPiano), note(0, 0.7, 76, 4, 0.2, kPiano), note(0, 0.7, 79, 4, 0.2, kPiano)}},
+    };
+    return list;
+}
 
 void put16(std::ofstream &out, uint16_t value)
 {
@@ -176,9 +150,12 @@ bool writeWav(const std::string &path, const Samples &samples)
 int main(int argc, char **argv)
 {
     const std::string folder = argc > 1 ? argv[1] : "app/assets/sounds";
-    for (const Sound &sound : kSounds) {
+    for (const Sound &sound : sounds()) {
+        Samples samples;
+        for (const Note &n : sound.notes)
+            addNote(samples, n);
         const std::string path = folder + "/" + sound.file;
-        if (!writeWav(path, sound.make())) {
+        if (!writeWav(path, samples)) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
