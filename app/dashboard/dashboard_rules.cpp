@@ -4,6 +4,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/data/sync_manager.h"
 #include "engine/json_decode.h"
 
@@ -320,7 +321,7 @@ QString tableTitle(const Json &tableEntry)
     if (isTakeaway(tableEntry))
         return QStringLiteral("ซื้อกลับบ้าน");
     const Json &table = jsonMember(tableEntry, "table");
-    return QStringLiteral("โต๊ะ ") + (table.is_null() ? QStringLiteral("Walk-in") : jsonText(table));
+    return app::tableTitle(table.is_null() ? QStringLiteral("Walk-in") : jsonText(table));
 }
 
 QString cashierName(const Json &entry)

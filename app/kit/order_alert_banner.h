@@ -28,6 +28,12 @@ public:
     char16_t icon() const { return _icon; }
     QString title() const { return _title; }
     QString body() const { return _body; }
+    // The title line as drawn (after placeIn): the title without its pictographs, elided to the width.
+    QString titleLine() const { return _titleLine; }
+
+    // A title without emoji and other pictographs: the banner's icon already says what kind of alert it
+    // is, and the bundled fonts have no glyph for them (they would show as an empty box).
+    static QString drawableTitle(const QString &title);
 
     void placeIn(const QRect &area) override;
 

@@ -2,6 +2,7 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/soft_shadow.h"
 #include "app/kit/theme/app_colors.h"
@@ -325,11 +326,13 @@ QWidget *CartPanel::buildHeader(bool tableOrder, int shown)
     title->setObjectName(QStringLiteral("CartTitle"));
     row->addWidget(title);
     if (tableOrder && !_selectMode) {
-        auto *chip = new ElidedLabel(QStringLiteral("โต๊ะ ") + jsonText(_inputs.selectedTableOrder, "table_label"));
+        auto *chip = new ElidedLabel(tableTitle(jsonText(_inputs.selectedTableOrder, "table_label")));
         chip->setObjectName(QStringLiteral("CartTableChip"));
         chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 9px;"
                                            " font-size: 12px; font-weight: 700;")
                                 .arg(PosColors::orangeDeep.name(), PosColors::orangePale.name()));
+        // Its whole label when the header has room; cut only when the header is narrower than its buttons.
+        chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         chip->setMinimumWidth(30);
         row->addWidget(chip, 0);
     }

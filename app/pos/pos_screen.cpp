@@ -3,6 +3,7 @@
 #include "app/core/currency_helper.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/kit/navigator.h"
 #include "app/kit/press_scale_effect.h"
 #include "app/kit/responsive_modal.h"
@@ -113,7 +114,7 @@ public:
         PosDialogBody *body = nullptr;
         auto *layout = posDialogFrame(this, QMargins(22, 22, 22, 18), 14, &body);
         layout->addWidget(posDialogHeader(PosIcons::table, QStringLiteral("เพิ่มสินค้าเข้าโต๊ะ?"), QString(), PosColors::orange));
-        auto *text = posText(QStringLiteral("โต๊ะ ") + label + QStringLiteral("\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?"), 14,
+        auto *text = posText(tableTitle(label) + QStringLiteral("\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?"), 14,
                              500, AppColors::textSecondary);
         text->setWordWrap(true);
         layout->addWidget(text);
@@ -653,9 +654,9 @@ void PosScreen::showPosToast(const QString &message, bool isSuccess)
     _notices->toast(message, isSuccess);
 }
 
-void PosScreen::showTopNotification(quint32 argb, const QString &icon, const QString &message)
+void PosScreen::showTopNotification(quint32 argb, char16_t icon, const QString &message)
 {
-    _notices->show(QColor::fromRgba(argb), icon.isEmpty() ? PosIcons::checkCircle : icon.at(0).unicode(), message);
+    _notices->show(QColor::fromRgba(argb), icon ? icon : PosIcons::checkCircle, message);
 }
 
 void PosScreen::hideTopNotification()

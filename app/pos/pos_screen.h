@@ -72,7 +72,7 @@ public:
 
     // PosScreenView
     void showPosToast(const QString &message, bool isSuccess) override;
-    void showTopNotification(quint32 argb, const QString &icon, const QString &message) override;
+    void showTopNotification(quint32 argb, char16_t icon, const QString &message) override;
     void hideTopNotification() override;
     QCoro::Task<std::optional<QString>> showProductOptionsDialog(Json product, Json groups,
                                                                  std::optional<QString> initialNote) override;

@@ -7,6 +7,7 @@
 #include "app/data/database_helper.h"
 #include "app/data/payment_repository.h"
 #include "app/pos/payment_records.h"
+#include "app/pos/pos_style.h"
 #include "app/pos/server_order.h"
 #include "app/printing/printer_service.h"
 #include "app/session/api_service.h"
@@ -78,7 +79,7 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
     QPointer<PosScreenState> self(this);
     if (_paymentMethod == QLatin1String("promptpay")) {
         const QString promptPayId = jsonText(jsonMember(_brand, "promptpay_number"));
-        if (promptPayId.isEmpty() || promptPayId == QLatin1String("ยังไม่ได้ตั้งค่า")) {
+        if (!isPromptPayIdSet(promptPayId)) {
             reportToast(QStringLiteral("ยังไม่ได้ตั้งค่าเบอร์พร้อมเพย์"), false);
             co_return;
         }
@@ -374,7 +375,7 @@ QCoro::Task<bool> PosScreenState::_printReceiptFromPos(std::shared_ptr<Json> rec
         co_return false;
     if (_isPrinting) {
         if (showSuccess && _view)
-            _view->showTopNotification(0xFFDC2626, QStringLiteral("hourglass_top"),
+            _view->showTopNotification(0xFFDC2626, PosIcons::hourglassTop,
                                        QStringLiteral("กำลังพิมพ์อยู่ กรุณารอสักครู่"));
         co_return false;
     }

@@ -73,6 +73,7 @@ inline constexpr char16_t usb = 0xe1e0;
 inline constexpr char16_t wallet = 0xe850;
 inline constexpr char16_t checkCircle = 0xe86c;
 inline constexpr char16_t errorOutline = 0xe001;
+inline constexpr char16_t hourglassTop = 0xea5b;
 inline constexpr char16_t moreVert = 0xe5d4;
 } // namespace PosIcons
 

@@ -6,6 +6,7 @@
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_keys.h"
+#include "app/core/table_label.h"
 #include "app/data/database_helper.h"
 
 #include <QBuffer>
@@ -124,11 +125,11 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
             const QString bill = _billNumber(map);
             QList<Line> extra;
             if (!bill.isEmpty() && !table.isEmpty())
-                extra << Line::row(QStringLiteral("บิล: #") + bill, QStringLiteral("โต๊ะ: ") + table, 12);
+                extra << Line::row(QStringLiteral("บิล: #") + bill, QStringLiteral("โต๊ะ: ") + tableNumberText(table), 12);
             else if (!bill.isEmpty())
                 extra << Line::row(QStringLiteral("บิล: #") + bill, std::nullopt, 12);
             else if (!table.isEmpty())
-                extra << Line::row(QStringLiteral("โต๊ะ: ") + table, std::nullopt, 12);
+                extra << Line::row(QStringLiteral("โต๊ะ: ") + tableNumberText(table), std::nullopt, 12);
             extra << Line::row(_receiptDate(map), QStringLiteral("แคชเชียร์: ") + _cashierName(map), 11);
             qsizetype at = 0;
             for (qsizetype i = 0; i < lines.size(); ++i)

@@ -286,9 +286,29 @@ ReceiptPaper::ReceiptPaper(QWidget *parent) : QWidget(parent)
 void ReceiptPaper::setPaperWidth(int width)
 {
     _paperWidth = width;
-    setMinimumWidth(width);
     setFixedHeight(contentHeight() + kPaperMargin * 2);
     update();
+}
+
+// The 80 mm paper is wider than a dialog opened for 58 mm: it is shown smaller rather than cut at the
+// right, where the amounts are.
+int ReceiptPaper::shownPaperWidth() const
+{
+    const int room = width() - 8;
+    return room > 0 ? std::min(_paperWidth, room) : _paperWidth;
+}
+
+QRectF ReceiptPaper::paperRect() const
+{
+    const int shown = shownPaperWidth();
+    return QRectF((width() - shown) / 2.0, kPaperMargin, shown, contentHeight());
+}
+
+void ReceiptPaper::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The height follows the width the paper is shown at.
+    setFixedHeight(contentHeight() + kPaperMargin * 2);
 }
 
 void ReceiptPaper::setPreview(const QImage &image, bool rendering)
@@ -303,7 +323,7 @@ int ReceiptPaper::contentHeight() const
 {
     if (_rendering || _image.isNull() || _image.width() <= 0)
         return 180;
-    return int(std::ceil(double(_image.height()) * _paperWidth / _image.width())) + 16;
+    return int(std::ceil(double(_image.height()) * shownPaperWidth() / _image.width())) + 16;
 }
 
 void ReceiptPaper::dragStart(double y)
@@ -446,8 +466,9 @@ void ReceiptPaper::paintEvent(QPaintEvent *)
     }
     painter.setOpacity(opacity);
     painter.setTransform(paperTransform());
-    const double x = (width() - _paperWidth) / 2.0;
-    const QSizeF size(_paperWidth, contentHeight());
+    const int shownWidth = shownPaperWidth();
+    const double x = (width() - shownWidth) / 2.0;
+    const QSizeF size(shownWidth, contentHeight());
     QPainterPath outline = ZigZag::path(size).translated(x, kPaperMargin);
 
     const double lift = _ejecting ? 1.0 : PaperPull::ratio(_pull);
@@ -458,7 +479,7 @@ void ReceiptPaper::paintEvent(QPaintEvent *)
     painter.drawPath(outline);
     painter.save();
     painter.setClipPath(outline);
-    const QRectF inner(x, kPaperMargin + 8, _paperWidth, contentHeight() - 16);
+    const QRectF inner(x, kPaperMargin + 8, shownWidth, contentHeight() - 16);
     if (_rendering) {
         painter.setPen(AppColors::textSecondary);
         painter.setFont(AppFonts::ui(14));
@@ -765,7 +786,7 @@ QCoro::Task<> CompletedReceiptModal::_loadPreferences()
             if (size == QLatin1String("58mm") || size == QLatin1String("80mm"))
                 _paperSize = size;
         }
-        if (_cashierName == QLatin1String("พนักงาน") || _cashierName.toLower() == QLatin1String("system")) {
+        if (isStandInCashierName(_cashierName)) {
             const std::optional<Json> profile = co_await ProfileCacheService::load(brandId);
             if (!self)
                 co_return;

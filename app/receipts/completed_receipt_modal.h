@@ -31,7 +31,11 @@ public:
 
     explicit ReceiptPaper(QWidget *parent = nullptr);
 
+    // The paper's width at full size; a narrower widget shows it scaled down to fit, never cut.
     void setPaperWidth(int width);
+    int paperWidth() const { return _paperWidth; }
+    // Where the paper is drawn (before a pull moves it), in the widget's coordinates.
+    QRectF paperRect() const;
     // None: the message instead of the picture; `rendering`: a spinner line.
     void setPreview(const QImage &image, bool rendering);
     // Asked before a pull starts; a pull is refused while it says no.
@@ -57,8 +61,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int shownPaperWidth() const;
     void resetPull();
     QCoro::Task<> eject();
     void startArrow();

@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/core/table_label.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
@@ -68,7 +69,7 @@ QWidget *tableCard(const Json &table, bool list)
                              .arg(list ? 16 : 20));
     if (list) {
         layout->addWidget(badge);
-        layout->addWidget(textLabel(QStringLiteral("โต๊ะ ") + (label.isEmpty() ? QStringLiteral("-") : label), 15,
+        layout->addWidget(textLabel(tableTitle(label), 15,
                                     QFont::DemiBold, AppColors::textPrimary),
                           1);
     } else {

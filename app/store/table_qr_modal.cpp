@@ -1,6 +1,7 @@
 #include "app/store/table_qr_modal.h"
 
 #include "app/core/json_lookup.h"
+#include "app/core/table_label.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_toast.h"
@@ -105,7 +106,7 @@ TableQrModal::TableQrModal(TableQrRequest request, QWidget *parent) : QWidget(pa
     head->addWidget(_back);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    _title = posText(QStringLiteral("โต๊ะ: ") + _request.tableLabel, 17, 700, AppColors::textPrimary);
+    _title = posText(QStringLiteral("โต๊ะ: ") + tableNumberText(_request.tableLabel), 17, 700, AppColors::textPrimary);
     _title->setObjectName(QStringLiteral("TableQrTitle"));
     _title->setMaximumWidth(250);
     _subtitle = posText(QString(), 12, 400, AppColors::textSecondary);

@@ -272,6 +272,13 @@ private slots:
         QTest::newRow("DEL on 5") << 1.0 << QStringList{"5", "DEL"} << 0 << 0.0 << false;
         QTest::newRow("DEL on 1000") << 1.0 << QStringList{"1", "0", "0", "0", "DEL"} << 0 << 100.0 << true;
         QTest::newRow("quick adds to typed") << 87.25 << QStringList{"1", "0", "0"} << 500 << 600.0 << true;
+        // Seven digits at most: the eighth and later keys are ignored, and the amount never turns negative.
+        QTest::newRow("seven nines") << 87.25 << QStringList(7, "9") << 0 << 9999999.0 << false;
+        QTest::newRow("twenty keys stop at seven") << 87.25 << QStringList(20, "9") << 0 << 9999999.0 << false;
+        QTest::newRow("DEL after the cap") << 1.0 << (QStringList(9, "1") << "DEL") << 0 << 111111.0 << false;
+        QTest::newRow("quick past the cap ignored") << 87.25 << QStringList(7, "9") << 1000 << 9999999.0 << false;
+        QTest::newRow("quick up to the cap") << 87.25 << QStringList{"9", "9", "9", "8", "9", "9", "9"} << 1000
+                                             << 9999999.0 << false;
     }
 
     void cashDialogRules()

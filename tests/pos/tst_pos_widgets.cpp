@@ -1,5 +1,6 @@
 // The sales screen's components, offscreen, found by their object names.
 #include "app/kit/app_overlay.h"
+#include "app/kit/elided_label.h"
 #include "app/kit/responsive_modal.h"
 #include "app/pos/barcode_scanner_modal.h"
 #include "app/pos/cart_item_row.h"
@@ -329,7 +330,11 @@ private slots:
         if (table) {
             QCOMPARE(menuEntries(panel->findChild<QPushButton *>(QStringLiteral("CartTableMenuButton"))),
                      (QStringList{QStringLiteral("ย้ายโต๊ะ"), QStringLiteral("รวมโต๊ะ")}));
-            QVERIFY(panel->findChild<QWidget *>(QStringLiteral("CartTableChip")));
+            // The label as the back end gives it ("โต๊ะ 7"), whole and without a second "โต๊ะ".
+            auto *chip = panel->findChild<app::ElidedLabel *>(QStringLiteral("CartTableChip"));
+            QVERIFY(chip);
+            QCOMPARE(chip->fullText(), QStringLiteral("โต๊ะ 7"));
+            QTRY_COMPARE(chip->text(), QStringLiteral("โต๊ะ 7"));
         }
     }
 
