@@ -36,8 +36,11 @@ public:
     bool remove(const QString &key);
     bool clear();
 
-    // Reads the file again (another process or a test changed it).
+    // Reads the file again (another process or a test changed it). A file that is not empty and holds no
+    // readable map is moved aside to "<name>-damaged-<UTC time>.json" before anything can replace it.
     void reload();
+    // Where the last damaged file was kept, given once ("" when none).
+    QString takeDamagedCopy();
 
 private:
     PreferencesStore();
@@ -46,6 +49,7 @@ private:
 
     QString _path;
     Json _values = Json::object();
+    QString _damagedCopy;
 };
 
 } // namespace app
