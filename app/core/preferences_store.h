@@ -38,8 +38,11 @@ public:
     bool remove(const QString &key);
     bool clear();
 
-    // Reads the file again (another process or a test changed it).
+    // Reads the file again (another process or a test changed it). A file that is not empty and holds no
+    // readable map is moved aside to "<name>-damaged-<UTC time>.json" before anything can replace it.
     void reload();
+    // Where the last damaged file was kept, given once ("" when none).
+    QString takeDamagedCopy();
 
     // Writes of the file asked for since the start (an unchanged value asks for none).
     quint64 fileWrites() const { return _fileWrites; }
@@ -53,6 +56,7 @@ private:
     Json _values = Json::object();
     quint64 _fileWrites = 0;
     bool _lastWriteFailed = false;
+    QString _damagedCopy;
 };
 
 } // namespace app

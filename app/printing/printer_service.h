@@ -210,16 +210,26 @@ public:
     // A document over a limit prints nothing; what() is the Thai text for the cashier.
     static constexpr double kMaxPictureDots = 20000;
     static constexpr int kMaxPrintedTextChars = 2000;
-    // Any text of the map, read before the layout wraps it (a wrap of a huge text costs minutes).
+    // The map itself, measured before any line is made of it: one text anywhere (a wrap of a huge text
+    // costs minutes; a text a reader prints is held to kMaxPrintedTextChars), all texts together, the
+    // values, one list's or map's entries, the nesting.
     static constexpr int kMaxFieldChars = 20000;
+    static constexpr int kMaxReceiptBytes = 4'000'000;
+    static constexpr int kMaxReceiptValues = 200'000;
+    static constexpr int kMaxListEntries = 5000;
+    static constexpr int kMaxReceiptDepth = 32;
     class PrintLimitError : public std::runtime_error {
     public:
         using std::runtime_error::runtime_error;
     };
     // Throws PrintLimitError when the lines of one copy are over a limit.
     static void _checkPrintLimits(const QList<TicketLine> &lines);
-    // Throws PrintLimitError when a text of the map is over kMaxFieldChars.
-    static void _checkReceiptTexts(const Json &map);
+    // Throws PrintLimitError when the map is over a limit above, or holds a list or a map where a reader
+    // takes a text or a number (printer_service_input_check.cpp). Every line list starts with it.
+    static void _checkReceiptData(const Json &map);
+    // The keys a reader takes as one text or number, in the receipt, an item, a topping, a promotion or
+    // the cashier.
+    static const QList<const char *> &_scalarReceiptKeys();
     // The job bytes of the line lists of every copy: drawn, reduced to dots and written. Touches no
     // settings, so it runs on a worker thread; the same lines always give the same bytes.
     static QByteArray _jobBytes(const QList<QList<TicketLine>> &copies, bool is80mm);

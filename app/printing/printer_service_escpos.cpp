@@ -9,8 +9,6 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <vector>
-
 namespace app {
 
 namespace {
@@ -89,7 +87,7 @@ QCoro::Task<QByteArray> PrinterService::generateOrderReceipt(Json map, QString b
     // The lines read the store's settings, so they are made here; drawing them is the slow part and runs
     // on a worker, so a long receipt never holds the screen.
     ensurePrintFonts();
-    _checkReceiptTexts(map);
+    _checkReceiptData(map);
     QList<QList<TicketLine>> pages;
     for (int copy = 1; copy <= copies; ++copy) {
         QList<TicketLine> lines = _buildOrderLines(map, brandId, copies,
@@ -116,26 +114,6 @@ QByteArray PrinterService::_jobBytes(const QList<QList<TicketLine>> &copies, boo
     }
     append(job, {29, 86, 0}); // GS V 0: full cut
     return job;
-}
-
-void PrinterService::_checkReceiptTexts(const Json &map)
-{
-    // Without recursion: the map may be nested as deep as the decoder lets it.
-    std::vector<const Json *> pending{&map};
-    while (!pending.empty()) {
-        const Json *value = pending.back();
-        pending.pop_back();
-        if (value->is_string()) {
-            // UTF-8 bytes bound the characters from above; count characters only for long texts.
-            const std::string &text = value->get_ref<const std::string &>();
-            if (text.size() > std::size_t(kMaxFieldChars) &&
-                QString::fromStdString(text).size() > kMaxFieldChars)
-                throw PrintLimitError("ข้อความในใบเสร็จยาวเกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");
-        } else if (value->is_structured()) {
-            for (const Json &child : *value)
-                pending.push_back(&child);
-        }
-    }
 }
 
 void PrinterService::_checkPrintLimits(const QList<TicketLine> &lines)

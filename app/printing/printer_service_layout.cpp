@@ -140,6 +140,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
                                              std::optional<int> copyNumber, int feedLines, bool is80mm,
                                              bool isKitchenTicket, bool isReprint)
 {
+    _checkReceiptData(map);
     const QImage logo = _loadReceiptLogo(brandId, map, isKitchenTicket);
     const BrandTaxInfo brand = _loadBrandTaxInfo(brandId, map);
     const bool cancelled = _isReceiptCancelled(map);

@@ -148,6 +148,7 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
         if (feedLines > 0 && feedHeight > 0)
             lines << Line::blank(feedHeight);
 
+        _checkPrintLimits(lines);
         const int widthDots = paperWidthDots(is80mm);
         const double heightDots = _pageHeight(lines);
         QImage picture(int(widthDots * kPreviewScale), int(heightDots * kPreviewScale), QImage::Format_ARGB32);

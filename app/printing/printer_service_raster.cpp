@@ -406,6 +406,8 @@ void PrinterService::_drawLines(QPainter &painter, const QList<TicketLine> &line
 
 QImage PrinterService::_renderLines(const QList<TicketLine> &lines, bool is80mm)
 {
+    // Measured before the surface is made: a caller that built its own lines is held to the same limits.
+    _checkPrintLimits(lines);
     const double k = printScale;
     const int widthDots = paperWidthDots(is80mm);
     const double heightDots = _pageHeight(lines);
@@ -451,14 +453,14 @@ QImage PrinterService::_renderLines(const QList<TicketLine> &lines, bool is80mm)
 QImage PrinterService::_pictureToThermalImage(const QImage &surface, int dotWidth, int dotHeight)
 {
     if (surface.isNull() || dotWidth <= 0 || dotHeight <= 0)
-        throw std::runtime_error("Cannot get PNG bytes from rendered receipt image");
+        throw PrintLimitError("สร้างภาพใบเสร็จสำหรับพิมพ์ไม่สำเร็จ");
     const QImage grey = surface.format() == QImage::Format_Grayscale8
                             ? surface
                             : greyOverWhite(surface.convertToFormat(QImage::Format_ARGB32));
     // Nearest neighbour: at 5x each dot is the top-left pixel of its 5-by-5 block.
     QImage dots(dotWidth, dotHeight, QImage::Format_ARGB32);
     if (dots.isNull())
-        throw std::runtime_error("Cannot decode rendered receipt image");
+        throw PrintLimitError("สร้างภาพใบเสร็จสำหรับพิมพ์ไม่สำเร็จ");
     const qint64 inWidth = grey.width(), inHeight = grey.height();
     for (int y = 0; y < dotHeight; ++y) {
         const uchar *in = grey.constScanLine(sampledRow(y, inHeight, dotHeight));

@@ -4,6 +4,7 @@
 #include "app/session/api_service.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/brand_route_pages.h"
+#include "app/shell/startup/local_data_notice.h"
 #include "app/shell/startup/startup_error.h"
 #include "app/shell/startup/startup_splash.h"
 #include "app/shell/startup/update_screen.h"
@@ -91,6 +92,7 @@ QCoro::Task<> StartupGate::_resolveStartup()
             co_return;
         setStartupData(data);
         _checkVersionAndMaintenance(data);
+        tellOfDamagedLocalData(this);
     } catch (const std::exception &error) {
         if (self && !self->_retired) {
             _errorText = QString::fromUtf8(error.what());
