@@ -1,0 +1,105 @@
+#include "app/core/preferences_store.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/routes.h"
+#include "app/session/api_service.h"
+#include "app/session/storage_service.h"
+#include "tests/data/db_test_support.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// Signs the demo cashier in on the devserver and keeps the session as the app does.
+QCoro::Task<> signInDemoCashier(QUrl base)
+{
+    app::HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(base.toString() + QStringLiteral("/login"));
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = QByteArray::fromStdString(
+        Json{{"email", "cashier@plattera.test"}, {"password", "plattera1234"}}.dump());
+    const std::optional<Json> reply = (co_await app::sendHttpRequest(std::move(request))).json();
+    if (!reply || !reply->contains("session"))
+        throw std::runtime_error("cashier sign-in failed");
+    co_await app::StorageService::saveSession((*reply)["session"]);
+    co_await app::StorageService::saveBrandId(testing::kDemoStore);
+}
+
+// Any shown text of the application (the page, its dialogs, the toast) holding `text`.
+bool anyLabelShows(const QString &text)
+{
+    const QList<QWidget *> widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets)
+        if (auto *label = qobject_cast<QLabel *>(widget); label && label->isVisible() && label->text().contains(text))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A cashier who opens an owner's screen by its route, not through the drawer, meets the back end's refusal
+// as one Thai reason.
+class TestOwnerScreensRefuseCashier : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<dbtest::DatabaseFolder> _folder;
+    std::unique_ptr<QWidget> _window;
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+    }
+
+    void init()
+    {
+        _folder = std::make_unique<dbtest::DatabaseFolder>();
+        _server->resetStore();
+        testing::await(app::StorageService::clearAll());
+        testing::await(signInDemoCashier(_server->baseUrl()));
+        _window = std::make_unique<QWidget>();
+        _window->resize(1280, 800);
+        new QVBoxLayout(_window.get());
+        app::AppOverlay::setRoot(new app::AppOverlay(_window.get()));
+        _window->show();
+    }
+
+    void cleanup()
+    {
+        app::AppToast::hide();
+        app::AppOverlay::setRoot(nullptr);
+        _window.reset();
+        _folder.reset();
+    }
+
+    void ownerScreenShowsTheRefusal_data()
+    {
+        QTest::addColumn<QString>("route");
+        for (const char *route : {"/dashboard", "/inventory", "/menu_management", "/master_product", "/table",
+                                  "/discount", "/banner"})
+            QTest::newRow(route) << QString::fromLatin1(route);
+    }
+    void ownerScreenShowsTheRefusal()
+    {
+        QFETCH(QString, route);
+        QWidget *page = app::RouteTable::generate(app::RouteSettings{route, Json()});
+        _window->layout()->addWidget(page);
+        QTRY_VERIFY_WITH_TIMEOUT(anyLabelShows(app::refusalMessage()), 10000);
+    }
+};
+
+PLATTERA_TEST_MAIN(TestOwnerScreensRefuseCashier)
+#include "tst_owner_screens_refuse_cashier.moc"
