@@ -5,6 +5,7 @@
 #include "app/session/api_service.h"
 #include "app/session/storage_service.h"
 #include "tests/data/db_test_support.h"
+#include "tests/data/signed_in_session.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -16,22 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-// Signs the demo cashier in on the devserver and keeps the session as the app does.
-QCoro::Task<> signInDemoCashier(QUrl base)
-{
-    app::HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(base.toString() + QStringLiteral("/login"));
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = QByteArray::fromStdString(
-        Json{{"email", "cashier@plattera.test"}, {"password", "plattera1234"}}.dump());
-    const std::optional<Json> reply = (co_await app::sendHttpRequest(std::move(request))).json();
-    if (!reply || !reply->contains("session"))
-        throw std::runtime_error("cashier sign-in failed");
-    co_await app::StorageService::saveSession((*reply)["session"]);
-    co_await app::StorageService::saveBrandId(testing::kDemoStore);
-}
 
 // Any shown text of the application (the page, its dialogs, the toast) holding `text`.
 bool anyLabelShows(const QString &text)
@@ -80,7 +65,7 @@ private slots:
         _folder = std::make_unique<dbtest::DatabaseFolder>();
         _server->resetStore();
         testing::await(app::StorageService::clearAll());
-        testing::await(signInDemoCashier(_server->baseUrl()));
+        testing::await(testing::signInDemoAccount(_server->baseUrl(), testing::kDemoStore, "cashier@plattera.test"));
         _window = std::make_unique<QWidget>();
         _window->resize(1280, 800);
         new QVBoxLayout(_window.get());
