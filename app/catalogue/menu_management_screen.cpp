@@ -287,7 +287,7 @@ QCoro::Task<> MenuManagementScreen::_fetchMenuData()
     } catch (const std::exception &error) {
         qDebug() << "[MENU] fetch failed:" << error.what();
         if (self)
-            showFailure(QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"), [this] { _fetchMenuData(); });
+            showFailure(loadFailureText(error, QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต")), [this] { _fetchMenuData(); });
         co_return;
     }
     render();

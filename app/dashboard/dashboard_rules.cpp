@@ -6,6 +6,7 @@
 #include "app/core/json_text.h"
 #include "app/core/table_label.h"
 #include "app/data/sync_manager.h"
+#include "app/session/api_service.h"
 #include "engine/json_decode.h"
 
 #include <QDateTime>
@@ -132,6 +133,10 @@ qint64 countOf(const Json &value)
 DashboardReply parseDashboardReply(const HttpResponse &response)
 {
     DashboardReply reply;
+    if (response.statusCode == 403) {
+        reply.failure = refusalMessage();
+        return reply;
+    }
     if (response.statusCode != 200) {
         reply.failure = QStringLiteral("Exception: API Error: ") + QString::number(response.statusCode);
         return reply;

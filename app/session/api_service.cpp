@@ -9,6 +9,11 @@ namespace app {
 // Configuration: the production back end, used when neither the build nor the environment names one.
 static const QString kDefaultBaseUrl = QStringLiteral("https://api.plattera.app/api");
 
+QString refusalMessage()
+{
+    return QStringLiteral("ไม่มีสิทธิ์ใช้งานส่วนนี้ (เฉพาะเจ้าของร้าน)");
+}
+
 ApiReply ApiReply::fromJson(const Json &json)
 {
     ApiReply reply;

@@ -26,6 +26,10 @@ struct ApiReply {
     QString code() const;
 };
 
+// What a screen shows when the back end refuses the signed-in account's role (HTTP 403): a cashier who
+// reaches an owner's screen meets this, however the screen was opened.
+QString refusalMessage();
+
 // Access to the store back end: its base address, the address of each shared call, and the two
 // authorised requests that carry the session's bearer token and repeat once after HTTP 401.
 class ApiService {

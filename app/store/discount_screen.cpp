@@ -200,6 +200,7 @@ QCoro::Task<> DiscountScreen::fetchDiscounts()
     QPointer<DiscountScreen> self(this);
     showLoading();
     bool ok = false;
+    QString failure = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
     try {
         const InventoryReply reply =
             co_await sendInventoryRequest("GET", ApiService::baseUrl() + QStringLiteral("/discounts"), _token);
@@ -218,12 +219,13 @@ QCoro::Task<> DiscountScreen::fetchDiscounts()
             _discounts.assign(discounts.begin(), discounts.end());
             ok = true;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        failure = loadFailureText(error, failure);
     }
     if (!self)
         co_return;
     if (!ok) {
-        showFailure(QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"), [this] { fetchDiscounts(); });
+        showFailure(failure, [this] { fetchDiscounts(); });
         co_return;
     }
     render();

@@ -444,9 +444,12 @@ private slots:
             QCOMPARE(replyA["data"]["duplicate"], round == 1);
             QCOMPARE(replyB["data"]["duplicate"], round == 1);
         }
-        QCOMPARE(synced().size(), std::size_t(2));
+        // Each store keeps its own sales.
+        QCOMPARE(synced().size(), std::size_t(1));
         QCOMPARE(synced()[0]["newOrderData"]["brand_id"], kDemoStoreId);
-        QCOMPARE(synced()[1]["newOrderData"]["brand_id"], storeB);
+        const Json &syncedB = _server->store()["stores"][storeB]["synced"]["sales"];
+        QCOMPARE(syncedB.size(), std::size_t(1));
+        QCOMPARE(syncedB[0]["newOrderData"]["brand_id"], storeB);
         _server->resetStore();
         testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kDemoStoreId)));
     }

@@ -1,6 +1,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/pos/pos_pricing.h"
 #include "app/session/api_service.h"
@@ -197,10 +198,10 @@ private slots:
         const Json body{{"name", "ร้านของแคชเชียร์"}};
         for (const auto &[method, path] : {std::pair{"POST", "/settings"}, {"POST", "/discounts"}, {"GET", "/staff"},
                                            {"POST", "/tables"}, {"POST", "/banners"}, {"DELETE", "/tables?id=x"}}) {
-            const InventoryReply reply = testing::await(sendInventoryRequest(
+            // Refused (403): every management screen shows the same Thai reason.
+            QVERIFY_THROWS_EXCEPTION(app::InventoryError, testing::await(sendInventoryRequest(
                 method, app::ApiService::baseUrl() + QString::fromLatin1(path), cashier,
-                QByteArray(method) == "GET" || QByteArray(method) == "DELETE" ? std::nullopt : std::optional<Json>(body)));
-            QVERIFY2(reply.status == 403, path);
+                QByteArray(method) == "GET" || QByteArray(method) == "DELETE" ? std::nullopt : std::optional<Json>(body))));
         }
         const InventoryReply settings = testing::await(sendInventoryRequest("GET", app::ApiService::settings(), cashier));
         QCOMPARE(settings.body["brand"]["name"], Json("บ้านสวนคาเฟ่"));
