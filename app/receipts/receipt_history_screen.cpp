@@ -1,6 +1,7 @@
 #include "app/receipts/receipt_history_screen.h"
 
 #include "app/core/currency_helper.h"
+#include "app/core/json_text.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
