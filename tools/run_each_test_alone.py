@@ -91,9 +91,9 @@ def main():
                 failures.append((name, function))
                 tail = '\n'.join(output.splitlines()[-25:])
                 print(f'FAIL {name} {function} ({seconds:.1f} s)\n{tail}\n', flush=True)
-    print(f'{len(jobs) - len(failures)} of {len(jobs)} passed alone')
+    print(f'{len(jobs) - len(failures)} of {len(jobs)} passed')
     for name, function in sorted(failures):
-        print(f'  failed alone: {name} {function}')
+        print(f'  failed: {name} {function}')
     return 1 if failures else 0
 
 
