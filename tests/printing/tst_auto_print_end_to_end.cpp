@@ -9,6 +9,7 @@
 #include "app/session/http_request.h"
 #include "devserver/realtime_server.h"
 #include "devserver/routes_pos.h"
+#include "devserver/store_data.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/printing/printer_doubles.h"
@@ -37,7 +38,7 @@ class TestAutoPrintEndToEnd : public QObject {
     std::unique_ptr<printing_test::LoopbackPrinter> _printer;
 
     // A customer's order token of the demo store's table at `index`; each test orders at its own table.
-    std::string tableToken(int index) { return devserver::posTables(*_server).at(index)["access_tokens"].at(0).get<std::string>(); }
+    std::string tableToken(int index) { return devserver::posTables(*_server, devserver::stores::demoStoreId(*_server)).at(index)["access_tokens"].at(0).get<std::string>(); }
 
     Json placeOrder(const Json &body)
     {
