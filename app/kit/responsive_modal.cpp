@@ -240,6 +240,14 @@ bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
     return OverlayEntry::eventFilter(watched, event);
 }
 
+void setFormGround(QWidget *form, const QColor &colour)
+{
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, colour);
+    form->setPalette(palette);
+    form->setAutoFillBackground(true);
+}
+
 QCoro::Task<Json> showResponsiveModal(ModalBuilder builder, QWidget *context, int maxWidth,
                                       ResponsiveModalOptions options)
 {
@@ -257,6 +265,10 @@ QCoro::Task<Json> showResponsiveModal(ModalBuilder builder, QWidget *context, in
     QObject::connect(modal, &QObject::destroyed, &completion, [&completion] { completion.complete(Json()); });
     overlay->insert(modal);
     modal->setFocus(Qt::PopupFocusReason);
+    // A form that says where typing goes (its focus proxy, or itself) gets the keys from the start; what it
+    // leaves reaches the modal (Escape, Enter).
+    if (QWidget *content = modal->content(); content && (content->focusProxy() || (content->focusPolicy() & Qt::TabFocus)))
+        content->setFocus(Qt::PopupFocusReason);
     if (!completion.done)
         co_await qCoro(&completion, &ModalCompletion::finished);
     co_return completion.value;

@@ -30,8 +30,6 @@ public:
     ~ReceiptSettingsScreen() override;
 
     QString brandId() const { return _brandId; }
-    // The header tile opens the navigation drawer when there is no page to go back to; the shell sets it.
-    static void setDrawerOpener(std::function<void(QWidget *, const QString &)> opener);
 
     // The state, as the spec'd fields; read by tests and screenshots.
     QString _ipText() const;
