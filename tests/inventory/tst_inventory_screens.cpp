@@ -81,13 +81,18 @@ class TestInventoryScreens : public QObject {
 
     app::Navigator *navigator() { return _root->navigator(); }
 
-    // The form's margin, where it draws nothing itself, shows its ground and not the dimmed page.
+    // Once the veil is down beside the form, the form's margin, where it draws nothing itself, shows its
+    // ground and not the dimmed page.
     bool standsOnItsGround(QWidget *form) const
     {
         const QImage image = _root->grab().toImage();
-        const QColor seen = image.pixelColor(form->mapTo(_root.get(), QPoint(8, form->height() / 2)));
+        const QPoint margin = form->mapTo(_root.get(), QPoint(8, form->height() / 2));
+        const QColor seen = image.pixelColor(margin);
+        const QColor beside = image.pixelColor(app::ResponsiveModal::of(form)->frameGeometry().left() - 12, margin.y());
         const QColor ground = app::theme::AppColors::surface;
-        return qAbs(seen.red() - ground.red()) + qAbs(seen.green() - ground.green()) + qAbs(seen.blue() - ground.blue()) < 12;
+        const bool veilDown = qGray(beside.rgb()) < qGray(ground.rgb()) - 60;
+        return veilDown
+               && qAbs(seen.red() - ground.red()) + qAbs(seen.green() - ground.green()) + qAbs(seen.blue() - ground.blue()) < 12;
     }
 
     template <typename T>
