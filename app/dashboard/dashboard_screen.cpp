@@ -15,7 +15,6 @@
 #include "app/kit/thai_date_range_picker_dialog.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_metrics.h"
-#include "app/shell/drawer/app_sidebar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -163,7 +162,7 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent), _state(new 
     _body->addWidget(centred(textLabel(refusalMessage(), 15, QFont::DemiBold, AppColors::textSecondary)));
 
     _shell = new ResponsivePageShell(QStringLiteral("ภาพรวมร้าน"), dashboardicons::barChart, _body);
-    _shell->setOnIconTap([this] { AppSidebar::openDrawer(this, QStringLiteral("dashboard")); });
+    _shell->setPageLead(QStringLiteral("dashboard"));
     auto *chipRow = new QWidget;
     auto *chipLayout = new QHBoxLayout(chipRow);
     chipLayout->setContentsMargins(0, 0, 0, 0);

@@ -13,7 +13,7 @@
 #include "app/inventory/stock_import_history_screen.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
-#include "app/kit/navigator.h"
+#include "app/kit/page_navigation.h"
 #include "app/kit/press_scale_effect.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -220,17 +220,7 @@ QWidget *InventoryScreen::buildHeader()
     auto *menu = new IconTileButton(theme::MaterialIcons::menu, AppColors::textPrimary, AppColors::surface, 44);
     menu->setObjectName(QStringLiteral("InventoryMenuButton"));
     menu->setRadius(22);
-    connect(menu, &QAbstractButton::clicked, this, [this] {
-        emit menuRequested();
-        // Without a drawer around it, the button leads back to where the hub was opened from.
-        if (receivers(SIGNAL(menuRequested())) == 0)
-            for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget())
-                if (auto *navigator = qobject_cast<Navigator *>(widget)) {
-                    if (navigator->canPop())
-                        navigator->pop();
-                    return;
-                }
-    });
+    makePageLead(menu, QStringLiteral("inventory"));
     layout->addWidget(menu);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);

@@ -55,9 +55,6 @@ public:
     QList<ModernInteractiveCard *> cards() const { return _cards; }
     QWidget *tabTile(int index) const { return _tiles[index]; }
 
-signals:
-    void menuRequested();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

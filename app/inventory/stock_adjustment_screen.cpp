@@ -52,6 +52,7 @@ public:
     AdjustSheet(const Json &product, const QString &pictureUrl)
     {
         setObjectName(QStringLiteral("AdjustSheet"));
+        setFormGround(this);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 16, 24, 24);
         layout->setSpacing(10);

@@ -1,6 +1,7 @@
 #include "app/kit/order_alert_banner.h"
 
 #include "app/kit/app_overlay.h"
+#include "app/kit/header_card.h"
 #include "app/kit/navigator.h"
 #include "app/kit/soft_shadow.h"
 #include "app/kit/toast_card.h"
@@ -62,6 +63,15 @@ void OrderAlertBanner::placeIn(const QRect &area)
     const qreal textHeight = titleMetrics.lineSpacing() + bodyMetrics.lineSpacing() * _bodyLines.size();
     const int cardHeight = qMax(kTile, int(std::ceil(textHeight))) + 2 * kPad;
     placeCard(area, kTopGap, QSize(cardWidth, cardHeight));
+    // Never over the header of the page showing (its tabs and buttons stay in reach): the banner, its
+    // shadow and its slide all start below it.
+    int headerBottom = area.top();
+    if (QWidget *host = parentWidget())
+        for (HeaderCard *header : host->findChildren<HeaderCard *>())
+            if (header->isVisible() && header->window() == host->window())
+                headerBottom = qMax(headerBottom, header->mapTo(host, QPoint(0, header->height())).y());
+    if (geometry().top() < headerBottom)
+        move(x(), headerBottom);
 }
 
 QString OrderAlertBanner::drawableTitle(const QString &title)

@@ -9,8 +9,9 @@
 
 namespace app {
 
-// The order alert's banner: a white card at the top centre with the kind's icon on a tinted square, a
-// bold one-line title and at most two lines of text. It fades in while sliding down; a tap removes it.
+// The order alert's banner: a white card at the top centre, below the showing page's header card, with the
+// kind's icon on a tinted square, a bold one-line title and at most two lines of text. It fades in while
+// sliding down; a tap removes it.
 class OrderAlertBanner : public OverlayCardEntry {
     Q_OBJECT
 public:

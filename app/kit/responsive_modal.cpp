@@ -175,6 +175,12 @@ void ResponsiveModal::applyProgress()
 
 void ResponsiveModal::focusFirstControl()
 {
+    // A form that says where typing goes (its focus proxy, or itself) gets the keys; what it leaves reaches
+    // the modal (Escape, Enter).
+    if (_content && (_content->focusProxy() || (_content->focusPolicy() & Qt::TabFocus))) {
+        _content->setFocus(Qt::PopupFocusReason);
+        return;
+    }
     if (_content) {
         for (QWidget *widget = _content->nextInFocusChain(); widget && _content->isAncestorOf(widget);
              widget = widget->nextInFocusChain()) {
@@ -307,6 +313,14 @@ bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
     if (watched == _content && event->type() == QEvent::LayoutRequest && parentWidget())
         placeIn(parentWidget()->rect());
     return OverlayEntry::eventFilter(watched, event);
+}
+
+void setFormGround(QWidget *form, const QColor &colour)
+{
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, colour);
+    form->setPalette(palette);
+    form->setAutoFillBackground(true);
 }
 
 QCoro::Task<Json> showResponsiveModal(ModalBuilder builder, QWidget *context, int maxWidth,

@@ -108,6 +108,10 @@ private:
     QPointer<QVariantAnimation> _animation;
 };
 
+// For a form that paints nothing under its fields: gives it a ground, which the modal's frame paints
+// inside the rounded outline, as a dialog and as a sheet. Without one the form's text stands on the veil.
+void setFormGround(QWidget *form, const QColor &colour = theme::AppColors::surface);
+
 using ModalBuilder = std::function<QWidget *()>;
 
 // Shows what `builder` makes as a dialog (window at least 700 wide, at most `maxWidth` wide and 88 % of the

@@ -11,6 +11,7 @@
 #include "app/kit/theme/app_metrics.h"
 #include "app/kit/theme/material_icons.h"
 #include "app/printing/printer_service.h"
+#include "app/printing/receipt_settings_rules.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -124,6 +125,9 @@ PrinterFailureDialog::PrinterFailureDialog(QString brandId, QWidget *context, Pr
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, AppColors::surface);
     setPalette(palette);
+    // Opens on the printer the jobs go to: a saved network address takes them all.
+    if (!_loaded.networkAddress.trimmed().isEmpty())
+        _mode = QStringLiteral("wifi");
     if (_pending)
         _status = QStringLiteral("งานเดิมยังทำงานเบื้องหลัง");
     else
@@ -212,7 +216,7 @@ void PrinterFailureDialog::build()
     auto *usb = new QVBoxLayout(_usbField);
     usb->setContentsMargins(0, 0, 0, 0);
     usb->setSpacing(6);
-    usb->addWidget(fieldLabel(QStringLiteral("เครื่องพิมพ์ USB / Windows")));
+    usb->addWidget(fieldLabel(QStringLiteral("เครื่องพิมพ์ USB / ") + ReceiptSettingsRules::spoolerName()));
     _printers = new QComboBox;
     _printers->setObjectName(QStringLiteral("printers"));
     _printers->addItems(_loaded.installedPrinters);

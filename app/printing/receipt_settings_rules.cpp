@@ -115,6 +115,24 @@ QCoro::Task<> persistPrinterSettings(QString brandId, Values v)
     }
 }
 
+QString spoolerName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows");
+#else
+    return QStringLiteral("CUPS");
+#endif
+}
+
+QString systemPrintersText()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("เครื่องพิมพ์ Windows");
+#else
+    return QStringLiteral("เครื่องพิมพ์ของระบบ (") + spoolerName() + QLatin1Char(')');
+#endif
+}
+
 const QList<FeedSpacingOption> &feedSpacingOptions()
 {
     static const QList<FeedSpacingOption> options{

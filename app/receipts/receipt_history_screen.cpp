@@ -7,7 +7,6 @@
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_page_header.h"
-#include "app/kit/navigator.h"
 #include "app/kit/responsive_content_shell.h"
 #include "app/kit/text_label.h"
 #include "app/kit/thai_date_range_picker_dialog.h"
@@ -117,18 +116,9 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(QWidget *parent) : QWidget(parent), _
     refresh->setObjectName(QStringLiteral("ReceiptHistoryRefresh"));
     refresh->setToolTip(QStringLiteral("โหลดใหม่"));
     connect(refresh, &QAbstractButton::clicked, this, [this] { _model->load(false); });
-    auto *header = new KelvaroPageHeader(
-        icons::receiptLong, QStringLiteral("ประวัติการขาย"), QStringLiteral("ตรวจสอบใบเสร็จและยอดขาย"),
-        [] {
-            // The drawer is the shell's; until a route above this one exists, the tile goes back to the till.
-            if (Navigator *navigator = Navigator::root()) {
-                if (navigator->canPop())
-                    navigator->pop();
-                else
-                    navigator->pushReplacementNamed(QStringLiteral("/pos"));
-            }
-        },
-        refresh);
+    auto *header = new KelvaroPageHeader(icons::receiptLong, QStringLiteral("ประวัติการขาย"),
+                                         QStringLiteral("ตรวจสอบใบเสร็จและยอดขาย"), {}, refresh);
+    header->setPageLead(QStringLiteral("receipt_history"));
     header->setObjectName(QStringLiteral("ReceiptHistoryHeader"));
     layout->addWidget(header);
 

@@ -12,7 +12,6 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_page_header.h"
-#include "app/kit/navigator.h"
 #include "app/kit/responsive_content_shell.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
@@ -125,14 +124,10 @@ PosOptionsSettingsScreen::PosOptionsSettingsScreen(QString brandId, QWidget *par
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 12, 0, 0);
-    column->addWidget(new KelvaroPageHeader(theme::MaterialIcons::pointOfSale, QStringLiteral("ตั้งค่าหน้าคิดเงิน"),
-                                            QStringLiteral("ตั้งค่าการแสดงผลและงานอัตโนมัติของ POS"), [this] {
-                                                Navigator *navigator = Navigator::root();
-                                                if (navigator && navigator->canPop() && navigator->currentPage() == this)
-                                                    navigator->pop();
-                                                else
-                                                    openStoreDrawer(this, QStringLiteral("settings"));
-                                            }));
+    auto *header = new KelvaroPageHeader(theme::MaterialIcons::pointOfSale, QStringLiteral("ตั้งค่าหน้าคิดเงิน"),
+                                         QStringLiteral("ตั้งค่าการแสดงผลและงานอัตโนมัติของ POS"));
+    header->setPageLead(QStringLiteral("settings"));
+    column->addWidget(header);
     QVBoxLayout *rows = nullptr;
     QScrollArea *scroll = scrollColumn(rows, 12);
     scroll->setObjectName(QStringLiteral("PosOptionsCards"));

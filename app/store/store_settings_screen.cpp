@@ -115,9 +115,10 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int initialTab, QWidge
                                               "font-family:'Material Icons';font-size:24px;padding:0;min-height:44px;max-height:44px;}")
                                    .arg(AppColors::darkTile.name()));
     connect(_saveButton, &QPushButton::clicked, this, [this] { _saveSettings(); });
-    column->addWidget(new KelvaroPageHeader(theme::MaterialIcons::storefront, QStringLiteral("ตั้งค่าร้านค้า"),
-                                            QStringLiteral("ข้อมูลร้าน ใบกำกับภาษี และการตั้งค่าการขาย"),
-                                            [this] { openStoreDrawer(this, QStringLiteral("settings")); }, _saveButton));
+    auto *header = new KelvaroPageHeader(theme::MaterialIcons::storefront, QStringLiteral("ตั้งค่าร้านค้า"),
+                                         QStringLiteral("ข้อมูลร้าน ใบกำกับภาษี และการตั้งค่าการขาย"), {}, _saveButton);
+    header->setPageLead(QStringLiteral("settings"));
+    column->addWidget(header);
     _stack = new QStackedWidget;
     auto *loader = new QWidget;
     auto *loaderLayout = new QVBoxLayout(loader);

@@ -149,7 +149,9 @@ private slots:
         prefs.setString(QStringLiteral("printer_mac_b1"), QStringLiteral("AA:BB:CC:DD:EE:FF"));
         PrinterFailureDialog *dialog = open();
         QVERIFY(dialog);
-        QCOMPARE(dialog->mode(), QStringLiteral("usb"));
+        // It opens on the network printer the job went to; the user switches to USB.
+        QCOMPARE(dialog->mode(), QStringLiteral("wifi"));
+        dialog->setMode(QStringLiteral("usb"));
         QCOMPARE(dialog->printerBox()->currentText(), QStringLiteral("POS-58")); // the automatic pick
         testing::await(dialog->retry());
         QCOMPARE(retries, 1);

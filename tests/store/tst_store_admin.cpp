@@ -16,7 +16,12 @@
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 #include "app/kit/app_overlay.h"
+#include "app/kit/icon_tile_button.h"
 #include "app/kit/navigator.h"
+#include "app/kit/page_navigation.h"
+#include "app/kit/theme/material_icons.h"
+#include "app/printing/receipt_settings_screen.h"
+#include "app/routes.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
@@ -110,6 +115,12 @@ private slots:
         app::AppToast::hide();
         app::AppOverlay::setRoot(nullptr);
         _window.reset();
+    }
+
+    void cleanup()
+    {
+        app::Navigator::setRoot(nullptr);
+        app::setDrawerOpener({});
     }
 
     void init()
@@ -464,6 +475,72 @@ private slots:
         QCOMPARE(written, QStringList{app::store::tableNfcPayload(table, kStore, app::store::TableQrModal::webShopBase())});
         QVERIFY(lastToast().startsWith(QStringLiteral("เขียน NFC โต๊ะ ")));
     }
+    // Store settings, reached from the drawer, opens the drawer from its header tile; each page it opens
+    // shows a back arrow there and goes back with Escape, Alt+Left and the mouse's back button; Escape on
+    // the settings page leads back to the till.
+    void settingsPagesHaveAWayBack()
+    {
+        QStringList drawers;
+        app::setDrawerOpener([&drawers](QWidget *, const QString &key) { drawers << key; });
+        app::Navigator navigator(
+            [](const app::RouteSettings &settings) -> QWidget * {
+                return settings.name == QLatin1String("/") ? new QWidget : app::RouteTable::generate(settings);
+            },
+            _window.get());
+        navigator.resize(_window->size());
+        navigator.show();
+        app::Navigator::setRoot(&navigator);
+        navigator.pushNamed(QStringLiteral("/"));
+        navigator.pushNamedAndRemoveUntil(QStringLiteral("/settings"),
+                                          [&navigator](const app::RouteSettings &) { return navigator.depth() <= 1; });
+        app::store::StoreSettingsScreen *settings = nullptr;
+        QTRY_VERIFY((settings = navigator.currentPage()->findChild<app::store::StoreSettingsScreen *>()));
+        QTRY_VERIFY(settings->isOwner());
+        const auto leadTile = [&navigator] {
+            return navigator.currentPage()->findChild<app::IconTileButton *>(QStringLiteral("KelvaroPageHeaderIcon"))
+                       ?: navigator.currentPage()->findChild<app::IconTileButton *>(QStringLiteral("ResponsivePageShellIcon"));
+        };
+        QCOMPARE(leadTile()->glyph(), app::theme::MaterialIcons::menu);
+        QTest::mouseClick(leadTile(), Qt::LeftButton);
+        QCOMPARE(drawers, QStringList{QStringLiteral("settings")});
+
+        const auto findPage = [&navigator](const char *className) -> QWidget * {
+            QList<QWidget *> candidates = navigator.currentPage()->findChildren<QWidget *>();
+            candidates.prepend(navigator.currentPage());
+            for (QWidget *candidate : candidates)
+                if (QLatin1String(candidate->metaObject()->className()) == QLatin1String(className))
+                    return candidate;
+            return nullptr;
+        };
+        struct Way {
+            const char *button;
+            const char *page;
+            std::function<void(QWidget *)> back;
+        };
+        const std::vector<Way> ways{
+            {"StoreQuickStaff", "app::store::StaffManagementScreen",
+             [](QWidget *page) { QTest::keyClick(page, Qt::Key_Escape); }},
+            {"StoreQuickCheckout", "app::store::PosOptionsSettingsScreen",
+             [](QWidget *page) { QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier); }},
+            {"StoreQuickReceipt", "app::ReceiptSettingsScreen",
+             [](QWidget *page) { QTest::mousePress(page, Qt::BackButton, {}, QPoint(40, 300)); }},
+        };
+        for (const Way &way : ways) {
+            settings->findChild<QPushButton *>(QLatin1String(way.button))->click();
+            QTRY_COMPARE(navigator.depth(), 3);
+            QWidget *page = nullptr;
+            QTRY_VERIFY((page = findPage(way.page)));
+            QCOMPARE(leadTile()->glyph(), app::theme::MaterialIcons::arrowBack);
+            way.back(page);
+            QTRY_COMPARE(navigator.depth(), 2);
+            QVERIFY(settings->isVisible());
+        }
+        QCOMPARE(drawers.size(), 1);
+
+        QTest::keyClick(settings, Qt::Key_Escape);
+        QTRY_COMPARE(navigator.depth(), 1);
+    }
+
     void leavingStoreSettingsAsksAndClosesOnlyAfterASave()
     {
         app::Navigator navigator([](const app::RouteSettings &) { return new QWidget; }, _window.get());
