@@ -4,6 +4,8 @@
 #include "app/kit/app_overlay.h"
 #include "app/main.h"
 #include "app/kit/navigator.h"
+#include "app/kit/page_navigation.h"
+#include "app/kit/popup_bounds.h"
 #include "app/printing/auto_print_service.h"
 #include "app/printing/printer_failure_dialog.h"
 #include "app/routes.h"
@@ -54,6 +56,9 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("PlatteraApp"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     applyTheme(assetsDirectory());
+    PopupBounds::install();
+    // The pages' lead control opens the shell's drawer.
+    setDrawerOpener(&RouteTable::openDrawer);
     _navigator = new Navigator(&RouteTable::generate, this);
     Navigator::setRoot(_navigator);
     // Toasts, banners, dialogs and sheets of every screen and service live on the root's overlay.
@@ -79,6 +84,7 @@ PlatteraApp::~PlatteraApp()
         AppOverlay::setRoot(nullptr);
     AppNotificationService::setAlertView(nullptr);
     AppNotificationService::setRemoteMessageHandler({});
+    setDrawerOpener({});
     AutoPrintQueue::setCurrent(nullptr);
 }
 

@@ -54,13 +54,6 @@ constexpr std::array<std::pair<const char *, RoutePage>, 19> kRoutes{{
 
 QWidget *buildPage(RoutePage page, const RouteSettings &settings)
 {
-    // The store screens open the shell's drawer through this.
-    static const bool drawerGiven = [] {
-        store::setStoreDrawerOpener(
-            [](QWidget *screen, const QString &key) { AppSidebar::openDrawer(screen, key); });
-        return true;
-    }();
-    Q_UNUSED(drawerGiven);
     switch (page) {
     case RoutePage::StatusGate:
         return new AppStatusGate;
@@ -109,6 +102,11 @@ QWidget *buildPage(RoutePage page, const RouteSettings &settings)
 }
 
 } // namespace
+
+void RouteTable::openDrawer(QWidget *from, const QString &drawerKey)
+{
+    AppSidebar::openDrawer(from, drawerKey);
+}
 
 RoutePage RouteTable::lookup(const QString &name)
 {

@@ -41,6 +41,9 @@ public:
     // The page for a route, inside the page-opening wrapper. A page that fails to build gives the error view.
     static QWidget *generate(const RouteSettings &settings);
 
+    // The shell's navigation drawer, for the pages' lead control (the application gives it to the kit).
+    static void openDrawer(QWidget *from, const QString &drawerKey);
+
     // What shows in place of a page that failed to build: the compact loader, never an error text.
     static QWidget *errorView();
 

@@ -6,9 +6,12 @@
 // worker thread included). Reported: medians and the medians of the per-pair ratios.
 //
 // Run pinned, e.g.:  taskset -c 2,3 ./bench_payment_repository
+// BM_SaleDuringCatalogueWrite: a sale while a 100,000-product catalogue copy is written (see below).
 #include "app/data/database_helper.h"
 #include "app/data/database_schema.h"
 #include "app/data/payment_repository.h"
+#include "app/pos/pos_catalogue_store.h"
+#include "bench/pos_reply_fixture.h"
 #include "tests/data/sale_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -192,6 +195,102 @@ void BM_AppSaleVsRawSqlite(benchmark::State &state)
     state.counters["cpu_ratio"] = median(cpuRatio);
 }
 BENCHMARK(BM_AppSaleVsRawSqlite)->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+// A sale while the catalogue copy of 100,000 products is written into an empty copy (the heaviest
+// refresh): sales one after another from the event loop for as long as the write runs, against sales on
+// an idle till. Mode 0 writes the catalogue as the screen does (chunks of at most kCatalogueChunkRows rows
+// or kCatalogueChunkTime, each its own transaction, the next one posted after the last one finished);
+// mode 1 writes all of it in one synchronous=FULL transaction, as the screen did before, for comparison.
+// Reported: median and longest sale, idle and during, and their ratios.
+void BM_SaleDuringCatalogueWrite(benchmark::State &state)
+{
+    const bool oneTransaction = state.range(0) == 1;
+    QTemporaryDir dir;
+    DatabaseHelper::setDatabaseDirectory(dir.path());
+    auto &helper = DatabaseHelper::instance();
+    app::PaymentRepository repository(helper);
+    const std::shared_ptr<app::Database> db = QCoro::waitFor(helper.database());
+    QCoro::waitFor(helper.ensureProductOptionsColumn());
+    const QString brand = QStringLiteral("bench-brand");
+    const Json reply = benchfixture::replyJson(100000);
+    const auto update = app::pos::catalogueUpdate(reply, brand, app::pos::replyDigests(reply), {});
+
+    int sales = 0;
+    auto sale = [&] {
+        dbtest::Sale made = dbtest::makeSale("during-" + std::to_string(sales++), 3);
+        QCoro::waitFor(repository.savePaymentToLocal(std::move(made.items), std::move(made.order),
+                                                     std::move(made.payment), std::move(made.sync)));
+    };
+    sale();
+
+    std::vector<double> idle, during;
+    double writeSeconds = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 30; ++i)
+            idle.push_back(measure(sale).wallUs);
+        const auto clear = [](app::SqlExecutor &executor) {
+            app::schema::ensureColumns(executor, app::schema::kProductPositionColumn);
+            executor.execute("DELETE FROM products");
+            executor.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        };
+        QCoro::waitFor(db->run(clear));
+
+        bool done = false;
+        const auto start = std::chrono::steady_clock::now();
+        if (oneTransaction) {
+            const auto whole = [update, brand](app::SqlExecutor &executor) {
+                executor.execute("DELETE FROM products WHERE brand_id = ?", {brand.toStdString()});
+                for (const app::SqlArgs &row : *update->products)
+                    executor.execute("INSERT OR REPLACE INTO products (id, category_id, brand_id, barcode, sku, name, "
+                                     "price, price_special, price_jumbo, image_url, options, is_available, item_type, "
+                                     "position) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                     row);
+            };
+            [](std::shared_ptr<app::Database> database, std::function<void(app::SqlExecutor &)> fn,
+               bool *flag) -> QCoro::Task<> {
+                try {
+                    co_await database->transaction(fn);
+                } catch (const std::exception &) {
+                    // Counted below: the table is not whole.
+                }
+                *flag = true;
+            }(db, whole, &done);
+        } else {
+            [](std::shared_ptr<app::Database> database, std::shared_ptr<const app::pos::CatalogueUpdate> u,
+               QString folder, bool *flag) -> QCoro::Task<> {
+                try {
+                    co_await app::pos::storeCatalogue(database, u, folder);
+                } catch (const std::exception &) {
+                    // Counted below: the table is not whole.
+                }
+                *flag = true;
+            }(db, update, dir.filePath(QStringLiteral("pictures")), &done);
+        }
+        // Sales as a cashier would ring them up, one after another, while the write runs.
+        while (!done)
+            during.push_back(measure(sale).wallUs);
+        writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    auto rows = QCoro::waitFor(db->rawQuery("SELECT COUNT(*) AS n FROM products"));
+    if (rows.front()["n"].get<int>() != 100000)
+        state.SkipWithError("the catalogue was not written whole");
+    rows = QCoro::waitFor(db->rawQuery("SELECT COUNT(*) AS n FROM sync_queue"));
+    if (rows.front()["n"].get<int>() != sales)
+        state.SkipWithError("not every sale was stored");
+    QCoro::waitFor(helper.closeDatabase());
+    DatabaseHelper::setDatabaseDirectory(QString());
+
+    const double idleMedian = median(idle);
+    state.counters["idle_us"] = idleMedian;
+    state.counters["idle_max_us"] = *std::max_element(idle.begin(), idle.end());
+    state.counters["during_us"] = median(during);
+    state.counters["during_max_us"] = *std::max_element(during.begin(), during.end());
+    state.counters["ratio"] = median(during) / idleMedian;
+    state.counters["max_ratio"] = *std::max_element(during.begin(), during.end()) / idleMedian;
+    state.counters["sales_during"] = double(during.size()) / double(state.iterations());
+    state.counters["write_s"] = writeSeconds / double(state.iterations());
+}
+BENCHMARK(BM_SaleDuringCatalogueWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -1,15 +1,15 @@
-// The sales screen with a "/pos/init" reply of 5,000 products: from the reply's text to the first drawn
+// The sales screen with a "/pos/init" reply of 5,000 and of 100,000 products: from the reply's text to the first drawn
 // product grid at 1280 x 720 (decoding, taking the catalogue into the screen's state, filtering it for the
 // grid and painting the cards in view), and the process's resident memory once it is drawn.
-// Goals on the team machine: ≤ 0.5 s to the first drawn grid, ≤ 120 MB resident.
+// Goals on the team machine: ≤ 0.5 s to the first drawn grid, ≤ 120 MB resident (5,000 products).
 //
 //   ./bench_pos_grid --benchmark_counters_tabular=true
-#include "app/main.h"
-#include "app/plattera_app.h"
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/pos/product_grid.h"
 #include "engine/json_decode.h"
+
+#include "bench/widgets_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,7 +74,7 @@ void BM_FirstDrawnGrid(benchmark::State &state)
         pos->_products = reply["products"];
         pos->_discounts = reply["discounts"];
         pos->_toppingOptions = reply["topping_options"];
-        pos->_showBarcodeProducts = true; // all 5,000 in the grid, barcoded ones too
+        pos->_showBarcodeProducts = true; // every product in the grid, barcoded ones too
         screen->refresh();
         const QPixmap frame = screen->grab();
         benchmark::DoNotOptimize(frame.cacheKey());
@@ -90,19 +90,11 @@ void BM_FirstDrawnGrid(benchmark::State &state)
     }
     state.counters["rss_mb"] = rss;
 }
-BENCHMARK(BM_FirstDrawnGrid)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstDrawnGrid)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    QApplication application(argc, argv);
-    app::PlatteraApp::applyTheme(app::assetsDirectory());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetsBenchmarks(argc, argv);
 }

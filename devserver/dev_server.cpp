@@ -1,5 +1,7 @@
 #include "devserver/dev_server.h"
 
+#include "devserver/access.h"
+
 #include "engine/json_decode.h"
 
 #include <QFile>
@@ -77,15 +79,15 @@ static bool isParameter(const QString &segment)
     return segment.startsWith(QLatin1Char(':'));
 }
 
-void DevServer::route(const QString &method, const QString &path, Handler handler)
+void DevServer::route(const QString &method, const QString &path, Access access, Handler handler)
 {
     const QString verb = method.toUpper();
     const QStringList pattern = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     // Route files register in whatever order the build links them, so two routes for the same requests
     // would answer by accident: that is a mistake to see at once.
-    for (const auto &[otherVerb, rule] : _routes) {
-        const QStringList &other = rule.first;
-        if (otherVerb != verb || other.size() != pattern.size())
+    for (const Route &route : _routes) {
+        const QStringList &other = route.pattern;
+        if (route.method != verb || other.size() != pattern.size())
             continue;
         bool same = true;
         for (qsizetype i = 0; i < pattern.size() && same; ++i)
@@ -93,7 +95,15 @@ void DevServer::route(const QString &method, const QString &path, Handler handle
         if (same)
             throw std::logic_error("route registered twice: " + verb.toStdString() + ' ' + path.toStdString());
     }
-    _routes.push_back({verb, {pattern, std::move(handler)}});
+    _routes.push_back({verb, path, pattern, access, std::move(handler)});
+}
+
+QList<DevServer::RouteInfo> DevServer::routes() const
+{
+    QList<RouteInfo> list;
+    for (const Route &route : _routes)
+        list.push_back({route.method, route.path, route.access});
+    return list;
 }
 
 void DevServer::script(const QString &method, const QString &path, Reply reply)
@@ -140,10 +150,10 @@ Reply DevServer::dispatch(Request &request)
     // Where patterns overlap ("/a/:id" and "/a/new"), the one with a literal segment first wins, whatever
     // the order the routes were registered in.
     const QStringList segments = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const std::pair<QStringList, Handler> *chosen = nullptr;
-    for (const auto &[method, rule] : _routes) {
-        const QStringList &pattern = rule.first;
-        if (method != request.method || pattern.size() != segments.size())
+    const Route *chosen = nullptr;
+    for (const Route &rule : _routes) {
+        const QStringList &pattern = rule.pattern;
+        if (rule.method != request.method || pattern.size() != segments.size())
             continue;
         bool matches = true;
         for (qsizetype i = 0; i < pattern.size() && matches; ++i)
@@ -151,7 +161,7 @@ Reply DevServer::dispatch(Request &request)
         if (!matches)
             continue;
         if (chosen) {
-            const QStringList &best = chosen->first;
+            const QStringList &best = chosen->pattern;
             qsizetype i = 0;
             while (i + 1 < pattern.size() && isParameter(pattern[i]) == isParameter(best[i]))
                 ++i; // both match, and route() refused equal shapes: they differ somewhere
@@ -161,7 +171,7 @@ Reply DevServer::dispatch(Request &request)
         chosen = &rule;
     }
     if (chosen) {
-        const auto &[pattern, handler] = *chosen;
+        const QStringList &pattern = chosen->pattern;
         QHash<QString, QString> params;
         for (qsizetype i = 0; i < pattern.size(); ++i)
             if (isParameter(pattern[i]))
@@ -170,9 +180,13 @@ Reply DevServer::dispatch(Request &request)
         if (request.header("content-type").contains("json") &&
             jsondecode::nestingDepth(std::string_view(request.body.constData(), size_t(request.body.size()))) > jsondecode::kMaxDepth)
             return Reply::error(400, "JSON document nested too deeply");
+        // One check for every route: who signed in, their store and role; the handler sees only
+        // requests its route admits.
+        if (std::optional<Reply> refusal = admit(*this, request, chosen->access))
+            return *refusal;
         // A request never takes the server down: a field of the wrong type is the caller's mistake.
         try {
-            return handler(request);
+            return chosen->handler(request);
         } catch (const Json::exception &) {
             return Reply::error(400, "a field is missing or has the wrong type");
         } catch (const std::exception &) {
@@ -210,7 +224,20 @@ void DevServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRespond
             reply.raw.isNull() ? QByteArray::fromStdString(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace))
                                : reply.raw;
         const QByteArray type = reply.raw.isNull() ? QByteArrayLiteral("application/json") : QByteArrayLiteral("text/plain");
-        held->write(body, type, QHttpServerResponder::StatusCode(reply.status));
+        if (reply.headers.isEmpty()) {
+            held->write(body, type, QHttpServerResponder::StatusCode(reply.status));
+            return;
+        }
+        held->writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+        bool typed = false;
+        for (const auto &[name, value] : reply.headers) {
+            typed = typed || name.compare("content-type", Qt::CaseInsensitive) == 0;
+            held->writeHeader(name, value);
+        }
+        if (!typed)
+            held->writeHeader(QByteArrayLiteral("Content-Type"), type);
+        held->writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(body.size()));
+        held->writeBody(body);
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);

@@ -22,6 +22,27 @@ class QHttpServerResponder;
 
 namespace devserver {
 
+// Who may call a route. The shared check reads the role and the store from the token's account, never
+// from the request.
+enum class Access {
+    anyone,  // no token: signing in, public pictures, developer calls, or a credential of its own
+    account, // any signed-in account, before or after it has a store
+    member,  // a signed-in member of a store, whatever the role
+    owner,   // the store's owner
+};
+
+const char *accessName(Access access);
+
+// The signed-in account a request speaks for, filled in by the shared check before the handler runs
+// (empty on a route anyone may call). Every per-store read and write uses `storeId`.
+struct Caller {
+    Json account;        // a copy of the stored account
+    std::string storeId; // the account's store; "" for an account without one
+    bool owner = false;  // the account's role is "owner"
+
+    bool signedIn() const { return !account.is_null(); }
+};
+
 struct Request {
     QString method;
     QString path;
@@ -29,6 +50,7 @@ struct Request {
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
     QHash<QString, QString> params; // ":name" segments of the matched route
+    Caller caller;
 
     Json json() const; // null when the body is not JSON
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
@@ -42,6 +64,7 @@ struct Reply {
     QByteArray raw;       // sent as is when set (malformed bodies, HTML error pages)
     int delayMs = 0;      // answered this much later
     bool drop = false;    // the connection is closed without an answer
+    QList<std::pair<QByteArray, QByteArray>> headers; // sent besides the content type and length
 
     static Reply json(Json body, int status = 200)
     {
@@ -79,7 +102,21 @@ public:
     QUrl baseUrl() const;
 
     // Throws std::logic_error when a route of the same method and shape (":name" segments alike) exists.
-    void route(const QString &method, const QString &path, Handler handler);
+    // The shared check admits a request by `access` before the handler sees it. Without `access`, anyone
+    // may call the route (tests add such routes of their own).
+    void route(const QString &method, const QString &path, Access access, Handler handler);
+    void route(const QString &method, const QString &path, Handler handler)
+    {
+        route(method, path, Access::anyone, std::move(handler));
+    }
+
+    struct RouteInfo {
+        QString method;
+        QString path;
+        Access access;
+    };
+    // Every registered route, in registration order.
+    QList<RouteInfo> routes() const;
 
     // The next request to method and path is answered with this reply instead of the route (first in, first out).
     void script(const QString &method, const QString &path, Reply reply);
@@ -102,7 +139,14 @@ private:
 
     std::unique_ptr<QHttpServer> _server;
     quint16 _port = 0;
-    std::vector<std::pair<QString, std::pair<QStringList, Handler>>> _routes; // "METHOD" -> segments, handler
+    struct Route {
+        QString method;
+        QString path;
+        QStringList pattern;
+        Access access;
+        Handler handler;
+    };
+    std::vector<Route> _routes;
     std::map<QString, std::deque<Reply>> _scripts;
     QList<Request> _requests;
     Json _store;

@@ -158,13 +158,10 @@ Reply patchProfile(DevServer &server, Request &request)
 
 Reply upload(DevServer &server, Request &request)
 {
-    Json *account = signedInAccountOf(server, request);
-    if (!account)
-        return Reply::error(401, "Unauthorized");
     if (request.body.size() > kMaxUploadBytes)
         return Reply::json(Json{{"success", false}}, 413);
-    const std::string brandId = account->value("brand_id", std::string());
-    if (brandId.empty() || QFileInfo(QString::fromStdString(brandId)).fileName() != QString::fromStdString(brandId))
+    const std::string &brandId = request.caller.storeId;
+    if (QFileInfo(QString::fromStdString(brandId)).fileName() != QString::fromStdString(brandId))
         return Reply::error(403, "No store for this account");
     const Part *file = nullptr;
     const QList<Part> parts = parseMultipart(request);
@@ -204,22 +201,13 @@ Reply servedUpload(DevServer &server, Request &request)
 
 Json *signedInAccountOf(DevServer &server, const Request &request)
 {
-    const Json account = authorizedAccount(server, request);
+    const Json &account = request.caller.account;
     if (account.is_null())
         return nullptr;
     for (Json &stored : server.store()["accounts"])
         if (stored.value("id", Json()) == account.value("id", Json()))
             return &stored;
     return nullptr;
-}
-
-Json authorizedOwner(DevServer &server, const Request &request)
-{
-    const Json account = authorizedAccount(server, request);
-    const Json role = account.is_null() ? Json() : account.value("role", Json());
-    if (!role.is_string() || QString::fromStdString(role.get<std::string>()).trimmed().toLower() != QLatin1String("owner"))
-        return Json();
-    return account;
 }
 
 void addMemberships(DevServer &server, const Json &account, Json &profile)
@@ -235,16 +223,17 @@ void addMemberships(DevServer &server, const Json &account, Json &profile)
 }
 
 static RouteRegistrar accountRoutes([](DevServer &server) {
-    server.route(QStringLiteral("PATCH"), QStringLiteral("/profile"),
+    server.route(QStringLiteral("PATCH"), QStringLiteral("/profile"), Access::account,
                  [&server](Request &request) { return patchProfile(server, request); });
-    server.route(QStringLiteral("POST"), QStringLiteral("/upload"),
+    server.route(QStringLiteral("POST"), QStringLiteral("/upload"), Access::member,
                  [&server](Request &request) { return upload(server, request); });
-    server.route(QStringLiteral("GET"), QStringLiteral("/uploads/:brand/:name"),
+    // Uploaded pictures are public, as in the hosted storage bucket.
+    server.route(QStringLiteral("GET"), QStringLiteral("/uploads/:brand/:name"), Access::anyone,
                  [&server](Request &request) { return servedUpload(server, request); });
 
     // POST "/auth/password" (signed in or with a recovery ticket) is answered with the sign-up calls.
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/account-deletion"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/account-deletion"), Access::account, [&server](Request &request) {
         Json *account = signedInAccountOf(server, request);
         if (!account)
             return Reply::error(401, "Unauthorized");
@@ -257,7 +246,8 @@ static RouteRegistrar accountRoutes([](DevServer &server) {
                                 {"message", "ส่งคำขอลบบัญชีเรียบร้อยแล้ว ทีมงานจะดำเนินการภายใน 30 วัน"}});
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/auth/logout"), [&server](Request &request) {
+    // Signing out ends the token it carries, if any.
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/logout"), Access::anyone, [&server](Request &request) {
         const std::string token = request.bearerToken().toStdString();
         Json &issued = server.store()["auth"]["access_tokens"];
         if (!token.empty() && issued.is_object())

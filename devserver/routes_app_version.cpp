@@ -34,17 +34,17 @@ Json &settingsOf(DevServer &server)
 } // namespace
 
 static RouteRegistrar appVersionRoutes([](DevServer &server) {
-    server.route(QStringLiteral("GET"), QStringLiteral("/app-version"), [&server](Request &) {
+    server.route(QStringLiteral("GET"), QStringLiteral("/app-version"), Access::anyone, [&server](Request &) {
         return Reply::json(Json{{"success", true}, {"settings", settingsOf(server)}});
     });
-    server.route(QStringLiteral("POST"), QStringLiteral("/dev/app-version"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/dev/app-version"), Access::anyone, [&server](Request &request) {
         const Json changes = request.json();
         if (!changes.is_object())
             return Reply::error(400, "a JSON object of settings is required");
         settingsOf(server).update(changes);
         return Reply::json(Json{{"success", true}, {"settings", settingsOf(server)}});
     });
-    server.route(QStringLiteral("POST"), QStringLiteral("/dev/app-version/reset"), [&server](Request &) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/dev/app-version/reset"), Access::anyone, [&server](Request &) {
         server.store()["app_version"] = defaultSettings();
         return Reply::json(Json{{"success", true}, {"settings", settingsOf(server)}});
     });

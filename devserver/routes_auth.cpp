@@ -96,14 +96,8 @@ Json authorizedAccount(DevServer &server, const Request &request)
     return account ? *account : Json();
 }
 
-std::string authorizedBrandId(DevServer &server, const Request &request)
-{
-    const Json account = authorizedAccount(server, request);
-    return account.is_null() ? std::string() : routejson::text(routejson::member(account, "brand_id"));
-}
-
 static RouteRegistrar authRoutes([](DevServer &server) {
-    server.route(QStringLiteral("POST"), QStringLiteral("/login"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/login"), Access::anyone, [&server](Request &request) {
         const Json body = request.json();
         if (!body.is_object() || !isText(body, "email") || !isText(body, "password"))
             return Reply::error(400, "email and password are required as text");
@@ -115,7 +109,7 @@ static RouteRegistrar authRoutes([](DevServer &server) {
         return sessionReply(issueSession(server, *account));
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), Access::anyone, [&server](Request &request) {
         const Json body = request.json();
         if (!body.is_object() || !isText(body, "refreshToken"))
             return Reply::error(400, "refreshToken is required as text");

@@ -5,10 +5,7 @@
 namespace devserver {
 
 // The demo account that the request's bearer token was issued to, or null when the token is missing,
-// unknown or expired. Routes that need a signed-in user answer 401 on null.
+// unknown or expired. Only the shared check reads it; routes read `Request::caller`.
 Json authorizedAccount(DevServer &server, const Request &request);
-
-// The store a signed-in request speaks for: the brand of the token's account; "" when not signed in.
-std::string authorizedBrandId(DevServer &server, const Request &request);
 
 } // namespace devserver

@@ -1,9 +1,8 @@
 // The brand's master catalogue ("/master-products", "/master-categories"), the central catalogue that stores
-// import from ("/admin/products") and the recipes of menu items ("/recipes"). Every call needs a signed-in
-// member of a store; the store is the token's, never the body's.
+// import from ("/admin/products") and the recipes of menu items ("/recipes"). Every call is the owner's; the
+// store is the token's, never the body's.
 #include "devserver/dev_server.h"
 #include "devserver/route_json.h"
-#include "devserver/routes_auth.h"
 #include "engine/json_decode.h"
 
 #include <QUuid>
@@ -122,29 +121,23 @@ Reply saveMasterProduct(Json &master, const Json &body)
 } // namespace
 
 static RouteRegistrar catalogueMasterRoutes([](DevServer &server) {
-    server.route(QStringLiteral("GET"), QStringLiteral("/master-products"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/master-products"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json &master = masterOf(server, brandId);
         return Reply::json(
             Json{{"success", true}, {"products", master["products"]}, {"categories", master["categories"]}});
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/master-products"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/master-products"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = bodyOf(request);
         if (body.is_null())
             return Reply::error(400, "รูปแบบคำขอไม่ถูกต้อง");
         return saveMasterProduct(masterOf(server, brandId), body);
     });
 
-    server.route(QStringLiteral("DELETE"), QStringLiteral("/master-products/:id"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("DELETE"), QStringLiteral("/master-products/:id"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         Json &products = masterOf(server, brandId)["products"];
         const std::string id = request.params.value(QStringLiteral("id")).toStdString();
         for (auto it = products.begin(); it != products.end(); ++it) {
@@ -156,10 +149,8 @@ static RouteRegistrar catalogueMasterRoutes([](DevServer &server) {
         return Reply::error(404, "ไม่พบสินค้า");
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/master-categories"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/master-categories"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = bodyOf(request);
         const std::string name = QString::fromStdString(text(member(body, "name"))).trimmed().toStdString();
         if (name.empty())
@@ -173,15 +164,11 @@ static RouteRegistrar catalogueMasterRoutes([](DevServer &server) {
         return Reply::json(Json{{"success", true}, {"data", category}});
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/admin/products"), [&server](Request &request) {
-        if (authorizedBrandId(server, request).empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/admin/products"), Access::owner, [&server](Request &) {
         return Reply::json(Json{{"success", true}, {"products", centralCatalogue(server)}});
     });
 
-    server.route(QStringLiteral("PATCH"), QStringLiteral("/admin/products"), [&server](Request &request) {
-        if (authorizedBrandId(server, request).empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("PATCH"), QStringLiteral("/admin/products"), Access::owner, [&server](Request &request) {
         const Json body = bodyOf(request);
         const Json &ids = member(body, "product_ids");
         if (text(member(body, "action")) != "increment_import" || !ids.is_array())
@@ -195,10 +182,8 @@ static RouteRegistrar catalogueMasterRoutes([](DevServer &server) {
         return Reply::json(Json{{"success", true}});
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/recipes"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/recipes"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const std::string productId =
             request.query.queryItemValue(QStringLiteral("product_id"), QUrl::FullyDecoded).toStdString();
         Json list = Json::array();
@@ -208,10 +193,8 @@ static RouteRegistrar catalogueMasterRoutes([](DevServer &server) {
         return Reply::json(Json{{"success", true}, {"recipes", list}});
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/recipes"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/recipes"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = bodyOf(request);
         const std::string productId = text(member(body, "product_id"));
         const std::string variant = text(member(body, "variant_key"));

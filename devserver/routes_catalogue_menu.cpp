@@ -1,15 +1,14 @@
 #include "devserver/dev_server.h"
 #include "devserver/route_json.h"
-#include "devserver/routes_auth.h"
+#include "devserver/store_data.h"
 
 #include <QUrl>
 
-#include <string_view>
 
 // The menu screen's calls: GET "/products" (the store's items and categories), POST "/products" (create,
 // or update when the body names an id), DELETE "/products/:id", POST "/categories", and the store's
-// topping groups on "/toppings" (GET, and POST with "upsert_group" or "delete_group"). The store is the
-// token's; what they change shows in the next GET "/pos/init".
+// topping groups on "/toppings" (GET, and POST with "upsert_group" or "delete_group"). All the owner's; the
+// store is the token's; what they change shows in the next GET "/pos/init".
 
 namespace devserver {
 
@@ -19,43 +18,36 @@ using routejson::member;
 using routejson::newId;
 using routejson::text;
 
-// The demo store keeps its lists at the top of the store; every other store has its own, which starts
-// from the items and categories its onboarding chose.
 Json &catalogueList(DevServer &server, const std::string &brandId, const char *key)
 {
-    Json &store = server.store();
-    Json &list = brandId == text(member(store["brand"], "id")) ? store[key] : store["brand_catalogues"][brandId][key];
-    if (!list.is_array()) {
-        const Json &seeded = member(member(member(store, "seeded_stores"), brandId.c_str()), key);
-        const bool fromSeed = std::string_view(key) == "products" || std::string_view(key) == "categories";
-        list = fromSeed && seeded.is_array() ? seeded : Json::array();
-    }
-    return list;
+    return stores::listOf(server, brandId, key);
 }
 
-// The store's topping groups; the demo store starts from its toppings, one group per group name.
+// The store's topping groups; they start from the store's toppings, one group per group name.
 Json &toppingGroups(DevServer &server, const std::string &brandId)
 {
-    Json &groups = catalogueList(server, brandId, "topping_groups");
-    if (!groups.empty() || brandId != text(member(server.store()["brand"], "id")) ||
-        server.store().contains("topping_groups_seeded"))
-        return groups;
-    server.store()["topping_groups_seeded"] = true;
-    for (const Json &topping : server.store()["topping_options"]) {
-        const std::string name = text(member(topping, "group_name"));
-        Json *group = nullptr;
-        for (Json &existing : groups)
-            if (text(member(existing, "name")) == name)
-                group = &existing;
-        if (!group) {
-            groups.push_back(Json{{"id", newId()}, {"name", name}, {"type", "single"}, {"required", false},
-                                  {"choices", Json::array()}});
-            group = &groups.back();
+    Json &data = stores::dataOf(server, brandId);
+    if (!data.contains("topping_groups_seeded")) {
+        Json groups = member(data, "topping_groups").is_array() ? data["topping_groups"] : Json::array();
+        const Json &toppings = member(data, "topping_options");
+        for (const Json &topping : toppings.is_array() ? toppings : Json::array()) {
+            const std::string name = text(member(topping, "group_name"));
+            Json *group = nullptr;
+            for (Json &existing : groups)
+                if (text(member(existing, "name")) == name)
+                    group = &existing;
+            if (!group) {
+                groups.push_back(Json{{"id", newId()}, {"name", name}, {"type", "single"}, {"required", false},
+                                      {"choices", Json::array()}});
+                group = &groups.back();
+            }
+            (*group)["choices"].push_back(Json{
+                {"id", member(topping, "id")}, {"name", member(topping, "name")}, {"price", member(topping, "price")}});
         }
-        (*group)["choices"].push_back(
-            Json{{"id", member(topping, "id")}, {"name", member(topping, "name")}, {"price", member(topping, "price")}});
+        data["topping_groups"] = std::move(groups);
+        data["topping_groups_seeded"] = true;
     }
-    return groups;
+    return catalogueList(server, brandId, "topping_groups");
 }
 
 Reply saveProduct(DevServer &server, Request &request, const std::string &brandId)
@@ -118,10 +110,8 @@ Reply saveToppingGroup(DevServer &server, const Json &group, const std::string &
 } // namespace
 
 static RouteRegistrar catalogueMenuRoutes([](DevServer &server) {
-    server.route(QStringLiteral("GET"), QStringLiteral("/products"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/products"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         Json products = catalogueList(server, brandId, "products");
         // Demo items carry no picture name; they show the demo pictures the till shows.
         for (Json &product : products) {
@@ -139,17 +129,13 @@ static RouteRegistrar catalogueMenuRoutes([](DevServer &server) {
                                 {"categories", catalogueList(server, brandId, "categories")}});
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/products"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/products"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         return saveProduct(server, request, brandId);
     });
 
-    server.route(QStringLiteral("DELETE"), QStringLiteral("/products/:id"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("DELETE"), QStringLiteral("/products/:id"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const std::string id = QUrl::fromPercentEncoding(request.params.value(QStringLiteral("id")).toUtf8()).toStdString();
         Json &products = catalogueList(server, brandId, "products");
         for (auto it = products.begin(); it != products.end(); ++it)
@@ -160,10 +146,8 @@ static RouteRegistrar catalogueMenuRoutes([](DevServer &server) {
         return Reply::error(404, "ไม่พบเมนูนี้");
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/categories"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/categories"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = request.json();
         const std::string name = text(member(body, "name"));
         if (name.empty())
@@ -174,17 +158,13 @@ static RouteRegistrar catalogueMenuRoutes([](DevServer &server) {
         return Reply::json(Json{{"success", true}, {"data", category}});
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/toppings"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/toppings"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         return Reply::json(Json{{"success", true}, {"groups", toppingGroups(server, brandId)}});
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/toppings"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/toppings"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = request.json();
         const std::string action = text(member(body, "action"));
         if (action == "upsert_group")

@@ -1,6 +1,6 @@
 // The table checkout after a paid table sale, and the paid notification to the store's other devices.
-#include "devserver/routes_auth.h"
 #include "devserver/route_json.h"
+#include "devserver/store_data.h"
 
 #include <QRandomGenerator>
 
@@ -26,10 +26,7 @@ std::string newTableToken()
 
 Reply checkout(DevServer &server, Request &request)
 {
-    const Json account = authorizedAccount(server, request);
-    if (account.is_null())
-        return Reply::error(401, "Unauthorized");
-    const std::string brandId = text(member(account, "brand_id"));
+    const std::string &brandId = request.caller.storeId;
     const Json body = request.json();
     if (!body.is_object())
         return Reply::error(400, "a JSON object is required");
@@ -38,21 +35,26 @@ Reply checkout(DevServer &server, Request &request)
     if (!orderIds.is_array() || (!usedTokens.is_null() && !usedTokens.is_array()))
         return Reply::error(400, "order_ids must be a list");
 
-    // Only this store's open orders are closed; another store's order is refused whole.
+    // Every list is made before any is held: adding a key to the document moves its members.
+    for (const char *list : {"unpaid_orders", "paid_table_orders", "used_table_tokens"})
+        if (!server.store()[list].is_array())
+            server.store()[list] = Json::array();
+    stores::listOf(server, brandId, "tables");
     Json &open = server.store()["unpaid_orders"];
-    if (!open.is_array())
-        open = Json::array();
+    Json &tables = stores::listOf(server, brandId, "tables");
+    Json &closed = server.store()["paid_table_orders"];
+    Json &spent = server.store()["used_table_tokens"];
+
+    // Only this store's open orders are closed; another store's order is refused whole.
     for (const Json &id : orderIds)
         for (const Json &order : open)
             if (text(member(order, "id")) == text(id) && text(member(order, "brand_id")) != brandId)
                 return Reply::error(403, "Forbidden");
     const std::string tableId = text(member(body, "table_id"));
-    Json &tables = server.store()["tables"];
-    if (tables.is_array())
-        for (const Json &table : tables)
-            if (text(member(table, "id")) == tableId && !text(member(table, "brand_id")).empty() &&
-                text(member(table, "brand_id")) != brandId)
-                return Reply::error(403, "Forbidden");
+    for (const Json &table : tables)
+        if (text(member(table, "id")) == tableId && !text(member(table, "brand_id")).empty() &&
+            text(member(table, "brand_id")) != brandId)
+            return Reply::error(403, "Forbidden");
     Json paid = Json::array();
     for (auto it = open.begin(); it != open.end();) {
         const bool listed = std::any_of(orderIds.begin(), orderIds.end(),
@@ -67,15 +69,12 @@ Reply checkout(DevServer &server, Request &request)
             ++it;
         }
     }
-    Json &closed = server.store()["paid_table_orders"];
-    if (!closed.is_array())
-        closed = Json::array();
     for (const Json &order : paid)
         closed.push_back(order);
 
     // The table's used tokens are spent; when none is left it gets a fresh one.
     Json nextTokens = Json::array();
-    if (tables.is_array() && !tableId.empty()) {
+    if (!tableId.empty()) {
         for (Json &table : tables) {
             if (text(member(table, "id")) != tableId)
                 continue;
@@ -96,9 +95,6 @@ Reply checkout(DevServer &server, Request &request)
             nextTokens = kept;
         }
     }
-    Json &spent = server.store()["used_table_tokens"];
-    if (!spent.is_array())
-        spent = Json::array();
     if (usedTokens.is_array())
         for (const Json &token : usedTokens)
             spent.push_back(token);
@@ -107,9 +103,7 @@ Reply checkout(DevServer &server, Request &request)
 
 Reply sendNotification(DevServer &server, Request &request)
 {
-    const Json account = authorizedAccount(server, request);
-    if (account.is_null())
-        return Reply::error(401, "Unauthorized");
+    const Json &account = request.caller.account;
     const Json body = request.json();
     if (!body.is_object() || !member(body, "brandId").is_string() || !member(body, "message").is_string())
         return Reply::error(400, "brandId and message are required");
@@ -126,9 +120,9 @@ Reply sendNotification(DevServer &server, Request &request)
 } // namespace
 
 static RouteRegistrar checkoutRoutes([](DevServer &server) {
-    server.route(QStringLiteral("POST"), QStringLiteral("/pos/checkout"),
+    server.route(QStringLiteral("POST"), QStringLiteral("/pos/checkout"), Access::member,
                  [&server](Request &request) { return checkout(server, request); });
-    server.route(QStringLiteral("POST"), QStringLiteral("/send-notification"),
+    server.route(QStringLiteral("POST"), QStringLiteral("/send-notification"), Access::member,
                  [&server](Request &request) { return sendNotification(server, request); });
 });
 

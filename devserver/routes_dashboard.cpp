@@ -1,4 +1,3 @@
-#include "devserver/routes_auth.h"
 #include "devserver/sales_history.h"
 
 #include <QDate>
@@ -130,18 +129,14 @@ Json dashboardOf(const Json &sales, const QDate &first, const QDate &last)
 // days, computed from the sales GET /receipts lists (demo history and synced sales); voided and
 // cancelled sales do not count.
 static RouteRegistrar dashboardRoutes([](DevServer &server) {
-    server.route(QStringLiteral("GET"), QStringLiteral("/dashboard"), [&server](Request &request) {
-        const Json account = authorizedAccount(server, request);
-        if (account.is_null())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/dashboard"), Access::owner, [&server](Request &request) {
         const QDate first = QDate::fromString(request.query.queryItemValue(QStringLiteral("start_date")), Qt::ISODate);
         const QDate last = QDate::fromString(request.query.queryItemValue(QStringLiteral("end_date")), Qt::ISODate);
         if (!first.isValid() || !last.isValid() || last < first)
             return Reply::error(400, "start_date and end_date must be yyyy-MM-dd, the start first");
         if (first.daysTo(last) > kLongestPeriodDays)
             return Reply::error(400, "the period is too long");
-        const std::string brandId = text(member(account, "brand_id"));
-        const Json sales = history::storeSales(server.store(), brandId, QDateTime::currentDateTime());
+        const Json sales = history::storeSales(server, request.caller.storeId, QDateTime::currentDateTime());
         return Reply::ok(dashboardOf(sales, first, last));
     });
 });

@@ -1,8 +1,8 @@
 // Ingredient stock and product stock of each store: "/ingredients" (reads by query, writes by `action`) and
-// "/stock/..." over the demo catalogue. The store is always the one of the bearer token; stock changes with
-// every accepted request, so balances and histories show what was done.
-#include "devserver/routes_auth.h"
+// "/stock/..." over the store's menu. All the owner's; the store is always the one of the bearer token;
+// stock changes with every accepted request, so balances and histories show what was done.
 #include "devserver/route_json.h"
+#include "devserver/store_data.h"
 
 #include "engine/json_decode.h"
 
@@ -90,30 +90,23 @@ std::string stampedId(const char *prefix)
            + std::to_string(++counter);
 }
 
-// The demo products of a store (the demo catalogue belongs to the demo brand).
+// The products of the store's menu.
 Json productsOf(DevServer &server, const std::string &brandId)
 {
-    const Json &store = server.store();
-    if (text(member(member(store, "brand"), "id")) != brandId)
-        return Json::array();
-    const Json &products = member(store, "products");
-    return products.is_array() ? products : Json::array();
+    return stores::listOf(server, brandId, "products");
 }
 
 // The store's inventory, made on first use: the demo kitchen and opening stock for the demo brand, empty
 // for any other store.
 Json &inventoryOf(DevServer &server, const std::string &brandId)
 {
-    Json &all = server.store()["inventory"];
-    if (!all.is_object())
-        all = Json::object();
-    if (all.contains(brandId))
-        return all[brandId];
+    if (server.store().contains("inventory") && server.store()["inventory"].contains(brandId))
+        return server.store()["inventory"][brandId];
     Json inventory{{"units", Json::array()},      {"categories", Json::array()}, {"ingredients", Json::array()},
                    {"movements", Json::array()},  {"receipts", Json::array()},   {"stock", Json::object()},
                    {"transactions", Json::array()}};
     const Json products = productsOf(server, brandId);
-    if (!products.empty()) {
+    if (brandId == stores::demoStoreId(server)) {
         Json kitchen = jsondecode::decode(kDemoKitchen);
         inventory["units"] = kitchen["units"];
         inventory["categories"] = kitchen["categories"];
@@ -138,6 +131,9 @@ Json &inventoryOf(DevServer &server, const std::string &brandId)
                                                  {"created_at", opened},
                                                  {"logs", logs}});
     }
+    Json &all = server.store()["inventory"];
+    if (!all.is_object())
+        all = Json::object();
     all[brandId] = inventory;
     return all[brandId];
 }
@@ -335,8 +331,8 @@ Reply writeIngredients(Json &inventory, const Json &body)
 // Items of a receipt or adjustment checked against the store's catalogue: product id and whole quantity.
 Reply applyStock(DevServer &server, const std::string &brandId, const Json &body, bool adjusting)
 {
-    Json &inventory = inventoryOf(server, brandId);
     const Json products = productsOf(server, brandId);
+    Json &inventory = inventoryOf(server, brandId);
     const Json &items = member(body, "items");
     if (!items.is_array() || items.empty())
         return Reply::error(400, "ไม่มีรายการสินค้า");
@@ -386,47 +382,38 @@ Json productMaster(const Json &products, const std::string &id)
 } // namespace
 
 static RouteRegistrar inventoryRoutes([](DevServer &server) {
-    // Every route: the token's account, else 401; the store is the account's, never the body's.
-    server.route(QStringLiteral("GET"), QStringLiteral("/ingredients"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    // The store is the token's, never the body's.
+    server.route(QStringLiteral("GET"), QStringLiteral("/ingredients"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         return readIngredients(inventoryOf(server, brandId), request);
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/ingredients"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/ingredients"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = bodyOf(request);
         if (body.is_null())
             return Reply::error(400, "รูปแบบคำขอไม่ถูกต้อง");
         return writeIngredients(inventoryOf(server, brandId), body);
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/stock/receive"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/stock/receive"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = bodyOf(request);
         return body.is_null() ? Reply::error(400, "รูปแบบคำขอไม่ถูกต้อง") : applyStock(server, brandId, body, false);
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/stock/adjust"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/stock/adjust"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = bodyOf(request);
         return body.is_null() ? Reply::error(400, "รูปแบบคำขอไม่ถูกต้อง") : applyStock(server, brandId, body, true);
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/stock/list"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/stock/list"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
+        const Json products = productsOf(server, brandId);
         const Json &stock = inventoryOf(server, brandId)["stock"];
         Json data = Json::array();
-        for (const Json &product : productsOf(server, brandId)) {
+        for (const Json &product : products) {
             const std::string id = text(member(product, "id"));
             const Json entry = stock.contains(id) ? stock[id] : Json::object();
             data.push_back(Json{{"product_id", id},
@@ -441,10 +428,8 @@ static RouteRegistrar inventoryRoutes([](DevServer &server) {
         return Reply::ok(data);
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/stock/history"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/stock/history"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json products = productsOf(server, brandId);
         const Json &transactions = inventoryOf(server, brandId)["transactions"];
         Json data = Json::array();
@@ -462,10 +447,8 @@ static RouteRegistrar inventoryRoutes([](DevServer &server) {
         return Reply::ok(data);
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/stock/overview"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/stock/overview"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json products = productsOf(server, brandId);
         Json &inventory = inventoryOf(server, brandId);
         qint64 items = 0, low = 0, out = 0, lostItems = 0;

@@ -1,4 +1,3 @@
-#include "devserver/routes_auth.h"
 #include "devserver/sales_history.h"
 
 #include <QDateTime>
@@ -30,16 +29,14 @@ void touch(Json &record)
 } // namespace
 
 // The kitchen's calls on the store's open orders (the same list GET /pos/init gives as unpaid_orders, so
-// an order placed through POST /dev/orders shows here). The store is the token's.
+// an order placed through POST /dev/orders shows here). Any member of the store; the store is the token's.
 //   GET /kitchen/orders                 orders "pending" and "preparing", oldest first
 //   POST /kitchen/update-status         {orderId, status: "preparing" | "done"}
 //   POST /kitchen/update-item-status    {itemId, status: "active" | "cancelled"}
 //   POST /kitchen/cancel-order          {orderId}
 static RouteRegistrar kitchenRoutes([](DevServer &server) {
-    server.route(QStringLiteral("GET"), QStringLiteral("/kitchen/orders"), [&server](Request &request) {
-        const std::string store = authorizedBrandId(server, request);
-        if (store.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/kitchen/orders"), Access::member, [&server](Request &request) {
+        const std::string &store = request.caller.storeId;
         Json open = Json::array();
         const Json &orders = member(server.store(), "unpaid_orders");
         for (const Json &order : orders.is_array() ? orders : Json::array()) {
@@ -50,10 +47,8 @@ static RouteRegistrar kitchenRoutes([](DevServer &server) {
         return Reply::ok(open);
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/kitchen/update-status"), [&server](Request &request) {
-        const std::string store = authorizedBrandId(server, request);
-        if (store.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/kitchen/update-status"), Access::member, [&server](Request &request) {
+        const std::string &store = request.caller.storeId;
         const Json body = request.json();
         const std::string status = text(member(body, "status"));
         if (status != "preparing" && status != "done")
@@ -66,10 +61,8 @@ static RouteRegistrar kitchenRoutes([](DevServer &server) {
         return Reply::ok(*order);
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/kitchen/update-item-status"), [&server](Request &request) {
-        const std::string store = authorizedBrandId(server, request);
-        if (store.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/kitchen/update-item-status"), Access::member, [&server](Request &request) {
+        const std::string &store = request.caller.storeId;
         const Json body = request.json();
         const std::string status = text(member(body, "status"));
         const std::string itemId = text(member(body, "itemId"));
@@ -92,10 +85,8 @@ static RouteRegistrar kitchenRoutes([](DevServer &server) {
         return Reply::error(404, "Item not found");
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order"), [&server](Request &request) {
-        const std::string store = authorizedBrandId(server, request);
-        if (store.empty())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order"), Access::member, [&server](Request &request) {
+        const std::string &store = request.caller.storeId;
         Json *order = findOrder(server, store, text(member(request.json(), "orderId")));
         if (!order)
             return Reply::error(404, "Order not found");

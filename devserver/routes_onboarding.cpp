@@ -1,6 +1,6 @@
 #include "devserver/route_json.h"
-#include "devserver/routes_auth.h"
 #include "devserver/routes_pos.h"
+#include "devserver/store_data.h"
 
 #include <QSet>
 
@@ -152,7 +152,7 @@ std::optional<std::string> invalidCompletion(const Json &body)
 } // namespace
 
 static RouteRegistrar onboardingRoutes([](DevServer &server) {
-    server.route(QStringLiteral("GET"), QStringLiteral("/onboarding/templates"), [&server](Request &) {
+    server.route(QStringLiteral("GET"), QStringLiteral("/onboarding/templates"), Access::anyone, [&server](Request &) {
         const Json &catalogue = templatesOf(server);
         return Reply::json(Json{{"success", true},
                                 {"store_types", member(catalogue, "store_types")},
@@ -160,7 +160,9 @@ static RouteRegistrar onboardingRoutes([](DevServer &server) {
                                 {"banners", member(catalogue, "banners")}});
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/template-service/rest/v1/:table"), [&server](Request &request) {
+    // The template service's own key is the credential here.
+    server.route(QStringLiteral("GET"), QStringLiteral("/template-service/rest/v1/:table"), Access::anyone,
+                 [&server](Request &request) {
         if (!templateKeyAccepted(request))
             return Reply::json(Json{{"message", "Invalid API key"}}, 401);
         static const QHash<QString, const char *> tables{{QStringLiteral("master_store_types"), "store_types"},
@@ -175,28 +177,22 @@ static RouteRegistrar onboardingRoutes([](DevServer &server) {
         return Reply::json(rows.is_array() ? rows : Json::array());
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/onboarding/complete"), [&server](Request &request) {
-        const Json account = authorizedAccount(server, request);
-        if (account.is_null())
-            return Reply::error(401, "Unauthorized");
-        const std::string brandId = text(member(account, "brand_id"));
+    server.route(QStringLiteral("POST"), QStringLiteral("/onboarding/complete"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = request.json();
-        if (brandId.empty() || text(member(body, "brandId")) != brandId)
+        if (text(member(body, "brandId")) != brandId)
             return Reply::error(403, "ร้านค้านี้ไม่ใช่ของบัญชีที่เข้าสู่ระบบ");
-        if (text(member(account, "role")) != "owner")
-            return Reply::error(403, "เฉพาะเจ้าของร้านเท่านั้น");
         if (const std::optional<std::string> problem = invalidCompletion(body))
             return Reply::error(400, *problem);
-        Json &seeded = server.store()["seeded_stores"];
-        if (!seeded.is_object())
-            seeded = Json::object();
-        seeded[brandId] = seededStore(brandId, body);
-        Json &brands = server.store()["brands"];
-        if (brands.is_object() && brands.contains(brandId))
-            brands[brandId]["onboarding_completed"] = true;
+        // The store starts selling what it chose.
+        const Json seeded = seededStore(brandId, body);
+        for (const char *key : {"categories", "products", "banners", "tables"})
+            stores::dataOf(server, brandId)[key] = seeded[key];
+        if (Json *brand = stores::brandOf(server, brandId))
+            (*brand)["onboarding_completed"] = true;
         return Reply::json(Json{{"success", true},
-                                {"data", Json{{"products", seeded[brandId]["products"].size()},
-                                              {"tables", seeded[brandId]["tables"].size()}}}});
+                                {"data", Json{{"products", seeded["products"].size()},
+                                              {"tables", seeded["tables"].size()}}}});
     });
 });
 

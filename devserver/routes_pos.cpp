@@ -2,7 +2,7 @@
 #include "devserver/route_json.h"
 
 #include "devserver/realtime_server.h"
-#include "devserver/routes_auth.h"
+#include "devserver/store_data.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <optional>
+
 // The sales screen's calls: GET "/pos/init" (the demo café's catalogue, tables, discounts and open
 // orders), GET "/settings" (its store settings), the product pictures under the storage path, and a
 // developer call that places a customer's table order and announces it on the realtime stand-in:
@@ -18,7 +20,8 @@
 //   curl -X POST 127.0.0.1:8787/dev/orders -H 'Authorization: Bearer …' \
 //        -d '{"table_label": "โต๊ะ 3", "items": [{"product_id": "…", "quantity": 2, "note": "หวานน้อย"}]}'
 // A customer's order is placed with the table's order token (its credential); a developer signed in as
-// staff may name the table instead. Either way the store is the table's, never one named in the body.
+// staff may name a table of their store instead. Either way the store is the table's, never one named in
+// the body.
 // PLATTERA_DEMO_EXTRA_PRODUCTS=5000 adds that many generated products to the catalogue (load tests).
 
 namespace devserver {
@@ -37,7 +40,7 @@ QHash<DevServer *, QPointer<RealtimeServer>> &realtimeOf()
 
 std::string demoBrandId(DevServer &server)
 {
-    return text(member(server.store()["brand"], "id"));
+    return stores::demoStoreId(server);
 }
 
 std::string tokenFor(const std::string &seed)
@@ -52,11 +55,9 @@ std::string tokenFor(const std::string &seed)
 
 } // namespace
 
-Json &posTables(DevServer &server)
+Json &posTables(DevServer &server, const std::string &storeId)
 {
-    Json &tables = server.store()["tables"];
-    if (!tables.is_array())
-        tables = Json::array();
+    Json &tables = stores::listOf(server, storeId, "tables");
     for (Json &table : tables) {
         if (!table.contains("label"))
             table["label"] = member(table, "name");
@@ -91,7 +92,7 @@ Json optionGroups(const Json &options)
 Json demoProducts(DevServer &server)
 {
     Json products = Json::array();
-    for (Json product : server.store()["products"]) {
+    for (Json product : stores::listOf(server, demoBrandId(server), "products")) {
         if (text(member(product, "image_url")).empty())
             product["image_url"] = "products/" + text(member(product, "id")) + ".png";
         product["options"] = optionGroups(member(product, "options"));
@@ -124,18 +125,20 @@ Json demoProducts(DevServer &server)
 
 // Each store topping is a topping group of its own: the toppings dialog lists its one choice, and the
 // screen also sells it as a tile.
-Json demoToppingOptions(DevServer &server)
+Json toppingOptions(DevServer &server, const std::string &brandId)
 {
     Json options = Json::array();
+    const Json &data = stores::dataOf(server, brandId);
     // Once the menu screen has touched the store's topping groups, those are what the till sells.
-    if (server.store().contains("topping_groups_seeded") && server.store()["topping_groups"].is_array()) {
-        for (Json group : server.store()["topping_groups"]) {
+    if (data.contains("topping_groups_seeded") && member(data, "topping_groups").is_array()) {
+        for (Json group : data["topping_groups"]) {
             group["image_url"] = "toppings/" + text(member(group, "id")) + ".png";
             options.push_back(std::move(group));
         }
         return options;
     }
-    for (const Json &topping : server.store()["topping_options"]) {
+    const Json &toppings = member(data, "topping_options");
+    for (const Json &topping : toppings.is_array() ? toppings : Json::array()) {
         Json group = topping;
         group["image_url"] = "toppings/" + text(member(topping, "id")) + ".png";
         group["choices"] = Json::array(
@@ -148,43 +151,32 @@ Json demoToppingOptions(DevServer &server)
 Json openOrders(DevServer &server, const std::string &brandId)
 {
     Json orders = Json::array();
-    for (const Json &order : server.store()["unpaid_orders"]) {
+    const Json &open = member(server.store(), "unpaid_orders");
+    for (const Json &order : open.is_array() ? open : Json::array()) {
         if (text(member(order, "brand_id")) == brandId)
             orders.push_back(order);
     }
     return orders;
 }
 
+// The store's own catalogue, tables and discounts (a store made at set-up starts with what its
+// onboarding chose), and its open orders.
 Json posInit(DevServer &server, const std::string &brandId)
 {
     Json reply = Json::object();
-    if (brandId != demoBrandId(server)) {
-        // A store made at set-up sells what its onboarding chose, else nothing yet.
-        const Json &seeded = member(server.store()["seeded_stores"], brandId.c_str());
-        for (const char *key : {"categories", "products", "topping_options", "tables", "discounts"})
-            reply[key] = member(seeded, key).is_array() ? member(seeded, key) : Json::array();
-        // What its owner has put on the menu since.
-        const Json &own = member(member(server.store(), "brand_catalogues"), brandId.c_str());
-        for (const char *key : {"categories", "products"})
-            if (member(own, key).is_array())
-                reply[key] = member(own, key);
-        if (member(own, "topping_groups").is_array())
-            reply["topping_options"] = member(own, "topping_groups");
-        reply["unpaid_orders"] = openOrders(server, brandId);
-        return reply;
-    }
-    reply["categories"] = server.store()["categories"];
-    reply["products"] = demoProducts(server);
-    reply["topping_options"] = demoToppingOptions(server);
-    reply["tables"] = posTables(server);
-    reply["discounts"] = server.store()["discounts"];
+    reply["categories"] = stores::listOf(server, brandId, "categories");
+    reply["products"] = brandId == demoBrandId(server) ? demoProducts(server) : stores::listOf(server, brandId, "products");
+    reply["topping_options"] = toppingOptions(server, brandId);
+    reply["tables"] = posTables(server, brandId);
+    reply["discounts"] = stores::listOf(server, brandId, "discounts");
     reply["unpaid_orders"] = openOrders(server, brandId);
     return reply;
 }
 
-Json brandSettings(DevServer &server)
+Json brandSettings(DevServer &server, const std::string &brandId)
 {
-    const Json &brand = server.store()["brand"];
+    const Json *record = stores::brandOf(server, brandId);
+    const Json brand = record ? *record : Json{{"id", brandId}};
     Json settings = Json::object();
     for (const char *key : {"id", "name", "phone", "address", "tax_id"})
         settings[key] = member(brand, key);
@@ -203,8 +195,8 @@ Json brandSettings(DevServer &server)
     config["pos_show_product_names"] = true;
     config["pos_show_barcode_products"] = true;
     config["auto_print_new_order"] = true;
-    // What the owner saved through POST "/settings" lies over the demo data.
-    const Json &saved = server.store()["saved_settings"];
+    // What the owner saved through POST "/settings" lies over the store's record.
+    const Json saved = member(stores::dataOf(server, brandId), "saved_settings");
     if (saved.is_object()) {
         for (auto it = saved.begin(); it != saved.end(); ++it)
             if (it.key() != "config")
@@ -218,27 +210,37 @@ Json brandSettings(DevServer &server)
     return settings;
 }
 
-const Json *findTable(DevServer &server, const Json &body, const std::string &brandId)
+struct FoundTable {
+    Json table;
+    std::string storeId;
+};
+
+// The table an order token names, in whichever store; a signed-in staff member may also name a table of
+// their own store by id or label.
+std::optional<FoundTable> findTable(DevServer &server, const Json &body, const std::string &staffStore)
 {
     const std::string token = text(member(body, "table_access_token"));
     const std::string tableId = text(member(body, "table_id"));
     const std::string label = text(member(body, "table_label"));
-    for (const Json &table : posTables(server)) {
-        const Json &tokens = member(table, "access_tokens");
-        if (!token.empty() && tokens.is_array() && std::find(tokens.begin(), tokens.end(), Json(token)) != tokens.end())
-            return &table;
-        if (brandId.empty())
-            continue; // without a signed-in staff member only the order token counts
-        if ((!tableId.empty() && text(member(table, "id")) == tableId) ||
-            (!label.empty() && text(member(table, "label")) == label))
-            return &table;
+    for (const std::string &storeId : stores::storeIds(server)) {
+        for (const Json &table : posTables(server, storeId)) {
+            const Json &tokens = member(table, "access_tokens");
+            if (!token.empty() && tokens.is_array() && std::find(tokens.begin(), tokens.end(), Json(token)) != tokens.end())
+                return FoundTable{table, storeId};
+            if (storeId != staffStore)
+                continue; // without a signed-in member of this store only the order token counts
+            if ((!tableId.empty() && text(member(table, "id")) == tableId) ||
+                (!label.empty() && text(member(table, "label")) == label))
+                return FoundTable{table, storeId};
+        }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-Json orderItems(DevServer &server, const Json &body, const std::string &orderId, const std::string &now)
+Json orderItems(DevServer &server, const std::string &storeId, const Json &body, const std::string &orderId,
+                const std::string &now)
 {
-    const Json &products = server.store()["products"];
+    const Json products = stores::listOf(server, storeId, "products");
     Json wanted = member(body, "items");
     if (!wanted.is_array() || wanted.empty()) {
         // Two demo drinks when the call names none.
@@ -346,25 +348,21 @@ QByteArray demoPicturePng(const QString &seed, int size)
 }
 
 static RouteRegistrar posRoutes([](DevServer &server) {
-    server.route(QStringLiteral("GET"), QStringLiteral("/pos/init"), [&server](Request &request) {
-        const std::string brandId = authorizedBrandId(server, request);
-        if (brandId.empty())
-            return Reply::error(401, "Unauthorized");
-        return Reply::json(posInit(server, brandId));
+    server.route(QStringLiteral("GET"), QStringLiteral("/pos/init"), Access::member, [&server](Request &request) {
+        // The reply's digest is its ETag: a client that names it again gets 304 and no body.
+        QByteArray body = QByteArray::fromStdString(
+            posInit(server, request.caller.storeId).dump(-1, ' ', false, Json::error_handler_t::replace));
+        const QByteArray tag = '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex() + '"';
+        const bool unchanged = request.header("if-none-match") == tag;
+        Reply reply = Reply::text(unchanged ? QByteArray("") : std::move(body), unchanged ? 304 : 200);
+        reply.headers = {{"Content-Type", "application/json"}, {"ETag", tag}};
+        return reply;
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/settings"), [&server](Request &request) {
-        const Json account = authorizedAccount(server, request);
-        if (account.is_null())
-            return Reply::error(401, "Unauthorized");
-        const std::string brandId = text(member(account, "brand_id"));
-        if (brandId != demoBrandId(server)) {
-            Json brand = Json{{"id", brandId}, {"name", ""}, {"config", Json::object()}};
-            return Reply::json(Json{{"success", true}, {"brand", brand}, {"isOwner", true}});
-        }
+    server.route(QStringLiteral("GET"), QStringLiteral("/settings"), Access::member, [&server](Request &request) {
         return Reply::json(Json{{"success", true},
-                                {"brand", brandSettings(server)},
-                                {"isOwner", text(member(account, "role")) == "owner"}});
+                                {"brand", brandSettings(server, request.caller.storeId)},
+                                {"isOwner", request.caller.owner}});
     });
 
     // Pictures are public, as in the hosted storage bucket.
@@ -375,23 +373,25 @@ static RouteRegistrar posRoutes([](DevServer &server) {
         Reply reply = Reply::text(demoPicturePng(request.params.value(QStringLiteral("folder")) + name));
         return reply;
     };
-    server.route(QStringLiteral("GET"), QStringLiteral("/storage/v1/object/public/images/:folder/:name"), picture);
+    server.route(QStringLiteral("GET"), QStringLiteral("/storage/v1/object/public/images/:folder/:name"), Access::anyone,
+                 picture);
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/dev/orders"), [&server](Request &request) {
+    // The table's order token is the credential here; a signed-in member of another store is refused.
+    server.route(QStringLiteral("POST"), QStringLiteral("/dev/orders"), Access::anyone, [&server](Request &request) {
         const Json body = request.json();
         if (!body.is_object())
             return Reply::error(400, "a JSON object is required");
-        const std::string staffBrand = authorizedBrandId(server, request);
-        const Json *table = findTable(server, body, staffBrand);
-        if (!table)
+        const std::string staffBrand = request.caller.storeId;
+        const std::optional<FoundTable> found = findTable(server, body, staffBrand);
+        if (!found)
             return Reply::error(404, "Table not found");
-        const std::string brandId = text(member(*table, "brand_id")).empty() ? demoBrandId(server)
-                                                                               : text(member(*table, "brand_id"));
+        const Json *table = &found->table;
+        const std::string brandId = found->storeId;
         if (!staffBrand.empty() && staffBrand != brandId)
             return Reply::error(403, "Forbidden");
         const std::string orderId = newId();
         const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-        Json items = orderItems(server, body, orderId, now);
+        Json items = orderItems(server, brandId, body, orderId, now);
         if (items.empty())
             return Reply::error(400, "no known product in items");
         const std::string token = text(member(body, "table_access_token"));

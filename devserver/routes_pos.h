@@ -10,9 +10,9 @@ class RealtimeServer;
 // one, orders are only stored. The realtime server must outlive the devserver or be detached first.
 void attachRealtime(DevServer &server, RealtimeServer *realtime);
 
-// The demo tables as the sales screen reads them (`label`, `access_token`, `access_tokens`); each table
+// The store's tables as the sales screen reads them (`label`, `access_token`, `access_tokens`); each table
 // gets a stable order token the first time it is asked for.
-Json &posTables(DevServer &server);
+Json &posTables(DevServer &server, const std::string &storeId);
 
 // A small PNG of one colour with a light band, for demo product pictures (no image library needed).
 QByteArray demoPicturePng(const QString &seed, int size = 96);

@@ -1,4 +1,3 @@
-#include "devserver/routes_auth.h"
 #include "devserver/sales_history.h"
 
 #include <QDateTime>
@@ -23,11 +22,8 @@ using history::text;
 // GET /receipts?start_date=&end_date=&page= lists the store's receipts between two UTC times, newest first,
 // 20 a page: the sales synced through POST /pos/sync (a later cancellation marks its sale) and a demo history.
 static RouteRegistrar receiptsRoutes([](DevServer &server) {
-    server.route(QStringLiteral("GET"), QStringLiteral("/receipts"), [&server](Request &request) {
-        const Json account = authorizedAccount(server, request);
-        if (account.is_null())
-            return Reply::error(401, "Unauthorized");
-        const std::string brandId = text(account.value("brand_id", Json()));
+    server.route(QStringLiteral("GET"), QStringLiteral("/receipts"), Access::member, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const QDateTime start = parseTime(request.query.queryItemValue(QStringLiteral("start_date")).toStdString());
         const QDateTime end = parseTime(request.query.queryItemValue(QStringLiteral("end_date")).toStdString());
         if (!start.isValid() || !end.isValid())
@@ -37,7 +33,7 @@ static RouteRegistrar receiptsRoutes([](DevServer &server) {
         if (!pageOk || page < 1)
             return Reply::error(400, "page must be a number from 1");
 
-        const Json all = storeSales(server.store(), brandId, QDateTime::currentDateTime());
+        const Json all = storeSales(server, brandId, QDateTime::currentDateTime());
         std::vector<Json> inRange;
         for (const Json &record : all) {
             const QDateTime at = parseTime(text(member(record, "created_at")));

@@ -59,7 +59,7 @@ Json &objectIn(DevServer &server, const char *key)
 } // namespace
 
 static RouteRegistrar registerRoutes([](DevServer &server) {
-    server.route(QStringLiteral("POST"), QStringLiteral("/register"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/register"), Access::anyone, [&server](Request &request) {
         const Json body = request.json();
         const std::string email = normalisedEmail(body);
         const std::string password = field(body, "password");
@@ -73,7 +73,7 @@ static RouteRegistrar registerRoutes([](DevServer &server) {
         return success(Json{{"message", "confirmation code sent"}});
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/auth/resend-otp"), [](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/resend-otp"), Access::anyone, [](Request &request) {
         const Json body = request.json();
         if (normalisedEmail(body).empty())
             return Reply::error(400, "Unable to validate email address: invalid format");
@@ -81,13 +81,13 @@ static RouteRegistrar registerRoutes([](DevServer &server) {
     });
 
     // Answered the same whether the address has an account or not.
-    server.route(QStringLiteral("POST"), QStringLiteral("/auth/recovery"), [](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/recovery"), Access::anyone, [](Request &request) {
         if (normalisedEmail(request.json()).empty())
             return Reply::error(400, "Unable to validate email address: invalid format");
         return success();
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/auth/verify-otp"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/verify-otp"), Access::anyone, [&server](Request &request) {
         const Json body = request.json();
         const std::string email = normalisedEmail(body);
         const std::string type = field(body, "type");
@@ -118,7 +118,7 @@ static RouteRegistrar registerRoutes([](DevServer &server) {
     });
 
     // A recovery ticket (good once) or a signed-in user's token names the account.
-    server.route(QStringLiteral("POST"), QStringLiteral("/auth/password"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/password"), Access::anyone, [&server](Request &request) {
         const Json body = request.json();
         const std::string password = field(body, "password");
         const std::string ticket = field(body, "ticket");
@@ -127,10 +127,9 @@ static RouteRegistrar registerRoutes([](DevServer &server) {
         if (!ticket.empty() && tickets.contains(ticket)) {
             userId = tickets[ticket].get<std::string>();
         } else {
-            const Json account = authorizedAccount(server, request);
-            if (account.is_null())
+            if (!request.caller.signedIn())
                 return Reply::error(401, "Auth session missing!");
-            userId = account.value("id", std::string());
+            userId = request.caller.account.value("id", std::string());
         }
         if (password.size() < kMinPasswordLength)
             return Reply::error(400, "Password should be at least 6 characters.");

@@ -12,8 +12,8 @@ using routejson::trimmedText;
 // The owner-and-shop step: the signed-in user names themself, then gets a store of their own.
 Json *signedInAccount(DevServer &server, const Request &request, const Json &body)
 {
-    const Json account = authorizedAccount(server, request);
-    if (account.is_null() || !body.is_object() || body.value("userId", Json()) != account.value("id", Json()))
+    const Json &account = request.caller.account;
+    if (!body.is_object() || body.value("userId", Json()) != account.value("id", Json()))
         return nullptr;
     for (Json &stored : server.store()["accounts"])
         if (stored.value("id", Json()) == account.value("id", Json()))
@@ -24,7 +24,7 @@ Json *signedInAccount(DevServer &server, const Request &request, const Json &bod
 } // namespace
 
 static RouteRegistrar setupRoutes([](DevServer &server) {
-    server.route(QStringLiteral("POST"), QStringLiteral("/setup/profile"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/setup/profile"), Access::account, [&server](Request &request) {
         const Json body = request.json();
         Json *account = signedInAccount(server, request, body);
         if (!account)
@@ -37,7 +37,7 @@ static RouteRegistrar setupRoutes([](DevServer &server) {
         return Reply::json(Json{{"success", true}});
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/setup/brand"), [&server](Request &request) {
+    server.route(QStringLiteral("POST"), QStringLiteral("/setup/brand"), Access::account, [&server](Request &request) {
         const Json body = request.json();
         Json *account = signedInAccount(server, request, body);
         if (!account)

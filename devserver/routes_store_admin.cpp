@@ -1,11 +1,11 @@
-// The owner's store administration over the demo store: POST "/settings" (store data or checkout options),
-// "/staff", "/tables", "/discounts" and "/banners". Every change lands in the demo store, so the next
-// GET "/settings" and "/pos/init" show it. Management calls need the owner's token; the one call a cashier
-// makes from the till (new order tokens for a table's QR) needs a signed-in member of the store.
-#include "devserver/routes_account.h"
+// The owner's store administration: POST "/settings" (store data or checkout options), "/staff", "/tables",
+// "/discounts" and "/banners". Every change lands in the data of the token's store, so its next
+// GET "/settings" and "/pos/init" show it. Management calls are the owner's; the one call a cashier makes
+// from the till (new order tokens for a table's QR) is any member's.
+#include "devserver/access.h"
 #include "devserver/route_json.h"
-#include "devserver/routes_auth.h"
 #include "devserver/routes_pos.h"
+#include "devserver/store_data.h"
 
 #include <QRandomGenerator>
 
@@ -18,26 +18,6 @@ namespace {
 using routejson::member;
 using routejson::newId;
 using routejson::text;
-
-bool isDemoBrandId(DevServer &server, const std::string &brandId)
-{
-    return !brandId.empty() && brandId == text(member(server.store()["brand"], "id"));
-}
-
-// The owner's store, or "" with `refusal` set.
-std::string ownerBrand(DevServer &server, const Request &request, Reply &refusal)
-{
-    if (authorizedAccount(server, request).is_null()) {
-        refusal = Reply::error(401, "Unauthorized");
-        return {};
-    }
-    const Json owner = authorizedOwner(server, request);
-    if (owner.is_null()) {
-        refusal = Reply::error(403, "เฉพาะเจ้าของร้านเท่านั้น");
-        return {};
-    }
-    return text(member(owner, "brand_id"));
-}
 
 Json &topLevelList(DevServer &server, const char *key)
 {
@@ -58,14 +38,11 @@ const char *const kOptionKeys[] = {"pos_show_product_images", "pos_show_product_
 
 Reply saveSettings(DevServer &server, Request &request)
 {
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
+    const std::string &brandId = request.caller.storeId;
     const Json body = request.json();
     if (!body.is_object())
         return Reply::error(400, "a JSON object is required");
-    Json &saved = server.store()["saved_settings"];
+    Json &saved = stores::dataOf(server, brandId)["saved_settings"];
     if (!saved.is_object())
         saved = Json{{"config", Json::object()}};
     // No reference into `saved` is kept: inserting a key into an ordered object moves its members.
@@ -93,8 +70,8 @@ Reply saveSettings(DevServer &server, Request &request)
     for (const char *key : {"table_qr_mode", "show_receipt_logo"})
         if (body.contains(key))
             saved[key] = body[key];
-    if (isDemoBrandId(server, brandId)) {
-        Json &brand = server.store()["brand"];
+    if (Json *record = stores::brandOf(server, brandId)) {
+        Json &brand = *record;
         for (const char *key : {"name", "phone", "address", "tax_id"})
             if (body.contains(key))
                 brand[key] = body[key];
@@ -143,10 +120,7 @@ Json *accountByEmailAnyCase(DevServer &server, const std::string &email)
 
 Reply listStaff(DevServer &server, Request &request)
 {
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
+    const std::string &brandId = request.caller.storeId;
     Json data = Json::array();
     for (const Json &account : topLevelList(server, "accounts")) {
         if (text(member(account, "role")) == "owner")
@@ -161,10 +135,7 @@ Reply listStaff(DevServer &server, Request &request)
 
 Reply staffAction(DevServer &server, Request &request)
 {
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
+    const std::string &brandId = request.caller.storeId;
     const Json body = request.json();
     const std::string action = text(member(body, "action"));
     Json *account = accountByEmailAnyCase(server, text(member(body, "email")));
@@ -191,10 +162,7 @@ Reply staffAction(DevServer &server, Request &request)
 
 Reply removeStaff(DevServer &server, Request &request)
 {
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
+    const std::string &brandId = request.caller.storeId;
     const std::string id = text(member(request.json(), "employeeId"));
     for (Json &account : topLevelList(server, "accounts")) {
         if (id.empty() || text(member(account, "id")) != id || text(member(account, "role")) == "owner")
@@ -223,9 +191,9 @@ std::string orderToken()
     return token;
 }
 
-Json *tableById(DevServer &server, const std::string &id)
+Json *tableById(DevServer &server, const std::string &brandId, const std::string &id)
 {
-    for (Json &table : posTables(server))
+    for (Json &table : posTables(server, brandId))
         if (!id.empty() && text(member(table, "id")) == id)
             return &table;
     return nullptr;
@@ -233,11 +201,9 @@ Json *tableById(DevServer &server, const std::string &id)
 
 Reply generateTokens(DevServer &server, Request &request, const Json &body)
 {
-    const Json account = authorizedAccount(server, request);
-    if (account.is_null())
-        return Reply::error(401, "Unauthorized");
-    Json *table = tableById(server, text(member(body, "id")));
-    if (!table || text(member(*table, "brand_id")) != text(member(account, "brand_id")))
+    const std::string &brandId = request.caller.storeId;
+    Json *table = tableById(server, brandId, text(member(body, "id")));
+    if (!table || text(member(*table, "brand_id")) != brandId)
         return Reply::error(404, "ไม่พบโต๊ะ");
     const Json &count = member(body, "count");
     if (!count.is_number_integer() || count.get<int>() < 1 || count.get<int>() > 50)
@@ -258,16 +224,15 @@ Reply saveTable(DevServer &server, Request &request)
         return Reply::error(400, "a JSON object is required");
     if (text(member(body, "action")) == "generate_tokens")
         return generateTokens(server, request, body);
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
+    if (std::optional<Reply> refusal = ownerOnly(request))
+        return *refusal;
+    const std::string &brandId = request.caller.storeId;
     const std::string label = QString::fromStdString(text(member(body, "label"))).trimmed().toStdString();
     if (label.empty())
         return Reply::error(400, "กรุณาระบุชื่อโต๊ะ");
     const Json &passcode = member(body, "access_token");
     if (body.contains("id")) {
-        Json *table = tableById(server, text(member(body, "id")));
+        Json *table = tableById(server, brandId, text(member(body, "id")));
         if (!table || text(member(*table, "brand_id")) != brandId)
             return Reply::error(404, "ไม่พบโต๊ะ");
         (*table)["label"] = label;
@@ -283,18 +248,21 @@ Reply saveTable(DevServer &server, Request &request)
     table["status"] = "available";
     table["access_token"] = passcode;
     table["access_tokens"] = Json::array({orderToken()});
-    posTables(server).push_back(table);
+    posTables(server, brandId).push_back(table);
     return Reply::json(Json{{"success", true}, {"data", table}}, 201);
 }
 
+Json &banners(DevServer &server, const std::string &brandId);
+
+// Only the store's own list is searched: another store's record is not found.
 Reply deleteFrom(DevServer &server, Request &request, const char *listKey)
 {
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
+    const std::string &brandId = request.caller.storeId;
     const std::string id = request.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded).toStdString();
-    Json &list = std::string(listKey) == "tables" ? posTables(server) : topLevelList(server, listKey);
+    const std::string key = listKey;
+    Json &list = key == "tables"    ? posTables(server, brandId)
+                 : key == "banners" ? banners(server, brandId)
+                                    : stores::listOf(server, brandId, listKey);
     for (auto it = list.begin(); it != list.end(); ++it) {
         const std::string owner = text(member(*it, "brand_id"));
         if (!id.empty() && text(member(*it, "id")) == id && (owner.empty() || owner == brandId)) {
@@ -309,29 +277,21 @@ Reply deleteFrom(DevServer &server, Request &request, const char *listKey)
 
 Reply listDiscounts(DevServer &server, Request &request)
 {
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
-    if (!isDemoBrandId(server, brandId))
-        return Reply::json(Json{{"success", true}, {"discounts", Json::array()}, {"products", Json::array()},
-                                {"product_master", Json::array()}});
+    const std::string &brandId = request.caller.storeId;
+    const Json products = stores::listOf(server, brandId, "products");
     Json master = Json::array();
-    for (const Json &product : topLevelList(server, "products"))
+    for (const Json &product : products)
         if (!text(member(product, "barcode")).empty())
             master.push_back(product);
     return Reply::json(Json{{"success", true},
-                            {"discounts", topLevelList(server, "discounts")},
-                            {"products", topLevelList(server, "products")},
+                            {"discounts", stores::listOf(server, brandId, "discounts")},
+                            {"products", products},
                             {"product_master", master}});
 }
 
 Reply createDiscount(DevServer &server, Request &request)
 {
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
+    const std::string &brandId = request.caller.storeId;
     const Json body = request.json();
     if (!body.is_object())
         return Reply::error(400, "a JSON object is required");
@@ -358,21 +318,20 @@ Reply createDiscount(DevServer &server, Request &request)
         for (const Json &id : ids)
             links.push_back(Json{{"product_id", id}});
     rule["discount_products"] = links;
-    if (isDemoBrandId(server, brandId))
-        topLevelList(server, "discounts").push_back(rule);
+    stores::listOf(server, brandId, "discounts").push_back(rule);
     return Reply::json(Json{{"success", true}, {"data", rule}});
 }
 
 // ---- /banners ----
 
-Json &banners(DevServer &server)
+// The store's banners; the demo café starts with three.
+Json &banners(DevServer &server, const std::string &brandId)
 {
-    Json &list = server.store()["banners"];
-    if (!list.is_array()) {
-        list = Json::array();
-        const std::string brandId = text(member(server.store()["brand"], "id"));
+    Json &data = stores::dataOf(server, brandId);
+    if (!member(data, "banners").is_array()) {
+        Json list = Json::array();
         const char *names[] = {"โปรโมชันหน้าร้าน", "เมนูใหม่ประจำเดือน", "ส่วนลดสมาชิก"};
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; brandId == stores::demoStoreId(server) && i < 3; ++i)
             list.push_back(Json{{"id", newId()},
                                 {"brand_id", brandId},
                                 {"image_name", "banners/banner-" + std::to_string(i + 1) + ".png"},
@@ -380,58 +339,33 @@ Json &banners(DevServer &server)
                                 {"link_url", ""},
                                 {"sort_order", i},
                                 {"is_active", i != 2}});
+        data["banners"] = std::move(list);
     }
-    return list;
-}
-
-// A store made at set-up starts with the banners its onboarding chose, taken over once.
-void adoptSeededBanners(DevServer &server, const std::string &brandId)
-{
-    // Copies, not references: adding a key to the store moves its members.
-    Json &list = banners(server);
-    const Json seeded = member(member(member(server.store(), "seeded_stores"), brandId.c_str()), "banners");
-    if (isDemoBrandId(server, brandId) || !seeded.is_array() ||
-        member(member(server.store(), "seeded_banners_adopted"), brandId.c_str()) == Json(true))
-        return;
-    for (const Json &banner : seeded)
-        list.push_back(banner);
-    server.store()["seeded_banners_adopted"][brandId] = true;
+    return data["banners"];
 }
 
 Reply listBanners(DevServer &server, Request &request)
 {
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
-    adoptSeededBanners(server, brandId);
-    Json mine = Json::array();
-    for (const Json &banner : banners(server))
-        if (text(member(banner, "brand_id")) == brandId)
-            mine.push_back(banner);
-    return Reply::json(Json{{"success", true}, {"banners", mine}});
+    const std::string &brandId = request.caller.storeId;
+    return Reply::json(Json{{"success", true}, {"banners", banners(server, brandId)}});
 }
 
 Reply saveBanner(DevServer &server, Request &request)
 {
-    Reply refusal;
-    const std::string brandId = ownerBrand(server, request, refusal);
-    if (brandId.empty())
-        return refusal;
-    adoptSeededBanners(server, brandId);
+    const std::string &brandId = request.caller.storeId;
     const Json body = request.json();
     if (!body.is_object() || text(member(body, "image_name")).empty())
         return Reply::error(400, "กรุณาเลือกรูปภาพ");
     Json *banner = nullptr;
     if (body.contains("id")) {
-        for (Json &candidate : banners(server))
+        for (Json &candidate : banners(server, brandId))
             if (text(member(candidate, "id")) == text(body["id"]) && text(member(candidate, "brand_id")) == brandId)
                 banner = &candidate;
         if (!banner)
             return Reply::error(404, "ไม่พบแบนเนอร์");
     } else {
-        banners(server).push_back(Json{{"id", newId()}, {"brand_id", brandId}});
-        banner = &banners(server).back();
+        banners(server, brandId).push_back(Json{{"id", newId()}, {"brand_id", brandId}});
+        banner = &banners(server, brandId).back();
     }
     for (const char *key : {"image_name", "title", "link_url", "sort_order", "is_active"})
         if (body.contains(key))
@@ -442,45 +376,36 @@ Reply saveBanner(DevServer &server, Request &request)
 } // namespace
 
 static RouteRegistrar storeAdminRoutes([](DevServer &server) {
-    server.route(QStringLiteral("POST"), QStringLiteral("/settings"),
-                 [&server](Request &request) { return saveSettings(server, request); });
+    const auto add = [&server](const char *method, const char *path, Access access, Reply (*handle)(DevServer &, Request &)) {
+        server.route(QString::fromLatin1(method), QString::fromLatin1(path), access,
+                     [&server, handle](Request &request) { return handle(server, request); });
+    };
+    add("POST", "/settings", Access::owner, saveSettings);
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/staff"),
-                 [&server](Request &request) { return listStaff(server, request); });
-    server.route(QStringLiteral("POST"), QStringLiteral("/staff"),
-                 [&server](Request &request) { return staffAction(server, request); });
-    server.route(QStringLiteral("DELETE"), QStringLiteral("/staff"),
-                 [&server](Request &request) { return removeStaff(server, request); });
+    add("GET", "/staff", Access::owner, listStaff);
+    add("POST", "/staff", Access::owner, staffAction);
+    add("DELETE", "/staff", Access::owner, removeStaff);
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/tables"), [&server](Request &request) {
-        Reply refusal;
-        const std::string brandId = ownerBrand(server, request, refusal);
-        if (brandId.empty())
-            return refusal;
-        Json mine = Json::array();
-        for (const Json &table : posTables(server))
-            if (text(member(table, "brand_id")) == brandId)
-                mine.push_back(table);
-        return Reply::json(Json{{"success", true}, {"data", mine}});
+    add("GET", "/tables", Access::owner, [](DevServer &server, Request &request) {
+        return Reply::json(Json{{"success", true}, {"data", posTables(server, request.caller.storeId)}});
     });
-    server.route(QStringLiteral("POST"), QStringLiteral("/tables"),
-                 [&server](Request &request) { return saveTable(server, request); });
-    server.route(QStringLiteral("DELETE"), QStringLiteral("/tables"),
-                 [&server](Request &request) { return deleteFrom(server, request, "tables"); });
+    // Any member asks for a table's new order tokens from the till; the rest is the owner's.
+    add("POST", "/tables", Access::member, saveTable);
+    add("DELETE", "/tables", Access::owner, [](DevServer &server, Request &request) {
+        return deleteFrom(server, request, "tables");
+    });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/discounts"),
-                 [&server](Request &request) { return listDiscounts(server, request); });
-    server.route(QStringLiteral("POST"), QStringLiteral("/discounts"),
-                 [&server](Request &request) { return createDiscount(server, request); });
-    server.route(QStringLiteral("DELETE"), QStringLiteral("/discounts"),
-                 [&server](Request &request) { return deleteFrom(server, request, "discounts"); });
+    add("GET", "/discounts", Access::owner, listDiscounts);
+    add("POST", "/discounts", Access::owner, createDiscount);
+    add("DELETE", "/discounts", Access::owner, [](DevServer &server, Request &request) {
+        return deleteFrom(server, request, "discounts");
+    });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/banners"),
-                 [&server](Request &request) { return listBanners(server, request); });
-    server.route(QStringLiteral("POST"), QStringLiteral("/banners"),
-                 [&server](Request &request) { return saveBanner(server, request); });
-    server.route(QStringLiteral("DELETE"), QStringLiteral("/banners"),
-                 [&server](Request &request) { return deleteFrom(server, request, "banners"); });
+    add("GET", "/banners", Access::owner, listBanners);
+    add("POST", "/banners", Access::owner, saveBanner);
+    add("DELETE", "/banners", Access::owner, [](DevServer &server, Request &request) {
+        return deleteFrom(server, request, "banners");
+    });
 });
 
 } // namespace devserver

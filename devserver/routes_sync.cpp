@@ -1,5 +1,5 @@
-#include "devserver/routes_auth.h"
 #include "devserver/route_json.h"
+#include "devserver/store_data.h"
 
 #include <algorithm>
 #include <string>
@@ -111,19 +111,17 @@ Reply cancelOrderItem(DevServer &server, const Json &payload, const Json &accoun
 
 } // namespace
 
-// POST /pos/sync keeps what it accepts under "synced" in the store: `sales` (every accepted payload, in
-// order) and `keys` (the idempotency keys seen, "<store>/<key>"). Tests script other answers with
-// DevServer::script().
+// POST /pos/sync keeps what it accepts under "synced" in the data of the token's store: `sales` (every
+// accepted payload, in order) and `keys` (the idempotency keys seen, "<store>/<key>"). Tests script other
+// answers with DevServer::script().
 static RouteRegistrar syncRoutes([](DevServer &server) {
-    server.route(QStringLiteral("POST"), QStringLiteral("/pos/sync"), [&server](Request &request) {
-        const Json account = authorizedAccount(server, request);
-        if (account.is_null())
-            return rejection(401, "UNAUTHORIZED", "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/pos/sync"), Access::member, [&server](Request &request) {
+        const Json &account = request.caller.account;
         const Json payload = request.json();
         if (!payload.is_object())
             return rejection(400, "INVALID_PAYLOAD", "The body must be a JSON object");
         // The store is the token's: the body must name it, and only it.
-        const std::string store = text(member(account, "brand_id"));
+        const std::string store = request.caller.storeId;
         const std::vector<std::string> named = storesNamed(payload);
         if (named.empty())
             return rejection(400, "MISSING_BRAND", "The sale names no store");
@@ -145,50 +143,47 @@ static RouteRegistrar syncRoutes([](DevServer &server) {
                         return rejection(403, "FORBIDDEN_BRAND", "The order belongs to another store");
         }
 
-        Json &synced = server.store()["synced"];
-        if (!synced.is_object())
-            synced = Json{{"sales", Json::array()}, {"keys", Json::object()}};
         // Each store has its own orders: the same order id from two stores is two sales.
         std::string key = idempotencyKey(payload);
         if (!key.empty())
             key = store + "/" + key;
-        if (!key.empty() && synced["keys"].contains(key))
+        if (!key.empty() && member(member(stores::dataOf(server, store), "synced"), "keys").contains(key))
             return Reply::ok(Json{{"key", key}, {"duplicate", true}});
+        Json recorded = payload;
         if (action == "cancel_order") {
             // The cancelling user is the token's, whatever the terminal wrote.
-            Json recorded = payload;
             recorded["cancelledBy"] = member(account, "id");
-            Json &open = server.store()["unpaid_orders"];
+            for (const char *list : {"cancelled_orders", "unpaid_orders"})
+                if (!server.store()[list].is_array())
+                    server.store()[list] = Json::array();
             Json &closed = server.store()["cancelled_orders"];
-            if (!closed.is_array())
-                closed = Json::array();
-            if (open.is_array())
-                for (auto it = open.begin(); it != open.end();) {
-                    if (std::find(cancelled.begin(), cancelled.end(), text(member(*it, "id"))) == cancelled.end()) {
-                        ++it;
-                        continue;
-                    }
-                    Json order = *it;
-                    order["status"] = "cancelled";
-                    order["cancelled_by"] = member(account, "id");
-                    order["cancelled_at"] = member(payload, "cancelledAt");
-                    closed.push_back(std::move(order));
-                    it = open.erase(it);
+            Json &open = server.store()["unpaid_orders"];
+            for (auto it = open.begin(); it != open.end();) {
+                if (std::find(cancelled.begin(), cancelled.end(), text(member(*it, "id"))) == cancelled.end()) {
+                    ++it;
+                    continue;
                 }
-            synced["sales"].push_back(std::move(recorded));
-        } else {
-            synced["sales"].push_back(payload);
+                Json order = *it;
+                order["status"] = "cancelled";
+                order["cancelled_by"] = member(account, "id");
+                order["cancelled_at"] = member(payload, "cancelledAt");
+                closed.push_back(std::move(order));
+                it = open.erase(it);
+            }
         }
+        // Taken last: nothing is added to the document while this is held.
+        Json &synced = stores::dataOf(server, store)["synced"];
+        if (!synced.is_object())
+            synced = Json{{"sales", Json::array()}, {"keys", Json::object()}};
+        synced["sales"].push_back(std::move(recorded));
         if (!key.empty())
             synced["keys"][key] = true;
         return Reply::ok(Json{{"key", key}, {"duplicate", false}});
     });
 
     // POST /update-fcm records the device tokens under "fcm_tokens", by user.
-    server.route(QStringLiteral("POST"), QStringLiteral("/update-fcm"), [&server](Request &request) {
-        const Json account = authorizedAccount(server, request);
-        if (account.is_null())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("POST"), QStringLiteral("/update-fcm"), Access::account, [&server](Request &request) {
+        const Json &account = request.caller.account;
         const Json body = request.json();
         const std::string token = text(member(body, "fcm_token"));
         if (token.empty())

@@ -1,6 +1,6 @@
 // POST "/pos/table-action": a table's open orders merged into another table's, or moved to a free table.
 #include "devserver/route_json.h"
-#include "devserver/routes_auth.h"
+#include "devserver/store_data.h"
 
 #include <algorithm>
 #include <string>
@@ -12,13 +12,11 @@ namespace {
 using routejson::member;
 using routejson::text;
 
-// A table of the store by id; a demo table without a store belongs to the demo store.
+// A table of the store by id; a table without a store id belongs to the store whose list holds it.
 const Json *tableOf(DevServer &server, const std::string &tableId, bool *foreign, const std::string &brandId)
 {
     *foreign = false;
-    const Json &tables = server.store()["tables"];
-    if (!tables.is_array())
-        return nullptr;
+    const Json &tables = stores::listOf(server, brandId, "tables");
     for (const Json &table : tables) {
         if (text(member(table, "id")) != tableId)
             continue;
@@ -34,10 +32,7 @@ const Json *tableOf(DevServer &server, const std::string &tableId, bool *foreign
 
 Reply tableAction(DevServer &server, Request &request)
 {
-    const Json account = authorizedAccount(server, request);
-    if (account.is_null())
-        return Reply::error(401, "Unauthorized");
-    const std::string brandId = text(member(account, "brand_id"));
+    const std::string &brandId = request.caller.storeId;
     const Json body = request.json();
     if (!body.is_object())
         return Reply::error(400, "a JSON object is required");
@@ -92,7 +87,7 @@ Reply tableAction(DevServer &server, Request &request)
 } // namespace
 
 static RouteRegistrar tableActionRoutes([](DevServer &server) {
-    server.route(QStringLiteral("POST"), QStringLiteral("/pos/table-action"),
+    server.route(QStringLiteral("POST"), QStringLiteral("/pos/table-action"), Access::member,
                  [&server](Request &request) { return tableAction(server, request); });
 });
 

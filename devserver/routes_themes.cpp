@@ -1,11 +1,11 @@
 #include "devserver/route_json.h"
-#include "devserver/routes_auth.h"
 #include "devserver/routes_pos.h"
 
 #include <QCryptographicHash>
 
 // The storefront themes: GET "/marketplace" (the theme catalogue), GET "/themes" (the themes the signed-in
-// store may use and the one in use) and POST "/themes/apply" (owner only; the store comes from the token).
+// store may use and the one in use), both for any member, and POST "/themes/apply" (the owner's; the store
+// comes from the token).
 // Theme pictures are drawn on the fly under "/demo-themes/<slug>-<n>.png" (phone) and
 // "/demo-themes/<slug>-tablet-<n>.png" (tablet).
 
@@ -126,20 +126,15 @@ QByteArray themePicture(const QString &slug, bool tablet, int n)
 } // namespace
 
 static RouteRegistrar themesRoutes([](DevServer &server) {
-    server.route(QStringLiteral("GET"), QStringLiteral("/marketplace"), [&server](Request &request) {
-        if (authorizedAccount(server, request).is_null())
-            return Reply::error(401, "Unauthorized");
+    server.route(QStringLiteral("GET"), QStringLiteral("/marketplace"), Access::member, [&server](Request &) {
         Json themes = Json::array();
         for (const DemoTheme &theme : kThemes)
             themes.push_back(catalogueTheme(server, theme));
         return Reply::json(Json{{"success", true}, {"categories", categories()}, {"themes", themes}});
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/themes"), [&server](Request &request) {
-        const Json account = authorizedAccount(server, request);
-        if (account.is_null())
-            return Reply::error(401, "Unauthorized");
-        const std::string brandId = text(member(account, "brand_id"));
+    server.route(QStringLiteral("GET"), QStringLiteral("/themes"), Access::member, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         Json themes = Json::array();
         for (int i = 0; i < kStoreThemeCount; ++i) {
             const DemoTheme &theme = kThemes[i];
@@ -155,16 +150,11 @@ static RouteRegistrar themesRoutes([](DevServer &server) {
         return Reply::ok(Json{{"currentConfig", config.is_object() ? config : Json{{"mode", "standard"}}},
                               {"categories", categories()},
                               {"themes", themes},
-                              {"isOwner", text(member(account, "role")) == "owner"}});
+                              {"isOwner", request.caller.owner}});
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/themes/apply"), [&server](Request &request) {
-        const Json account = authorizedAccount(server, request);
-        if (account.is_null())
-            return Reply::error(401, "Unauthorized");
-        if (text(member(account, "role")) != "owner")
-            return Reply::error(403, "เฉพาะเจ้าของร้านเท่านั้นที่เปลี่ยนธีมได้");
-        const std::string brandId = text(member(account, "brand_id"));
+    server.route(QStringLiteral("POST"), QStringLiteral("/themes/apply"), Access::owner, [&server](Request &request) {
+        const std::string &brandId = request.caller.storeId;
         const Json body = request.json();
         const std::string slug = text(member(body, "slug"));
         const std::string mode = text(member(body, "themeMode"));
@@ -177,7 +167,7 @@ static RouteRegistrar themesRoutes([](DevServer &server) {
         return Reply::error(400, "ไม่พบธีมนี้ในร้านค้า");
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/demo-themes/:name"), [](Request &request) {
+    server.route(QStringLiteral("GET"), QStringLiteral("/demo-themes/:name"), Access::anyone, [](Request &request) {
         QString name = request.params.value(QStringLiteral("name"));
         if (!name.endsWith(QLatin1String(".png")))
             return Reply::error(404, "Not found");

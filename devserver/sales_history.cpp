@@ -1,5 +1,7 @@
 #include "devserver/sales_history.h"
 
+#include "devserver/store_data.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -114,11 +116,12 @@ Json demoHistory(const Json &store, const std::string &brandId, const QDateTime 
 
 } // namespace
 
-Json storeSales(const Json &store, const std::string &brandId, const QDateTime &now)
+Json storeSales(DevServer &server, const std::string &brandId, const QDateTime &now)
 {
-    Json all = demoHistory(store, brandId, now);
+    const Json &store = server.store();
+    Json all = brandId == stores::demoStoreId(server) ? demoHistory(store, brandId, now) : Json::array();
     std::vector<std::string> cancelled;
-    const Json &sales = member(member(store, "synced"), "sales");
+    const Json &sales = member(member(stores::dataOf(server, brandId), "synced"), "sales");
     if (sales.is_array()) {
         for (const Json &payload : sales)
             if (text(member(payload, "action")) == "cancel_order")

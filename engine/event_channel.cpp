@@ -74,7 +74,10 @@ std::unique_ptr<EventSubscription> EventChannel::receiveBroadcastStream(const Js
         if (found != streamHandlers().end() && found->second.onCancel)
             found->second.onCancel(arguments);
     };
-    it->second.onListen(arguments, std::make_shared<SubscriptionSink>(subscription.get()));
+    // The copy keeps the handler's captures alive while it runs, even if it replaces itself meanwhile (a
+    // stand-in that loads the real plug-in does).
+    const StreamHandler handler = it->second;
+    handler.onListen(arguments, std::make_shared<SubscriptionSink>(subscription.get()));
     return subscription;
 }
 

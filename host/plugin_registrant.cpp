@@ -80,12 +80,15 @@ void registerLazily(engine::Engine &engine, const QString &name, const QString &
     for (const QString &channel : plugin->eventChannels) {
         engine::StreamHandler standIn;
         standIn.onListen = [plugin, channel](const Json &arguments, std::shared_ptr<engine::EventSink> sink) {
-            plugin->load();
-            const engine::StreamHandler real = engine::EventChannel(channel).streamHandler();
+            // Loading removes this stand-in, and its closure with it: keep what it needs on the stack.
+            const std::shared_ptr<LazyPlugin> keep = plugin;
+            const QString channelName = channel;
+            keep->load();
+            const engine::StreamHandler real = engine::EventChannel(channelName).streamHandler();
             if (real.onListen)
                 real.onListen(arguments, std::move(sink));
             else
-                sink->error("unavailable", "the plug-in of " + channel.toStdString() + " could not be loaded");
+                sink->error("unavailable", "the plug-in of " + channelName.toStdString() + " could not be loaded");
         };
         engine::EventChannel(channel).setStreamHandler(std::move(standIn));
     }

@@ -40,6 +40,13 @@ double Win32Window::ScaleForScreenAt(QPoint origin)
     return screen->logicalDotsPerInch() * screen->devicePixelRatio() / 96.0;
 }
 
+QRect Win32Window::FitToAvailable(const QRect &wanted, const QRect &available)
+{
+    if (available.isEmpty() || (available.width() >= wanted.width() && available.height() >= wanted.height()))
+        return wanted;
+    return QRect(available.topLeft(), wanted.size().boundedTo(available.size()));
+}
+
 bool Win32Window::Create(const QString &title, QPoint origin, QSize size)
 {
     Destroy();
@@ -56,8 +63,12 @@ bool Win32Window::Create(const QString &title, QPoint origin, QSize size)
     window->setWindowTitle(title);
     window->setObjectName(title);
     // The origin places the window's frame, as on Windows; the size is that of its content.
-    window->move(int(std::trunc(physical.x() / ratio)), int(std::trunc(physical.y() / ratio)));
-    window->resize(int(std::trunc(physical.width() / ratio)), int(std::trunc(physical.height() / ratio)));
+    const QRect wanted(int(std::trunc(physical.x() / ratio)), int(std::trunc(physical.y() / ratio)),
+                       int(std::trunc(physical.width() / ratio)), int(std::trunc(physical.height() / ratio)));
+    QScreen *home = screen ? screen : QGuiApplication::primaryScreen();
+    const QRect placed = FitToAvailable(wanted, home ? home->availableGeometry() : QRect());
+    window->move(placed.topLeft());
+    window->resize(placed.size());
     window->installEventFilter(this);
     _window = window;
 

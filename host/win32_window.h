@@ -37,6 +37,9 @@ public:
 
     // The screen scale Create used: the DPI of the screen nearest the origin over 96.
     static double ScaleForScreenAt(QPoint origin);
+    // Where the window goes (Qt units): `wanted` while the screen's available area holds its size, else
+    // that area's top left and size, at most the wanted size (a screen smaller than the window).
+    static QRect FitToAvailable(const QRect &wanted, const QRect &available);
 
 protected:
     // Returns true when the event was handled and must not reach the window.

@@ -62,6 +62,8 @@ int main(int argc, char **argv)
     QFile file(input);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read ") + input);
+    if (file.size() > qint64(jsondecode::kMaxBytes)) // the decoder would refuse it after reading it all
+        return fail(input + QStringLiteral(" is too large for a receipt"));
     const Json receipt = jsondecode::decodeOrDiscarded(file.readAll().toStdString());
     if (!receipt.is_object())
         return fail(input + QStringLiteral(" is not a JSON object"));
@@ -82,20 +84,23 @@ int main(int argc, char **argv)
     if (!ok)
         return fail(QStringLiteral("--feed needs a whole number"));
     const QString brandId = parser.value(QStringLiteral("brand"));
-    const bool kitchen = parser.isSet(QStringLiteral("kitchen"))   ? true
-                         : parser.isSet(QStringLiteral("receipt")) ? false
-                                                                   : PrinterService::_isKitchenTicket(receipt);
     const bool reprint = parser.isSet(QStringLiteral("reprint"));
     const std::optional<QString> paper =
         parser.isSet(QStringLiteral("paper")) ? std::optional<QString>(parser.value(QStringLiteral("paper")))
                                               : std::nullopt;
-    const bool is80mm = PrinterService::_jobPaperSize(receipt, brandId, paper, QString()) == QLatin1String("80mm");
 
     const QDir out(parser.value(QStringLiteral("out")));
     QDir().mkpath(out.path());
     const QString base = out.filePath(QFileInfo(input).completeBaseName());
     QTextStream stdOut(stdout);
     try {
+        // The file is measured before anything reads it, as every job's map is.
+        PrinterService::_checkReceiptData(receipt);
+        const bool kitchen = parser.isSet(QStringLiteral("kitchen"))   ? true
+                             : parser.isSet(QStringLiteral("receipt")) ? false
+                                                                       : PrinterService::_isKitchenTicket(receipt);
+        const bool is80mm =
+            PrinterService::_jobPaperSize(receipt, brandId, paper, QString()) == QLatin1String("80mm");
         for (int copy = 1; copy <= copies; ++copy) {
             const std::optional<int> copyNumber = copies >= 2 ? std::optional<int>(copy) : std::nullopt;
             const auto lines = PrinterService::_buildOrderLines(receipt, brandId, copies, copyNumber, feedLines, is80mm,

@@ -326,7 +326,7 @@ QWidget *AdminImportDialog::row(const Json &product)
     frame->setObjectName(QStringLiteral("ImportRow"));
     const bool picked = _selectedIds.contains(id);
     frame->setStyleSheet(QStringLiteral("ImportRow{background:%1;border:1px solid %2;border-radius:12px;}")
-                             .arg(picked ? AppColors::brandSoft.name() : QStringLiteral("white"), AppColors::border.name()));
+                             .arg(picked ? AppColors::brandSoft.name() : AppColors::surface.name(), AppColors::border.name()));
     auto *line = new QHBoxLayout(frame);
     line->setContentsMargins(8, 6, 10, 6);
     line->setSpacing(8);

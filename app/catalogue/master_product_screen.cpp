@@ -10,6 +10,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/pos_options_rules.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_widgets.h"
 #include "app/kit/app_toast.h"
@@ -138,7 +139,7 @@ MasterProductScreen::MasterProductScreen(QWidget *parent)
     auto *trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->setSpacing(6);
-    auto *import = new IconTileButton(MasterIcons::cloudDownload, AppColors::success, QColor(0xDC, 0xFC, 0xE7), 38);
+    auto *import = new IconTileButton(MasterIcons::cloudDownload, AppColors::success, AppColors::successLight, 38);
     import->setObjectName(QStringLiteral("MasterImport"));
     import->setToolTip(QStringLiteral("ดึงสินค้าจากแอดมินกลาง"));
     connect(import, &QAbstractButton::clicked, this, [this] { _openCloudImportModal(); });
@@ -265,8 +266,8 @@ QCoro::Task<> MasterProductScreen::_loadSessionAndFetch()
 void MasterProductScreen::_loadProductSize()
 {
     PreferencesStore &prefs = PreferencesStore::instance();
-    const QString size = prefs.getString(QStringLiteral("pos_product_size_") + _brandId)
-                             .value_or(prefs.getString(QStringLiteral("pos_product_size")).value_or(QStringLiteral("normal")));
+    const QString size = prefs.getString(store::PosOptionKeys::productSize(_brandId))
+                             .value_or(prefs.getString(store::PosOptionKeys::globalProductSize).value_or(QStringLiteral("normal")));
     if (size != _productSize) {
         _productSize = size;
         render();
@@ -449,7 +450,7 @@ QWidget *MasterProductScreen::productCard(const Json &product, int width)
     const GridMetrics metrics = masterGridMetrics(_productSize, window()->width());
     card->setFixedSize(width, int(width / metrics.aspect));
     card->setStyleSheet(QStringLiteral("#MasterProductCard{background:%1;border:%2px solid %3;border-radius:16px;}")
-                            .arg(selected ? QStringLiteral("#ecfdf5") : QStringLiteral("white"))
+                            .arg(selected ? AppColors::emeraldPale.name() : AppColors::surface.name())
                             .arg(selected ? 2 : 1)
                             .arg(selected ? AppColors::success.name() : AppColors::border.name()));
     auto *column = new QVBoxLayout(card);
@@ -498,7 +499,7 @@ QWidget *MasterProductScreen::productRow(const Json &product)
     row->setObjectName(QStringLiteral("MasterProductRow"));
     row->setFixedHeight(84);
     row->setStyleSheet(QStringLiteral("#MasterProductRow{background:%1;border:1px solid %2;border-radius:14px;}")
-                           .arg(selected ? QStringLiteral("#ecfdf5") : QStringLiteral("white"))
+                           .arg(selected ? AppColors::emeraldPale.name() : AppColors::surface.name())
                            .arg(selected ? AppColors::success.name() : AppColors::border.name()));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(10, 10, 14, 10);
@@ -633,7 +634,7 @@ QCoro::Task<> MasterProductScreen::_openCloudImportModal()
     const QSet<QString> barcodes = existingBarcodes(_products);
     ModalBuilder builder = [categories, barcodes]() -> QWidget * { return new AdminImportDialog(categories, barcodes); };
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, 153);
+    options.barrierColor = AppColors::black(153);
     const Json result = co_await showResponsiveModal(std::move(builder), this, AdminImportDialog::kWidth, options);
     if (!self)
         co_return;

@@ -10,6 +10,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/pos_options_rules.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_toast.h"
@@ -46,17 +47,17 @@ using theme::AppColors;
 
 namespace {
 
-const QColor kGreyIcon(0x64, 0x74, 0x8B);
-const QColor kOrange(0xF9, 0x73, 0x16);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kRose(0xE1, 0x1D, 0x48);
-const QColor kViolet(0x7C, 0x3A, 0xED);
+const QColor kGreyIcon = AppColors::textSecondary;
+const QColor kOrange = AppColors::orange;
+const QColor kAmber = AppColors::amber;
+const QColor kRose = AppColors::rose;
+const QColor kViolet = AppColors::violet;
 
 QString iconButtonStyle(bool active)
 {
     return QStringLiteral("QToolButton{font-family:'Material Icons';font-size:18px;border:none;border-radius:9px;"
                           "background:%1;color:%2;}")
-        .arg(active ? kSlate.name() : QStringLiteral("transparent"), active ? QStringLiteral("white") : kGreyIcon.name());
+        .arg(active ? kSlate.name() : QStringLiteral("transparent"), active ? AppColors::textOnBrand.name() : kGreyIcon.name());
 }
 
 QToolButton *toggleButton(char16_t icon, const QString &name)
@@ -240,9 +241,9 @@ MenuManagementScreen::MenuManagementScreen(QWidget *parent)
 void MenuManagementScreen::_loadProductSize(const QString &brandId)
 {
     const PreferencesStore &prefs = PreferencesStore::instance();
-    std::optional<QString> size = prefs.getString(QStringLiteral("pos_product_size_") + brandId);
+    std::optional<QString> size = prefs.getString(store::PosOptionKeys::productSize(brandId));
     if (!size)
-        size = prefs.getString(QStringLiteral("pos_product_size"));
+        size = prefs.getString(store::PosOptionKeys::globalProductSize);
     _cardSize = size.value_or(QStringLiteral("normal"));
 }
 
@@ -286,7 +287,7 @@ QCoro::Task<> MenuManagementScreen::_fetchMenuData()
     } catch (const std::exception &error) {
         qDebug() << "[MENU] fetch failed:" << error.what();
         if (self)
-            showFailure(QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"), [this] { _fetchMenuData(); });
+            showFailure(loadFailureText(error, QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต")), [this] { _fetchMenuData(); });
         co_return;
     }
     render();
@@ -484,8 +485,8 @@ void MenuManagementScreen::renderChrome()
     _filterButton->setStyleSheet(
         QStringLiteral("QToolButton{font-family:'Material Icons';font-size:20px;border-radius:11px;border:1px solid %1;"
                        "background:%2;color:%3;} QToolButton::menu-indicator{image:none;}")
-            .arg(filtered ? kSlate.name() : AppColors::border.name(), filtered ? kSlate.name() : QStringLiteral("white"),
-                 filtered ? QStringLiteral("white") : kGreyIcon.name()));
+            .arg(filtered ? kSlate.name() : AppColors::border.name(), filtered ? kSlate.name() : AppColors::surface.name(),
+                 filtered ? AppColors::textOnBrand.name() : kGreyIcon.name()));
     QMenu *menu = _filterButton->menu();
     menu->clear();
     for (const CategoryChoice &choice : choices) {

@@ -202,7 +202,7 @@ ProductFormModal::ProductFormModal(QString brandId, Json categories, Json initia
     footerRow->setContentsMargins(22, 12, 22, 16);
     footerRow->setSpacing(12);
     if (_state.editing()) {
-        auto *remove = new IconTileButton(MenuIcons::deleteIcon, AppColors::error, QColor(0xFE, 0xF2, 0xF2), 50);
+        auto *remove = new IconTileButton(MenuIcons::deleteIcon, AppColors::error, AppColors::errorPale, 50);
         remove->setObjectName(QStringLiteral("ProductFormDelete"));
         remove->setRadius(14);
         remove->setEnabled(bool(_onDelete));
@@ -396,7 +396,7 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     });
     recommended->label->setText(QStringLiteral("เมนูแนะนำ"));
     recommended->setStyleSheet(QStringLiteral("#ProductRecommended{background:white;border:1px solid %1;border-radius:14px;}")
-                                   .arg(_state.recommended ? QStringLiteral("#F59E0B") : AppColors::border.name()));
+                                   .arg(_state.recommended ? AppColors::amber.name() : AppColors::border.name()));
     switches->addWidget(recommended);
     auto *available = new SwitchCard(QStringLiteral("ProductAvailable"), _state.available, [this](bool on) {
         _state.available = on;
@@ -440,7 +440,7 @@ MenuItemTile *recipeCard(const QString &name, const QString &title, const QColor
 QWidget *ProductFormModal::_buildRecipeSection()
 {
     MenuItemTile *card = recipeCard(QStringLiteral("ProductRecipeEntry"), QStringLiteral("สูตรวัตถุดิบ"), AppColors::success,
-                                    QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"));
+                                    AppColors::successPale.name(), AppColors::successBorder.name());
     card->setCursor(Qt::PointingHandCursor);
     card->onTap = [this] { _openRecipe(); };
     auto *button = new QPushButton;
@@ -468,7 +468,7 @@ QWidget *ProductFormModal::_buildRecipeSection()
 QWidget *ProductFormModal::_buildRecipeSaveHint()
 {
     MenuItemTile *card = recipeCard(QStringLiteral("ProductRecipeHint"), QStringLiteral("สูตรวัตถุดิบ (บันทึกเมนูก่อนเพื่อตั้งสูตร)"),
-                                    AppColors::textMuted, QStringLiteral("#F8FAFC"), AppColors::border.name());
+                                    AppColors::textMuted, AppColors::surfaceMuted.name(), AppColors::border.name());
     card->layout()->addWidget(new IconLabel(MenuIcons::lock, 18, AppColors::textMuted));
     return card;
 }
@@ -559,8 +559,11 @@ QCoro::Task<> ProductFormModal::_saveAndClose()
     _saving = true;
     _refreshFooter();
     // The record carries the picture being uploaded, not the one before it.
-    if (_uploading)
+    if (_uploading) {
         co_await qCoro(this, &ProductFormModal::uploadEnded);
+        if (!self)
+            co_return;
+    }
     // A chosen group the back end has not stored yet is stored first, so the item can name it.
     for (const ToppingGroups::Entry &entry : std::vector<ToppingGroups::Entry>(_toppings->entries())) {
         if (!self)
@@ -603,7 +606,7 @@ QCoro::Task<> ProductFormModal::_requestClose()
         co_return;
     }
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, 128);
+    options.barrierColor = AppColors::black(128);
     ModalBuilder builder = [] { return static_cast<QWidget *>(new LeaveForm); };
     const Json answer = co_await showResponsiveModal(std::move(builder), this, 420, options);
     if (!self)
@@ -671,7 +674,7 @@ QCoro::Task<> ProductFormModal::_showAddCategoryDialog()
 {
     QPointer<ProductFormModal> self(this);
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, 128);
+    options.barrierColor = AppColors::black(128);
     ModalBuilder builder = [] { return static_cast<QWidget *>(new CategoryForm); };
     const Json answer = co_await showResponsiveModal(std::move(builder), this, 420, options);
     if (!self || !answer.is_string())
@@ -682,13 +685,15 @@ QCoro::Task<> ProductFormModal::_showAddCategoryDialog()
 QCoro::Task<> ProductFormModal::_addCategory(QString name)
 {
     QPointer<ProductFormModal> self(this);
+    const QString brandId = _brandId;
+    const int position = int(_categories.size());
     _addingCategory = true;
     redraw();
     try {
         const std::optional<QString> token = co_await inventoryToken();
         if (!token)
             throw CatalogueError(QStringLiteral("ไม่พบเซสชัน กรุณาเข้าสู่ระบบใหม่"));
-        const Json created = co_await MenuApi::createCategory(*token, _brandId, name, int(_categories.size()));
+        const Json created = co_await MenuApi::createCategory(*token, brandId, name, position);
         if (!self)
             co_return;
         const bool listed = std::any_of(_categories.begin(), _categories.end(), [&created](const Json &category) {

@@ -54,7 +54,7 @@ QLabel *formBadge(const QString &text, const QColor &colour)
 
 QAbstractButton *formIconButton(char16_t glyph, const QString &name, const QColor &colour, int side)
 {
-    auto *button = new IconTileButton(glyph, colour, QColor(0xF1, 0xF5, 0xF9), side);
+    auto *button = new IconTileButton(glyph, colour, AppColors::slateLight, side);
     button->setObjectName(name);
     button->setRadius(9);
     button->setGlyphSize(side / 2 + 2);

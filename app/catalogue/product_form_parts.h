@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/theme/app_colors.h"
 #include "app/pos/pos_dialog_parts.h"
 
 #include <QColor>
@@ -16,7 +17,7 @@ class QWidget;
 namespace app::catalogue {
 
 // The catalogue screens' dark text and active fill.
-inline const QColor kSlate(0x0F, 0x17, 0x2A);
+inline const QColor kSlate = theme::AppColors::textPrimary;
 
 // Pieces the product form's group sections share.
 QWidget *sectionHeader(const QString &name, char16_t icon, const QString &title, const QString &badgeText, bool open,

@@ -124,9 +124,9 @@ QWidget *ProductFormModal::_buildToppingGroupCard(int key)
     card->setObjectName(QStringLiteral("ToppingGroupCard"));
     card->setProperty("groupKey", key);
     card->setStyleSheet(QStringLiteral("#ToppingGroupCard{background:%1;border:%2px solid %3;border-radius:14px;}")
-                            .arg(selected ? QStringLiteral("#F0FDF4") : QStringLiteral("white"))
+                            .arg(selected ? AppColors::successPale.name() : AppColors::surface.name())
                             .arg(selected ? 2 : 1)
-                            .arg(selected ? QStringLiteral("#22C55E") : AppColors::border.name()));
+                            .arg(selected ? AppColors::green.name() : AppColors::border.name()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(8);
@@ -144,7 +144,7 @@ QWidget *ProductFormModal::_buildToppingGroupCard(int key)
     };
     QAbstractButton *select = formIconButton(selected ? MenuIcons::checkCircle : MenuIcons::egg,
                                              QStringLiteral("ToppingSelect%1").arg(key),
-                                             selected ? QColor(0x16, 0xA3, 0x4A) : AppColors::textSecondary, 34);
+                                             selected ? AppColors::greenDeep : AppColors::textSecondary, 34);
     select->setEnabled(!editing);
     connect(select, &QAbstractButton::clicked, this, toggleSelection);
     top->addWidget(select);
@@ -203,7 +203,7 @@ QWidget *ProductFormModal::_buildToppingGroupCard(int key)
         row->setObjectName(QStringLiteral("ToppingChoiceRow"));
         const bool current = editor.editing == position;
         row->setStyleSheet(QStringLiteral("#ToppingChoiceRow{background:%1;border-radius:10px;}")
-                               .arg(current ? QStringLiteral("#FEF3C7") : QStringLiteral("#F8FAFC")));
+                               .arg(current ? AppColors::amberSoft.name() : AppColors::surfaceMuted.name()));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(6, 4, 6, 4);
         const Json picture = toppings::choicePicture(choice);
@@ -259,8 +259,8 @@ QWidget *ProductFormModal::_buildToppingChoiceEditor(int key)
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("ToppingChoiceEditor"));
     box->setStyleSheet(QStringLiteral("#ToppingChoiceEditor{background:%1;border:1px solid %2;border-radius:12px;}")
-                           .arg(editor.editing ? QStringLiteral("#FFFBEB") : QStringLiteral("white"),
-                                editor.editing ? QStringLiteral("#F59E0B") : AppColors::border.name()));
+                           .arg(editor.editing ? AppColors::amberPale.name() : AppColors::surface.name(),
+                                editor.editing ? AppColors::amber.name() : AppColors::border.name()));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);

@@ -49,8 +49,12 @@ QString uploadedPictureUrl(int status, const QByteArray &body)
     if (!reply.is_object())
         throw CatalogueError(QStringLiteral("ข้อมูลตอบกลับจากเซิร์ฟเวอร์ไม่ถูกต้อง"));
     QString name = jsonText(jsonMember(reply, "fileName"));
-    if (name.isEmpty())
+    if (name.trimmed().isEmpty())
         name = jsonText(jsonMember(reply, "image_name"));
+    name = name.trimmed();
+    // Without a file name the address would be the picture server's own, stored as if it were a picture.
+    if (name.isEmpty())
+        throw CatalogueError(QStringLiteral("เซิร์ฟเวอร์ไม่ได้ส่งชื่อไฟล์รูปกลับมา กรุณาลองใหม่อีกครั้ง"));
     if (name.startsWith(QLatin1String("http://")) || name.startsWith(QLatin1String("https://")))
         return name;
     return imageServerBase() + name;

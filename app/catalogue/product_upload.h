@@ -22,9 +22,9 @@ QString imageServerBase();
 // bucket; always ends with "/".
 QString legacyImageBase();
 
-// What an upload reply names: `fileName`, else `image_name`, else "". An absolute address is kept as it
-// is, any other name goes behind imageServerBase(). Throws CatalogueError for a status other than 200 or a
-// body that is not a JSON object.
+// What an upload reply names: `fileName`, else `image_name`. An absolute address is kept as it is, any
+// other name goes behind imageServerBase(). Throws CatalogueError for a status other than 200, a body that
+// is not a JSON object, or a reply that names no file.
 QString uploadedPictureUrl(int status, const QByteArray &body);
 
 // POST "/upload" as multipart (the text field `folder` = the brand id first, then the JPEG as `file`),

@@ -76,7 +76,7 @@ public:
 QCoro::Task<QString> askUnsaved(QWidget *context)
 {
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, 128);
+    options.barrierColor = AppColors::black(128);
     ModalBuilder builder = []() -> QWidget * { return new UnsavedForm; };
     const Json answer = co_await showResponsiveModal(std::move(builder), context, 360, options);
     co_return answer.is_string() ? QString::fromStdString(answer.get<std::string>()) : QString();
@@ -209,7 +209,7 @@ void ProductRecipeScreen::render()
                                           "min-height:40px;max-height:40px;font-weight:%3;}"
                                           "QPushButton:hover{background:%4;}")
                                .arg(current ? AppColors::darkTile.name() : QStringLiteral("transparent"),
-                                    current ? QStringLiteral("white") : AppColors::textSecondary.name(),
+                                    current ? AppColors::textOnBrand.name() : AppColors::textSecondary.name(),
                                     current ? QStringLiteral("700") : QStringLiteral("500"),
                                     current ? AppColors::darkTile.name() : AppColors::surfaceMuted.name()));
         connect(tab, &QPushButton::clicked, this, [this, key] { selectSize(key); });
@@ -265,7 +265,7 @@ QWidget *ProductRecipeScreen::lineCard(const Json &line, int index)
     if (waste > 0) {
         QLabel *badge = textLabel(QStringLiteral("สูญเสีย ") + recipeNumber(waste) + QStringLiteral("%"), 11,
                                   QFont::Medium, AppColors::warning);
-        badge->setStyleSheet(badge->styleSheet() + badgeStyle(QColor(0xFF, 0xED, 0xD5), AppColors::warning));
+        badge->setStyleSheet(badge->styleSheet() + badgeStyle(AppColors::orangeSoft, AppColors::warning));
         detail->addWidget(badge);
     }
     detail->addStretch(1);
@@ -275,7 +275,7 @@ QWidget *ProductRecipeScreen::lineCard(const Json &line, int index)
                                  + jsonText(line, "base_unit"),
                              13, QFont::Bold, AppColors::success);
     base->setObjectName(QStringLiteral("RecipeLineBase"));
-    base->setStyleSheet(base->styleSheet() + badgeStyle(QColor(0xDC, 0xFC, 0xE7), AppColors::success));
+    base->setStyleSheet(base->styleSheet() + badgeStyle(AppColors::successLight, AppColors::success));
     row->addWidget(base);
     QPushButton *edit = glyphButton(MasterIcons::edit, AppColors::textSecondary, AppColors::surfaceMuted, 36);
     edit->setObjectName(QStringLiteral("RecipeLineEdit"));
@@ -316,7 +316,7 @@ QCoro::Task<> ProductRecipeScreen::_addItem(std::optional<int> editIndex)
         return new RecipeLineDialog(loaded, units, line, sizeLabel);
     };
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, 128);
+    options.barrierColor = AppColors::black(128);
     const Json result = co_await showResponsiveModal(std::move(builder), this, 520, options);
     if (!self || !result.is_object() || size != _currentSize)
         co_return;

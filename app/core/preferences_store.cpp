@@ -2,6 +2,7 @@
 
 #include "engine/json_decode.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -34,34 +35,71 @@ void PreferencesStore::setFilePath(const QString &path)
     reload();
 }
 
+// A free name beside path for its damaged copy.
+static QString damagedCopyPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString stem = info.completeBaseName() + QStringLiteral("-damaged-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString candidate = info.dir().filePath(stem + QStringLiteral(".json"));
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = info.dir().filePath(stem + QStringLiteral("-%1.json").arg(n));
+    return candidate;
+}
+
 void PreferencesStore::reload()
 {
     _values = Json::object();
     QFile file(_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    Json parsed = jsondecode::decodeOrDiscarded(file.readAll().toStdString());
-    if (parsed.is_object())
+    const QByteArray text = file.readAll();
+    file.close();
+    Json parsed = jsondecode::decodeOrDiscarded(text.toStdString());
+    if (parsed.is_object()) {
         _values = std::move(parsed);
-    else
-        qWarning().noquote() << "[Prefs] unreadable preferences file ignored:" << _path;
+        return;
+    }
+    if (text.trimmed().isEmpty())
+        return; // an empty file holds nothing to keep
+    // The next write would replace it: the settings it held are kept aside for whoever can mend them.
+    const QString copy = damagedCopyPath(_path);
+    if (QFile::rename(_path, copy) || QFile::copy(_path, copy)) {
+        _damagedCopy = copy;
+        qWarning().noquote() << "[Prefs] damaged preferences file kept as" << copy;
+    } else {
+        qWarning().noquote() << "[Prefs] damaged preferences file could not be kept aside:" << _path;
+    }
+}
+
+QString PreferencesStore::takeDamagedCopy()
+{
+    return std::exchange(_damagedCopy, QString());
 }
 
 bool PreferencesStore::save()
 {
+    ++_fileWrites;
     QDir().mkpath(QFileInfo(_path).absolutePath());
     QSaveFile file(_path);
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning().noquote() << "[Prefs] cannot write" << _path << file.errorString();
+        _lastWriteFailed = true;
         return false;
     }
     file.write(QByteArray::fromStdString(_values.dump(1)));
-    return file.commit();
+    _lastWriteFailed = !file.commit();
+    return !_lastWriteFailed;
 }
 
 bool PreferencesStore::set(const QString &key, Json value)
 {
-    _values[key.toStdString()] = std::move(value);
+    const std::string name = key.toStdString();
+    const auto found = _values.find(name);
+    // The same value again (of the same type: 7 and 7.0 read apart) leaves the file alone.
+    if (found != _values.end() && found->type() == value.type() && *found == value)
+        return !_lastWriteFailed;
+    _values[name] = std::move(value);
     return save();
 }
 

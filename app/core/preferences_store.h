@@ -10,7 +10,8 @@
 namespace app {
 
 // The device's key-value preferences: one JSON file, rewritten atomically on every change, so a crash
-// never leaves half a file. An unset key stays apart from false, 0 and "". Process-wide; UI thread only.
+// never leaves half a file; a value set again unchanged writes nothing. An unset key stays apart from
+// false, 0 and "". Process-wide; UI thread only.
 class PreferencesStore {
 public:
     static PreferencesStore &instance();
@@ -27,7 +28,8 @@ public:
     bool containsKey(const QString &key) const;
     QStringList keys() const;
 
-    // Each returns false when the file could not be written (the value is still kept for this process).
+    // Each returns false when the file could not be written (the value is still kept for this process);
+    // a value unchanged returns whether the last write succeeded.
     bool setString(const QString &key, const QString &value);
     bool setBool(const QString &key, bool value);
     bool setInt(const QString &key, qint64 value);
@@ -36,8 +38,14 @@ public:
     bool remove(const QString &key);
     bool clear();
 
-    // Reads the file again (another process or a test changed it).
+    // Reads the file again (another process or a test changed it). A file that is not empty and holds no
+    // readable map is moved aside to "<name>-damaged-<UTC time>.json" before anything can replace it.
     void reload();
+    // Where the last damaged file was kept, given once ("" when none).
+    QString takeDamagedCopy();
+
+    // Writes of the file asked for since the start (an unchanged value asks for none).
+    quint64 fileWrites() const { return _fileWrites; }
 
 private:
     PreferencesStore();
@@ -46,6 +54,9 @@ private:
 
     QString _path;
     Json _values = Json::object();
+    quint64 _fileWrites = 0;
+    bool _lastWriteFailed = false;
+    QString _damagedCopy;
 };
 
 } // namespace app

@@ -3,7 +3,6 @@
 #include "plugins/channel_names.h"
 #include "engine/method_channel.h"
 
-#include <QCoroProcess>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -25,14 +24,9 @@ QCoro::Task<bool> runProgram(ProgramCall call)
 {
     if (g_runner)
         co_return co_await g_runner(std::move(call));
-    QProcess process;
-    process.setProgram(call.program);
-    process.setArguments(call.arguments);
-    if (!co_await qCoro(process).start())
-        co_return false;
-    // Its exit code says nothing useful (Explorer answers 1 on success).
-    co_await qCoro(process).waitForFinished();
-    co_return true;
+    // Not waited for: the opener may stay until the user closes the file manager, and its exit code says
+    // nothing useful (Explorer answers 1 on success).
+    co_return QProcess::startDetached(call.program, call.arguments);
 }
 
 QString temporaryFolder()
@@ -91,7 +85,7 @@ void setSaveFolders(QString downloads, QString temporary)
     g_temporary = std::move(temporary);
 }
 
-QCoro::Task<> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeType, QString shareText)
+QCoro::Task<QString> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeType, QString shareText)
 {
     if (!isBareFileName(fileName))
         throw std::invalid_argument("file name must not contain a folder: " + fileName.toStdString());
@@ -101,7 +95,7 @@ QCoro::Task<> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeTy
     if (writeFile(saved, bytes))
         shown = co_await runProgram(fileManagerCall(saved));
     if (shown)
-        co_return;
+        co_return saved;
 
     qDebug().noquote() << "[SaveFile] showing" << saved << "failed; offering it to share";
     const QString temporary = QDir(temporaryFolder()).filePath(fileName);
@@ -111,7 +105,10 @@ QCoro::Task<> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeTy
                    {"mimeTypes", Json::array({mimeType.toStdString()})},
                    {"text", shareText.toStdString()}};
     const engine::MethodChannel channel(QString::fromLatin1(plugins::channels::kShare));
-    co_await channel.invokeMethod(QStringLiteral("shareFiles"), std::move(arguments));
+    const Json reply = co_await channel.invokeMethod(QStringLiteral("shareFiles"), std::move(arguments));
+    const Json path = reply.is_object() ? reply.value("path", Json()) : Json();
+    co_return path.is_string() && !path.get<std::string>().empty() ? QString::fromStdString(path.get<std::string>())
+                                                                   : temporary;
 }
 
 } // namespace app

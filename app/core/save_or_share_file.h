@@ -16,11 +16,12 @@ struct ProgramCall {
 };
 
 // Hands a generated file to the user: writes it into the Downloads folder (the temporary folder when there
-// is none) and shows it in the file manager; when any of that fails, writes it to the temporary folder and
-// offers it through the share plug-in. Fails only when that fall-back fails too.
+// is none) and opens the file manager on it without waiting for it; when any of that fails, writes it to the
+// temporary folder and offers it through the share plug-in. Fails only when that fall-back fails too.
+// Returns where the file is, to tell the user.
 // `fileName` is a bare name: one with a path separator, a drive colon or ".." is refused (std::invalid_argument)
 // before anything is written, so a caller's name can never place a file outside those folders.
-QCoro::Task<> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeType, QString shareText);
+QCoro::Task<QString> saveOrShareFile(QByteArray bytes, QString fileName, QString mimeType, QString shareText);
 
 // Whether `fileName` names a file directly inside a folder.
 bool isBareFileName(const QString &fileName);
@@ -29,7 +30,8 @@ bool isBareFileName(const QString &fileName);
 // through the desktop's opener elsewhere.
 ProgramCall fileManagerCall(const QString &path);
 
-// Starts a program and waits for it to end; false when it could not be started. Tests put in their own.
+// Starts a program without waiting for it (a file manager may stay open); false when it could not be
+// started. Tests put in their own.
 using ProgramRunner = std::function<QCoro::Task<bool>(ProgramCall call)>;
 void setProgramRunner(ProgramRunner runner);
 

@@ -4,7 +4,9 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/data/sync_manager.h"
+#include "app/session/api_service.h"
 #include "engine/json_decode.h"
 
 #include <QDateTime>
@@ -131,6 +133,10 @@ qint64 countOf(const Json &value)
 DashboardReply parseDashboardReply(const HttpResponse &response)
 {
     DashboardReply reply;
+    if (response.statusCode == 403) {
+        reply.failure = refusalMessage();
+        return reply;
+    }
     if (response.statusCode != 200) {
         reply.failure = QStringLiteral("Exception: API Error: ") + QString::number(response.statusCode);
         return reply;
@@ -320,7 +326,7 @@ QString tableTitle(const Json &tableEntry)
     if (isTakeaway(tableEntry))
         return QStringLiteral("ซื้อกลับบ้าน");
     const Json &table = jsonMember(tableEntry, "table");
-    return QStringLiteral("โต๊ะ ") + (table.is_null() ? QStringLiteral("Walk-in") : jsonText(table));
+    return app::tableTitle(table.is_null() ? QStringLiteral("Walk-in") : jsonText(table));
 }
 
 QString cashierName(const Json &entry)

@@ -9,12 +9,12 @@
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/responsive_modal.h"
+#include "app/session/api_service.h"
 #include "app/kit/responsive_page_shell.h"
 #include "app/kit/text_label.h"
 #include "app/kit/thai_date_range_picker_dialog.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_metrics.h"
-#include "app/shell/drawer/app_sidebar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -159,9 +159,10 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent), _state(new 
     _figuresLayout->setSpacing(AppMetrics::spaceM);
     _scroll->setWidget(_figures);
     _body->addWidget(_scroll);
+    _body->addWidget(centred(textLabel(refusalMessage(), 15, QFont::DemiBold, AppColors::textSecondary)));
 
     _shell = new ResponsivePageShell(QStringLiteral("ภาพรวมร้าน"), dashboardicons::barChart, _body);
-    _shell->setOnIconTap([this] { AppSidebar::openDrawer(this, QStringLiteral("dashboard")); });
+    _shell->setPageLead(QStringLiteral("dashboard"));
     auto *chipRow = new QWidget;
     auto *chipLayout = new QHBoxLayout(chipRow);
     chipLayout->setContentsMargins(0, 0, 0, 0);
@@ -220,7 +221,7 @@ void DashboardScreen::rebuild()
 {
     _periodChip->setText(dashboard::formatDateShort(_state->selectedPeriod, _state->customDateRange));
     if (_state->isLoading || _state->hasFailed()) {
-        _body->setCurrentIndex(_state->hasFailed() ? 1 : 0);
+        _body->setCurrentIndex(!_state->hasFailed() ? 0 : _state->errorMessage == refusalMessage() ? 3 : 1);
         return;
     }
     const int scrolled = _scroll->verticalScrollBar()->value();

@@ -46,7 +46,8 @@ QCoro::Task<> DashboardState::fetchDashboardData()
     if (!self || generation != _generation)
         co_return;
     qWarning().noquote() << "[Dashboard] load failed:" << failure;
-    errorMessage = dashboard::kLoadFailedPrefix + failure;
+    // A refused role is said as it is; anything else is a failed load.
+    errorMessage = failure == refusalMessage() ? failure : dashboard::kLoadFailedPrefix + failure;
     isLoading = false;
     emit changed();
 }

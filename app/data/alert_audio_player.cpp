@@ -23,8 +23,13 @@ QString AlertAudioPlayer::assetPath(const QString &name)
     last = last.section(QLatin1Char('/'), -1);
     if (last.isEmpty() || last == QLatin1String("..") || last == QLatin1String("."))
         return QString();
-    const QFileInfo asset(QDir(assetsDirectory()).filePath(QStringLiteral("sounds/") + last));
-    return asset.isFile() ? asset.absoluteFilePath() : QString();
+    const QDir sounds(QDir(assetsDirectory()).filePath(QStringLiteral("sounds")));
+    const QFileInfo asset(sounds.filePath(last));
+    if (asset.isFile())
+        return asset.absoluteFilePath();
+    // The built-in sounds keep their names (stored in settings and synced) but ship as WAV files.
+    const QFileInfo wav(sounds.filePath(QFileInfo(last).completeBaseName() + QStringLiteral(".wav")));
+    return wav.isFile() ? wav.absoluteFilePath() : QString();
 }
 
 QCoro::Task<> AlertAudioPlayer::playAsset(QString name)

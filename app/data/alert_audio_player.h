@@ -9,7 +9,8 @@ namespace app {
 // so a second play restarts from the beginning. Failures are logged, never thrown.
 class AlertAudioPlayer {
 public:
-    // A sound among the application's assets (sounds/<name>); only the name's last part is used.
+    // A sound among the application's assets (sounds/<name>, else the WAV file of the same name); only the
+    // name's last part is used.
     static QCoro::Task<> playAsset(QString name);
     // A sound file on this terminal.
     static QCoro::Task<> playFile(QString path);

@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -300,6 +302,24 @@ QCoro::Task<> AppNotificationService::firebaseMessagingBackgroundHandler(Json me
     const RemoteMessageHandler handler = state().remoteMessageHandler;
     if (handler)
         co_await handler(message);
+}
+
+std::unique_ptr<engine::EventSubscription>
+AppNotificationService::listenToForegroundMessages(std::function<void(const Json &)> onMessage)
+{
+    try {
+        return subscribe(messageStream, std::move(onMessage));
+    } catch (const engine::MissingPluginException &) {
+        static bool said = false;
+        if (!std::exchange(said, true))
+            qDebug().noquote() << "[FCM] No messaging on this device; screens listen to the realtime channel only";
+        return nullptr;
+    }
+}
+
+QString AppNotificationService::messageType(const Json &message)
+{
+    return jsonText(jsonMember(jsonMember(message, "data"), "type"));
 }
 
 QCoro::Task<> AppNotificationService::handleForegroundMessage(Json message)

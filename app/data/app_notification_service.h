@@ -7,7 +7,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace engine {
+class EventSubscription;
+}
 
 namespace app {
 
@@ -66,6 +71,13 @@ public:
 
     // A push message in front: hand-off to the print queue, then the alert.
     static QCoro::Task<> handleForegroundMessage(Json message);
+
+    // The push messages that arrive in front, for a screen of its own (the kitchen display) beside the
+    // application-wide handling; deleting the subscription ends it. Null, logged once, where no messaging
+    // plug-in answers (this host): nothing arrives there.
+    static std::unique_ptr<engine::EventSubscription> listenToForegroundMessages(std::function<void(const Json &)> onMessage);
+    // The data `type` of a push message ("NEW_ORDER", "SILENT_UPDATE", ...).
+    static QString messageType(const Json &message);
 
 private:
     static QCoro::Task<> _saveFcmTokenToServer(QString token);

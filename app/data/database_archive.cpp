@@ -43,18 +43,18 @@ bool mayHoldQueuedSales(sqlite3 *db)
     return !hasRows || *hasRows != 0;
 }
 
-QString freeArchivePath(const QString &path, const QDateTime &now)
+} // namespace
+
+QString freeArchivePath(const QString &path, const QDateTime &now, const QString &tag)
 {
     const QFileInfo info(path);
-    const QString stem = info.completeBaseName() + QStringLiteral("-unsynced-")
+    const QString stem = info.completeBaseName() + QLatin1Char('-') + tag + QLatin1Char('-')
                          + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString candidate = info.dir().filePath(stem + QStringLiteral(".db"));
     for (int n = 2; QFileInfo::exists(candidate); ++n)
         candidate = info.dir().filePath(stem + QStringLiteral("-%1.db").arg(n));
     return candidate;
 }
-
-} // namespace
 
 QString archiveUnsyncedDatabase(const QString &path, const QDateTime &now)
 {
@@ -74,7 +74,7 @@ QString archiveUnsyncedDatabase(const QString &path, const QDateTime &now)
     if (!keep)
         return {};
 
-    const QString archive = freeArchivePath(path, now);
+    const QString archive = freeArchivePath(path, now, QStringLiteral("unsynced"));
     if (!QFile::rename(path, archive))
         throw SqlException(SQLITE_IOERR, "cannot move " + path.toStdString() + " to " + archive.toStdString());
     // A log the checkpoint could not fold in still holds committed sales: it travels with the file.

@@ -13,6 +13,7 @@ namespace app {
 std::shared_ptr<Database> DatabaseHelper::_database;
 QString DatabaseHelper::_directory;
 std::set<const schema::ColumnCheck *> DatabaseHelper::_checkedColumns;
+std::optional<DatabaseCheckResult> DatabaseHelper::_damageReport;
 
 DatabaseHelper &DatabaseHelper::instance()
 {
@@ -53,11 +54,43 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::database()
 
 QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::_initDB()
 {
+    const QString path = databasePath();
+    // A file in use was checked when it was opened; any other is checked before SQLite writes to it.
+    std::function<DatabaseCheckResult()> check = [path, now = QDateTime::currentDateTimeUtc()]() {
+        if (SqliteWorker::instance().connections().count(databaseKey(path)))
+            return DatabaseCheckResult();
+        return checkDatabaseFile(path, now);
+    };
+    DatabaseCheckResult found = co_await SqliteWorker::instance().run<DatabaseCheckResult>(std::move(check));
+
     OpenDatabaseOptions options;
     options.version = kDatabaseVersion;
     options.onCreate = &DatabaseHelper::_createDB;
     options.onUpgrade = &DatabaseHelper::_upgradeDB;
-    co_return co_await openDatabase(databasePath(), std::move(options));
+    std::shared_ptr<Database> db = co_await openDatabase(path, std::move(options));
+    if (!found.recoveredRows.empty()) {
+        // The sales keep their ids, so they are uploaded in the order they were made.
+        auto carry = [rows = found.recoveredRows](SqlExecutor &executor) {
+            for (const Json &row : rows)
+                executor.insert("sync_queue", row, ConflictAlgorithm::Ignore);
+        };
+        try {
+            co_await db->transaction(std::move(carry));
+        } catch (const std::exception &error) {
+            // They are still in the file kept aside; the notice says some could not be carried over.
+            qWarning().noquote() << "[SQLITE] recovered sales could not be stored:" << error.what();
+            found.recoveredRows.clear();
+            found.unreadable.reset();
+        }
+    }
+    if (found.damaged())
+        _damageReport = std::move(found);
+    co_return db;
+}
+
+std::optional<DatabaseCheckResult> DatabaseHelper::takeDamageReport()
+{
+    return std::exchange(_damageReport, std::nullopt);
 }
 
 QCoro::Task<> DatabaseHelper::closeDatabase()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/database.h"
+#include "app/data/database_recovery.h"
 #include "app/data/database_schema.h"
 #include "engine/json.h"
 
@@ -59,6 +60,9 @@ public:
     // Closes the kept handle and leaves the file as it is; the next access opens it again.
     QCoro::Task<> closeDatabase();
 
+    // What the check before an open found when the file was damaged (see checkDatabaseFile); given once.
+    static std::optional<DatabaseCheckResult> takeDamageReport();
+
     // Create and upgrade callbacks of the open; run on the database worker inside the open's transaction.
     static void _createDB(SqlExecutor &db, int version);
     static void _upgradeDB(SqlExecutor &db, int oldVersion, int newVersion);
@@ -72,6 +76,7 @@ private:
     static QString _directory;
     // The column checks already run on the open connection.
     static std::set<const schema::ColumnCheck *> _checkedColumns;
+    static std::optional<DatabaseCheckResult> _damageReport;
 };
 
 } // namespace app

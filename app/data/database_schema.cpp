@@ -154,6 +154,8 @@ const ColumnCheck kProductOptionsColumn{"products", {{"options", "options TEXT"}
 
 const ColumnCheck kOrderItemToppingsColumn{"order_items", {{"toppings_snapshot", "toppings_snapshot TEXT"}}};
 
+const ColumnCheck kProductPositionColumn{"products", {{"position", "position INTEGER"}}};
+
 std::set<std::string> columnNames(SqlExecutor &db, const char *table)
 {
     std::set<std::string> names;

@@ -36,6 +36,8 @@ extern const ColumnCheck kOrderTokenColumns;
 extern const ColumnCheck kPaiOrderVatColumns;
 extern const ColumnCheck kProductOptionsColumn;
 extern const ColumnCheck kOrderItemToppingsColumn;
+// The catalogue copy's product order, the reply's, so the offline grid shows the products as online.
+extern const ColumnCheck kProductPositionColumn;
 
 // Names of the table's columns ("PRAGMA table_info"); empty when the table does not exist.
 std::set<std::string> columnNames(SqlExecutor &db, const char *table);

@@ -95,13 +95,28 @@ void PosRealtimeService::start(const QString &brandId, ChangeCallback onChange, 
     _brandId = brandId.trimmed();
     _onChange = std::move(onChange);
     _onNewOrder = std::move(onNewOrder);
+    _holder = nullptr;
     _started = true;
     _connect();
+}
+
+void PosRealtimeService::holdOpen(QObject *holder, const QString &brandId)
+{
+    if (_started || !holder)
+        return;
+    start(brandId, {}, {});
+    _holder = holder;
+    // Closes with the holder, unless the till has started it since.
+    connect(holder, &QObject::destroyed, this, [this, holder] {
+        if (_started && (_holder == holder || _holder.isNull()) && !_onChange && !_onNewOrder)
+            stop();
+    });
 }
 
 void PosRealtimeService::stop()
 {
     _started = false;
+    _holder = nullptr;
     _heartbeatTimer.reset();
     _reconnectTimer.reset();
     _connectTimer.reset();
@@ -318,6 +333,7 @@ void PosRealtimeService::deliverNewOrder(const NewOrderEvent &order, const QStri
     }
     if (_onNewOrder)
         _onNewOrder(order);
+    emit newOrderOfStore(order);
 }
 
 } // namespace app

@@ -40,6 +40,10 @@ public:
 
     void start(const QString &brandId, ChangeCallback onChange, NewOrderCallback onNewOrder);
     void stop();
+    // For a screen other than the till that only listens to newOrderOfStore (the kitchen display): opens
+    // the channel for `brandId` while `holder` lives, unless it runs already. The till's start takes it
+    // over; the channel closes with the holder only while nobody else has started it.
+    void holdOpen(QObject *holder, const QString &brandId);
     bool isConnected() const;
     bool isStarted() const { return _started; }
     bool isConnecting() const { return _connecting; }
@@ -54,6 +58,10 @@ public:
 
     // One text frame from the socket. Public so that a frame's handling can be tested alone.
     void _handleRawMessage(const QString &message);
+
+signals:
+    // Each new order of the signed-in store, after the new-order callback.
+    void newOrderOfStore(const app::NewOrderEvent &order);
 
 private:
     explicit PosRealtimeService(QObject *parent = nullptr);
@@ -82,6 +90,7 @@ private:
     QString _brandId;
     ChangeCallback _onChange;
     NewOrderCallback _onNewOrder;
+    QPointer<QObject> _holder;
 };
 
 } // namespace app

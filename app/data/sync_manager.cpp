@@ -4,6 +4,7 @@
 #include "app/data/database_helper.h"
 #include "app/core/json_lookup.h"
 #include "app/core/scheduler.h"
+#include "app/core/wait_list.h"
 #include "app/session/storage_service.h"
 #include "app/core/json_text.h"
 #include "engine/event_channel.h"
@@ -98,14 +99,7 @@ std::string placeholders(qsizetype count)
 struct SyncManager::SharedRun {
     bool done = false;
     std::exception_ptr error;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    struct Wait {
-        SharedRun *run;
-        bool await_ready() const noexcept { return run->done; }
-        void await_suspend(std::coroutine_handle<> waiter) { run->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
+    WaitList waiters;
 };
 
 // The counters of one run; its uploads update them on the one event loop.
@@ -139,8 +133,10 @@ QCoro::Task<> SyncManager::runSyncWorker(ProgressCallback onProgress)
         currentRun() = run; // before it starts: it may end without ever suspending
         driveRun(run, &_database, std::move(onProgress));
     }
-    SharedRun::Wait wait{run.get()};
-    co_await wait;
+    if (!run->done) {
+        WaitList::Wait wait = run->waiters.wait(); // a local: GCC 12 mishandles temporaries inside co_await
+        co_await wait;
+    }
     if (run->error)
         std::rethrow_exception(run->error);
 }
@@ -155,9 +151,7 @@ QCoro::Task<> SyncManager::driveRun(std::shared_ptr<SharedRun> run, DatabaseHelp
     if (currentRun() == run)
         currentRun().reset();
     run->done = true;
-    const std::vector<std::coroutine_handle<>> waiters = std::move(run->waiters);
-    for (const std::coroutine_handle<> waiter : waiters)
-        waiter.resume();
+    run->waiters.resumeAll();
 }
 
 QCoro::Task<> SyncManager::runOnce(DatabaseHelper *database, ProgressCallback onProgress)
@@ -207,13 +201,33 @@ QCoro::Task<> SyncManager::uploadRow(std::shared_ptr<Database> db, Json row, std
 {
     const Json &idValue = jsonMember(row, "id");
     const qint64 id = idValue.is_number_integer() ? idValue.get<qint64>() : -1;
+    // A payload that cannot be read now never will be: sent again on every run, it would fail for ever.
+    Json payload;
+    std::optional<QString> unreadable;
+    const Json &stored = jsonMember(row, "payload");
+    if (!stored.is_string()) {
+        unreadable = QStringLiteral("the queued payload is not text");
+    } else {
+        try {
+            payload = jsondecode::decode(stored.get_ref<const std::string &>());
+            if (!payload.is_object())
+                unreadable = QStringLiteral("the queued payload is not a JSON object");
+        } catch (const std::exception &error) {
+            unreadable = QString::fromUtf8(error.what());
+        }
+    }
+    if (unreadable) {
+        state->rowFinished(false);
+        qWarning().noquote() << QStringLiteral("❌ [SYNC] คิว %1 อ่านไม่ได้ (%2): เก็บแยกไว้ ไม่ส่งอีก").arg(id).arg(*unreadable);
+        try {
+            if (id >= 0)
+                co_await setAside(db, id);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "[SYNC] queue" << id << "could not be set aside:" << error.what();
+        }
+        co_return;
+    }
     try {
-        const Json &stored = jsonMember(row, "payload");
-        if (!stored.is_string())
-            throw std::runtime_error("the queued payload is not text");
-        Json payload = jsondecode::decode(stored.get_ref<const std::string &>());
-        if (!payload.is_object())
-            throw std::runtime_error("the queued payload is not a JSON object");
         try {
             patchToppingGroupNames(payload);
         } catch (const std::exception &error) {
@@ -264,6 +278,13 @@ QCoro::Task<> SyncManager::removeLocalData(std::shared_ptr<Database> db, qint64 
         tx.deleteRows("sync_queue", "id = ?", SqlArgs{Json(queueId)});
     };
     co_await db->transaction(std::move(remove));
+}
+
+QCoro::Task<> SyncManager::setAside(std::shared_ptr<Database> db, qint64 queueId)
+{
+    std::string sql = "UPDATE sync_queue SET status = ? WHERE id = ? AND status = 'pending'";
+    SqlArgs args{Json(kUnreadableStatus), Json(queueId)};
+    co_await db->rawUpdate(std::move(sql), std::move(args));
 }
 
 QCoro::Task<> SyncManager::cleanupCompletedQueue()

@@ -32,10 +32,13 @@ public:
     static constexpr int kAutoSyncIntervalMs = 30000;
     static constexpr std::chrono::seconds kUploadTimeout{25};
     static inline const QString kPaymentType = QStringLiteral("PAYMENT");
+    // The status of a queued row whose payload cannot be read: kept for a person to look at, never sent.
+    static constexpr const char *kUnreadableStatus = "unreadable";
 
     explicit SyncManager(DatabaseHelper &database) : _database(database) {}
 
-    // Fails with "Sync failed for <n> item(s)" when any row of the run failed.
+    // Fails with "Sync failed for <n> item(s)" when any row of the run failed. A row that cannot be read
+    // fails once: the run marks it kUnreadableStatus, and later runs leave it out.
     QCoro::Task<> runSyncWorker(ProgressCallback onProgress = {});
     // Removes the rows marked "done" (and their local order rows). Errors reach the caller.
     QCoro::Task<> cleanupCompletedQueue();
@@ -65,6 +68,7 @@ private:
     static QCoro::Task<> runOnce(DatabaseHelper *database, ProgressCallback onProgress);
     static QCoro::Task<> uploadRow(std::shared_ptr<Database> db, Json row, std::shared_ptr<RunState> state);
     static QCoro::Task<> removeLocalData(std::shared_ptr<Database> db, qint64 queueId, Json payload);
+    static QCoro::Task<> setAside(std::shared_ptr<Database> db, qint64 queueId);
 
     DatabaseHelper &_database;
 };

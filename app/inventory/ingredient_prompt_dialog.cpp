@@ -25,6 +25,7 @@ IngredientPromptDialog::IngredientPromptDialog(const QString &title, const QList
     : QWidget(parent), _requireAll(requireAll)
 {
     setObjectName(QStringLiteral("IngredientPromptDialog"));
+    setFormGround(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(10);

@@ -57,6 +57,7 @@ public:
     explicit ReceiveItemForm(IngredientReceiveScreen *screen) : _screen(screen)
     {
         setObjectName(QStringLiteral("ReceiveItemForm"));
+        setFormGround(this);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 20, 24, 24);
         layout->setSpacing(8);
@@ -198,6 +199,7 @@ public:
           _baseDimension(std::move(baseDimension))
     {
         setObjectName(QStringLiteral("AttachUnitForm"));
+        setFormGround(this);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 20, 24, 24);
         layout->setSpacing(8);

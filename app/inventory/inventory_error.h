@@ -14,6 +14,15 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The back end refused the signed-in account's role (HTTP 403); the message is refusalMessage().
+class RefusalError : public InventoryError {
+public:
+    RefusalError();
+};
+
+// What a screen whose load failed shows: the refusal when the back end refused the role, else `otherwise`.
+QString loadFailureText(const std::exception &error, const QString &otherwise);
+
 // The message of any failure, as a toast shows it: every "Exception: " removed.
 QString inventoryErrorMessage(const std::exception &error);
 // The text form of a failure as the ingredient list and history show it ("Exception: " + message).

@@ -17,6 +17,13 @@ QString removeExceptionPrefix(QString text)
     return text.remove(QStringLiteral("Exception: "));
 }
 
+RefusalError::RefusalError() : InventoryError(refusalMessage()) {}
+
+QString loadFailureText(const std::exception &error, const QString &otherwise)
+{
+    return dynamic_cast<const RefusalError *>(&error) ? refusalMessage() : otherwise;
+}
+
 QString inventoryErrorMessage(const std::exception &error)
 {
     return removeExceptionPrefix(QString::fromUtf8(error.what()));
@@ -66,6 +73,9 @@ QCoro::Task<InventoryReply> sendInventoryRequest(QByteArray method, QString url,
         throw InventoryError(error.isTimeout() ? QStringLiteral("เซิร์ฟเวอร์ไม่ตอบกลับ กรุณาลองใหม่อีกครั้ง")
                                                : QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ กรุณาตรวจสอบอินเทอร์เน็ต"));
     }
+    // A refused role reads the same on every management screen, whatever each would say of a failure.
+    if (response.statusCode == 403)
+        throw RefusalError();
     InventoryReply reply;
     reply.status = response.statusCode;
     const Json decoded = jsondecode::decodeOrDiscarded(response.body.toStdString());

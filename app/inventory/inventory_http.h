@@ -25,8 +25,9 @@ struct InventoryReply {
 QCoro::Task<std::optional<QString>> inventoryToken();
 
 // Sends one authorised JSON request (GET when body is none) with the usual time limit. Another status
-// with an unreadable body gives an empty body. A transport failure
-// or an accepted (200) answer that is not a JSON object throws InventoryError with a Thai message.
+// with an unreadable body gives an empty body. A transport failure, a refusal of the account's role (403,
+// refusalMessage()) or an accepted (200) answer that is not a JSON object throws InventoryError with a
+// Thai message.
 QCoro::Task<InventoryReply> sendInventoryRequest(QByteArray method, QString url, QString token,
                                                  std::optional<Json> body = std::nullopt);
 

@@ -230,7 +230,7 @@ void InventoryOverviewScreen::_buildBody()
                                          + figure("totalSKUs") + QStringLiteral(" SKU)"),
                                      QStringLiteral("สินค้าพร้อมขาย")),
                     0, 0);
-    grid->addWidget(new GradientCard(stock::wholeBaht(jsonMember(stats, "lostValue")), QColor(0xF8, 0x71, 0x71),
+    grid->addWidget(new GradientCard(stock::wholeBaht(jsonMember(stats, "lostValue")), AppColors::errorLight,
                                      AppColors::error, inventory_icons::trendingDown,
                                      QStringLiteral("ตัดทิ้ง ") + figure("lostItemsCount") + QStringLiteral(" ชิ้น"),
                                      QStringLiteral("มูลค่าสูญหาย/ชำรุด")),

@@ -13,7 +13,7 @@
 #include "app/inventory/stock_import_history_screen.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
-#include "app/kit/navigator.h"
+#include "app/kit/page_navigation.h"
 #include "app/kit/press_scale_effect.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -38,8 +38,7 @@ using theme::AppMetrics;
 
 ModernInteractiveCard::ModernInteractiveCard(QWidget *child, std::function<void()> onTap, qreal radius,
                                              QWidget *parent)
-    : QWidget(parent), _onTap(std::move(onTap)), _radius(radius), _effect(new PressScaleEffect(this)),
-      _animation(new QVariantAnimation(this))
+    : QWidget(parent), _onTap(std::move(onTap)), _radius(radius), _animation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -47,17 +46,30 @@ ModernInteractiveCard::ModernInteractiveCard(QWidget *child, std::function<void(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->addWidget(child);
-    setGraphicsEffect(_effect);
     _animation->setDuration(120);
     _animation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { _effect->setScale(value.toDouble()); });
+    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (_effect)
+            _effect->setScale(value.toDouble());
+    });
+    // A card at rest draws without the effect: through it, children that repaint later may never reach
+    // a real display.
+    connect(_animation, &QVariantAnimation::finished, this, [this] {
+        if (_effect && _animation->endValue().toDouble() == 1.0) {
+            setGraphicsEffect(nullptr); // deletes it
+            _effect = nullptr;
+        }
+    });
 }
 
 void ModernInteractiveCard::animateScale()
 {
     const double target = _pressed ? 0.975 : _hovered ? 1.008 : 1.0;
     _animation->stop();
+    if (!_effect) {
+        _effect = new PressScaleEffect(this);
+        setGraphicsEffect(_effect);
+    }
     _animation->setStartValue(_effect->scale());
     _animation->setEndValue(target);
     _animation->start();
@@ -208,17 +220,7 @@ QWidget *InventoryScreen::buildHeader()
     auto *menu = new IconTileButton(theme::MaterialIcons::menu, AppColors::textPrimary, AppColors::surface, 44);
     menu->setObjectName(QStringLiteral("InventoryMenuButton"));
     menu->setRadius(22);
-    connect(menu, &QAbstractButton::clicked, this, [this] {
-        emit menuRequested();
-        // Without a drawer around it, the button leads back to where the hub was opened from.
-        if (receivers(SIGNAL(menuRequested())) == 0)
-            for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget())
-                if (auto *navigator = qobject_cast<Navigator *>(widget)) {
-                    if (navigator->canPop())
-                        navigator->pop();
-                    return;
-                }
-    });
+    makePageLead(menu, QStringLiteral("inventory"));
     layout->addWidget(menu);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);

@@ -35,7 +35,7 @@ private:
     qreal _radius;
     bool _pressed = false;
     bool _hovered = false;
-    PressScaleEffect *_effect;
+    PressScaleEffect *_effect = nullptr; // only while the card moves or is held
     QVariantAnimation *_animation;
 };
 
@@ -54,9 +54,6 @@ public:
     // The nine cards, products first, in order.
     QList<ModernInteractiveCard *> cards() const { return _cards; }
     QWidget *tabTile(int index) const { return _tiles[index]; }
-
-signals:
-    void menuRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

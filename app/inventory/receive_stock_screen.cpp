@@ -39,6 +39,7 @@ public:
     explicit QuantityDialog(const Json &product)
     {
         setObjectName(QStringLiteral("ReceiveQuantityDialog"));
+        setFormGround(this);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 20, 24, 24);
         layout->setSpacing(10);

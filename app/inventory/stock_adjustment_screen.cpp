@@ -40,7 +40,7 @@ QColor typeColour(const QString &type)
     if (type == QStringLiteral("WASTE"))
         return AppColors::error;
     if (type == QStringLiteral("DAMAGED"))
-        return QColor(0xC2, 0x41, 0x0C);
+        return AppColors::orangeDeep;
     if (type == QStringLiteral("CORRECTION"))
         return AppColors::success;
     return AppColors::textSecondary;
@@ -52,6 +52,7 @@ public:
     AdjustSheet(const Json &product, const QString &pictureUrl)
     {
         setObjectName(QStringLiteral("AdjustSheet"));
+        setFormGround(this);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 16, 24, 24);
         layout->setSpacing(10);

@@ -2,6 +2,7 @@
 
 #include "app/kit/elided_label.h"
 #include "app/kit/icon_tile_button.h"
+#include "app/kit/page_navigation.h"
 #include "app/kit/theme/app_metrics.h"
 
 #include <QHBoxLayout>
@@ -40,6 +41,12 @@ HeaderCard::HeaderCard(IconTileButton *tile, const QString &title, const QString
     _row->addWidget(_tile, 0, Qt::AlignVCenter);
     _row->addLayout(_texts, 1);
     updateSubtitle();
+}
+
+void HeaderCard::setPageLead(const QString &drawerKey)
+{
+    _onTileTap = {};
+    makePageLead(_tile, drawerKey);
 }
 
 void HeaderCard::setTitle(const QString &title)

@@ -26,6 +26,8 @@ public:
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
     void setOnTileTap(std::function<void()> onTap) { _onTileTap = std::move(onTap); }
+    // The tile becomes the page's lead control (makePageLead): back on a pushed page, else the drawer.
+    void setPageLead(const QString &drawerKey);
 
     // Places `widget` at the end of the row, right after the tile, or under the title in place of the subtitle.
     void addAtEnd(QWidget *widget);

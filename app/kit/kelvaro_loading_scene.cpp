@@ -96,7 +96,7 @@ void drawCharacter(QPainter &p, double progress)
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(89, 80, 16, 11), 200 * 16, 140 * 16);
     p.setPen(Qt::NoPen);
-    p.setBrush(AppColors::withAlpha(QColor(0xF4, 0x72, 0xB6), 0.55));
+    p.setBrush(AppColors::withAlpha(AppColors::pink, 0.55));
     p.drawEllipse(QPointF(74, 88), 4.5, 2.6);
     p.drawEllipse(QPointF(120, 88), 4.5, 2.6);
 

@@ -1,6 +1,12 @@
 #include "app/kit/navigator.h"
 
+#include "app/kit/app_overlay.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEasingCurve>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
@@ -11,6 +17,9 @@ static QPointer<Navigator> g_root;
 Navigator::Navigator(RouteGenerator generator, QWidget *parent) : QWidget(parent), _generator(std::move(generator))
 {
     setObjectName(QStringLiteral("Navigator"));
+    // The mouse's back button wherever it is pressed over the pages, and back keys that reach the window
+    // itself when nothing has the focus.
+    qApp->installEventFilter(this);
 }
 
 Navigator *Navigator::root()
@@ -45,7 +54,8 @@ void Navigator::push(QWidget *page, const RouteSettings &settings)
         page->setParent(this);
         page->setGeometry(rect());
     }
-    _stack.push_back({settings, page});
+    const bool pushed = !_stack.empty();
+    _stack.push_back({settings, page, pushed});
     showEntering(page, {});
     emit routeChanged(settings);
 }
@@ -56,11 +66,13 @@ void Navigator::pushReplacementNamed(const QString &name, const Json &arguments)
     const RouteSettings settings{name, arguments};
     QWidget *page = build(settings);
     std::vector<QPointer<QWidget>> leaving;
+    bool pushed = false;
     if (!_stack.empty()) {
+        pushed = _stack.back().pushed;
         leaving.push_back(_stack.back().page);
         _stack.pop_back();
     }
-    _stack.push_back({settings, page});
+    _stack.push_back({settings, page, pushed});
     showEntering(page, leaving);
     emit routeChanged(settings);
 }
@@ -75,7 +87,7 @@ void Navigator::pushNamedAndRemoveUntil(const QString &name, const RoutePredicat
         leaving.push_back(_stack.back().page);
         _stack.pop_back();
     }
-    _stack.push_back({settings, page});
+    _stack.push_back({settings, page, false});
     showEntering(page, leaving);
     emit routeChanged(settings);
 }
@@ -120,6 +132,98 @@ void Navigator::popUntil(const RoutePredicate &predicate)
 {
     while (canPop() && !predicate(_stack.back().settings))
         pop();
+}
+
+bool Navigator::goBack()
+{
+    if (overlayBusy())
+        return false;
+    if (QWidget *page = currentPage())
+        for (QAbstractButton *control : page->findChildren<QAbstractButton *>())
+            if (control->property(kBackControl).toBool() && control->isVisibleTo(page) && control->isEnabled()) {
+                control->click();
+                return true;
+            }
+    if (!canPop())
+        return false;
+    pop();
+    return true;
+}
+
+const Navigator::Entry *Navigator::entryOf(const QWidget *within) const
+{
+    for (const QWidget *widget = within; widget; widget = widget->parentWidget())
+        if (widget->parentWidget() == this) {
+            for (const Entry &entry : _stack)
+                if (entry.page == widget)
+                    return &entry;
+            return nullptr;
+        }
+    return nullptr;
+}
+
+Navigator *Navigator::of(const QWidget *within)
+{
+    for (const QWidget *widget = within; widget; widget = widget->parentWidget())
+        if (auto *navigator = qobject_cast<Navigator *>(widget->parentWidget()))
+            return navigator->entryOf(widget) ? navigator : nullptr;
+    return nullptr;
+}
+
+bool Navigator::isPushedPage(const QWidget *within)
+{
+    const Navigator *navigator = of(within);
+    const Entry *entry = navigator ? navigator->entryOf(within) : nullptr;
+    return entry && entry->pushed;
+}
+
+bool Navigator::isBackKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
+           || (event->key() == Qt::Key_Left && modifiers == Qt::AltModifier) || event->key() == Qt::Key_Back;
+}
+
+bool Navigator::overlayBusy() const
+{
+    // A dialog, sheet or the drawer above the pages owns the keys; toasts and banners do not.
+    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget())
+        if (AppOverlay *overlay = AppOverlay::find(widget)) {
+            for (OverlayEntry *entry : overlay->entries())
+                if (entry && entry->isVisible() && !qobject_cast<AnimatedOverlayEntry *>(entry))
+                    return true;
+            return false;
+        }
+    return false;
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event)
+{
+    // Reached only when no widget of the page took the key for itself.
+    if (isBackKey(event) && goBack()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Navigator::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton
+            && isVisible() && (widget == this || isAncestorOf(widget) || widget->isAncestorOf(this))) {
+            // As the Back key where the pointer is, so a page that asks before it is left hears it first.
+            QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
+            QApplication::sendEvent(isAncestorOf(widget) ? widget : this, &back);
+            return true;
+        }
+        if (type == QEvent::KeyPress && widget != this && widget->isAncestorOf(this) && isVisible()
+            && isBackKey(static_cast<QKeyEvent *>(event)))
+            return goBack();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 RouteSettings Navigator::currentRoute() const

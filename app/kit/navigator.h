@@ -13,7 +13,9 @@ class QVariantAnimation;
 namespace app {
 
 // A stack of pages shown one at a time. Named routes are turned into pages by the route generator;
-// each change animates: the incoming page fades in while sliding in from the right.
+// each change animates: the incoming page fades in while sliding in from the right. Escape, Alt+Left,
+// the Back key and the mouse's back button go back from the current page (goBack) while nothing is open
+// on the overlay above it.
 class Navigator : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,20 @@ public:
     void pop();
     void popUntil(const RoutePredicate &predicate);
 
+    // Goes back from the current page: clicks the page's own back control when it shows one (marked with
+    // the property kBackControl, so a page may ask before it is left), else pops. False when there is
+    // nowhere to go.
+    bool goBack();
+
+    // A page pushed above another one (push, pushNamed) goes back; the first page and a page that
+    // replaced the stack or the top (pushNamedAndRemoveUntil, pushReplacementNamed over such a page) are
+    // places of their own, reached from the drawer.
+    static bool isPushedPage(const QWidget *within);
+    // The navigator whose stack holds the page `within` lives on.
+    static Navigator *of(const QWidget *within);
+
+    static constexpr const char *kBackControl = "pageBackControl";
+
     int depth() const { return int(_stack.size()); }
     RouteSettings currentRoute() const;
     QWidget *currentPage() const;
@@ -50,12 +66,19 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry {
         RouteSettings settings;
         QPointer<QWidget> page;
+        bool pushed = false;
     };
+
+    static bool isBackKey(const QKeyEvent *event);
+    bool overlayBusy() const;
+    const Entry *entryOf(const QWidget *within) const;
 
     QWidget *build(const RouteSettings &settings);
     void showEntering(QWidget *page, const std::vector<QPointer<QWidget>> &leaving);

@@ -1,6 +1,7 @@
 #include "app/kit/order_alert_banner.h"
 
 #include "app/kit/app_overlay.h"
+#include "app/kit/header_card.h"
 #include "app/kit/navigator.h"
 #include "app/kit/soft_shadow.h"
 #include "app/kit/toast_card.h"
@@ -55,13 +56,35 @@ void OrderAlertBanner::placeIn(const QRect &area)
     const qreal textWidth = cardWidth - 2 * kPad - kTile - kGap;
     const QFontMetricsF titleMetrics(titleFont());
     const QFontMetricsF bodyMetrics(bodyFont());
-    _titleLine = titleMetrics.elidedText(_title.simplified(), Qt::ElideRight, textWidth);
+    _titleLine = titleMetrics.elidedText(drawableTitle(_title), Qt::ElideRight, textWidth);
     _bodyLines = _body.trimmed().isEmpty()
                      ? QStringList()
                      : ToastCard::layoutLines(_body.trimmed(), bodyFont(), textWidth, kMaxBodyLines);
     const qreal textHeight = titleMetrics.lineSpacing() + bodyMetrics.lineSpacing() * _bodyLines.size();
     const int cardHeight = qMax(kTile, int(std::ceil(textHeight))) + 2 * kPad;
     placeCard(area, kTopGap, QSize(cardWidth, cardHeight));
+    // Never over the header of the page showing (its tabs and buttons stay in reach): the banner, its
+    // shadow and its slide all start below it.
+    int headerBottom = area.top();
+    if (QWidget *host = parentWidget())
+        for (HeaderCard *header : host->findChildren<HeaderCard *>())
+            if (header->isVisible() && header->window() == host->window())
+                headerBottom = qMax(headerBottom, header->mapTo(host, QPoint(0, header->height())).y());
+    if (geometry().top() < headerBottom)
+        move(x(), headerBottom);
+}
+
+QString OrderAlertBanner::drawableTitle(const QString &title)
+{
+    QString kept;
+    kept.reserve(title.size());
+    for (const char32_t cp : title.toUcs4()) {
+        const bool pictograph = (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2190 && cp <= 0x2BFF && QChar::category(cp) == QChar::Symbol_Other);
+        const bool joiner = cp == 0x200D || cp == 0xFE0E || cp == 0xFE0F || cp == 0x20E3;
+        if (!pictograph && !joiner)
+            kept += QString::fromUcs4(&cp, 1);
+    }
+    return kept.simplified();
 }
 
 void OrderAlertBanner::paintEntry(QPainter &painter, const QRectF &card)

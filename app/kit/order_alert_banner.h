@@ -9,8 +9,9 @@
 
 namespace app {
 
-// The order alert's banner: a white card at the top centre with the kind's icon on a tinted square, a
-// bold one-line title and at most two lines of text. It fades in while sliding down; a tap removes it.
+// The order alert's banner: a white card at the top centre, below the showing page's header card, with the
+// kind's icon on a tinted square, a bold one-line title and at most two lines of text. It fades in while
+// sliding down; a tap removes it.
 class OrderAlertBanner : public OverlayCardEntry {
     Q_OBJECT
 public:
@@ -28,6 +29,12 @@ public:
     char16_t icon() const { return _icon; }
     QString title() const { return _title; }
     QString body() const { return _body; }
+    // The title line as drawn (after placeIn): the title without its pictographs, elided to the width.
+    QString titleLine() const { return _titleLine; }
+
+    // A title without emoji and other pictographs: the banner's icon already says what kind of alert it
+    // is, and the bundled fonts have no glyph for them (they would show as an empty box).
+    static QString drawableTitle(const QString &title);
 
     void placeIn(const QRect &area) override;
 

@@ -3,6 +3,7 @@
 #include "app/kit/header_card.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/navigator.h"
 #include "app/kit/page_navigation.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_metrics.h"
@@ -39,6 +40,9 @@ PremiumPageWrapper::PremiumPageWrapper(const QString &title, const QString &subt
     _header = new HeaderCard(back, title, subtitle, QStringLiteral("PremiumPageWrapper"));
     _header->setObjectName(QStringLiteral("PremiumPageWrapperHeader"));
     back->setObjectName(QStringLiteral("PremiumPageWrapperBack"));
+    back->setToolTip(QStringLiteral("ย้อนกลับ"));
+    // Escape and the other back keys click it, so a page's own back step (a question first) runs.
+    back->setProperty(Navigator::kBackControl, true);
     _header->setOnTileTap([this] {
         if (_onBack)
             _onBack();

@@ -2,6 +2,7 @@
 
 #include "app/kit/rounded_clip_effect.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QDebug>
 #include <QEasingCurve>
@@ -16,10 +17,16 @@ namespace app {
 
 namespace {
 
-// The content's frame: the sheet's background, if any.
+// The content's frame: the sheet's background, if any, with smooth rounded corners.
 class ModalFrame : public QWidget {
 public:
-    explicit ModalFrame(const QColor &background, QWidget *parent) : QWidget(parent), _background(background) {}
+    ModalFrame(const QColor &background, QWidget *parent) : QWidget(parent), _background(background) {}
+
+    void setRadii(qreal top, qreal bottom)
+    {
+        _top = top;
+        _bottom = bottom;
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -27,11 +34,18 @@ protected:
         if (_background.alpha() == 0)
             return;
         QPainter painter(this);
-        painter.fillRect(rect(), _background);
+        if (_top <= 0 && _bottom <= 0) {
+            painter.fillRect(rect(), _background);
+            return;
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(RoundedClipEffect::outline(QRectF(rect()), _top, _bottom), _background);
     }
 
 private:
     QColor _background;
+    qreal _top = 0;
+    qreal _bottom = 0;
 };
 
 // Outlives the modal inside the awaiting coroutine, so the result arrives even when the window goes first.
@@ -89,11 +103,8 @@ ResponsiveModal::ResponsiveModal(QWidget *content, bool asDialog, int maxWidth, 
     } else if (options.mobileShape) {
         _topRadius = options.mobileShape->topRadius;
     }
-    if (_topRadius > 0 || _bottomRadius > 0) {
-        _clip = new RoundedClipEffect(_frame);
-        _clip->setRadii(_topRadius, _bottomRadius);
-        _frame->setGraphicsEffect(_clip);
-    }
+    static_cast<ModalFrame *>(_frame)->setRadii(_topRadius, _bottomRadius);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocus(now); });
     animate(1.0, kOpenMs);
 }
 
@@ -152,18 +163,79 @@ void ResponsiveModal::applyProgress()
     const qreal t = _progress;
     if (_asDialog) {
         _frame->setGeometry(_target);
-        _clip->setOpacity(t);
-        _clip->setScale(0.96 + 0.04 * t);
+        if (_clip) {
+            _clip->setOpacity(t);
+            _clip->setScale(0.96 + 0.04 * t);
+        }
     } else {
         _frame->setGeometry(_target.translated(0, int((1 - t) * _target.height())));
     }
     update();
 }
 
+void ResponsiveModal::focusFirstControl()
+{
+    // A form that says where typing goes (its focus proxy, or itself) gets the keys; what it leaves reaches
+    // the modal (Escape, Enter).
+    if (_content && (_content->focusProxy() || (_content->focusPolicy() & Qt::TabFocus))) {
+        _content->setFocus(Qt::PopupFocusReason);
+        return;
+    }
+    if (_content) {
+        for (QWidget *widget = _content->nextInFocusChain(); widget && _content->isAncestorOf(widget);
+             widget = widget->nextInFocusChain()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(_content)) {
+                widget->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+    setFocus(Qt::PopupFocusReason);
+}
+
+bool ResponsiveModal::isTopModal() const
+{
+    if (!parentWidget())
+        return false;
+    const QObjectList &siblings = parentWidget()->children(); // in stacking order, lowest first
+    for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+        const auto *modal = qobject_cast<const ResponsiveModal *>(*it);
+        if (modal && !modal->isClosing() && modal->isVisible())
+            return modal == this;
+    }
+    return false;
+}
+
+void ResponsiveModal::keepFocus(QWidget *now)
+{
+    if (_closing || !isVisible() || (now && (now == this || isAncestorOf(now))))
+        return;
+    // Pop-ups (a combo box's list, a menu) are windows of their own: leave them be.
+    if (now && now->window() != window())
+        return;
+    if (isTopModal())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void ResponsiveModal::setMoving(bool moving)
+{
+    if (!rounded() || moving == (_clip != nullptr))
+        return;
+    if (moving) {
+        _clip = new RoundedClipEffect(_frame);
+        _clip->setRadii(_topRadius, _bottomRadius);
+        _frame->setGraphicsEffect(_clip);
+    } else {
+        _frame->setGraphicsEffect(nullptr); // deletes the effect; the frame and its children repaint whole
+        _clip = nullptr;
+    }
+}
+
 void ResponsiveModal::animate(qreal to, int ms)
 {
     if (_animation)
         _animation->stop();
+    setMoving(true);
     auto *animation = new QVariantAnimation(this);
     animation->setDuration(ms);
     animation->setStartValue(_progress);
@@ -176,8 +248,11 @@ void ResponsiveModal::animate(qreal to, int ms)
     connect(animation, &QVariantAnimation::finished, this, [this, to] {
         _progress = to;
         applyProgress();
-        if (_closing)
+        if (_closing) {
             remove();
+            return;
+        }
+        setMoving(false);
     });
     _animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -229,7 +304,7 @@ void ResponsiveModal::keyPressEvent(QKeyEvent *event)
 
 bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _holder && event->type() == QEvent::Resize && _clip) {
+    if (watched == _holder && event->type() == QEvent::Resize && rounded()) {
         // One pixel inside the smooth outline: the clip draws the edge from the frame's own background.
         const QRectF inner = QRectF(_holder->rect()).adjusted(1, 1, -1, -1);
         const QPolygon outline = RoundedClipEffect::outline(inner, _topRadius, _bottomRadius).toFillPolygon().toPolygon();
@@ -238,6 +313,14 @@ bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
     if (watched == _content && event->type() == QEvent::LayoutRequest && parentWidget())
         placeIn(parentWidget()->rect());
     return OverlayEntry::eventFilter(watched, event);
+}
+
+void setFormGround(QWidget *form, const QColor &colour)
+{
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, colour);
+    form->setPalette(palette);
+    form->setAutoFillBackground(true);
 }
 
 QCoro::Task<Json> showResponsiveModal(ModalBuilder builder, QWidget *context, int maxWidth,
@@ -256,7 +339,7 @@ QCoro::Task<Json> showResponsiveModal(ModalBuilder builder, QWidget *context, in
                      [&completion, modal] { completion.complete(modal->result()); });
     QObject::connect(modal, &QObject::destroyed, &completion, [&completion] { completion.complete(Json()); });
     overlay->insert(modal);
-    modal->setFocus(Qt::PopupFocusReason);
+    modal->focusFirstControl();
     if (!completion.done)
         co_await qCoro(&completion, &ModalCompletion::finished);
     co_return completion.value;

@@ -63,6 +63,9 @@ public:
     const Json &result() const { return _result; }
 
     void done(Json result);
+    // Gives the keys to the form's first control (its first field, say), so that Enter and typing reach the
+    // form's own handling; the modal itself takes them when the form has none.
+    void focusFirstControl();
     void placeIn(const QRect &area) override;
 
 signals:
@@ -78,6 +81,15 @@ protected:
 private:
     void animate(qreal to, int ms);
     void applyProgress();
+    // The rounded fade and scale exist only while the modal moves: a widget effect draws its widget's tree
+    // as one picture, and on a real display children that repaint later never reached the screen through it.
+    void setMoving(bool moving);
+    bool rounded() const { return _topRadius > 0 || _bottomRadius > 0; }
+    // The open modal stacked highest among this one's siblings.
+    bool isTopModal() const;
+    // Focus that leaves the top modal for the page beneath (a focused button disabled, a field hidden)
+    // comes back to it, so that Escape and Enter still reach the form on screen.
+    void keepFocus(QWidget *now);
     int contentHeightFor(int width) const;
 
     QPointer<QWidget> _content;
@@ -95,6 +107,10 @@ private:
     Json _result;
     QPointer<QVariantAnimation> _animation;
 };
+
+// For a form that paints nothing under its fields: gives it a ground, which the modal's frame paints
+// inside the rounded outline, as a dialog and as a sheet. Without one the form's text stands on the veil.
+void setFormGround(QWidget *form, const QColor &colour = theme::AppColors::surface);
 
 using ModalBuilder = std::function<QWidget *()>;
 

@@ -49,6 +49,12 @@ ResponsivePageShell::ResponsivePageShell(const QString &title, char16_t icon, QW
     setColumn(column);
 }
 
+void ResponsivePageShell::setPageLead(const QString &drawerKey)
+{
+    _onIconTap = {};
+    _header->setPageLead(drawerKey);
+}
+
 IconTileButton *ResponsivePageShell::iconTile() const
 {
     return _header->iconTile();

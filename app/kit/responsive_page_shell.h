@@ -33,6 +33,8 @@ public:
     void setSubtitleRow(QWidget *row);
     void setTrailing(QWidget *trailing);
     void setOnIconTap(std::function<void()> onIconTap) { _onIconTap = std::move(onIconTap); }
+    // The icon tile becomes the page's lead control: back on a pushed page, else the drawer at `drawerKey`.
+    void setPageLead(const QString &drawerKey);
 
     QWidget *child() const { return _child; }
     HeaderCard *headerCard() const { return _header; }

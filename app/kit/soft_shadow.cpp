@@ -56,7 +56,7 @@ QPixmap nineSlice(const QColor &colour, int blur, qreal radius, int corner)
         QPainter p(&alpha);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 255));
+        p.setBrush(Qt::black); // only the alpha counts
         p.drawRoundedRect(QRectF(blur, blur, side - 2 * blur, side - 2 * blur), radius, radius);
     }
     // Three box passes approach a Gaussian.

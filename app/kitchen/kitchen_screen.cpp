@@ -2,6 +2,8 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/data/app_notification_service.h"
+#include "app/data/pos_realtime_service.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
@@ -19,7 +21,7 @@
 #include "app/printing/print_loading_overlay.h"
 #include "app/printing/printer_failure_dialog.h"
 #include "app/printing/printer_service.h"
-#include "app/shell/drawer/app_sidebar.h"
+#include "engine/event_channel.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -162,7 +164,7 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget *parent)
 
     auto *shell = new ResponsivePageShell(QStringLiteral("ระบบจัดการครัว"), kitchenicons::roomService, _body);
     shell->setSubtitle(QStringLiteral("จัดการออเดอร์ของร้าน"));
-    shell->setOnIconTap([this] { AppSidebar::openDrawer(this, QStringLiteral("kitchen"), _brandId); });
+    shell->setPageLead(QStringLiteral("kitchen"));
 
     auto *trailing = new QWidget;
     auto *trailingRow = new QHBoxLayout(trailing);
@@ -203,6 +205,30 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget *parent)
     connect(_state, &KitchenState::actionFailed, this, [this](const QString &message) { AppToast::error(this, message); });
     rebuild();
     _state->fetchKitchenOrders();
+    _setupFCMListener();
+    _listenToRealtimeOrders();
+}
+
+KitchenScreen::~KitchenScreen() = default;
+
+void KitchenScreen::_setupFCMListener()
+{
+    QPointer<KitchenScreen> self(this);
+    _pushMessages = AppNotificationService::listenToForegroundMessages([self](const Json &message) {
+        const QString type = AppNotificationService::messageType(message);
+        if (!self || (type != QLatin1String("NEW_ORDER") && type != QLatin1String("SILENT_UPDATE")))
+            return;
+        qDebug().noquote() << "[Kitchen App] FCM received. Refreshing kitchen orders...";
+        self->_state->fetchKitchenOrders();
+    });
+}
+
+void KitchenScreen::_listenToRealtimeOrders()
+{
+    PosRealtimeService &channel = PosRealtimeService::instance();
+    connect(&channel, &PosRealtimeService::newOrderOfStore, this, [this] { _state->fetchKitchenOrders(); });
+    // Open with the till at the bottom of the stack; otherwise the display keeps it open itself.
+    channel.holdOpen(this, _brandId);
 }
 
 void KitchenScreen::rebuild()
@@ -347,7 +373,7 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId)
 {
     QPointer<KitchenScreen> self(this);
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, int(0.35 * 255));
+    options.barrierColor = AppColors::black(int(0.35 * 255));
     const Json answer = co_await showResponsiveModal([] { return new KitchenCancelDialog; }, this, 380, options);
     if (!self || answer != Json(true))
         co_return;

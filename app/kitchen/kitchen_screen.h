@@ -7,6 +7,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+namespace engine {
+class EventSubscription;
+}
+
 class QPushButton;
 class QStackedWidget;
 
@@ -21,6 +27,7 @@ class KitchenScreen : public QWidget {
     Q_OBJECT
 public:
     explicit KitchenScreen(QString brandId, QWidget *parent = nullptr);
+    ~KitchenScreen() override;
 
     KitchenState *state() const { return _state; }
     QString brandId() const { return _brandId; }
@@ -30,6 +37,10 @@ public:
     QCoro::Task<> printKitchenOrder(Json order);
 
 private:
+    // New orders show without the refresh button: push messages of a new order or an update (none arrive
+    // where the platform has no messaging), and the realtime channel's new orders of the store.
+    void _setupFCMListener();
+    void _listenToRealtimeOrders();
     void rebuild();
     QWidget *buildOrderCard(const Json &order);
 
@@ -38,6 +49,7 @@ private:
     QList<QPushButton *> _tabs;
     QStackedWidget *_body;
     KitchenGrid *_grid;
+    std::unique_ptr<engine::EventSubscription> _pushMessages;
 };
 
 // The yes/no of a whole-order cancel.

@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kMaxWidth = 920;
 constexpr int kSteps = 4;
-const QColor kAmber{0xF5, 0x9E, 0x0B};
+const QColor kAmber = AppColors::amber;
 
 QString css(const QColor &colour)
 {
@@ -90,7 +90,7 @@ QWidget *selectionMark(bool chosen, int size, bool onPicture)
 {
     auto *mark = new IconLabel(chosen ? OnboardingIcons::check : OnboardingIcons::add, int(size * 0.65),
                                chosen ? QColor(Qt::white) : AppColors::textMuted);
-    mark->setTile(chosen ? AppColors::brandDark : (onPicture ? QColor(255, 255, 255, 210) : QColor(Qt::transparent)), size,
+    mark->setTile(chosen ? AppColors::brandDark : (onPicture ? AppColors::white(210) : QColor(Qt::transparent)), size,
                   size / 2.0);
     mark->setFixedSize(size, size);
     return mark;
@@ -167,6 +167,7 @@ OnboardingWizardScreen::OnboardingWizardScreen(QString brandId, QWidget *parent)
     _steps->addWidget(buildBannersStep());
     _steps->addWidget(buildTablesStep());
     layout->addWidget(_steps, 1);
+    _stepFade = new onboarding::StepCrossFade(_steps);
     layout->addWidget(buildBottomBar());
     _root->addWidget(main);
 
@@ -612,7 +613,7 @@ void OnboardingWizardScreen::render()
     _root->setCurrentIndex(_isLoading ? 0 : 1);
     if (_isLoading)
         return;
-    _steps->setCurrentIndex(_currentStep);
+    _stepFade->setCurrentIndex(_currentStep);
     _errorBanner->setVisible(_errorMessage.has_value());
     _errorText->setText(_errorMessage.value_or(QString()));
     switch (_currentStep) {
@@ -703,7 +704,7 @@ void OnboardingWizardScreen::renderStoreTypes()
         const bool chosen = id && _state.selectedStoreTypeIds.contains(*id);
         QWidget *card = framed(QStringLiteral("StoreTypeCard"),
                                QStringLiteral("background:%1;border:%2px solid %3;border-radius:16px;")
-                                   .arg(chosen ? css(AppColors::brandLight) : QStringLiteral("white"))
+                                   .arg(chosen ? css(AppColors::brandLight) : AppColors::surface.name())
                                    .arg(chosen ? 2 : 1)
                                    .arg(chosen ? css(AppColors::brand) : css(AppColors::border)));
         card->setFixedHeight(roomy ? 76 : 72);
@@ -768,8 +769,8 @@ void OnboardingWizardScreen::renderProducts()
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:15px;"
                                            "padding:5px 12px;}")
-                                .arg(on ? css(AppColors::darkTile) : QStringLiteral("white"),
-                                     on ? QStringLiteral("white") : css(AppColors::textPrimary), css(AppColors::border)));
+                                .arg(on ? css(AppColors::darkTile) : AppColors::surface.name(),
+                                     on ? AppColors::textOnBrand.name() : css(AppColors::textPrimary), css(AppColors::border)));
         connect(chip, &QPushButton::clicked, this, [this, id = entry.id] {
             _state.selectedCategory = id;
             render();
@@ -864,7 +865,7 @@ void OnboardingWizardScreen::renderBanners()
         top->addStretch(1);
         auto *mark = new IconLabel(chosen ? OnboardingIcons::check : OnboardingIcons::add, 16,
                                    chosen ? QColor(Qt::white) : QColor(Qt::transparent));
-        mark->setTile(chosen ? AppColors::brandDark : QColor(0, 0, 0, 110), 26, 13);
+        mark->setTile(chosen ? AppColors::brandDark : AppColors::black(110), 26, 13);
         top->addWidget(mark);
         shadeColumn->addLayout(top);
         shadeColumn->addStretch(1);
@@ -893,8 +894,8 @@ void OnboardingWizardScreen::renderTables()
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:14px;"
                                            "padding:4px 10px;}")
-                                .arg(on ? css(AppColors::brandDark) : QStringLiteral("white"),
-                                     on ? QStringLiteral("white") : css(AppColors::textPrimary),
+                                .arg(on ? css(AppColors::brandDark) : AppColors::surface.name(),
+                                     on ? AppColors::textOnBrand.name() : css(AppColors::textPrimary),
                                      on ? css(AppColors::brandDark) : css(AppColors::border)));
         connect(chip, &QPushButton::clicked, this, [this, value] {
             _state.chooseTableCount(value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/onboarding/onboarding_catalogue.h"
+#include "app/onboarding/step_cross_fade.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -45,6 +46,7 @@ public:
     void toggleStoreType(qint64 typeId);
     void toggleProduct(qint64 productId);
     void render();
+    onboarding::StepCrossFade *stepFade() const { return _stepFade; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -81,6 +83,7 @@ private:
     QWidget *_errorBanner;
     QLabel *_errorText;
     QStackedWidget *_steps;
+    onboarding::StepCrossFade *_stepFade;
     QWidget *_bottomBar;
     QLabel *_barTitle;
     QLabel *_barSubtitle;

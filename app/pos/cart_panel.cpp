@@ -2,6 +2,7 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/soft_shadow.h"
 #include "app/kit/theme/app_colors.h"
@@ -10,6 +11,7 @@
 #include "app/pos/cart_item.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_style.h"
+#include "app/pos/pos_tour_targets.h"
 #include "app/pos/pos_view_values.h"
 
 #include <QHBoxLayout>
@@ -324,11 +326,13 @@ QWidget *CartPanel::buildHeader(bool tableOrder, int shown)
     title->setObjectName(QStringLiteral("CartTitle"));
     row->addWidget(title);
     if (tableOrder && !_selectMode) {
-        auto *chip = new ElidedLabel(QStringLiteral("โต๊ะ ") + jsonText(_inputs.selectedTableOrder, "table_label"));
+        auto *chip = new ElidedLabel(tableTitle(jsonText(_inputs.selectedTableOrder, "table_label")));
         chip->setObjectName(QStringLiteral("CartTableChip"));
         chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 9px;"
                                            " font-size: 12px; font-weight: 700;")
                                 .arg(PosColors::orangeDeep.name(), PosColors::orangePale.name()));
+        // Its whole label when the header has room; cut only when the header is narrower than its buttons.
+        chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         chip->setMinimumWidth(30);
         row->addWidget(chip, 0);
     }
@@ -485,7 +489,7 @@ QWidget *CartPanel::buildFooter()
         segment->setFixedHeight(38);
         segment->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 11px;"
                                               " font-size: 14px; font-weight: 700; padding: 0; min-height: 0; }")
-                                   .arg(active ? QStringLiteral("#FFFFFF") : QStringLiteral("transparent"), colour.name(),
+                                   .arg(active ? AppColors::textOnBrand.name() : QStringLiteral("transparent"), colour.name(),
                                         active ? AppColors::border.name() : QStringLiteral("transparent")));
         segment->setText(QString(QChar(glyph)) + QLatin1Char(' ') + label);
         segment->setText(label);
@@ -547,6 +551,7 @@ QWidget *CartPanel::buildFooter()
                            promptPay ? PosButtonKind::Blue : PosButtonKind::Dark, isWide ? 48 : 46);
     _payButton->setText(promptPay ? QStringLiteral("แสดง QR") : QStringLiteral("รับชำระเงิน"));
     _payButton->setObjectName(QStringLiteral("CartPayButton"));
+    PosTourTargets::mark(_payButton, _inputs.payButtonTourKey);
     connect(_payButton, &QPushButton::clicked, this, [run = _inputs.onPay] {
         if (run)
             run();

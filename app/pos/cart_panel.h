@@ -45,6 +45,7 @@ struct CartPanelInputs {
     std::function<QString(double)> formatCurrency;
     std::function<void(int)> onHoldAction;
     bool hasPausedBills = false;
+    QString payButtonTourKey; // the guided tour's key for the pay button
 };
 
 // The order the sales screen works on: its lines, the actions on the whole order, the payment method,

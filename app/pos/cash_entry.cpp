@@ -27,7 +27,15 @@ void CashEntry::press(const QString &key)
     if (_received == 0 && key == QLatin1String("0"))
         return;
     const QString text = (_received == 0 ? QString() : wholeText(_received)) + key;
+    if (text.size() > kMaxDigits)
+        return;
     _received = text.toDouble();
+}
+
+void CashEntry::addQuick(int amount)
+{
+    if (amount > 0 && _received + amount <= kMaxReceived)
+        _received += amount;
 }
 
 QString CashEntry::receivedText() const

@@ -2,6 +2,7 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/pos/cart_item.h"
 
 #include <cmath>
@@ -149,6 +150,12 @@ double promptPayRequestAmount(double payable, int splitPeople)
     if (splitPeople < 2)
         return payable;
     return QString::number(payable / splitPeople, 'f', 2).toDouble();
+}
+
+bool isPromptPayIdSet(const QString &promptPayId)
+{
+    const QString id = promptPayId.trimmed();
+    return !id.isEmpty() && id != QStringLiteral("ยังไม่ได้ตั้งค่า");
 }
 
 QString recordVatMode(const CartTotals &totals)
@@ -340,7 +347,7 @@ Json paidNotificationBody(const QString &brandId, const QString &tableLabel, con
 {
     Json body = Json::object();
     body["brandId"] = brandId.toStdString();
-    body["message"] = (QStringLiteral("โต๊ะ ") + tableLabel + QStringLiteral(" ชำระเงินเรียบร้อยแล้ว!")).toStdString();
+    body["message"] = (tableTitle(tableLabel) + QStringLiteral(" ชำระเงินเรียบร้อยแล้ว!")).toStdString();
     body["type"] = "ORDER_PAID";
     body["excludeToken"] = excludeToken.toStdString();
     body["title"] = "💰 ชำระเงินสำเร็จ";

@@ -47,6 +47,8 @@ QString saleTableLabel(const Json &tableGroup);
 double changeAmount(const QString &paymentMethod, double received, double payable);
 // The amount a PromptPay request asks for: the payable amount, or each person's share to two decimals.
 double promptPayRequestAmount(double payable, int splitPeople);
+// Whether the store's PromptPay number is set: not blank and not the placeholder the settings show.
+bool isPromptPayIdSet(const QString &promptPayId);
 // `vat_mode` of a sale's records: the mode when a rate applies, else "none".
 QString recordVatMode(const CartTotals &totals);
 

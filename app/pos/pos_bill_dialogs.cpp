@@ -4,6 +4,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -26,7 +27,7 @@ using theme::AppFonts;
 
 namespace {
 
-const QColor kRosePale{0xFF, 0xE4, 0xE6};
+const QColor kRosePale = PosColors::rosePale;
 
 QPushButton *filledButton(const QString &text, const QColor &background, const QColor &colour, int height = 46)
 {
@@ -322,7 +323,7 @@ TableActionDialog::TableActionDialog(const QString &action, const Json &candidat
         inner->addWidget(tile);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto *title = posText(QStringLiteral("โต๊ะ ") + (label.is_null() ? QStringLiteral("-") : jsonText(label)), 15, 700,
+        auto *title = posText(tableTitle(label.is_null() ? QString() : jsonText(label)), 15, 700,
                               AppColors::textPrimary);
         auto *line = posText(merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะนี้") : QStringLiteral("โต๊ะว่าง"), 12, 400,
                              AppColors::textSecondary);

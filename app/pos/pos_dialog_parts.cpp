@@ -37,7 +37,7 @@ void PosDialogBody::paintEvent(QPaintEvent *)
     path.addRoundedRect(area.adjusted(0, 0, 0, _topRadius), _topRadius, _topRadius);
     painter.setClipRect(area);
     painter.drawPath(path);
-    painter.setPen(QPen(QColor(0, 0, 0, 20), 1));
+    painter.setPen(QPen(AppColors::black(20), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
 }
@@ -87,7 +87,7 @@ QPushButton *posButton(const QString &text, PosButtonKind kind, int height)
     QString background, colour, border, pressed;
     switch (kind) {
     case PosButtonKind::Dark:
-        background = PosColors::ink.name(), colour = QStringLiteral("#FFFFFF"), border = PosColors::ink.name();
+        background = PosColors::ink.name(), colour = AppColors::textOnBrand.name(), border = PosColors::ink.name();
         pressed = AppColors::darkTilePressed.name();
         break;
     case PosButtonKind::Outline:
@@ -95,15 +95,15 @@ QPushButton *posButton(const QString &text, PosButtonKind kind, int height)
         pressed = AppColors::divider.name();
         break;
     case PosButtonKind::Danger:
-        background = PosColors::red.name(), colour = QStringLiteral("#FFFFFF"), border = PosColors::red.name();
+        background = PosColors::red.name(), colour = AppColors::textOnBrand.name(), border = PosColors::red.name();
         pressed = PosColors::red.darker(120).name();
         break;
     case PosButtonKind::Blue:
-        background = PosColors::blue.name(), colour = QStringLiteral("#FFFFFF"), border = PosColors::blue.name();
+        background = PosColors::blue.name(), colour = AppColors::textOnBrand.name(), border = PosColors::blue.name();
         pressed = PosColors::blue.darker(120).name();
         break;
     case PosButtonKind::Green:
-        background = PosColors::green.name(), colour = QStringLiteral("#FFFFFF"), border = PosColors::green.name();
+        background = PosColors::green.name(), colour = AppColors::textOnBrand.name(), border = PosColors::green.name();
         pressed = PosColors::green.darker(120).name();
         break;
     }
@@ -176,7 +176,7 @@ QWidget *posDialogHeader(char16_t icon, const QString &title, const QString &sub
 ResponsiveModalOptions posDialogOptions()
 {
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, 140);
+    options.barrierColor = AppColors::black(140);
     return options;
 }
 
@@ -239,7 +239,7 @@ QCoro::Task<Json> showPosSheet(ModalBuilder builder, QWidget *context, int maxWi
                      [&completion, modal] { completion.complete(modal->result()); });
     QObject::connect(modal, &QObject::destroyed, &completion, [&completion] { completion.complete(Json()); });
     overlay->insert(modal);
-    modal->setFocus(Qt::PopupFocusReason);
+    modal->focusFirstControl();
     if (!completion.done)
         co_await qCoro(&completion, &SheetCompletion::finished);
     co_return completion.value;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/responsive_modal.h"
+#include "app/pos/pos_style.h"
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
@@ -47,7 +48,7 @@ enum class PosButtonKind { Dark, Outline, Danger, Blue, Green };
 QPushButton *posButton(const QString &text, PosButtonKind kind, int height = 46);
 // A row of an icon on a tile, a title and an optional line under it.
 QWidget *posDialogHeader(char16_t icon, const QString &title, const QString &subtitle,
-                         const QColor &tile = QColor(0x1C, 0x19, 0x17), const QColor &iconColour = Qt::white);
+                         const QColor &tile = PosColors::ink, const QColor &iconColour = Qt::white);
 // Empties a layout whose widgets may be running the very signal that asked for the refresh: they go
 // once the event loop is back.
 void clearLayout(QLayout *layout);

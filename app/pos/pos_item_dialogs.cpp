@@ -76,7 +76,7 @@ QPushButton *choiceChip(const QString &name, bool selected)
     chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
                                        " padding: 0 14px; font-size: 13px; font-weight: %4; min-height: 0; }")
                             .arg(selected ? PosColors::ink.name() : AppColors::surface.name(),
-                                 selected ? QStringLiteral("#FFFFFF") : AppColors::textPrimary.name(),
+                                 selected ? AppColors::textOnBrand.name() : AppColors::textPrimary.name(),
                                  selected ? PosColors::ink.name() : AppColors::border.name())
                             .arg(selected ? 700 : 500));
     return chip;

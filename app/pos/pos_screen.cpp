@@ -3,6 +3,7 @@
 #include "app/core/currency_helper.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/kit/navigator.h"
 #include "app/kit/press_scale_effect.h"
 #include "app/kit/responsive_modal.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace app::pos {
@@ -112,7 +114,7 @@ public:
         PosDialogBody *body = nullptr;
         auto *layout = posDialogFrame(this, QMargins(22, 22, 22, 18), 14, &body);
         layout->addWidget(posDialogHeader(PosIcons::table, QStringLiteral("เพิ่มสินค้าเข้าโต๊ะ?"), QString(), PosColors::orange));
-        auto *text = posText(QStringLiteral("โต๊ะ ") + label + QStringLiteral("\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?"), 14,
+        auto *text = posText(tableTitle(label) + QStringLiteral("\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?"), 14,
                              500, AppColors::textSecondary);
         text->setWordWrap(true);
         layout->addWidget(text);
@@ -200,7 +202,31 @@ PosScreen::PosScreen(const QString &brandId, Options options, QWidget *parent)
         if (!_pictureRefresh.isActive())
             _pictureRefresh.start();
     });
+    _bounce = new QVariantAnimation(this);
+    _bounce->setDuration(PosScreenState::kCartBounceMs);
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    _bounce->setEasingCurve(easeInOut);
+    connect(_bounce, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (_bounceTarget)
+            if (auto *effect = qobject_cast<PressScaleEffect *>(_bounceTarget->graphicsEffect()))
+                effect->setScale(value.toDouble());
+    });
+    connect(_bounce, &QVariantAnimation::finished, this, [this] {
+        if (_bounce->endValue().toDouble() != 1.0)
+            return;
+        // Back at rest: no effect left to draw through.
+        _cartPanel->setGraphicsEffect(nullptr);
+        _bottomCart->setGraphicsEffect(nullptr);
+    });
     connect(_state, &PosScreenState::cartBounceChanged, this, &PosScreen::setBounce);
+    _tourTargets.mark(_topBar->menuButton(), _tourTargets.menu);
+    _tourTargets.mark(_topBar->modeSwitch(), _tourTargets.tabs);
+    _tourTargets.mark(_topBar->qrButton(), _tourTargets.qr);
+    _tourTargets.mark(_grid->searchBar(), _tourTargets.search);
+    _tourTargets.mark(_grid->categories(), _tourTargets.categories);
+    _tourTargets.mark(_grid->view(), _tourTargets.products);
+    _tourTargets.mark(_bottomCart, _tourTargets.cart);
     connect(_bottomCart, &QAbstractButton::clicked, this, [this] { _showMobileCartModal(); });
     applyLayout();
     refresh();
@@ -274,14 +300,19 @@ void PosScreen::applyLayout()
 void PosScreen::setBounce(bool bouncing)
 {
     QWidget *target = _wide ? static_cast<QWidget *>(_cartPanel) : _bottomCart;
-    if (!bouncing) {
-        _cartPanel->setGraphicsEffect(nullptr);
-        _bottomCart->setGraphicsEffect(nullptr);
-        return;
+    auto *effect = qobject_cast<PressScaleEffect *>(target->graphicsEffect());
+    if (!effect) {
+        if (!bouncing)
+            return;
+        effect = new PressScaleEffect(target);
+        target->setGraphicsEffect(effect);
     }
-    auto *effect = new PressScaleEffect(target);
-    effect->setScale(_wide ? 1.03 : 1.05);
-    target->setGraphicsEffect(effect);
+    // From wherever the last change left it, so a bounce cut short turns back smoothly.
+    _bounce->stop();
+    _bounceTarget = target;
+    _bounce->setStartValue(effect->scale());
+    _bounce->setEndValue(bouncing ? (_wide ? 1.03 : 1.05) : 1.0);
+    _bounce->start();
 }
 
 Json PosScreen::categoriesShown() const
@@ -298,11 +329,11 @@ Json PosScreen::categoriesShown() const
     return categories;
 }
 
-Json PosScreen::productsShown() const
+std::vector<const Json *> PosScreen::productsShown()
 {
     const QString selected = _state->_selectedCategoryId;
     const bool all = selected == QLatin1String("ALL");
-    Json shown = Json::array();
+    std::vector<const Json *> shown;
     auto take = [&](const Json &product) {
         const QString category = jsonText(product, "category_id");
         const bool inCategory = all ? category != QLatin1String("topping_cat") : category == selected;
@@ -310,14 +341,14 @@ Json PosScreen::productsShown() const
             return;
         if (!_state->_showBarcodeProducts && hasBarcode(product))
             return;
-        shown.push_back(product);
+        shown.push_back(&product);
     };
     if (_state->_products.is_array())
         for (const Json &product : _state->_products)
             take(product);
-    const Json standalone = _state->_standaloneToppingProducts();
-    if (standalone.is_array())
-        for (const Json &product : standalone)
+    _shownToppings = _state->_standaloneToppingProducts();
+    if (_shownToppings.is_array())
+        for (const Json &product : _shownToppings)
             take(product);
     return shown;
 }
@@ -418,6 +449,7 @@ CartPanelInputs PosScreen::cartInputs(bool inSheet)
                 self->_state->_handleSmartHoldAction(mode);
         };
     in.hasPausedBills = s->_hasPausedBills;
+    in.payButtonTourKey = _tourTargets.payment;
     return in;
 }
 
@@ -457,11 +489,14 @@ void PosScreen::refresh()
         _leftStack->setCurrentWidget(_tableList);
     } else {
         // The catalogue is filtered again only when what it depends on changed.
-        const QString key = QStringLiteral("%1|%2|%3|%4")
+        // The list's storage is part of the key: the grid points into it, never past a replacement.
+        const void *storage = s->_products.is_array() && !s->_products.empty() ? &s->_products.front() : nullptr;
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                                 .arg(_catalogueGeneration)
                                 .arg(s->_selectedCategoryId)
                                 .arg(s->_showBarcodeProducts)
-                                .arg(quintptr(s->_products.size()));
+                                .arg(quintptr(s->_products.size()))
+                                .arg(quintptr(storage));
         if (key != _shownKey) {
             _shownKey = key;
             _shownProducts = productsShown();
@@ -473,7 +508,7 @@ void PosScreen::refresh()
             if (self)
                 self->_state->setState([state = self->_state, id] { state->_selectedCategoryId = id; });
         };
-        grid.productItems = _shownProducts;
+        grid.productRefs = _shownProducts;
         grid.onProductTap = [self](const Json &product) {
             if (self)
                 self->_state->_handleProductClick(product);
@@ -619,9 +654,9 @@ void PosScreen::showPosToast(const QString &message, bool isSuccess)
     _notices->toast(message, isSuccess);
 }
 
-void PosScreen::showTopNotification(quint32 argb, const QString &icon, const QString &message)
+void PosScreen::showTopNotification(quint32 argb, char16_t icon, const QString &message)
 {
-    _notices->show(QColor::fromRgba(argb), icon.isEmpty() ? PosIcons::checkCircle : icon.at(0).unicode(), message);
+    _notices->show(QColor::fromRgba(argb), icon ? icon : PosIcons::checkCircle, message);
 }
 
 void PosScreen::hideTopNotification()

@@ -2,6 +2,7 @@
 
 #include "app/pos/cart_panel.h"
 #include "app/pos/pos_screen_view.h"
+#include "app/pos/pos_tour_targets.h"
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
@@ -14,6 +15,7 @@
 class QStackedLayout;
 class QHBoxLayout;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace app::pos {
 
@@ -51,10 +53,15 @@ public:
     MobileBottomCart *bottomCart() const { return _bottomCart; }
     CartPanel *sheetPanel() const { return _sheetPanel; }
     bool wideLayout() const { return _wide; }
+    const PosTourTargets &tourTargets() const { return _tourTargets; }
+    // The cart's bounce: its scale eases to 1.03 (the bottom cart 1.05) and back, 150 ms each way.
+    QVariantAnimation *cartBounce() const { return _bounce; }
 
     // The categories and products the catalogue shows (toppings sold alone included).
     Json categoriesShown() const;
-    Json productsShown() const;
+    // Into the state's list (and the screen's own copy of the toppings sold alone): valid until the
+    // catalogue changes, when the screen filters it again.
+    std::vector<const Json *> productsShown();
     CartPanelInputs cartInputs(bool inSheet);
 
     void _handleBarcodeScan(const QString &code);
@@ -65,7 +72,7 @@ public:
 
     // PosScreenView
     void showPosToast(const QString &message, bool isSuccess) override;
-    void showTopNotification(quint32 argb, const QString &icon, const QString &message) override;
+    void showTopNotification(quint32 argb, char16_t icon, const QString &message) override;
     void hideTopNotification() override;
     QCoro::Task<std::optional<QString>> showProductOptionsDialog(Json product, Json groups,
                                                                  std::optional<QString> initialNote) override;
@@ -88,6 +95,7 @@ private:
     QCoro::Task<> removeItem(int index, bool inSheet);
 
     Options _options;
+    PosTourTargets _tourTargets;
     PosScreenState *_state;
     PosNotices *_notices;
     QWidget *_content;
@@ -104,10 +112,13 @@ private:
     bool _wide = true;
     bool _started = false;
     // The catalogue as last filtered, and what it was filtered for.
-    Json _shownProducts = Json::array();
+    std::vector<const Json *> _shownProducts;
+    Json _shownToppings = Json::array();
     QString _shownKey;
     quint64 _catalogueGeneration = 0;
     QTimer _pictureRefresh;
+    QVariantAnimation *_bounce;
+    QPointer<QWidget> _bounceTarget;
 };
 
 } // namespace app::pos

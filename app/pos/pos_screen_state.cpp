@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/core/scheduler.h"
 #include "app/data/database_helper.h"
 #include "app/data/pos_realtime_service.h"
@@ -12,6 +13,7 @@
 #include "app/session/profile_cache_service.h"
 #include "app/session/storage_service.h"
 #include "app/store/brand_settings.h"
+#include "app/store/pos_options_rules.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -83,12 +85,12 @@ QCoro::Task<> PosScreenState::_loadSessionAndInit()
 {
     QPointer<PosScreenState> self(this);
     PreferencesStore &prefs = PreferencesStore::instance();
-    _showProductImages = prefs.getBool(QStringLiteral("pos_show_product_images_") + _brandId).value_or(true);
-    _showProductNames = prefs.getBool(QStringLiteral("pos_show_product_names_") + _brandId).value_or(true);
-    _showBarcodeProducts = prefs.getBool(QStringLiteral("pos_show_barcode_products_") + _brandId).value_or(true);
-    _productSize = prefs.getString(QStringLiteral("pos_product_size_") + _brandId)
-                       .value_or(prefs.getString(QStringLiteral("pos_product_size")).value_or(QStringLiteral("normal")));
-    _paperSize = prefs.getString(QStringLiteral("printer_paper_size_") + _brandId).value_or(QStringLiteral("58mm"));
+    _showProductImages = prefs.getBool(store::PosOptionKeys::showProductImages(_brandId)).value_or(true);
+    _showProductNames = prefs.getBool(store::PosOptionKeys::showProductNames(_brandId)).value_or(true);
+    _showBarcodeProducts = prefs.getBool(store::PosOptionKeys::showBarcodeProducts(_brandId)).value_or(true);
+    _productSize = prefs.getString(store::PosOptionKeys::productSize(_brandId))
+                       .value_or(prefs.getString(store::PosOptionKeys::globalProductSize).value_or(QStringLiteral("normal")));
+    _paperSize = prefs.getString(PrinterKeys::paperSize(_brandId)).value_or(QStringLiteral("58mm"));
 
     try {
         QString profileBrand = _brandId;
@@ -113,7 +115,7 @@ QCoro::Task<> PosScreenState::_loadSessionAndInit()
     if (!self)
         co_return;
 
-    const QString storedTaxId = prefs.getString(QStringLiteral("brand_tax_id_") + _brandId).value_or(QString()).trimmed();
+    const QString storedTaxId = prefs.getString(BrandSettings::taxIdKey(_brandId)).value_or(QString()).trimmed();
     if (!storedTaxId.isEmpty())
         _taxId = storedTaxId;
     else if (const std::optional<Json> cached = BrandSettings::readCachedCopy(_brandId))

@@ -17,6 +17,7 @@
 // overlay entry and timer) live in the screen, not here.
 
 #include "app/pos/cart_item.h"
+#include "app/pos/pos_catalogue_store.h"
 #include "app/pos/pos_pricing.h"
 #include "app/pos/pos_screen_view.h"
 #include "app/pos/table_selector_data.h"
@@ -180,6 +181,8 @@ public:
     QCoro::Task<bool> _printReceiptFromPos(std::shared_ptr<Json> receipt, bool showSuccess = false);
     QCoro::Task<> _printCurrentKitchenOrder();
     QCoro::Task<> _printPaymentRequest(Json request, QString promptPayId, double amount, bool qrOnly);
+    // A payment-request print that failed with an error: the printer-failure dialog with its job to retry.
+    QCoro::Task<> _showPaymentRequestFailure(Json request, QString promptPayId, double amount, bool qrOnly);
     // The finished sale leaves the screen: the walk-in cart empties, or the table gets its next tokens.
     void _resetAfterPayment(const Json &group, const QStringList &nextTokens);
     QCoro::Task<> _postTableCheckout(Json body, QString orderId);
@@ -274,8 +277,9 @@ private:
     double walkInTotal() const;
     // An empty walk-in cart without a draft.
     void clearWalkInCart();
-    // Applies a decoded "/pos/init" reply; returns the orders found new.
-    Json applyPosInit(const Json &reply);
+    // Applies a decoded "/pos/init" reply, taking the parts whose digest differs from those on screen
+    // out of it; returns the orders found new.
+    Json applyPosInit(Json &reply, const CatalogueDigests &digests);
     void matchSelectedTableOrder();
     // Sets one key of the walk-in line (by `order_item_id`) or table line (by `id`); false when it is gone.
     bool setLineValue(bool tableLine, const QString &lineId, const char *key, const Json &value);
@@ -296,6 +300,12 @@ private:
         quint64 applied = 0;
     };
     std::shared_ptr<FetchGate> _fetchGate = std::make_shared<FetchGate>();
+    // The digests of the catalogue on screen (empty parts: shown from the copy or not yet shown) and of
+    // the local copy (none until read), and the back end's tag of the reply both hold: sent again, an
+    // unchanged catalogue comes back as 304 without a body.
+    CatalogueDigests _shownDigests;
+    std::optional<CatalogueDigests> _copyDigests;
+    QByteArray _initTag;
 };
 
 } // namespace app::pos

@@ -21,8 +21,15 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <stdexcept>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace app::pos {
 
@@ -30,11 +37,51 @@ namespace {
 
 const QString kToppingCachePrefix = QStringLiteral("cached_pos_topping_options_");
 constexpr std::chrono::seconds kPictureTimeout{15};
+constexpr std::size_t kPicturePathsPerWrite = 64;
 
-Json listOf(const Json &reply, const char *key)
+// The list under `key`, moved out of the reply; an empty list when it is no list.
+Json takeList(Json &reply, const char *key)
 {
-    const Json &value = jsonMember(reply, key);
-    return value.is_array() ? value : Json::array();
+    if (!reply.is_object())
+        return Json::array();
+    const auto found = reply.find(key);
+    if (found == reply.end() || !found->is_array())
+        return Json::array();
+    return std::move(*found);
+}
+
+// A reply decoded, with its digests and what the local copy lacks of it; made off the UI thread.
+struct PreparedReply {
+    Json reply;
+    CatalogueDigests digests;
+    std::shared_ptr<const CatalogueUpdate> update;
+    std::string error;
+};
+
+std::shared_ptr<PreparedReply> prepareReply(QByteArray body, QString brandId, CatalogueDigests copy)
+{
+    auto prepared = std::make_shared<PreparedReply>();
+    try {
+        prepared->reply = jsondecode::decode(std::string_view(body.constData(), size_t(body.size())));
+        body = QByteArray();
+        if (!prepared->reply.is_object())
+            throw std::runtime_error("คำตอบของ /pos/init ไม่ใช่ข้อมูลร้าน");
+        prepared->digests = replyDigests(prepared->reply);
+        prepared->update = catalogueUpdate(prepared->reply, brandId, prepared->digests, copy);
+    } catch (const std::exception &error) {
+        prepared->reply = Json();
+        prepared->error = error.what();
+    }
+    return prepared;
+}
+
+// A replaced catalogue leaves its old copy, the reply and the rows written from it freed but still held by
+// the allocator (in the arenas of the threads that made them); the system gets them back now.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 Json withAllCategory(Json categories)
@@ -105,20 +152,29 @@ std::optional<QString> PosScreenState::_productImageUrl(const Json &product)
     return pictureBucketUrl() + name;
 }
 
-Json PosScreenState::applyPosInit(const Json &reply)
+Json PosScreenState::applyPosInit(Json &reply, const CatalogueDigests &digests)
 {
     Json fresh = Json::array();
     setState([&] {
-        Json categories = withAllCategory(listOf(reply, "categories"));
-        Json products = listOf(reply, "products");
-        carryOverPictures(products, _products);
-        Json toppings = listOf(reply, "topping_options");
-        const bool catalogueMoved = categories != _categories || products != _products || toppings != _toppingOptions;
-        _categories = std::move(categories);
-        _products = std::move(products);
-        _toppingOptions = std::move(toppings);
-        _tables = listOf(reply, "tables");
-        _discounts = listOf(reply, "discounts");
+        // A part equal to the one on screen is left as it is; a changed one is moved out of the reply.
+        bool catalogueMoved = false;
+        if (digests.categories != _shownDigests.categories) {
+            _categories = withAllCategory(takeList(reply, "categories"));
+            catalogueMoved = true;
+        }
+        if (digests.products != _shownDigests.products) {
+            Json products = takeList(reply, "products");
+            carryOverPictures(products, _products);
+            _products = std::move(products);
+            catalogueMoved = true;
+        }
+        if (digests.toppings != _shownDigests.toppings) {
+            _toppingOptions = takeList(reply, "topping_options");
+            catalogueMoved = true;
+        }
+        _shownDigests = digests;
+        _tables = takeList(reply, "tables");
+        _discounts = takeList(reply, "discounts");
         _unpaidOrders = openOrdersFromReply(jsonMember(reply, "unpaid_orders"), _products);
         fresh = detectNewOrders(_unpaidOrders, _knownOrderIds, _unpaidOrdersSeeded);
         matchSelectedTableOrder();
@@ -201,13 +257,40 @@ QCoro::Task<> PosScreenState::_fetchPosData()
     QString failure;
     _publishTableSelectorData(true);
     try {
-        const HttpResponse response = co_await ApiService::getAuth(ApiService::initPos());
+        if (!_copyDigests) {
+            // What the copy was written from, read once: a reply equal to it writes nothing.
+            try {
+                const std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
+                const CatalogueDigests stored = co_await loadCatalogueDigests(db, brandId);
+                if (self && !_copyDigests)
+                    _copyDigests = stored;
+            } catch (const std::exception &error) {
+                qDebug().noquote() << "[POS] cannot read the catalogue copy's digests:" << error.what();
+            }
+            if (!self)
+                co_return;
+        }
+        const QByteArray sentTag = _initTag;
+        HttpHeaders conditional;
+        if (!sentTag.isEmpty())
+            conditional.append({QByteArrayLiteral("If-None-Match"), sentTag});
+        HttpResponse response = co_await ApiService::getAuth(ApiService::initPos(), conditional);
+        if (response.statusCode == 304 && !sentTag.isEmpty()) {
+            // The reply on screen and in the copy is still the back end's.
+            if (self)
+                _publishTableSelectorData(false);
+            co_return;
+        }
         if (response.statusCode != 200)
             throw std::runtime_error("Server ตอบกลับ: " + std::to_string(response.statusCode));
-        auto reply = std::make_shared<const Json>(
-            jsondecode::decode(std::string_view(response.body.constData(), size_t(response.body.size()))));
-        if (!reply->is_object())
-            throw std::runtime_error("คำตอบของ /pos/init ไม่ใช่ข้อมูลร้าน");
+        const QByteArray tag = response.header("etag");
+        const CatalogueDigests copy = self && _copyDigests ? *_copyDigests : CatalogueDigests();
+        // Decoded and compared on a worker; the text goes as soon as it is decoded.
+        QFuture<std::shared_ptr<PreparedReply>> work =
+            QtConcurrent::run(prepareReply, std::exchange(response.body, QByteArray()), brandId, copy);
+        std::shared_ptr<PreparedReply> prepared = co_await work;
+        if (!prepared->error.empty())
+            throw std::runtime_error(prepared->error);
         if (gate->applied > generation) {
             // A newer reply is already on screen and in the copy.
             if (self)
@@ -217,8 +300,17 @@ QCoro::Task<> PosScreenState::_fetchPosData()
         gate->applied = generation;
 
         Json fresh = Json::array();
-        if (self && mounted())
-            fresh = applyPosInit(*reply);
+        const bool productsReplaced = self && prepared->digests.products != _shownDigests.products;
+        if (self && mounted()) {
+            const QByteArray toppings = _shownDigests.toppings;
+            fresh = applyPosInit(prepared->reply, prepared->digests);
+            if (prepared->digests.toppings != toppings)
+                PreferencesStore::instance().setString(kToppingCachePrefix + brandId,
+                                                       QString::fromStdString(_toppingOptions.dump()));
+        }
+        const CatalogueDigests digests = prepared->digests;
+        std::shared_ptr<const CatalogueUpdate> update = prepared->update;
+        prepared.reset();
         if (self)
             _publishTableSelectorData(false);
         if (self && mounted()) {
@@ -226,16 +318,39 @@ QCoro::Task<> PosScreenState::_fetchPosData()
                 _handleIncomingNewOrder(order);
         }
 
-        PreferencesStore::instance().setString(kToppingCachePrefix + brandId,
-                                               QString::fromStdString(listOf(*reply, "topping_options").dump()));
-        co_await DatabaseHelper::instance().ensureProductOptionsColumn();
-        const std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
-        if (gate->applied > generation)
+        if (update) {
+            co_await DatabaseHelper::instance().ensureProductOptionsColumn();
+            const std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
+            if (gate->applied > generation)
+                co_return;
+            if (self && _copyDigests && update->products)
+                _copyDigests->products.clear(); // a product list is being written
+            const std::function<bool()> superseded = [gate, generation] { return gate->applied > generation; };
+            const bool complete = co_await storeCatalogue(db, update, picturesDirectory, superseded);
+            if (!complete)
+                co_return;
+            if (!self)
+                co_return;
+            CatalogueDigests &stored = _copyDigests ? *_copyDigests : _copyDigests.emplace();
+            if (update->categories)
+                stored.categories = digests.categories;
+            if (update->discounts)
+                stored.discounts = digests.discounts;
+            if (update->products)
+                stored.products = digests.products;
+            qDebug().noquote() << "✅ [SQLITE] แคช Master Data สำเร็จ";
+        }
+        if (!self)
             co_return;
-        co_await storeCatalogue(db, brandId, reply, picturesDirectory);
-        if (self && mounted())
+        if (productsReplaced || update) {
+            update.reset();
+            returnFreedMemory();
+        }
+        // Only a reply whole on screen and in the copy may be answered "not modified" from now on.
+        if (_copyDigests && _copyDigests->sameCopyAs(digests) && gate->applied == generation)
+            _initTag = tag;
+        if (productsReplaced && mounted())
             _cacheProductImages();
-        qDebug().noquote() << "✅ [SQLITE] แคช Master Data สำเร็จ";
         co_return;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
@@ -246,6 +361,8 @@ QCoro::Task<> PosScreenState::_fetchPosData()
         qDebug().noquote() << "โหลดข้อมูลล้มเหลว: " << failure;
         co_return;
     }
+    // The screen goes back to the copy, which holds no open orders: the next reply must come whole.
+    _initTag.clear();
     co_await _loadCachedPosData();
     if (self && mounted()) {
         setState();
@@ -261,7 +378,10 @@ QCoro::Task<> PosScreenState::_loadCachedPosData()
     try {
         const std::shared_ptr<Database> db = co_await DatabaseHelper::instance().database();
         CachedCatalogue catalogue = co_await loadCatalogue(db, brandId);
-        if (catalogue.products.empty() || !self)
+        if (!self)
+            co_return;
+        _copyDigests = catalogue.digests;
+        if (catalogue.products.empty())
             co_return;
         PreferencesStore &prefs = PreferencesStore::instance();
         const std::optional<QString> settingsText = prefs.getString(BrandSettings::cacheKey(brandId));
@@ -295,6 +415,8 @@ QCoro::Task<> PosScreenState::_loadCachedPosData()
                 _toppingOptions = std::move(*toppings);
             if (settings)
                 _brand = std::move(*settings);
+            // Rows of the copy are shaped apart from a reply's: the next reply replaces them all.
+            _shownDigests = CatalogueDigests();
             emit catalogueChanged();
         });
     } catch (const std::exception &error) {
@@ -399,6 +521,8 @@ QCoro::Task<> PosScreenState::_cacheProductImages()
                 if (id && address)
                     wanted.append({*id, *address});
             }
+            // The paths are recorded a few dozen at a time: one transaction each, not one per picture.
+            std::vector<std::pair<QString, QString>> unrecorded;
             for (qsizetype start = 0; start < wanted.size(); start += kPictureBatch) {
                 std::vector<QCoro::Task<std::optional<QString>>> batch;
                 const qsizetype end = std::min(start + qsizetype(kPictureBatch), wanted.size());
@@ -415,22 +539,23 @@ QCoro::Task<> PosScreenState::_cacheProductImages()
                     if (at < 0)
                         continue;
                     Json &product = _products[size_t(at)];
-                    const bool updated = jsonText(jsonMember(product, "local_image_path")) != *path;
-                    if (updated)
-                        product["local_image_path"] = path->toStdString();
-                    if (!updated)
+                    if (jsonText(jsonMember(product, "local_image_path")) == *path)
                         continue;
+                    product["local_image_path"] = path->toStdString();
                     changedAny = true;
+                    unrecorded.emplace_back(id, *path);
+                    emit productImageCached(id);
+                }
+                if (unrecorded.size() >= kPicturePathsPerWrite || (end == wanted.size() && !unrecorded.empty())) {
+                    std::vector<std::pair<QString, QString>> paths;
+                    paths.swap(unrecorded);
                     try {
-                        std::string sql = "UPDATE products SET local_image_path = ? WHERE id = ? AND brand_id = ?";
-                        app::SqlArgs args{path->toStdString(), id.toStdString(), brandId.toStdString()};
-                        co_await db->execute(std::move(sql), std::move(args));
+                        co_await storePicturePaths(db, brandId, std::move(paths));
                     } catch (const std::exception &) {
-                        // The file is there; the next run records it again.
+                        // The files are there; the next run records them again.
                     }
                     if (!self)
                         co_return;
-                    emit productImageCached(id);
                 }
             }
         } while (self && _cachePicturesAgain && mounted());
@@ -440,8 +565,11 @@ QCoro::Task<> PosScreenState::_cacheProductImages()
     if (!self)
         co_return;
     _cachingPictures = false;
-    if (changedAny && mounted())
-        setState();
+    if (changedAny) {
+        returnFreedMemory(); // the run's lists and every picture's reply
+        if (mounted())
+            setState();
+    }
 }
 
 } // namespace app::pos

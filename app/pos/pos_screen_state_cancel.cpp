@@ -3,9 +3,11 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/data/database_helper.h"
 #include "app/data/sync_manager.h"
 #include "app/pos/order_cancellation.h"
+#include "app/pos/pos_style.h"
 #include "app/pos/table_actions.h"
 #include "app/session/api_service.h"
 
@@ -266,13 +268,13 @@ QCoro::Task<> PosScreenState::_showTableActionDialog(QString action)
             _splitPeople = 1;
         });
         if (_view)
-            _view->showTopNotification(0xFF15803D, QStringLiteral("check_circle"),
+            _view->showTopNotification(0xFF15803D, PosIcons::checkCircle,
                                        merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
-                                             : QStringLiteral("ย้ายไปโต๊ะ ") + jsonText(*chosen, "label") +
+                                             : QStringLiteral("ย้ายไป") + tableTitle(jsonText(*chosen, "label")) +
                                                    QStringLiteral(" เรียบร้อย"));
     } catch (const std::exception &error) {
         if (self && mounted() && _view)
-            _view->showTopNotification(0xFFDC2626, QStringLiteral("error"), QString::fromUtf8(error.what()));
+            _view->showTopNotification(0xFFDC2626, PosIcons::errorOutline, QString::fromUtf8(error.what()));
     }
 }
 

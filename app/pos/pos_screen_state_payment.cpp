@@ -7,6 +7,7 @@
 #include "app/data/database_helper.h"
 #include "app/data/payment_repository.h"
 #include "app/pos/payment_records.h"
+#include "app/pos/pos_style.h"
 #include "app/pos/server_order.h"
 #include "app/printing/printer_service.h"
 #include "app/session/api_service.h"
@@ -78,7 +79,7 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
     QPointer<PosScreenState> self(this);
     if (_paymentMethod == QLatin1String("promptpay")) {
         const QString promptPayId = jsonText(jsonMember(_brand, "promptpay_number"));
-        if (promptPayId.isEmpty() || promptPayId == QLatin1String("ยังไม่ได้ตั้งค่า")) {
+        if (!isPromptPayIdSet(promptPayId)) {
             reportToast(QStringLiteral("ยังไม่ได้ตั้งค่าเบอร์พร้อมเพย์"), false);
             co_return;
         }
@@ -105,6 +106,12 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
             if (self)
                 co_await self->_printPaymentRequest(qrOnly, digits, amount, true);
         };
+        dialog.onPrintError = [self, request, qrOnly, digits, amount](bool withItems) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            Json failed = withItems ? request : qrOnly; // bound first: no temporary inside co_await
+            co_await self->_showPaymentRequestFailure(std::move(failed), digits, amount, !withItems);
+        };
         // Not awaited: the dialog stays open while the screen goes on.
         _view->showPromptPayDialog(std::move(dialog));
         co_return;
@@ -126,13 +133,26 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
         co_await _processPayment(*received);
 }
 
+namespace {
+
+PrintJob paymentRequestJob(Json request, QString brandId, QString promptPayId, double amount)
+{
+    return [request, brandId, promptPayId, amount]() -> QCoro::Task<bool> {
+        co_return co_await PrinterService::printPromptPayReceipt(request, brandId, promptPayId, amount);
+    };
+}
+
+QString paymentRequestFailureTitle(bool qrOnly)
+{
+    return qrOnly ? QStringLiteral("พิมพ์ QR ไม่สำเร็จ") : QStringLiteral("พิมพ์รายการพร้อมเพย์ไม่สำเร็จ");
+}
+
+} // namespace
+
 QCoro::Task<> PosScreenState::_printPaymentRequest(Json request, QString promptPayId, double amount, bool qrOnly)
 {
     QPointer<PosScreenState> self(this);
-    const QString brandId = _brandId;
-    PrintJob job = [request, brandId, promptPayId, amount]() -> QCoro::Task<bool> {
-        co_return co_await PrinterService::printPromptPayReceipt(request, brandId, promptPayId, amount);
-    };
+    const PrintJob job = paymentRequestJob(request, _brandId, promptPayId, amount);
     const PrintAttempt attempt = co_await PrintLoadingOverlay::runPrint(job, _view ? _view->dialogContext() : nullptr);
     if (!self || !mounted())
         co_return;
@@ -144,11 +164,16 @@ QCoro::Task<> PosScreenState::_printPaymentRequest(Json request, QString promptP
         std::optional<PrintResult> pending;
         if (!attempt.isCompleted)
             pending = attempt.future;
-        co_await _view->showPrinterFailure(_brandId, job,
-                                           qrOnly ? QStringLiteral("พิมพ์ QR ไม่สำเร็จ")
-                                                  : QStringLiteral("พิมพ์รายการพร้อมเพย์ไม่สำเร็จ"),
-                                           pending);
+        co_await _view->showPrinterFailure(_brandId, job, paymentRequestFailureTitle(qrOnly), pending);
     }
+}
+
+QCoro::Task<> PosScreenState::_showPaymentRequestFailure(Json request, QString promptPayId, double amount, bool qrOnly)
+{
+    if (!_view || !mounted())
+        co_return;
+    const PrintJob job = paymentRequestJob(std::move(request), _brandId, std::move(promptPayId), amount);
+    co_await _view->showPrinterFailure(_brandId, job, paymentRequestFailureTitle(qrOnly), std::nullopt);
 }
 
 QCoro::Task<> PosScreenState::_processPayment(double receivedAmount)
@@ -350,7 +375,7 @@ QCoro::Task<bool> PosScreenState::_printReceiptFromPos(std::shared_ptr<Json> rec
         co_return false;
     if (_isPrinting) {
         if (showSuccess && _view)
-            _view->showTopNotification(0xFFDC2626, QStringLiteral("hourglass_top"),
+            _view->showTopNotification(0xFFDC2626, PosIcons::hourglassTop,
                                        QStringLiteral("กำลังพิมพ์อยู่ กรุณารอสักครู่"));
         co_return false;
     }

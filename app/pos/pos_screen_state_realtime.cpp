@@ -5,6 +5,7 @@
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/core/scheduler.h"
+#include "app/core/table_label.h"
 #include "app/data/app_notification_service.h"
 #include "app/data/pos_realtime_service.h"
 #include "app/pos/server_order.h"
@@ -58,7 +59,7 @@ void PosScreenState::_setupFCM()
                 table = jsonText(jsonMember(event, "tableName"));
             if (table.isEmpty())
                 table = QStringLiteral("Walk-in");
-            AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + table, kAlertTitle, kNewOrderType,
+            AppNotificationService::showLocalOrderAlert(tableTitle(table), kAlertTitle, kNewOrderType,
                                                         self->_brandId);
             self->_refreshAndMaybePrintIncomingOrder(event);
         });
@@ -72,7 +73,7 @@ QCoro::Task<> PosScreenState::_handleIncomingNewOrder(Json order)
         const QString table = tableOf(order);
         qDebug().noquote() << QStringLiteral("🔔 [POS Order Alert] ตรวจพบออเดอร์ใหม่: #%1 (โต๊ะ %2)").arg(id, table);
         // The ticket does not wait for the alert's sound and voice.
-        AppNotificationService::showLocalOrderAlert(QStringLiteral("โต๊ะ ") + table, kAlertTitle, kNewOrderType, brandId);
+        AppNotificationService::showLocalOrderAlert(tableTitle(table), kAlertTitle, kNewOrderType, brandId);
         co_await _autoPrintKitchenTicketForOrder(order);
     } catch (const std::exception &error) {
         qDebug().noquote() << "❌ [POS Order Alert] Error handling incoming order: " << error.what();

@@ -24,8 +24,8 @@ public:
 
     // The screen's own notice: green for success, red otherwise, 2200 ms, one at a time.
     virtual void showPosToast(const QString &message, bool isSuccess) = 0;
-    // The top notice with a colour (ARGB), a Material icon code point and a text.
-    virtual void showTopNotification(quint32 argb, const QString &icon, const QString &message)
+    // The top notice with a colour (ARGB), a Material Icons code point (PosIcons) and a text.
+    virtual void showTopNotification(quint32 argb, char16_t icon, const QString &message)
     {
         Q_UNUSED(argb);
         Q_UNUSED(icon);
@@ -64,6 +64,7 @@ public:
         std::function<QCoro::Task<>()> onConfirm;
         std::function<QCoro::Task<>()> onPrintQrOnly;
         std::function<QCoro::Task<>()> onPrintWithItems;
+        std::function<QCoro::Task<>(bool withItems)> onPrintError;
     };
     virtual QCoro::Task<> showPromptPayDialog(PromptPayRequest request);
     // The completed-receipt dialog over the shared receipt map; not awaited.

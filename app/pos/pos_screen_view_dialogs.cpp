@@ -27,6 +27,7 @@ QCoro::Task<> PosScreenView::showPromptPayDialog(PromptPayRequest request)
     options.onConfirm = std::move(request.onConfirm);
     options.onPrintQrOnly = std::move(request.onPrintQrOnly);
     options.onPrintWithItems = std::move(request.onPrintWithItems);
+    options.onPrintError = std::move(request.onPrintError);
     options.promptPayId = request.promptPayId;
     options.amount = request.amount;
     options.people = request.people;

@@ -11,6 +11,7 @@ struct PosColors {
     static inline const QColor orangeLight{0xFE, 0xD7, 0xAA};
     static inline const QColor orangePale{0xFF, 0xF7, 0xED};
     static inline const QColor rose{0xF4, 0x3F, 0x5E};
+    static inline const QColor rosePale{0xFF, 0xE4, 0xE6};
     static inline const QColor red{0xDC, 0x26, 0x26};
     static inline const QColor redPale{0xFE, 0xF2, 0xF2};
     static inline const QColor redBorder{0xFC, 0xA5, 0xA5};
@@ -72,6 +73,7 @@ inline constexpr char16_t usb = 0xe1e0;
 inline constexpr char16_t wallet = 0xe850;
 inline constexpr char16_t checkCircle = 0xe86c;
 inline constexpr char16_t errorOutline = 0xe001;
+inline constexpr char16_t hourglassTop = 0xea5b;
 inline constexpr char16_t moreVert = 0xe5d4;
 } // namespace PosIcons
 

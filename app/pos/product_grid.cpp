@@ -90,23 +90,37 @@ bool ProductGridModel::setProducts(Json products)
     if (!products.is_array())
         products = Json::array();
     _prices.assign(products.size(), std::nullopt);
-    if (products == _products)
+    if (products == _owned && _rows.size() == _owned.size() && (_rows.empty() || _rows.front() == &_owned.front()))
         return false;
-    _products = std::move(products);
+    _owned = std::move(products);
+    _rows.clear();
+    _rows.reserve(_owned.size());
+    for (const Json &product : _owned)
+        _rows.push_back(&product);
+    return true;
+}
+
+bool ProductGridModel::setProducts(std::vector<const Json *> products)
+{
+    _prices.assign(products.size(), std::nullopt);
+    if (products == _rows)
+        return false;
+    _rows = std::move(products);
+    _owned = Json::array();
     return true;
 }
 
 void ProductGridModel::setPricing(std::function<Json(const Json &, const QString &)> calculatePrice)
 {
     _calculatePrice = std::move(calculatePrice);
-    _prices.assign(_products.size(), std::nullopt);
+    _prices.assign(_rows.size(), std::nullopt);
 }
 
 const Json &ProductGridModel::product(int row) const
 {
     if (row < 0 || row >= count())
         return kNull;
-    return _products[std::size_t(row)];
+    return *_rows[std::size_t(row)];
 }
 
 const Json &ProductGridModel::price(int row)
@@ -115,7 +129,7 @@ const Json &ProductGridModel::price(int row)
         return kNull;
     std::optional<Json> &slot = _prices[std::size_t(row)];
     if (!slot) {
-        const Json &item = _products[std::size_t(row)];
+        const Json &item = *_rows[std::size_t(row)];
         slot = _calculatePrice ? _calculatePrice(item, QStringLiteral("normal")) : Json::object();
     }
     return *slot;
@@ -458,7 +472,7 @@ void CategoryList::setInputs(const Json &categoryItems, const QString &selectedC
             QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
                            " padding: 0 %5px; font-size: %6px; font-weight: 700; min-height: 0; }")
                 .arg(selected ? PosColors::ink.name() : AppColors::surface.name(),
-                     selected ? QStringLiteral("#FFFFFF") : PosColors::stone.name(),
+                     selected ? AppColors::textOnBrand.name() : PosColors::stone.name(),
                      selected ? PosColors::ink.name() : AppColors::border.name())
                 .arg(isWide ? 20 : 16)
                 .arg(isWide ? 18 : 14)
@@ -557,12 +571,14 @@ void ProductGrid::setInputs(ProductGridInputs inputs)
 {
     // The product list goes to the model alone: a long catalogue is not copied on every refresh.
     Json products = std::move(inputs.productItems);
+    std::optional<std::vector<const Json *>> refs = std::move(inputs.productRefs);
     inputs.productItems = Json::array();
+    inputs.productRefs.reset();
     _inputs = std::move(inputs);
     if (windowIsWide(this) != _wide)
         applyWidthClass();
     _categories->setInputs(_inputs.categoryItems, _inputs.selectedCategoryId, _inputs.onCategorySelected);
-    const bool changed = _view->model().setProducts(std::move(products));
+    const bool changed = refs ? _view->model().setProducts(std::move(*refs)) : _view->model().setProducts(std::move(products));
     _view->setInputs(_inputs, changed);
     _area->setCurrentWidget(_view->model().count() == 0 ? static_cast<QWidget *>(_empty) : _view);
 }

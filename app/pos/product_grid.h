@@ -26,6 +26,8 @@ struct ProductGridInputs {
     QString selectedCategoryId = QStringLiteral("ALL");
     std::function<void(const QString &)> onCategorySelected;
     Json productItems = Json::array();            // already filtered by the screen
+    // Instead of productItems: the products where the caller keeps them, valid until its next call.
+    std::optional<std::vector<const Json *>> productRefs;
     std::function<void(const Json &)> onProductTap;
     std::function<Json(const Json &, const QString &)> calculatePrice; // → PriceBreakdown
     std::function<QString(double)> formatCurrency;
@@ -40,16 +42,19 @@ struct ProductGridInputs {
 // asked for only when the card is drawn, and kept until the next refresh.
 class ProductGridModel {
 public:
-    // True when the list differs from the one held.
+    // True when the list differs from the one held. The model keeps its own copy of these.
     bool setProducts(Json products);
+    // The same, without a copy: the caller keeps the products alive and in place until the next call.
+    bool setProducts(std::vector<const Json *> products);
     void setPricing(std::function<Json(const Json &, const QString &)> calculatePrice);
 
-    int count() const { return int(_products.size()); }
+    int count() const { return int(_rows.size()); }
     const Json &product(int row) const;
     const Json &price(int row);
 
 private:
-    Json _products = Json::array();
+    Json _owned = Json::array();
+    std::vector<const Json *> _rows;
     std::vector<std::optional<Json>> _prices;
     std::function<Json(const Json &, const QString &)> _calculatePrice;
 };

@@ -101,8 +101,8 @@ PromptPayModal::PromptPayModal(Options options, QWidget *parent) : QWidget(paren
     layout->addLayout(row);
     _buttons = {printQr, printItems, cancel, confirm};
 
-    connect(printQr, &QPushButton::clicked, this, [this] { runPrint(_options.onPrintQrOnly); });
-    connect(printItems, &QPushButton::clicked, this, [this] { runPrint(_options.onPrintWithItems); });
+    connect(printQr, &QPushButton::clicked, this, [this] { runPrint(_options.onPrintQrOnly, false); });
+    connect(printItems, &QPushButton::clicked, this, [this] { runPrint(_options.onPrintWithItems, true); });
     connect(cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     auto confirmNow = [this] {
         if (!_isPrinting)
@@ -119,20 +119,26 @@ void PromptPayModal::setPrinting(bool printing)
         button->setEnabled(!printing);
 }
 
-QCoro::Task<> PromptPayModal::runPrint(Action job)
+QCoro::Task<> PromptPayModal::runPrint(Action job, bool withItems)
 {
     if (_isPrinting || !job)
         co_return;
     QPointer<PromptPayModal> self(this);
+    // A copy in this frame: the dialog may close while the print runs.
+    const std::function<QCoro::Task<>(bool)> onError = _options.onPrintError;
     setPrinting(true);
+    bool failed = false;
     try {
         co_await job();
     } catch (const std::exception &error) {
-        // The jobs report their own failures (the printer-failure dialog); nothing waits for this one.
         qWarning().noquote() << "[PromptPay] print failed:" << error.what();
+        failed = true;
     }
     if (self)
         setPrinting(false);
+    // Nobody awaits a button's print: the error goes on to the printer-failure dialog, as for any print.
+    if (failed && onError)
+        co_await onError(withItems);
 }
 
 QCoro::Task<> PromptPayModal::show(QWidget *context, Options options)
@@ -144,7 +150,7 @@ QCoro::Task<> PromptPayModal::show(QWidget *context, Options options)
     }
     ResponsiveModalOptions modal = posDialogOptions();
     modal.barrierDismissible = false;
-    modal.barrierColor = QColor(0, 0, 0, 184);
+    modal.barrierColor = AppColors::black(184);
     Action onConfirm = options.onConfirm;
     // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
     auto build = [options] { return new PromptPayModal(options); };

@@ -26,6 +26,8 @@ public:
         Action onConfirm;
         Action onPrintQrOnly;
         Action onPrintWithItems;
+        // A print action that failed with an error: the caller shows the printer-failure dialog for it.
+        std::function<QCoro::Task<>(bool withItems)> onPrintError;
         QString promptPayId;
         double amount = 0;
         int people = 1;
@@ -42,7 +44,7 @@ public:
     bool isPrinting() const { return _isPrinting; }
 
 private:
-    QCoro::Task<> runPrint(Action job);
+    QCoro::Task<> runPrint(Action job, bool withItems);
     void setPrinting(bool printing);
 
     Options _options;

@@ -1,6 +1,7 @@
 #include "app/pos/table_list.h"
 
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/kit/soft_shadow.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -23,7 +24,7 @@ using theme::AppFonts;
 
 TableListRow::TableListRow(const Json &group, bool selected, bool wide, const QString &amount, QWidget *parent)
     : QWidget(parent), _selected(selected), _wide(wide),
-      _title(QStringLiteral("โต๊ะ ") + view::shortTableLabel(group)), _amount(amount),
+      _title(tableTitle(view::shortTableLabel(group))), _amount(amount),
       _count(view::tableItemsCount(group))
 {
     setCursor(Qt::PointingHandCursor);

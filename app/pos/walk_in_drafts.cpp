@@ -179,10 +179,11 @@ QCoro::Task<> writeItem(Json row)
 QCoro::Task<> updateTotal(QString orderId, QString brandId, double total, QString now)
 {
     auto job = [orderId, brandId, total, now](SqlExecutor &executor) {
-        // Only a draft still being built: a total computed just before the bill was cancelled or held
-        // must not land on it afterwards.
-        executor.rawUpdate("UPDATE orders SET total_price = ?, updated_at = ? WHERE id = ? AND brand_id = ? AND status = ?",
-                           {Json(total), text(now), text(orderId), text(brandId), Json("pending")});
+        // Only a cart still being built, new ("pending") or a recalled held bill ("draft"): a total computed
+        // just before the bill was cancelled or held must not land on it afterwards.
+        executor.rawUpdate("UPDATE orders SET total_price = ?, updated_at = ? WHERE id = ? AND brand_id = ? AND "
+                           "status IN (?, ?)",
+                           {Json(total), text(now), text(orderId), text(brandId), Json("pending"), Json("draft")});
     };
     co_await onWorker(std::move(job));
 }

@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/brand_settings.h"
 #include "app/printing/printer_service.h"
 #include "app/session/storage_service.h"
 #include "engine/json_decode.h"
@@ -218,7 +219,7 @@ std::optional<Json> AutoPrintService::_receiptDataFromMessage(const Json &data, 
     QString brandName = _text(jsonFirstPresent(*orderData, {"brand_name", "brandName"}));
     if (brandName.isEmpty()) {
         const std::string cached = PreferencesStore::instance()
-                                       .getString(QStringLiteral("cached_brand_settings_") + brandId)
+                                       .getString(BrandSettings::cacheKey(brandId))
                                        .value_or(QString())
                                        .toStdString();
         brandName = _text(jsonMember(jsondecode::decodeOrDiscarded(cached), "name"));

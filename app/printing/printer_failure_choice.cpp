@@ -2,6 +2,7 @@
 
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/printing/windows_printer_service.h"
 
@@ -33,11 +34,11 @@ QCoro::Task<PrinterFailureChoice::Loaded> PrinterFailureChoice::load(QString bra
             qDebug().noquote() << "[Printer] printer settings unreadable:" << error.what();
         }
     }
-    loaded.networkAddress = rowOrKey(row, "ip", QStringLiteral("printer_ip_") + brandId);
-    loaded.windowsPrinter = rowOrKey(row, "windows_printer_name", QStringLiteral("printer_windows_name_") + brandId);
+    loaded.networkAddress = rowOrKey(row, "ip", PrinterKeys::networkAddress(brandId));
+    loaded.windowsPrinter = rowOrKey(row, "windows_printer_name", PrinterKeys::windowsPrinter(brandId));
     bool ok = false;
     const int fromRow = jsonText(row, "copies").trimmed().toInt(&ok);
-    loaded.copies = ok ? fromRow : int(prefs.getInt(QStringLiteral("receipt_copies_") + brandId).value_or(1));
+    loaded.copies = ok ? fromRow : int(prefs.getInt(PrinterKeys::receiptCopies(brandId)).value_or(1));
 
     loaded.installedPrinters = co_await WindowsPrinterService::getInstalledPrinters();
     if (WindowsPrinterService::_isSavedChoice(loaded.windowsPrinter) &&
@@ -61,13 +62,13 @@ QCoro::Task<std::optional<QString>> PrinterFailureChoice::save(QString brandId, 
 
     PreferencesStore &prefs = PreferencesStore::instance();
     if (!ip.isEmpty())
-        prefs.setString(QStringLiteral("printer_ip_") + brandId, ip);
+        prefs.setString(PrinterKeys::networkAddress(brandId), ip);
     else
-        prefs.remove(QStringLiteral("printer_ip_") + brandId);
-    prefs.remove(QStringLiteral("printer_mac_") + brandId);
+        prefs.remove(PrinterKeys::networkAddress(brandId));
+    prefs.remove(PrinterKeys::bluetoothAddress(brandId));
     if (!printer.isEmpty())
-        prefs.setString(QStringLiteral("printer_windows_name_") + brandId, printer);
-    QString paper = prefs.getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+        prefs.setString(PrinterKeys::windowsPrinter(brandId), printer);
+    QString paper = prefs.getString(PrinterKeys::paperSize(brandId)).value_or(QString());
     if (paper.isEmpty())
         paper = QStringLiteral("58mm");
     const std::optional<QString> rowPrinter = printer;

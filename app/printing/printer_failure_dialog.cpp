@@ -11,6 +11,7 @@
 #include "app/kit/theme/app_metrics.h"
 #include "app/kit/theme/material_icons.h"
 #include "app/printing/printer_service.h"
+#include "app/printing/receipt_settings_rules.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -123,6 +125,9 @@ PrinterFailureDialog::PrinterFailureDialog(QString brandId, QWidget *context, Pr
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, AppColors::surface);
     setPalette(palette);
+    // Opens on the printer the jobs go to: a saved network address takes them all.
+    if (!_loaded.networkAddress.trimmed().isEmpty())
+        _mode = QStringLiteral("wifi");
     if (_pending)
         _status = QStringLiteral("งานเดิมยังทำงานเบื้องหลัง");
     else
@@ -211,7 +216,7 @@ void PrinterFailureDialog::build()
     auto *usb = new QVBoxLayout(_usbField);
     usb->setContentsMargins(0, 0, 0, 0);
     usb->setSpacing(6);
-    usb->addWidget(fieldLabel(QStringLiteral("เครื่องพิมพ์ USB / Windows")));
+    usb->addWidget(fieldLabel(QStringLiteral("เครื่องพิมพ์ USB / ") + ReceiptSettingsRules::spoolerName()));
     _printers = new QComboBox;
     _printers->setObjectName(QStringLiteral("printers"));
     _printers->addItems(_loaded.installedPrinters);
@@ -241,7 +246,7 @@ void PrinterFailureDialog::build()
     auto *router = new IconLabel(icons::router, 18, AppColors::textMuted, _address);
     router->setAttribute(Qt::WA_TransparentForMouseEvents);
     router->setGeometry(12, 11, 18, 18);
-    connect(_address, &QLineEdit::returnPressed, this, [this] { retry(); });
+    // Enter in the field reaches the dialog's own key handling, which retries: nothing to connect here.
     wifi->addWidget(_address);
     column->addWidget(_wifiField);
 
@@ -327,9 +332,14 @@ void PrinterFailureDialog::finishWith(bool printed)
 
 QCoro::Task<> PrinterFailureDialog::retry()
 {
-    if (_saving || _waiting)
+    if (_saving || _waiting || _retrying)
         co_return;
+    _retrying = true;
     const QPointer<PrinterFailureDialog> self(this);
+    const auto endRetry = qScopeGuard([&self] {
+        if (self)
+            self->_retrying = false;
+    });
     const auto closed = [&self] {
         const ResponsiveModal *modal = self ? ResponsiveModal::of(self) : nullptr;
         return !self || (modal && modal->isClosing());
@@ -376,7 +386,8 @@ QCoro::Task<> PrinterFailureDialog::retry()
 void PrinterFailureDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        retry();
+        if (!event->isAutoRepeat()) // an Enter held down asks once
+            retry();
         return;
     }
     QWidget::keyPressEvent(event);

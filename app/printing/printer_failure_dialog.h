@@ -70,6 +70,7 @@ private:
     QString _mode = QStringLiteral("usb");
     bool _saving = false;
     bool _waiting = false;
+    bool _retrying = false; // from the first step of a retry to its end: one retry prints once
     bool _watched = false;
     std::optional<PrintResult> _pending;
     QString _status;

@@ -32,22 +32,22 @@ public:
 
     // ---- receipt data ---------------------------------------------------------------------------
 
-    struct _ParsedNote {
+    struct ParsedNote {
         QStringList options; // chosen options from the "[a|b:c]" prefix
         QString text;        // the free text after it
     };
 
-    struct _ReceiptItem {
+    struct ReceiptItem {
         QString name;
         qint64 qty = 1;
         double lineTotal = 0;
         double discount = 0; // as found; its sign is dropped wherever it is used
         QString variant;
-        _ParsedNote note;
+        ParsedNote note;
         QList<Json> toppings; // string-keyed maps
     };
 
-    struct _ReceiptTotals {
+    struct ReceiptTotals {
         double subtotal = 0;
         double discount = 0; // never negative
         double total = 0;
@@ -69,9 +69,9 @@ public:
     static bool _isReceiptCancelled(const Json &map);
     static bool _isItemCancelled(const Json &item);
 
-    static QList<_ReceiptItem> _items(const Json &map);
-    static _ReceiptTotals _totals(const Json &map, const QList<_ReceiptItem> &items, bool storeHasTaxId);
-    static _ParsedNote _parseNote(const QString &note);
+    static QList<ReceiptItem> _items(const Json &map);
+    static ReceiptTotals _totals(const Json &map, const QList<ReceiptItem> &items, bool storeHasTaxId);
+    static ParsedNote _parseNote(const QString &note);
 
     static QString _cashierName(const Json &map);
     // The table as printed: empty for a walk-in sale.
@@ -88,7 +88,7 @@ public:
 
     // ---- store identity and logo ----------------------------------------------------------------
 
-    struct _BrandTaxInfo {
+    struct BrandTaxInfo {
         QString brandName;
         QString companyName;
         QString taxId;
@@ -99,7 +99,7 @@ public:
         bool hasTaxId() const { return !taxId.trimmed().isEmpty(); }
     };
 
-    static _BrandTaxInfo _loadBrandTaxInfo(const QString &brandId, const Json &map);
+    static BrandTaxInfo _loadBrandTaxInfo(const QString &brandId, const Json &map);
     // The logo picture of a receipt, or a null image; never fails.
     static QImage _loadReceiptLogo(const QString &brandId, const Json &map, bool isKitchenTicket);
 
@@ -113,7 +113,7 @@ public:
 
     // One line of a printed document; exactly one kind, tested in this order: blank, separator,
     // picture, QR code, centred text, row.
-    struct _TicketLine {
+    struct TicketLine {
         std::optional<QString> centerText;
         std::optional<QString> leftText;
         QImage image;
@@ -128,29 +128,29 @@ public:
         bool isSeparator = false;
         bool isBlank = false;
 
-        static _TicketLine center(const QString &text, double size, bool bold = false);
-        static _TicketLine row(const QString &left, std::optional<QString> right, double size, bool bold = false,
+        static TicketLine center(const QString &text, double size, bool bold = false);
+        static TicketLine row(const QString &left, std::optional<QString> right, double size, bool bold = false,
                                double indent = 0);
-        static _TicketLine blank(double height);
-        static _TicketLine separator();
-        static _TicketLine picture(const QImage &image, double height, double spaceAfter);
-        static _TicketLine qr(const QString &data, double height, double spaceBefore, double spaceAfter);
+        static TicketLine blank(double height);
+        static TicketLine separator();
+        static TicketLine picture(const QImage &image, double height, double spaceAfter);
+        static TicketLine qr(const QString &data, double height, double spaceBefore, double spaceAfter);
 
         // One line of text that names the kind, size, weight, spacing and texts, so a layout can be
         // checked without looking at glyphs.
         QString toText() const;
     };
-    static QString describeLines(const QList<_TicketLine> &lines);
+    static QString describeLines(const QList<TicketLine> &lines);
 
     // The line list of one copy. copyNumber is set only when the job prints two or more copies.
-    static QList<_TicketLine> _buildOrderLines(const Json &map, const QString &brandId, int copyCount,
+    static QList<TicketLine> _buildOrderLines(const Json &map, const QString &brandId, int copyCount,
                                                std::optional<int> copyNumber, int feedLines, bool is80mm,
                                                bool isKitchenTicket, bool isReprint);
-    static void _addItemLines(QList<_TicketLine> &lines, const _ReceiptItem &item, bool isKitchenTicket,
+    static void _addItemLines(QList<TicketLine> &lines, const ReceiptItem &item, bool isKitchenTicket,
                               double scaleFactor = 1);
-    static void _addWrappedCenterLines(QList<_TicketLine> &lines, const QString &text, int maxChars,
+    static void _addWrappedCenterLines(QList<TicketLine> &lines, const QString &text, int maxChars,
                                        double fontSize, bool bold = false);
-    static void _addFeedBlock(QList<_TicketLine> &lines, int feedLines);
+    static void _addFeedBlock(QList<TicketLine> &lines, int feedLines);
     static double _feedBlankHeight(int feedLines);
     static QStringList _wrapVisual(const QString &text, int maxVisual);
     static int _visualLength(const QString &text);
@@ -162,14 +162,20 @@ public:
     static constexpr double printScale = 5; // pixels per dot when drawing for print
     static int paperWidthDots(bool is80mm) { return is80mm ? paperDots80 : paperDots58; }
     // Page height in dots: 24 + every line's box + 18.
-    static double _pageHeight(const QList<_TicketLine> &lines);
-    // Registers the bundled Sarabun faces once; the receipt font decides what prints.
+    static double _pageHeight(const QList<TicketLine> &lines);
+    // Registers the bundled Sarabun faces once; the receipt font decides what prints. Any thread may call
+    // it: a second caller waits until the first is done.
     static void ensurePrintFonts();
+    // What the first print sets up once (the faces, the font database they make Qt read again, the ticket
+    // font's engines and Thai shaping), done on a worker when the app starts, so that the first receipt
+    // does not hold the screen. Calls after the first do nothing.
+    static void warmUpInBackground();
+    static bool isWarmedUp();
 
     // The 1-bit picture of one copy: W by ceil(H) dots, every pixel opaque black or white.
-    static QImage _renderLines(const QList<_TicketLine> &lines, bool is80mm);
+    static QImage _renderLines(const QList<TicketLine> &lines, bool is80mm);
     // Draws the lines at scale k onto a white surface of W*k by H*k pixels (the preview uses k = 2).
-    static void _drawLines(QPainter &painter, const QList<_TicketLine> &lines, int widthDots, double heightDots,
+    static void _drawLines(QPainter &painter, const QList<TicketLine> &lines, int widthDots, double heightDots,
                            double k);
     static void _paintText(QPainter &painter, const QString &text, bool bold, double top, double maxWidth,
                            double k, double fontSize, Qt::Alignment align = Qt::AlignLeft, bool ellipsis = false,
@@ -187,7 +193,7 @@ public:
                                    std::optional<int> copyNumber, int feedLines, bool is80mm, bool isKitchenTicket,
                                    bool isReprint);
     // The paper of a job: the override, the map's paper_size, the stored settings' paper size, the
-    // preference "printer_paper_size_" + brand id, "58mm"; the first that is not empty.
+    // preference PrinterKeys::paperSize, "58mm"; the first that is not empty.
     static QString _jobPaperSize(const Json &map, const QString &brandId,
                                  const std::optional<QString> &paperSizeOverride, const QString &settingsPaperSize);
     // The ESC/POS bytes of one print job: every copy as a centred bit image, three line feeds between
@@ -204,19 +210,29 @@ public:
     // A document over a limit prints nothing; what() is the Thai text for the cashier.
     static constexpr double kMaxPictureDots = 20000;
     static constexpr int kMaxPrintedTextChars = 2000;
-    // Any text of the map, read before the layout wraps it (a wrap of a huge text costs minutes).
+    // The map itself, measured before any line is made of it: one text anywhere (a wrap of a huge text
+    // costs minutes; a text a reader prints is held to kMaxPrintedTextChars), all texts together, the
+    // values, one list's or map's entries, the nesting.
     static constexpr int kMaxFieldChars = 20000;
+    static constexpr int kMaxReceiptBytes = 4'000'000;
+    static constexpr int kMaxReceiptValues = 200'000;
+    static constexpr int kMaxListEntries = 5000;
+    static constexpr int kMaxReceiptDepth = 32;
     class PrintLimitError : public std::runtime_error {
     public:
         using std::runtime_error::runtime_error;
     };
     // Throws PrintLimitError when the lines of one copy are over a limit.
-    static void _checkPrintLimits(const QList<_TicketLine> &lines);
-    // Throws PrintLimitError when a text of the map is over kMaxFieldChars.
-    static void _checkReceiptTexts(const Json &map);
+    static void _checkPrintLimits(const QList<TicketLine> &lines);
+    // Throws PrintLimitError when the map is over a limit above, or holds a list or a map where a reader
+    // takes a text or a number (printer_service_input_check.cpp). Every line list starts with it.
+    static void _checkReceiptData(const Json &map);
+    // The keys a reader takes as one text or number, in the receipt, an item, a topping, a promotion or
+    // the cashier.
+    static const QList<const char *> &_scalarReceiptKeys();
     // The job bytes of the line lists of every copy: drawn, reduced to dots and written. Touches no
     // settings, so it runs on a worker thread; the same lines always give the same bytes.
-    static QByteArray _jobBytes(const QList<QList<_TicketLine>> &copies, bool is80mm);
+    static QByteArray _jobBytes(const QList<QList<TicketLine>> &copies, bool is80mm);
     // Why the last printReceipt printed nothing because of its content ("" when it did not fail so).
     static QString lastRefusal();
 
@@ -224,7 +240,7 @@ public:
     // (printer_service_print.cpp, printer_service_network.cpp, printer_service_bluetooth.cpp)
 
     // One store's printer settings, read afresh for every job.
-    struct _PrinterSettings {
+    struct PrinterSettings {
         std::optional<QString> networkAddress;   // trimmed; a printer on TCP port 9100
         std::optional<QString> bluetoothAddress; // trimmed MAC
         std::optional<QString> windowsPrinterName;
@@ -235,10 +251,10 @@ public:
         bool hasAnyPrinter() const;
     };
 
-    enum class _Transport { spooler, network, bluetooth };
+    enum class Transport { spooler, network, bluetooth };
     // The transports of a job in the order they are tried. The store's explicit choice decides: a network
     // address means the network printer (then Bluetooth); otherwise the spooler printer (then Bluetooth).
-    static QList<_Transport> _transportOrder(const _PrinterSettings &settings);
+    static QList<Transport> _transportOrder(const PrinterSettings &settings);
 
     // Prints a receipt or kitchen ticket: settings, job, chain, transports. True when a transport took the
     // job; arrives after the job left the chain. Throws only when the settings cannot be read.
@@ -246,11 +262,11 @@ public:
     // A PromptPay payment request: a copy of the bill marked as one, with the QR payload for `amount`;
     // false without printing when the id has neither 10 nor 13 digits.
     static QCoro::Task<bool> printPromptPayReceipt(Json bill, QString brandId, QString promptPayId, double amount);
-    static QCoro::Task<_PrinterSettings> _loadPrinterSettings(QString brandId);
+    static QCoro::Task<PrinterSettings> _loadPrinterSettings(QString brandId);
     // One finished job through the chain: first in, first out, one at a time, with a 300 ms hold after a
     // job that printed.
-    static QCoro::Task<bool> _sendBytes(_PrinterSettings settings, QByteArray bytes, QString label);
-    static QCoro::Task<bool> _sendBytesInternal(_PrinterSettings settings, QByteArray bytes, QString label);
+    static QCoro::Task<bool> _sendBytes(PrinterSettings settings, QByteArray bytes, QString label);
+    static QCoro::Task<bool> _sendBytesInternal(PrinterSettings settings, QByteArray bytes, QString label);
     // True while a job of the chain is on the transports.
     static bool isSending();
     static constexpr int kHoldAfterPrintMs = 300;

@@ -161,7 +161,7 @@ QCoro::Task<bool> PrinterService::_sendBluetoothBytes(QString mac, QByteArray by
 QCoro::Task<bool> PrinterService::keepBluetoothAwake(QString brandId)
 {
     try {
-        const _PrinterSettings settings = co_await _loadPrinterSettings(brandId);
+        const PrinterSettings settings = co_await _loadPrinterSettings(brandId);
         if (!settings.bluetoothAddress || settings.bluetoothAddress->isEmpty())
             co_return false;
         const Json device = co_await _findBondedDevice(*settings.bluetoothAddress);

@@ -8,6 +8,7 @@
 #include "app/main.h"
 #include "app/core/json_lookup.h"
 #include "app/core/preferences_store.h"
+#include "app/store/brand_settings.h"
 #include "app/core/json_text.h"
 
 #include <QDebug>
@@ -41,7 +42,7 @@ Json cachedBrandSettings(const QString &brandId)
 {
     if (brandId.isEmpty())
         return Json::object();
-    const auto text = PreferencesStore::instance().getString(QStringLiteral("cached_brand_settings_") + brandId);
+    const auto text = PreferencesStore::instance().getString(BrandSettings::cacheKey(brandId));
     if (!text)
         return Json::object();
     Json settings = jsondecode::decodeOrDiscarded(text->toStdString());
@@ -92,13 +93,13 @@ QString PrinterService::builtInLogoPath()
     return QDir(assetsDirectory()).filePath(QStringLiteral("app_logo.png"));
 }
 
-PrinterService::_BrandTaxInfo PrinterService::_loadBrandTaxInfo(const QString &brandId, const Json &map)
+PrinterService::BrandTaxInfo PrinterService::_loadBrandTaxInfo(const QString &brandId, const Json &map)
 {
     const Json settings = cachedBrandSettings(brandId);
     const Json &configValue = jsonMember(settings, "config");
     const Json config = configValue.is_object() ? configValue : Json::object();
     auto &prefs = PreferencesStore::instance();
-    _BrandTaxInfo info;
+    BrandTaxInfo info;
 
     info.brandName = _firstText(map, {"brand_name", "brandName", "store_name", "shop_name"});
     if (info.brandName.isEmpty())
@@ -107,7 +108,7 @@ PrinterService::_BrandTaxInfo PrinterService::_loadBrandTaxInfo(const QString &b
     info.taxId = _firstText(map, {"tax_id", "taxId"});
     if (info.taxId.isEmpty())
         info.taxId = firstPresent({{&config, "tax_id"}, {&settings, "tax_id"}})
-                         .value_or(prefs.getString(QStringLiteral("brand_tax_id_") + brandId).value_or(QString()))
+                         .value_or(prefs.getString(BrandSettings::taxIdKey(brandId)).value_or(QString()))
                          .trimmed();
 
     info.companyName = _firstText(map, {"company_name", "companyName"});
@@ -134,7 +135,7 @@ PrinterService::_BrandTaxInfo PrinterService::_loadBrandTaxInfo(const QString &b
     info.address = _firstText(map, {"address", "store_address"});
     if (info.address.isEmpty())
         info.address = firstPresent({{&settings, "address"}, {&config, "address"}})
-                           .value_or(prefs.getString(QStringLiteral("brand_address_") + brandId).value_or(QString()))
+                           .value_or(prefs.getString(BrandSettings::addressKey(brandId)).value_or(QString()))
                            .trimmed();
 
     info.phone = _firstText(map, {"phone", "store_phone"});

@@ -3,12 +3,11 @@
 #include "app/printing/printer_service.h"
 
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/core/json_text.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <vector>
 
 namespace app {
 
@@ -45,7 +44,7 @@ QString PrinterService::_jobPaperSize(const Json &map, const QString &brandId,
     if (!settingsPaperSize.trimmed().isEmpty())
         return settingsPaperSize.trimmed();
     const QString stored =
-        PreferencesStore::instance().getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+        PreferencesStore::instance().getString(PrinterKeys::paperSize(brandId)).value_or(QString());
     return stored.isEmpty() ? QStringLiteral("58mm") : stored;
 }
 
@@ -88,10 +87,10 @@ QCoro::Task<QByteArray> PrinterService::generateOrderReceipt(Json map, QString b
     // The lines read the store's settings, so they are made here; drawing them is the slow part and runs
     // on a worker, so a long receipt never holds the screen.
     ensurePrintFonts();
-    _checkReceiptTexts(map);
-    QList<QList<_TicketLine>> pages;
+    _checkReceiptData(map);
+    QList<QList<TicketLine>> pages;
     for (int copy = 1; copy <= copies; ++copy) {
-        QList<_TicketLine> lines = _buildOrderLines(map, brandId, copies,
+        QList<TicketLine> lines = _buildOrderLines(map, brandId, copies,
                                                     copies >= 2 ? std::optional<int>(copy) : std::nullopt, feedLines,
                                                     is80mm, isKitchenTicket, isReprint);
         _checkPrintLimits(lines);
@@ -104,7 +103,7 @@ QCoro::Task<QByteArray> PrinterService::generateOrderReceipt(Json map, QString b
     co_return job;
 }
 
-QByteArray PrinterService::_jobBytes(const QList<QList<_TicketLine>> &copies, bool is80mm)
+QByteArray PrinterService::_jobBytes(const QList<QList<TicketLine>> &copies, bool is80mm)
 {
     QByteArray job;
     bool centred = false;
@@ -117,31 +116,11 @@ QByteArray PrinterService::_jobBytes(const QList<QList<_TicketLine>> &copies, bo
     return job;
 }
 
-void PrinterService::_checkReceiptTexts(const Json &map)
-{
-    // Without recursion: the map may be nested as deep as the decoder lets it.
-    std::vector<const Json *> pending{&map};
-    while (!pending.empty()) {
-        const Json *value = pending.back();
-        pending.pop_back();
-        if (value->is_string()) {
-            // UTF-8 bytes bound the characters from above; count characters only for long texts.
-            const std::string &text = value->get_ref<const std::string &>();
-            if (text.size() > std::size_t(kMaxFieldChars) &&
-                QString::fromStdString(text).size() > kMaxFieldChars)
-                throw PrintLimitError("ข้อความในใบเสร็จยาวเกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");
-        } else if (value->is_structured()) {
-            for (const Json &child : *value)
-                pending.push_back(&child);
-        }
-    }
-}
-
-void PrinterService::_checkPrintLimits(const QList<_TicketLine> &lines)
+void PrinterService::_checkPrintLimits(const QList<TicketLine> &lines)
 {
     if (_pageHeight(lines) > kMaxPictureDots)
         throw PrintLimitError("ใบเสร็จนี้ยาวเกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");
-    for (const _TicketLine &line : lines)
+    for (const TicketLine &line : lines)
         for (const std::optional<QString> *text : {&line.centerText, &line.leftText, &line.rightText, &line.qrData})
             if (*text && (*text)->size() > kMaxPrintedTextChars)
                 throw PrintLimitError("ข้อความในใบเสร็จยาวเกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");

@@ -4,6 +4,8 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
+#include "app/printing/receipt_toppings.h"
 
 #include <QRegularExpression>
 
@@ -13,36 +15,11 @@ namespace app {
 
 namespace {
 
-using Line = PrinterService::_TicketLine;
+using Line = PrinterService::TicketLine;
 
 QString number(double value)
 {
     return QString::number(value, 'g', 10);
-}
-
-// A topping's quantity: its text form as a whole number, else 1.
-qint64 toppingQuantity(const Json &topping)
-{
-    const Json &value = jsonFirstPresent(topping, {"qty", "quantity"});
-    if (value.is_number_float()) {
-        const double real = value.get<double>();
-        return std::isfinite(real) && real == std::trunc(real) && std::fabs(real) < 9e18 ? qint64(real) : 1;
-    }
-    bool ok = false;
-    const qint64 quantity = jsonText(value).trimmed().toLongLong(&ok, 10);
-    return ok ? quantity : 1;
-}
-
-double toppingPrice(const Json &topping)
-{
-    bool ok = false;
-    const double price = jsonText(topping, "price").trimmed().toDouble(&ok);
-    return ok && std::isfinite(price) ? price : 0;
-}
-
-QString toppingName(const Json &topping)
-{
-    return jsonText(jsonFirstPresent(topping, {"product_name", "name"}));
 }
 
 void addCancelledBlock(QList<Line> &lines, const QString &reason)
@@ -56,7 +33,7 @@ void addCancelledBlock(QList<Line> &lines, const QString &reason)
 
 } // namespace
 
-// ---- _TicketLine ----------------------------------------------------------------------------------
+// ---- TicketLine ----------------------------------------------------------------------------------
 
 Line Line::center(const QString &text, double size, bool bold)
 {
@@ -149,10 +126,10 @@ QString Line::toText() const
     return text;
 }
 
-QString PrinterService::describeLines(const QList<_TicketLine> &lines)
+QString PrinterService::describeLines(const QList<TicketLine> &lines)
 {
     QStringList texts;
-    for (const _TicketLine &line : lines)
+    for (const TicketLine &line : lines)
         texts << line.toText();
     return texts.join(QLatin1Char('\n'));
 }
@@ -163,10 +140,11 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
                                              std::optional<int> copyNumber, int feedLines, bool is80mm,
                                              bool isKitchenTicket, bool isReprint)
 {
+    _checkReceiptData(map);
     const QImage logo = _loadReceiptLogo(brandId, map, isKitchenTicket);
-    const _BrandTaxInfo brand = _loadBrandTaxInfo(brandId, map);
+    const BrandTaxInfo brand = _loadBrandTaxInfo(brandId, map);
     const bool cancelled = _isReceiptCancelled(map);
-    const QList<_ReceiptItem> items = _items(map);
+    const QList<ReceiptItem> items = _items(map);
     const QString table = _tableText(map);
     const QString date = _receiptDate(map);
     const QString cancelReason = _firstText(map, {"cancel_reason", "cancelReason", "reason"});
@@ -184,7 +162,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
             addCancelledBlock(lines, cancelReason);
         if (!items.isEmpty()) {
             lines << Line::separator();
-            for (const _ReceiptItem &item : items)
+            for (const ReceiptItem &item : items)
                 _addItemLines(lines, item, true);
         }
         Line check = Line::center(QStringLiteral("*** โปรดตรวจสอบรายการ ***"), 15);
@@ -195,7 +173,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
     }
 
     const bool paymentRequest = _isPaymentRequest(map);
-    const _ReceiptTotals totals = _totals(map, items, brand.hasTaxId());
+    const ReceiptTotals totals = _totals(map, items, brand.hasTaxId());
 
     if (!logo.isNull())
         lines << Line::picture(logo, 70, 6);
@@ -235,7 +213,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
 
     const QString bill = _billNumber(map);
     const QString billText = QStringLiteral("บิล: #") + bill;
-    const QString tableText = QStringLiteral("โต๊ะ: ") + table;
+    const QString tableText = QStringLiteral("โต๊ะ: ") + tableNumberText(table);
     if (!bill.isEmpty() && !table.isEmpty())
         lines << Line::row(billText, tableText, 12);
     else if (!bill.isEmpty())
@@ -250,12 +228,13 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
 
     if (!items.isEmpty()) {
         lines << Line::separator();
-        for (const _ReceiptItem &item : items)
+        for (const ReceiptItem &item : items)
             _addItemLines(lines, item, false);
     }
     lines << Line::separator();
 
-    const bool hasVat = totals.vatRate > 0.001;
+    const bool excluded = totals.vatMode == QLatin1String("excluded");
+    const bool hasVat = totals.vatRate > 0.001 && (excluded || totals.vatMode == QLatin1String("included"));
     if (!items.isEmpty()) {
         lines << Line::row(QStringLiteral("ยอดรวม (Subtotal)"), _formatMoney(totals.subtotal), 14);
         if (totals.discount > 0.001)
@@ -266,6 +245,16 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
                                    totals.vatModeLabel() + QLatin1Char(')'),
                                _formatMoney(totals.vatAmount), 13);
         }
+        // What the printed amounts come to against what was charged (cash is rounded up to 0.25 baht),
+        // counted in printed satang so the rows add up as printed.
+        auto cents = [](double amount) { return std::round(amount * 100) / 100; };
+        const double shown =
+            cents(totals.subtotal) - cents(totals.discount) + (hasVat && excluded ? cents(totals.vatAmount) : 0);
+        const double rounding = cents(cents(totals.total) - shown);
+        if (std::fabs(rounding) >= 0.01)
+            lines << Line::row(std::fabs(rounding) < 1 ? QStringLiteral("ปัดเศษ (Rounding)")
+                                                       : QStringLiteral("ปรับยอด (Adjustment)"),
+                               _formatMoney(rounding), 13);
     }
 
     const QString totalLabel = cancelled        ? QStringLiteral("ยอดรวมสุทธิ (ยกเลิกแล้ว)")
@@ -309,7 +298,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
     return lines;
 }
 
-void PrinterService::_addItemLines(QList<_TicketLine> &lines, const _ReceiptItem &item, bool isKitchenTicket,
+void PrinterService::_addItemLines(QList<TicketLine> &lines, const ReceiptItem &item, bool isKitchenTicket,
                                    double scaleFactor)
 {
     const double itemSize = std::round(15 * scaleFactor);
@@ -328,12 +317,12 @@ void PrinterService::_addItemLines(QList<_TicketLine> &lines, const _ReceiptItem
         lines << Line::row(QStringLiteral("- ") + option, std::nullopt, detailSize, false, detailIndent);
 
     for (const Json &topping : item.toppings) {
-        const QString name = toppingName(topping);
+        const QString name = receiptToppingName(topping);
         if (name.isEmpty())
             continue;
-        const qint64 quantity = toppingQuantity(topping);
+        const qint64 quantity = receiptToppingQuantity(topping);
         QString text = QStringLiteral("+ ") + name + QStringLiteral(" x") + QString::number(quantity);
-        const double price = toppingPrice(topping);
+        const double price = receiptToppingPrice(topping);
         if (!isKitchenTicket && price > 0)
             text += QStringLiteral(" (+฿") + _formatMoney(price * double(quantity)) + QLatin1Char(')');
         lines << Line::row(text, std::nullopt, detailSize, false, detailIndent);
@@ -351,7 +340,7 @@ void PrinterService::_addItemLines(QList<_TicketLine> &lines, const _ReceiptItem
                            detailIndent);
 }
 
-void PrinterService::_addWrappedCenterLines(QList<_TicketLine> &lines, const QString &text, int maxChars,
+void PrinterService::_addWrappedCenterLines(QList<TicketLine> &lines, const QString &text, int maxChars,
                                             double fontSize, bool bold)
 {
     const QString trimmed = text.trimmed();
@@ -389,7 +378,7 @@ double PrinterService::_feedBlankHeight(int feedLines)
     }
 }
 
-void PrinterService::_addFeedBlock(QList<_TicketLine> &lines, int feedLines)
+void PrinterService::_addFeedBlock(QList<TicketLine> &lines, int feedLines)
 {
     if (feedLines < 1)
         return;

@@ -5,6 +5,8 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
+#include "app/core/table_label.h"
 #include "app/data/database_helper.h"
 
 #include <QBuffer>
@@ -18,7 +20,7 @@ namespace app {
 
 namespace {
 
-using Line = PrinterService::_TicketLine;
+using Line = PrinterService::TicketLine;
 
 constexpr double kPreviewScale = 2;
 const QString kTearText = QStringLiteral("- - - - - ✂ รอยฉีกกระดาษ - - - - -");
@@ -77,7 +79,7 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
         if (paper.isEmpty())
             paper = jsonText(row, "paper_size").trimmed();
         if (paper.isEmpty())
-            paper = prefs.getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+            paper = prefs.getString(PrinterKeys::paperSize(brandId)).value_or(QString());
         const bool is80mm = paper == QLatin1String("80mm");
 
         std::optional<int> percent = fontScaleOverride;
@@ -86,7 +88,7 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
         if (!percent)
             percent = wholeNumber(jsonText(row, "font_scale"));
         if (!percent)
-            if (const auto stored = prefs.getInt(QStringLiteral("printer_font_scale_") + brandId))
+            if (const auto stored = prefs.getInt(PrinterKeys::fontScale(brandId)))
                 percent = int(std::clamp<qint64>(*stored, 0, 1000));
         const double scale = std::clamp(percent.value_or(100), 70, 150) / 100.0;
 
@@ -96,7 +98,7 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
         if (!feed)
             feed = wholeNumber(jsonText(row, "feed_lines"));
         if (!feed)
-            if (const auto stored = prefs.getInt(QStringLiteral("printer_feed_lines_") + brandId))
+            if (const auto stored = prefs.getInt(PrinterKeys::feedLines(brandId)))
                 feed = int(std::clamp<qint64>(*stored, 0, 1000));
         const int feedLines = std::max(0, feed.value_or(2));
 
@@ -123,11 +125,11 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
             const QString bill = _billNumber(map);
             QList<Line> extra;
             if (!bill.isEmpty() && !table.isEmpty())
-                extra << Line::row(QStringLiteral("บิล: #") + bill, QStringLiteral("โต๊ะ: ") + table, 12);
+                extra << Line::row(QStringLiteral("บิล: #") + bill, QStringLiteral("โต๊ะ: ") + tableNumberText(table), 12);
             else if (!bill.isEmpty())
                 extra << Line::row(QStringLiteral("บิล: #") + bill, std::nullopt, 12);
             else if (!table.isEmpty())
-                extra << Line::row(QStringLiteral("โต๊ะ: ") + table, std::nullopt, 12);
+                extra << Line::row(QStringLiteral("โต๊ะ: ") + tableNumberText(table), std::nullopt, 12);
             extra << Line::row(_receiptDate(map), QStringLiteral("แคชเชียร์: ") + _cashierName(map), 11);
             qsizetype at = 0;
             for (qsizetype i = 0; i < lines.size(); ++i)
@@ -146,6 +148,7 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
         if (feedLines > 0 && feedHeight > 0)
             lines << Line::blank(feedHeight);
 
+        _checkPrintLimits(lines);
         const int widthDots = paperWidthDots(is80mm);
         const double heightDots = _pageHeight(lines);
         QImage picture(int(widthDots * kPreviewScale), int(heightDots * kPreviewScale), QImage::Format_ARGB32);

@@ -3,6 +3,7 @@
 #include "app/printing/printer_service.h"
 
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/core/json_text.h"
 #include "app/core/scheduler.h"
 #include "app/data/database_helper.h"
@@ -55,20 +56,20 @@ struct ChainExit {
 
 } // namespace
 
-bool PrinterService::_PrinterSettings::hasAnyPrinter() const
+bool PrinterService::PrinterSettings::hasAnyPrinter() const
 {
     return (windowsPrinterName && !windowsPrinterName->isEmpty()) || (networkAddress && !networkAddress->isEmpty());
 }
 
-QList<PrinterService::_Transport> PrinterService::_transportOrder(const _PrinterSettings &settings)
+QList<PrinterService::Transport> PrinterService::_transportOrder(const PrinterSettings &settings)
 {
-    QList<_Transport> order;
+    QList<Transport> order;
     if (settings.networkAddress && !settings.networkAddress->isEmpty())
-        order << _Transport::network;
+        order << Transport::network;
     else if (settings.windowsPrinterName && !settings.windowsPrinterName->isEmpty())
-        order << _Transport::spooler;
+        order << Transport::spooler;
     if (!order.isEmpty() && settings.bluetoothAddress && !settings.bluetoothAddress->isEmpty())
-        order << _Transport::bluetooth;
+        order << Transport::bluetooth;
     return order;
 }
 
@@ -77,7 +78,7 @@ bool PrinterService::isSending()
     return g_sending > 0;
 }
 
-QCoro::Task<PrinterService::_PrinterSettings> PrinterService::_loadPrinterSettings(QString brandId)
+QCoro::Task<PrinterService::PrinterSettings> PrinterService::_loadPrinterSettings(QString brandId)
 {
     PreferencesStore &prefs = PreferencesStore::instance();
     // No co_await inside a conditional expression: GCC 12 builds its result wrongly.
@@ -85,12 +86,12 @@ QCoro::Task<PrinterService::_PrinterSettings> PrinterService::_loadPrinterSettin
     if (!brandId.isEmpty())
         row = co_await DatabaseHelper::instance().getPrinterSettings(brandId);
 
-    _PrinterSettings settings;
-    settings.networkAddress = nonEmpty(rowOrKey(row, "ip", QStringLiteral("printer_ip_") + brandId));
-    settings.bluetoothAddress = nonEmpty(rowOrKey(row, "mac", QStringLiteral("printer_mac_") + brandId));
-    settings.copies = rowIntOrKey(row, "copies", QStringLiteral("receipt_copies_") + brandId, 1) > 1 ? 2 : 1;
-    settings.feedLines = qMax(0, rowIntOrKey(row, "feed_lines", QStringLiteral("printer_feed_lines_") + brandId, 2));
-    settings.paperSize = rowOrKey(row, "paper_size", QStringLiteral("printer_paper_size_") + brandId) ==
+    PrinterSettings settings;
+    settings.networkAddress = nonEmpty(rowOrKey(row, "ip", PrinterKeys::networkAddress(brandId)));
+    settings.bluetoothAddress = nonEmpty(rowOrKey(row, "mac", PrinterKeys::bluetoothAddress(brandId)));
+    settings.copies = rowIntOrKey(row, "copies", PrinterKeys::receiptCopies(brandId), 1) > 1 ? 2 : 1;
+    settings.feedLines = qMax(0, rowIntOrKey(row, "feed_lines", PrinterKeys::feedLines(brandId), 2));
+    settings.paperSize = rowOrKey(row, "paper_size", PrinterKeys::paperSize(brandId)) ==
                                  QLatin1String("80mm")
                              ? QStringLiteral("80mm")
                              : QStringLiteral("58mm");
@@ -101,7 +102,7 @@ QCoro::Task<PrinterService::_PrinterSettings> PrinterService::_loadPrinterSettin
 
     const std::optional<QString> defaultPrinter = co_await WindowsPrinterService::getWindowsDefaultPrinter();
     const QStringList installed = co_await WindowsPrinterService::getInstalledPrinters();
-    const QString saved = rowOrKey(row, "windows_printer_name", QStringLiteral("printer_windows_name_") + brandId);
+    const QString saved = rowOrKey(row, "windows_printer_name", PrinterKeys::windowsPrinter(brandId));
 
     std::optional<QString> chosen;
     if (WindowsPrinterService::_isSavedChoice(saved) && installed.contains(saved))
@@ -115,7 +116,7 @@ QCoro::Task<PrinterService::_PrinterSettings> PrinterService::_loadPrinterSettin
 
     if (chosen && !chosen->isEmpty()) {
         if (!brandId.isEmpty())
-            prefs.setString(QStringLiteral("printer_windows_name_") + brandId, *chosen);
+            prefs.setString(PrinterKeys::windowsPrinter(brandId), *chosen);
         qDebug().noquote() << "[Printer] Using Windows POS Printer:" << *chosen;
         settings.windowsPrinterName = chosen;
     }
@@ -130,7 +131,7 @@ QString PrinterService::lastRefusal()
 QCoro::Task<bool> PrinterService::printReceipt(Json receipt, QString brandId, bool isReprint)
 {
     g_lastRefusal.clear();
-    const _PrinterSettings settings = co_await _loadPrinterSettings(brandId);
+    const PrinterSettings settings = co_await _loadPrinterSettings(brandId);
     if (!settings.hasAnyPrinter()) {
         qDebug().noquote() << "[Printer] No printer configured";
         co_return false;
@@ -151,7 +152,7 @@ QCoro::Task<bool> PrinterService::printReceipt(Json receipt, QString brandId, bo
     co_return co_await _sendBytes(settings, job, QStringLiteral("receipt"));
 }
 
-QCoro::Task<bool> PrinterService::_sendBytes(_PrinterSettings settings, QByteArray bytes, QString label)
+QCoro::Task<bool> PrinterService::_sendBytes(PrinterSettings settings, QByteArray bytes, QString label)
 {
     g_lastRefusal.clear();
     // Take the place in the chain before waiting for anything, so jobs leave in the order they came.
@@ -169,11 +170,11 @@ QCoro::Task<bool> PrinterService::_sendBytes(_PrinterSettings settings, QByteArr
     co_return exit.value;
 }
 
-QCoro::Task<bool> PrinterService::_sendBytesInternal(_PrinterSettings settings, QByteArray bytes, QString label)
+QCoro::Task<bool> PrinterService::_sendBytesInternal(PrinterSettings settings, QByteArray bytes, QString label)
 {
-    for (const _Transport transport : _transportOrder(settings)) {
+    for (const Transport transport : _transportOrder(settings)) {
         switch (transport) {
-        case _Transport::spooler: {
+        case Transport::spooler: {
             const QString name = *settings.windowsPrinterName;
             if (co_await WindowsPrinterService::printRawBytes(name, bytes)) {
                 qDebug().noquote() << "[Printer]" << label << "Printed successfully via Windows Direct USB:" << name;
@@ -182,7 +183,7 @@ QCoro::Task<bool> PrinterService::_sendBytesInternal(_PrinterSettings settings, 
             qDebug().noquote() << "[Printer]" << label << "Windows Direct USB failed for printer:" << name;
             break;
         }
-        case _Transport::network:
+        case Transport::network:
             try {
                 co_await _sendNetworkBytes(*settings.networkAddress, bytes);
                 qDebug().noquote() << "[Printer]" << label << "Printed successfully via Wi-Fi:"
@@ -192,7 +193,7 @@ QCoro::Task<bool> PrinterService::_sendBytesInternal(_PrinterSettings settings, 
                 qDebug().noquote() << "[Printer]" << label << "Wi-Fi failed, trying Bluetooth:" << error.what();
             }
             break;
-        case _Transport::bluetooth:
+        case Transport::bluetooth:
             co_return co_await _sendBluetoothBytes(*settings.bluetoothAddress, bytes, label);
         }
     }

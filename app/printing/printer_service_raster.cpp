@@ -16,9 +16,11 @@
 #include <QRegion>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include <qrencode.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -222,23 +224,55 @@ private:
 
 void PrinterService::ensurePrintFonts()
 {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    const QDir fonts(QDir(assetsDirectory()).filePath(QStringLiteral("fonts")));
-    const QStringList files = fonts.entryList({QStringLiteral("Sarabun-*.ttf")}, QDir::Files);
-    for (const QString &file : files)
-        if (QFontDatabase::addApplicationFont(fonts.filePath(file)) < 0)
-            qWarning().noquote() << "[Printer] Cannot load font" << fonts.filePath(file);
-    if (files.isEmpty())
-        qWarning().noquote() << "[Printer] Sarabun fonts not found in" << fonts.path();
+    // A local static: started once, and any other caller waits until it is done.
+    static const bool loaded = [] {
+        const QDir fonts(QDir(assetsDirectory()).filePath(QStringLiteral("fonts")));
+        const QStringList files = fonts.entryList({QStringLiteral("Sarabun-*.ttf")}, QDir::Files);
+        for (const QString &file : files)
+            if (QFontDatabase::addApplicationFont(fonts.filePath(file)) < 0)
+                qWarning().noquote() << "[Printer] Cannot load font" << fonts.filePath(file);
+        if (files.isEmpty())
+            qWarning().noquote() << "[Printer] Sarabun fonts not found in" << fonts.path();
+        return true;
+    }();
+    Q_UNUSED(loaded);
 }
 
-double PrinterService::_pageHeight(const QList<_TicketLine> &lines)
+namespace {
+
+std::atomic<bool> &warmedUp()
+{
+    static std::atomic<bool> done{false};
+    return done;
+}
+
+} // namespace
+
+void PrinterService::warmUpInBackground()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        QThreadPool::globalInstance()->start([] {
+            ensurePrintFonts();
+            // A small ticket in both weights: the first drawing loads the faces and fills the font
+            // database again (adding faces empties it), which otherwise the first receipt would wait for.
+            const QList<TicketLine> lines{TicketLine::center(QStringLiteral("ใบเสร็จรับเงิน 0123456789"), 24, true),
+                                          TicketLine::row(QStringLiteral("ข้าวผัดกุ้ง x1"), QStringLiteral("55.00"), 20)};
+            _renderLines(lines, false);
+            warmedUp() = true;
+        });
+    });
+}
+
+bool PrinterService::isWarmedUp()
+{
+    return warmedUp();
+}
+
+double PrinterService::_pageHeight(const QList<TicketLine> &lines)
 {
     double height = 24 + 18;
-    for (const _TicketLine &line : lines)
+    for (const TicketLine &line : lines)
         height += line.spaceBefore + line.height + line.spaceAfter;
     return height;
 }
@@ -311,7 +345,7 @@ void PrinterService::_drawSeparatorDashes(QPainter &painter, double top, double 
     painter.restore();
 }
 
-void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lines, int widthDots, double heightDots,
+void PrinterService::_drawLines(QPainter &painter, const QList<TicketLine> &lines, int widthDots, double heightDots,
                                 double k)
 {
     const double surfaceWidth = widthDots * k;
@@ -321,7 +355,7 @@ void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lin
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
     double y = 12;
-    for (const _TicketLine &line : lines) {
+    for (const TicketLine &line : lines) {
         y += line.spaceBefore;
         if (line.isBlank) {
             // empty space
@@ -370,8 +404,10 @@ void PrinterService::_drawLines(QPainter &painter, const QList<_TicketLine> &lin
     }
 }
 
-QImage PrinterService::_renderLines(const QList<_TicketLine> &lines, bool is80mm)
+QImage PrinterService::_renderLines(const QList<TicketLine> &lines, bool is80mm)
 {
+    // Measured before the surface is made: a caller that built its own lines is held to the same limits.
+    _checkPrintLimits(lines);
     const double k = printScale;
     const int widthDots = paperWidthDots(is80mm);
     const double heightDots = _pageHeight(lines);
@@ -417,14 +453,14 @@ QImage PrinterService::_renderLines(const QList<_TicketLine> &lines, bool is80mm
 QImage PrinterService::_pictureToThermalImage(const QImage &surface, int dotWidth, int dotHeight)
 {
     if (surface.isNull() || dotWidth <= 0 || dotHeight <= 0)
-        throw std::runtime_error("Cannot get PNG bytes from rendered receipt image");
+        throw PrintLimitError("สร้างภาพใบเสร็จสำหรับพิมพ์ไม่สำเร็จ");
     const QImage grey = surface.format() == QImage::Format_Grayscale8
                             ? surface
                             : greyOverWhite(surface.convertToFormat(QImage::Format_ARGB32));
     // Nearest neighbour: at 5x each dot is the top-left pixel of its 5-by-5 block.
     QImage dots(dotWidth, dotHeight, QImage::Format_ARGB32);
     if (dots.isNull())
-        throw std::runtime_error("Cannot decode rendered receipt image");
+        throw PrintLimitError("สร้างภาพใบเสร็จสำหรับพิมพ์ไม่สำเร็จ");
     const qint64 inWidth = grey.width(), inHeight = grey.height();
     for (int y = 0; y < dotHeight; ++y) {
         const uchar *in = grey.constScanLine(sampledRow(y, inHeight, dotHeight));

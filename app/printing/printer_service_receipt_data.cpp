@@ -2,6 +2,7 @@
 // every value is looked up under a fixed list of alias keys with a fixed default.
 #include "app/printing/printer_service.h"
 
+#include "app/printing/receipt_toppings.h"
 #include "engine/json_decode.h"
 
 #include "app/core/json_lookup.h"
@@ -25,26 +26,6 @@ std::optional<double> parseReal(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-// A list value, or JSON text of a list; its map entries.
-QList<Json> mapEntries(const Json &value)
-{
-    Json list;
-    if (value.is_array()) {
-        list = value;
-    } else if (value.is_string()) {
-        const std::string &text = value.get_ref<const std::string &>();
-        if (QString::fromStdString(text).trimmed().isEmpty())
-            return {};
-        list = jsondecode::decodeOrDiscarded(text);
-    }
-    QList<Json> entries;
-    if (list.is_array())
-        for (const Json &entry : list)
-            if (entry.is_object())
-                entries << entry;
-    return entries;
 }
 
 Json promotionOf(const Json &item)
@@ -72,7 +53,7 @@ bool isCancelledWord(const QString &status)
 
 } // namespace
 
-QString PrinterService::_ReceiptTotals::vatModeLabel() const
+QString PrinterService::ReceiptTotals::vatModeLabel() const
 {
     if (vatMode == QLatin1String("excluded"))
         return QStringLiteral("แยกนอก");
@@ -182,7 +163,7 @@ bool PrinterService::_isItemCancelled(const Json &item)
     return !jsonText(item, "cancelled_at").trimmed().isEmpty();
 }
 
-QList<PrinterService::_ReceiptItem> PrinterService::_items(const Json &map)
+QList<PrinterService::ReceiptItem> PrinterService::_items(const Json &map)
 {
     const Json &list = jsonFirstPresent(map, {"items", "order_items"});
     if (!list.is_array())
@@ -200,16 +181,16 @@ QList<PrinterService::_ReceiptItem> PrinterService::_items(const Json &map)
     // A fully voided bill still lists what it voided.
     const QList<Json> &kept = (_isReceiptCancelled(map) && active.isEmpty()) ? entries : active;
 
-    QList<_ReceiptItem> items;
+    QList<ReceiptItem> items;
     for (const Json &entry : kept) {
-        _ReceiptItem item;
+        ReceiptItem item;
         item.qty = _firstInt(entry);
         const double unitPrice = _firstDouble(entry, {"price", "unit_price", "unitPrice"});
+        item.toppings = receiptItemToppings(entry);
+        // A stated line total is the whole line; otherwise each unit is charged its price and its toppings.
         item.lineTotal = _firstDouble(entry, {"total_price", "totalPrice", "line_total", "lineTotal", "subtotal"});
         if (std::fabs(item.lineTotal) < nearZero)
-            item.lineTotal = double(item.qty) * unitPrice;
-
-        item.toppings = mapEntries(jsonFirstPresent(entry, {"toppings_snapshot", "toppings"}));
+            item.lineTotal = double(item.qty) * (unitPrice + receiptToppingsPerUnit(item.toppings));
 
         item.discount = _firstDouble(entry, {"discount_amount", "discountAmount", "discount", "item_discount",
                                              "itemDiscount"});
@@ -236,17 +217,17 @@ QList<PrinterService::_ReceiptItem> PrinterService::_items(const Json &map)
     return items;
 }
 
-PrinterService::_ReceiptTotals PrinterService::_totals(const Json &map, const QList<_ReceiptItem> &items,
+PrinterService::ReceiptTotals PrinterService::_totals(const Json &map, const QList<ReceiptItem> &items,
                                                        bool storeHasTaxId)
 {
     double itemDiscounts = 0;
     double itemGross = 0;
-    for (const _ReceiptItem &item : items) {
+    for (const ReceiptItem &item : items) {
         itemDiscounts += std::fabs(item.discount);
         itemGross += item.lineTotal + std::fabs(item.discount);
     }
 
-    _ReceiptTotals t;
+    ReceiptTotals t;
     t.subtotal = _firstDouble(map, {"subtotal", "subTotal", "total_before_discount", "totalBeforeDiscount"});
     if (std::fabs(t.subtotal) < nearZero)
         t.subtotal = itemGross;
@@ -262,8 +243,10 @@ PrinterService::_ReceiptTotals PrinterService::_totals(const Json &map, const QL
     if (std::fabs(t.total) < nearZero)
         t.total = t.subtotal - std::fabs(t.discount);
 
+    // A sale that names no rate was made by a VAT-registered store at 7 %; one that states 0 had no VAT.
     t.vatRate = _firstDouble(map, {"vat_rate", "vatRate"});
-    if (t.vatRate <= nearZero && (storeHasTaxId || !_firstText(map, {"tax_id", "taxId"}).isEmpty()))
+    const bool rateStated = !_text(jsonFirstPresent(map, {"vat_rate", "vatRate"})).isEmpty();
+    if (!rateStated && t.vatRate <= nearZero && (storeHasTaxId || !_firstText(map, {"tax_id", "taxId"}).isEmpty()))
         t.vatRate = 7;
 
     t.vatAmount = _firstDouble(map, {"vat_amount", "vatAmount"});
@@ -289,9 +272,9 @@ PrinterService::_ReceiptTotals PrinterService::_totals(const Json &map, const QL
     return t;
 }
 
-PrinterService::_ParsedNote PrinterService::_parseNote(const QString &note)
+PrinterService::ParsedNote PrinterService::_parseNote(const QString &note)
 {
-    _ParsedNote parsed;
+    ParsedNote parsed;
     const QString trimmed = note.trimmed();
     if (trimmed.isEmpty())
         return parsed;

@@ -70,7 +70,7 @@ QByteArray PrinterService::_generateTableQrReceipt(const QString &storeName, int
 
 QCoro::Task<bool> PrinterService::printTableQr(QString brandId, QString storeName, QString link, QString tableLabel)
 {
-    const _PrinterSettings settings = co_await _loadPrinterSettings(brandId);
+    const PrinterSettings settings = co_await _loadPrinterSettings(brandId);
     if (!settings.hasAnyPrinter()) {
         qDebug().noquote() << "[Printer] No printer configured";
         co_return false;

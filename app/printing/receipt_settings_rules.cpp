@@ -3,6 +3,8 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/brand_settings.h"
+#include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "engine/json_decode.h"
 
@@ -65,19 +67,19 @@ QCoro::Task<Values> loadSavedSettings(QString brandId)
     Values v;
     const QString rowAddress = jsonText(row, "ip").trimmed();
     v.address = !rowAddress.isEmpty() ? rowAddress
-                                      : prefs().getString(QStringLiteral("printer_ip_") + brandId).value_or(QString());
-    v.copies = rowIntOrKey(row, "copies", QStringLiteral("receipt_copies_") + brandId, 1) > 1 ? 2 : 1;
+                                      : prefs().getString(PrinterKeys::networkAddress(brandId)).value_or(QString());
+    v.copies = rowIntOrKey(row, "copies", PrinterKeys::receiptCopies(brandId), 1) > 1 ? 2 : 1;
     const QString rowPaper = jsonText(row, "paper_size").trimmed();
     v.paperSize = !rowPaper.isEmpty()
                       ? rowPaper
-                      : prefs().getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QStringLiteral("58mm"));
-    v.feedLines = qMax(0, rowIntOrKey(row, "feed_lines", QStringLiteral("printer_feed_lines_") + brandId, 2));
+                      : prefs().getString(PrinterKeys::paperSize(brandId)).value_or(QStringLiteral("58mm"));
+    v.feedLines = qMax(0, rowIntOrKey(row, "feed_lines", PrinterKeys::feedLines(brandId), 2));
     v.fontScale =
-        std::clamp(rowIntOrKey(row, "font_scale", QStringLiteral("printer_font_scale_") + brandId, 100), 70, 150);
+        std::clamp(rowIntOrKey(row, "font_scale", PrinterKeys::fontScale(brandId), 100), 70, 150);
     const QString rowPrinter = jsonText(row, "windows_printer_name").trimmed();
     const QString printer =
         !rowPrinter.isEmpty() ? rowPrinter
-                              : prefs().getString(QStringLiteral("printer_windows_name_") + brandId).value_or(QString());
+                              : prefs().getString(PrinterKeys::windowsPrinter(brandId)).value_or(QString());
     if (!printer.isEmpty())
         v.windowsPrinter = printer;
     co_return v;
@@ -89,28 +91,46 @@ QCoro::Task<QString> savedWindowsPrinter(QString brandId)
     const QString rowPrinter = jsonText(row, "windows_printer_name").trimmed();
     co_return !rowPrinter.isEmpty()
         ? rowPrinter
-        : prefs().getString(QStringLiteral("printer_windows_name_") + brandId).value_or(QString());
+        : prefs().getString(PrinterKeys::windowsPrinter(brandId)).value_or(QString());
 }
 
 QCoro::Task<> persistPrinterSettings(QString brandId, Values v)
 {
-    const QString mac = prefs().getString(QStringLiteral("printer_mac_") + brandId).value_or(QString());
+    const QString mac = prefs().getString(PrinterKeys::bluetoothAddress(brandId)).value_or(QString());
     const QString address = v.address.trimmed();
-    write(prefs().setString(QStringLiteral("printer_ip_") + brandId, address), "printer_ip");
-    write(prefs().setInt(QStringLiteral("receipt_copies_") + brandId, v.copies), "receipt_copies");
-    write(prefs().setString(QStringLiteral("printer_paper_size_") + brandId, v.paperSize), "paper_size");
-    write(prefs().setInt(QStringLiteral("printer_feed_lines_") + brandId, v.feedLines), "feed_lines");
-    write(prefs().setInt(QStringLiteral("printer_font_scale_") + brandId, v.fontScale), "font_scale");
+    write(prefs().setString(PrinterKeys::networkAddress(brandId), address), "printer_ip");
+    write(prefs().setInt(PrinterKeys::receiptCopies(brandId), v.copies), "receipt_copies");
+    write(prefs().setString(PrinterKeys::paperSize(brandId), v.paperSize), "paper_size");
+    write(prefs().setInt(PrinterKeys::feedLines(brandId), v.feedLines), "feed_lines");
+    write(prefs().setInt(PrinterKeys::fontScale(brandId), v.fontScale), "font_scale");
     if (!mac.isEmpty())
-        write(prefs().setString(QStringLiteral("printer_mac_") + brandId, mac), "printer_mac");
+        write(prefs().setString(PrinterKeys::bluetoothAddress(brandId), mac), "printer_mac");
     if (v.windowsPrinter)
-        write(prefs().setString(QStringLiteral("printer_windows_name_") + brandId, *v.windowsPrinter), "windows_name");
+        write(prefs().setString(PrinterKeys::windowsPrinter(brandId), *v.windowsPrinter), "windows_name");
     try {
         co_await DatabaseHelper::instance().savePrinterSettings(brandId, v.copies, address, mac, v.windowsPrinter,
                                                                 v.paperSize, v.feedLines, v.fontScale);
     } catch (const std::exception &error) {
         throw SaveError(std::string("บันทึกการตั้งค่าไม่สำเร็จ: ") + error.what());
     }
+}
+
+QString spoolerName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows");
+#else
+    return QStringLiteral("CUPS");
+#endif
+}
+
+QString systemPrintersText()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("เครื่องพิมพ์ Windows");
+#else
+    return QStringLiteral("เครื่องพิมพ์ของระบบ (") + spoolerName() + QLatin1Char(')');
+#endif
 }
 
 const QList<FeedSpacingOption> &feedSpacingOptions()
@@ -168,7 +188,7 @@ Json buildSampleReceipt(const QString &brandId, const QList<Json> &products, con
     }
 
     const std::string cachedText =
-        prefs().getString(QStringLiteral("cached_brand_settings_") + brandId).value_or(QString()).toStdString();
+        prefs().getString(BrandSettings::cacheKey(brandId)).value_or(QString()).toStdString();
     Json store = jsondecode::decodeOrDiscarded(cachedText);
     const bool haveStore = store.is_object();
     if (!haveStore)
@@ -180,7 +200,7 @@ Json buildSampleReceipt(const QString &brandId, const QList<Json> &products, con
         name = QStringLiteral("POS Plattera");
     const QString taxId =
         firstText({{&config, "tax_id"}, {&store, "tax_id"}})
-            .value_or(prefs().getString(QStringLiteral("brand_tax_id_") + brandId).value_or(QString()).trimmed());
+            .value_or(prefs().getString(BrandSettings::taxIdKey(brandId)).value_or(QString()).trimmed());
     const QString company = firstText({{&config, "company_name"}, {&store, "company_name"}}).value_or(QString());
     const QString branchType = firstText({{&config, "branch_type"}, {&store, "branch_type"}}).value_or(QStringLiteral("head_office"));
     const bool headOffice = branchType.isEmpty() || branchType == QLatin1String("head_office") || branchType == QLatin1String("head");
@@ -188,7 +208,7 @@ Json buildSampleReceipt(const QString &brandId, const QList<Json> &products, con
                                      .value_or(headOffice ? QStringLiteral("00000") : QStringLiteral("00001"));
     const QString address =
         firstText({{&store, "address"}, {&config, "address"}})
-            .value_or(prefs().getString(QStringLiteral("brand_address_") + brandId).value_or(QString()).trimmed());
+            .value_or(prefs().getString(BrandSettings::addressKey(brandId)).value_or(QString()).trimmed());
     const QString phone = firstText({{&store, "phone"}, {&config, "phone"}}).value_or(QString());
 
     const QString printedCompany = !company.isEmpty() ? company : (!taxId.isEmpty() ? name : kSampleCompany);

@@ -43,6 +43,11 @@ public:
 // Writes every key, then the row. A Bluetooth address stored under printer_mac_ is kept as it is.
 QCoro::Task<> persistPrinterSettings(QString brandId, Values values);
 
+// The system's printing service as this system names it: "Windows" (winspool) or "CUPS".
+QString spoolerName();
+// Its printers in a sentence: "เครื่องพิมพ์ Windows" or "เครื่องพิมพ์ของระบบ (CUPS)".
+QString systemPrintersText();
+
 struct FeedSpacingOption {
     int lines;
     QString cm;

@@ -1,13 +1,13 @@
 #include "app/printing/receipt_settings_screen.h"
 
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_page_header.h"
-#include "app/kit/navigator.h"
 #include "app/kit/responsive_content_shell.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -43,13 +43,6 @@ namespace rules = ReceiptSettingsRules;
 namespace {
 
 constexpr char16_t kHourglass = 0xe88b;
-
-// The opener of the navigation drawer; the shell sets it (the printing side knows no drawer).
-std::function<void(QWidget *, const QString &)> &drawerOpener()
-{
-    static std::function<void(QWidget *, const QString &)> opener;
-    return opener;
-}
 
 QString withoutException(QString text)
 {
@@ -155,7 +148,7 @@ protected:
         const double x = (width() - _paperWidth) / 2.0;
         const QPainterPath outline = receipts::ZigZag::path(QSizeF(_paperWidth, contentHeight())).translated(x, kMargin);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 20));
+        painter.setBrush(AppColors::black(20));
         painter.drawPath(outline.translated(0, 4));
         painter.setBrush(Qt::white);
         painter.drawPath(outline);
@@ -169,7 +162,7 @@ protected:
         else {
             painter.drawImage(inner, _image);
             if (_generating) {
-                painter.fillRect(inner, QColor(255, 255, 255, 170));
+                painter.fillRect(inner, AppColors::white(170));
                 painter.drawText(inner, Qt::AlignCenter, QStringLiteral("กำลังสร้างตัวอย่างใบเสร็จ..."));
             }
         }
@@ -210,19 +203,9 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString &brandId, QWidget *pa
     headerSave->setStyleSheet(buttonStyle(AppColors::brandDark, AppColors::textOnBrand, AppColors::brandDark) +
                               QStringLiteral("QPushButton { font-family: 'Kanit', 'Material Icons'; }"));
     connect(headerSave, &QPushButton::clicked, this, [this] { _saveSettings(); });
-    QPointer<ReceiptSettingsScreen> self(this);
-    auto *header = new KelvaroPageHeader(
-        icons::receiptLong, QStringLiteral("ตั้งค่าใบเสร็จ"), QStringLiteral("จัดการเครื่องพิมพ์และตัวอย่างใบเสร็จ"),
-        [self] {
-            if (!self)
-                return;
-            Navigator *navigator = Navigator::root();
-            if (navigator && navigator->canPop())
-                navigator->pop();
-            else if (drawerOpener())
-                drawerOpener()(self, self->_brandId);
-        },
-        headerSave);
+    auto *header = new KelvaroPageHeader(icons::receiptLong, QStringLiteral("ตั้งค่าใบเสร็จ"),
+                                         QStringLiteral("จัดการเครื่องพิมพ์และตัวอย่างใบเสร็จ"), {}, headerSave);
+    header->setPageLead(QStringLiteral("receipt_settings"));
     header->setObjectName(QStringLiteral("ReceiptSettingsHeader"));
     layout->addWidget(header);
 
@@ -267,11 +250,6 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString &brandId, QWidget *pa
 }
 
 ReceiptSettingsScreen::~ReceiptSettingsScreen() = default;
-
-void ReceiptSettingsScreen::setDrawerOpener(std::function<void(QWidget *, const QString &)> opener)
-{
-    drawerOpener() = std::move(opener);
-}
 
 QString ReceiptSettingsScreen::_ipText() const
 {
@@ -328,7 +306,7 @@ QWidget *ReceiptSettingsScreen::buildWifiCard()
 QWidget *ReceiptSettingsScreen::buildWindowsUsbCard()
 {
     QVBoxLayout *content = nullptr;
-    Card *card = settingsCard(icons::usb, QStringLiteral("ระบบพิมพ์ต่อตรง USB (Windows)"),
+    Card *card = settingsCard(icons::usb, QStringLiteral("ระบบพิมพ์ต่อตรง USB (") + rules::spoolerName() + QLatin1Char(')'),
                               QStringLiteral("เลือกเครื่องพิมพ์ใบเสร็จที่ต่อสาย USB กับคอมพิวเตอร์"), nullptr, &content);
     QLabel *notice = textLabel(QStringLiteral("ระบบพิมพ์ตรง Direct Spooler รองรับเครื่องพิมพ์ USB ทุกยี่ห้อ (XP-58, POS-58, "
                                               "Epson, Xprinter) กดพิมพ์แล้วออกทันที ไม่ต้องมีหน้าต่างพรีวิว"),
@@ -489,7 +467,7 @@ void ReceiptSettingsScreen::refresh()
         QPushButton *card = mode == 0 ? _usbStatus : _wifiStatus;
         const bool chosen = _selectedMode == mode;
         const QColor colour = mode == 0 ? AppColors::darkTile : AppColors::emerald;
-        const QString title = mode == 0 ? QStringLiteral("USB / Windows") : QStringLiteral("Wi-Fi / LAN");
+        const QString title = mode == 0 ? QStringLiteral("USB / ") + rules::spoolerName() : QStringLiteral("Wi-Fi / LAN");
         card->setText((chosen ? QStringLiteral("✓ ") : QString()) + title + QLatin1Char('\n') +
                       (mode == 0 ? usbLine : wifiLine) + QLatin1Char('\n') +
                       (chosen ? QStringLiteral("กำลังเลือกอยู่") : QStringLiteral("แตะเพื่อเลือก")));
@@ -502,7 +480,7 @@ void ReceiptSettingsScreen::refresh()
     _modeCards->setCurrentIndex(_selectedMode == 1 ? 1 : 0);
 
     _printerListLabel->setText(_isSearchingPrinters        ? QStringLiteral("กำลังค้นหาเครื่องพิมพ์...")
-                               : _windowsPrinters.isEmpty() ? QStringLiteral("ไม่พบเครื่องพิมพ์ที่ติดตั้งใน Windows")
+                               : _windowsPrinters.isEmpty() ? QStringLiteral("ไม่พบ") + rules::systemPrintersText()
                                                             : QStringLiteral("เลือกเครื่องพิมพ์ USB"));
     _refreshingPrinters = true;
     QStringList current;
@@ -516,7 +494,7 @@ void ReceiptSettingsScreen::refresh()
     _refreshingPrinters = false;
     _searchButton->setText(_isSearchingPrinters
                                ? QString(QChar(kHourglass)) + QStringLiteral("  กำลังค้นหาเครื่องพิมพ์...")
-                               : QString(QChar(icons::refresh)) + QStringLiteral("  ค้นหา / รีเฟรชรายชื่อเครื่องพิมพ์ Windows"));
+                               : QString(QChar(icons::refresh)) + QStringLiteral("  ค้นหา / รีเฟรชรายชื่อ") + rules::systemPrintersText());
 
     _previewSubtitle->setText(QStringLiteral("ตัวอย่างรูปแบบจริงที่จะพิมพ์ออกเครื่องพิมพ์ความร้อน (") + _paperSize +
                               QLatin1Char(')'));
@@ -621,7 +599,8 @@ void ReceiptSettingsScreen::setFontScale(int scale)
 rules::Values ReceiptSettingsScreen::values() const
 {
     rules::Values v;
-    v.address = _ipController->text();
+    // The network printer takes every job while an address is saved: in USB mode none is.
+    v.address = _selectedMode == 1 ? _ipController->text() : QString();
     v.copies = _copies;
     v.paperSize = _paperSize;
     v.feedLines = _feedLines;
@@ -655,6 +634,8 @@ QCoro::Task<> ReceiptSettingsScreen::_loadSavedSettings()
     if (!self)
         co_return;
     _ipController->setText(v.address);
+    // What prints is what shows as chosen: a saved address sends every job to the network printer.
+    _selectedMode = v.address.trimmed().isEmpty() ? 0 : 1;
     _copies = v.copies;
     _paperSize = v.paperSize;
     _feedLines = v.feedLines;
@@ -677,7 +658,9 @@ QCoro::Task<> ReceiptSettingsScreen::_getWindowsPrinters()
         co_await _matchSavedWindowsPrinter();
     } catch (const std::exception &error) {
         if (self)
-            _showSnackBar(QStringLiteral("ค้นหาเครื่องพิมพ์ Windows ไม่สำเร็จ: ") + QString::fromUtf8(error.what()), Tone::error);
+            _showSnackBar(QStringLiteral("ค้นหา") + rules::systemPrintersText() + QStringLiteral("ไม่สำเร็จ: ")
+                              + QString::fromUtf8(error.what()),
+                          Tone::error);
     }
     if (!self)
         co_return;
@@ -702,7 +685,7 @@ QCoro::Task<> ReceiptSettingsScreen::_matchSavedWindowsPrinter()
     if (!self || !pick || pick->isEmpty())
         co_return;
     _selectedWindowsPrinter = *pick;
-    PreferencesStore::instance().setString(QStringLiteral("printer_windows_name_") + _brandId, *pick);
+    PreferencesStore::instance().setString(PrinterKeys::windowsPrinter(_brandId), *pick);
     refresh();
 }
 
@@ -726,6 +709,11 @@ QCoro::Task<> ReceiptSettingsScreen::saveQuietly()
 QCoro::Task<> ReceiptSettingsScreen::_saveSettings()
 {
     QPointer<ReceiptSettingsScreen> self(this);
+    if (_selectedMode == 1 && _ipController->text().trimmed().isEmpty()) {
+        // Saved, the empty address would send the jobs to the system printer under a Wi-Fi heading.
+        _showSnackBar(QStringLiteral("กรุณากรอก IP เครื่องพิมพ์"), Tone::error);
+        co_return;
+    }
     try {
         co_await _persistPrinterSettings();
     } catch (const std::exception &error) {

@@ -30,10 +30,8 @@ public:
     ~ReceiptSettingsScreen() override;
 
     QString brandId() const { return _brandId; }
-    // The header tile opens the navigation drawer when there is no page to go back to; the shell sets it.
-    static void setDrawerOpener(std::function<void(QWidget *, const QString &)> opener);
 
-    // The state, as the spec'd fields; read by tests and screenshots.
+    // The screen's state as plain fields, so that tests and the screenshot tool can read and set it.
     QString _ipText() const;
     QStringList _windowsPrinters;
     std::optional<QString> _selectedWindowsPrinter;

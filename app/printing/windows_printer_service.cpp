@@ -1,6 +1,7 @@
 #include "app/printing/windows_printer_service.h"
 
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -15,7 +16,6 @@ namespace {
 QMutex g_backendLock;
 std::shared_ptr<WindowsPrinterService::Backend> g_backend;
 
-const QString kKeyPrefix = QStringLiteral("printer_windows_name_");
 // The name older releases wrote as their default: it never counts as a store's own choice.
 const QString kNoSavedChoice = QStringLiteral("XP-58C");
 
@@ -102,11 +102,11 @@ QCoro::Task<std::optional<QString>> WindowsPrinterService::findDefaultPosPrinter
         co_return std::nullopt;
     const std::optional<QString> defaultPrinter = co_await getWindowsDefaultPrinter();
     PreferencesStore &prefs = PreferencesStore::instance();
-    const QString stored = prefs.getString(kKeyPrefix + brandId).value_or(QString());
-    const _Pick pick = _pickPosPrinter(installed, defaultPrinter, stored);
+    const QString stored = prefs.getString(PrinterKeys::windowsPrinter(brandId)).value_or(QString());
+    const Pick pick = _pickPosPrinter(installed, defaultPrinter, stored);
     // A pick belongs to one store: with no brand id it is used but never written under the bare prefix.
     if (pick.name && pick.remember && !brandId.isEmpty())
-        prefs.setString(kKeyPrefix + brandId, *pick.name);
+        prefs.setString(PrinterKeys::windowsPrinter(brandId), *pick.name);
     co_return pick.name;
 }
 
@@ -156,7 +156,7 @@ bool WindowsPrinterService::_isDocumentWriter(const QString &name)
            name.contains(QLatin1String("Fax"));
 }
 
-WindowsPrinterService::_Pick WindowsPrinterService::_pickPosPrinter(const QStringList &installed,
+WindowsPrinterService::Pick WindowsPrinterService::_pickPosPrinter(const QStringList &installed,
                                                                     const std::optional<QString> &defaultPrinter,
                                                                     const QString &stored)
 {

@@ -34,7 +34,7 @@ public:
     static QCoro::Task<QStringList> getInstalledPrinters();
     static QCoro::Task<std::optional<QString>> getWindowsDefaultPrinter();
     // A printer for receipts, or nothing when none is installed; may remember its pick under
-    // "printer_windows_name_" + brand id (never for an empty brand id).
+    // PrinterKeys::windowsPrinter (never for an empty brand id).
     static QCoro::Task<std::optional<QString>> findDefaultPosPrinter(QString brandId);
 
     // ---- pure steps ------------------------------------------------------------------------------
@@ -50,14 +50,14 @@ public:
     // PDF and XPS writers and fax queues take a job and print nothing.
     static bool _isDocumentWriter(const QString &name);
 
-    struct _Pick {
+    struct Pick {
         std::optional<QString> name;
         bool remember = false; // store it under the brand's key
     };
     // The choice among installed printers: the default when it looks like a receipt printer (and is no
     // document writer), else the stored name when still installed, else the first receipt printer, else
     // the first that is no document writer, else the first.
-    static _Pick _pickPosPrinter(const QStringList &installed, const std::optional<QString> &defaultPrinter,
+    static Pick _pickPosPrinter(const QStringList &installed, const std::optional<QString> &defaultPrinter,
                                  const QString &stored);
 
     // The spooler of this system; tests put in a fake. Null restores the system's.

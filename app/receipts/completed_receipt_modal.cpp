@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
@@ -14,8 +15,12 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMatrix4x4>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -32,17 +37,18 @@ using theme::AppFonts;
 
 namespace {
 
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kInk(0x1C, 0x19, 0x17);
-const QColor kPaperBorder(0xC7, 0xC2, 0xBE);
-const QColor kWarmGrey(0xF0, 0xEE, 0xEB);
+const QColor kGreen = AppColors::greenDeep;
+const QColor kRed = AppColors::error;
+const QColor kInk = AppColors::ink;
+const QColor kPaperBorder = AppColors::paperBorder;
+const QColor kWarmGrey = AppColors::warmGrey;
 constexpr char16_t kReceiptIcon = 0xef6e;
 constexpr char16_t kCloseIcon = 0xe5cd;
 constexpr char16_t kPrintIcon = 0xe8ad;
 constexpr char16_t kCheckIcon = 0xe5ca;
 constexpr char16_t kDescriptionIcon = 0xe873;
 constexpr char16_t kCancelIcon = 0xe5c9;
+constexpr char16_t kTouchIcon = 0xe913;
 constexpr int kPaperMargin = 24;
 
 double easeOutCubic(double t)
@@ -54,6 +60,148 @@ double easeOutCubic(double t)
 double easeInOutCubic(double t)
 {
     return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+}
+
+// `source` blurred as a normal blur of `sigma` (QGraphicsBlurEffect's radius is about twice the sigma).
+QImage blurredImage(const QImage &source, double sigma)
+{
+    QGraphicsScene scene;
+    QGraphicsPixmapItem *item = scene.addPixmap(QPixmap::fromImage(source));
+    auto *blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(2 * sigma);
+    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+    item->setGraphicsEffect(blur);
+    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    scene.render(&painter, QRectF(out.rect()), QRectF(out.rect()));
+    return out;
+}
+
+// `path` painted by `draw` on a transparent canvas with room for the blur, then blurred; drawn at the
+// canvas's offset so that it lies where the path would.
+void drawBlurred(QPainter &painter, const QPainterPath &path, double sigma, const std::function<void(QPainter &)> &draw)
+{
+    const double room = std::ceil(3 * sigma) + 2;
+    const QRectF bounds = path.boundingRect().adjusted(-room, -room, room, room);
+    QImage canvas(bounds.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter inner(&canvas);
+        inner.setRenderHint(QPainter::Antialiasing);
+        inner.translate(-bounds.topLeft());
+        draw(inner);
+    }
+    painter.drawImage(bounds.topLeft(), blurredImage(canvas, sigma));
+}
+
+// The wavy arrow of the pull cue in a box of width `w`, at progress `p` of one pulse.
+void paintLivingArrow(QPainter &painter, double w, double p, const QColor &colour)
+{
+    const double cx = w / 2;
+    const double e = easeOutCubic(p);
+    const double phase = M_PI * p;
+    const double s = std::sin(phase);
+    const double headY = 130 - 105 * e;
+    const double length = 95 + 35 * s;
+    QList<QPointF> right, left;
+    for (int i = 0; i <= 24; ++i) {
+        const double d = i / 24.0;
+        const double x = cx + std::sin(2.2 * M_PI * d - 3 * phase) * 3 * s * (1 - 0.3 * d);
+        const double half = 3.5 * (1 - 0.6 * d);
+        const double y = headY + d * length;
+        right << QPointF(x + half, y);
+        left << QPointF(x - half, y);
+    }
+    QPainterPath tail(right.first());
+    for (const QPointF &point : std::as_const(right))
+        tail.lineTo(point);
+    // A round end from the last right point to the last left one.
+    const double radius = (right.last().x() - left.last().x()) / 2;
+    const QPointF end((right.last().x() + left.last().x()) / 2, right.last().y());
+    tail.arcTo(QRectF(end.x() - radius, end.y() - radius, 2 * radius, 2 * radius), 0, -180);
+    for (auto point = left.crbegin(); point != left.crend(); ++point)
+        tail.lineTo(*point);
+    tail.closeSubpath();
+
+    QLinearGradient gradient(QPointF(0, headY), QPointF(0, headY + length));
+    auto tint = [&colour](double alpha) {
+        QColor c = colour;
+        c.setAlphaF(float(alpha));
+        return c;
+    };
+    gradient.setColorAt(0, colour);
+    gradient.setColorAt(0.6, tint(0.85));
+    gradient.setColorAt(1, tint(0.2));
+    drawBlurred(painter, tail, 10, [&](QPainter &inner) {
+        inner.setPen(QPen(QBrush(gradient), 6));
+        inner.setBrush(Qt::NoBrush);
+        inner.drawPath(tail);
+    });
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawPath(tail);
+
+    const double k = 1 + 0.12 * s;
+    const double headLength = 28 * k;
+    const double halfWidth = 17 * k;
+    QPainterPath head;
+    head.moveTo(cx, headY - headLength / 2);
+    head.lineTo(cx - halfWidth, headY + headLength / 2);
+    head.lineTo(cx, headY + headLength / 4);
+    head.lineTo(cx + halfWidth, headY + headLength / 2);
+    head.closeSubpath();
+    drawBlurred(painter, head, 12, [&](QPainter &inner) {
+        inner.setPen(Qt::NoPen);
+        inner.setBrush(QColor(255, 255, 255, int(255 * 0.9)));
+        inner.drawPath(head);
+    });
+    painter.setBrush(colour);
+    painter.drawPath(head);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(255, 255, 255, int(255 * 0.95)), 1.5));
+    painter.drawPath(head);
+}
+
+// The arrow cue at pulse value `v` in its 76 × 220 box with top left at `origin`: the wavy arrow and the
+// rising circle with the touching hand, all fading in and out with the pulse.
+void paintArrowCue(QPainter &painter, QPointF origin, double v, const QColor &green)
+{
+    constexpr double kBoxWidth = 76;
+    constexpr double kCircle = 44;
+    painter.save();
+    painter.translate(origin);
+    painter.setOpacity(painter.opacity() * std::clamp(v < 0.18 ? v / 0.18 : (v > 0.72 ? (1 - v) / 0.28 : 1.0), 0.0, 1.0));
+    paintLivingArrow(painter, kBoxWidth, v, green);
+
+    const QRectF circle((kBoxWidth - kCircle) / 2, 150 - 65 * easeOutCubic(v), kCircle, kCircle);
+    QPainterPath disc;
+    disc.addEllipse(circle);
+    auto tint = [&green](double alpha) {
+        QColor c = green;
+        c.setAlphaF(float(alpha));
+        return c;
+    };
+    // Glow (blur 18, spread 2) and a small drop shadow beneath the disc.
+    QPainterPath spread;
+    spread.addEllipse(circle.adjusted(-2, -2, 2, 2));
+    drawBlurred(painter, spread, 18 / 2.0, [&](QPainter &inner) {
+        inner.setPen(Qt::NoPen);
+        inner.setBrush(tint(0.4));
+        inner.drawPath(spread);
+    });
+    drawBlurred(painter, disc.translated(0, 2), 3, [&](QPainter &inner) {
+        inner.setPen(Qt::NoPen);
+        inner.setBrush(QColor(0, 0, 0, 40));
+        inner.drawPath(disc.translated(0, 2));
+    });
+    painter.setPen(QPen(tint(0.35), 1.5));
+    painter.setBrush(QColor(255, 255, 255, int(255 * 0.94)));
+    painter.drawEllipse(circle);
+    painter.setPen(green);
+    painter.setFont(AppFonts::icon(24));
+    painter.drawText(circle, Qt::AlignCenter, QString(QChar(kTouchIcon)));
+    painter.restore();
 }
 
 QLabel *text(const QString &value, int size, QFont::Weight weight, const QColor &colour)
@@ -138,9 +286,29 @@ ReceiptPaper::ReceiptPaper(QWidget *parent) : QWidget(parent)
 void ReceiptPaper::setPaperWidth(int width)
 {
     _paperWidth = width;
-    setMinimumWidth(width);
     setFixedHeight(contentHeight() + kPaperMargin * 2);
     update();
+}
+
+// The 80 mm paper is wider than a dialog opened for 58 mm: it is shown smaller rather than cut at the
+// right, where the amounts are.
+int ReceiptPaper::shownPaperWidth() const
+{
+    const int room = width() - 8;
+    return room > 0 ? std::min(_paperWidth, room) : _paperWidth;
+}
+
+QRectF ReceiptPaper::paperRect() const
+{
+    const int shown = shownPaperWidth();
+    return QRectF((width() - shown) / 2.0, kPaperMargin, shown, contentHeight());
+}
+
+void ReceiptPaper::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The height follows the width the paper is shown at.
+    setFixedHeight(contentHeight() + kPaperMargin * 2);
 }
 
 void ReceiptPaper::setPreview(const QImage &image, bool rendering)
@@ -155,7 +323,7 @@ int ReceiptPaper::contentHeight() const
 {
     if (_rendering || _image.isNull() || _image.width() <= 0)
         return 180;
-    return int(std::ceil(double(_image.height()) * _paperWidth / _image.width())) + 16;
+    return int(std::ceil(double(_image.height()) * shownPaperWidth() / _image.width())) + 16;
 }
 
 void ReceiptPaper::dragStart(double y)
@@ -274,14 +442,16 @@ QTransform ReceiptPaper::paperTransform() const
         tilt = -0.07 * ratio;
         scale = 1 + 0.03 * ratio;
     }
-    // About the paper's top centre.
+    // perspective × translation × rotation about the horizontal axis × scale, about the paper's top
+    // centre; the paper lies at z = 0, so the 4 × 4 matrix reduces to a projective 2-D one.
+    QMatrix4x4 m;
+    m(3, 2) = 0.001;
+    m.translate(0, -lift, 0);
+    m.rotate(qRadiansToDegrees(tilt), 1, 0, 0);
+    m.scale(scale, scale, 1);
+    const QTransform projected(m(0, 0), m(1, 0), m(3, 0), m(0, 1), m(1, 1), m(3, 1), m(0, 3), m(1, 3), m(3, 3));
     const double cx = width() / 2.0;
-    QTransform transform;
-    transform.translate(cx, kPaperMargin - lift);
-    transform.rotateRadians(tilt, Qt::XAxis);
-    transform.scale(scale, scale);
-    transform.translate(-cx, -kPaperMargin);
-    return transform;
+    return QTransform::fromTranslate(-cx, -kPaperMargin) * projected * QTransform::fromTranslate(cx, kPaperMargin);
 }
 
 void ReceiptPaper::paintEvent(QPaintEvent *)
@@ -296,22 +466,20 @@ void ReceiptPaper::paintEvent(QPaintEvent *)
     }
     painter.setOpacity(opacity);
     painter.setTransform(paperTransform());
-    const double x = (width() - _paperWidth) / 2.0;
-    const QSizeF size(_paperWidth, contentHeight());
+    const int shownWidth = shownPaperWidth();
+    const double x = (width() - shownWidth) / 2.0;
+    const QSizeF size(shownWidth, contentHeight());
     QPainterPath outline = ZigZag::path(size).translated(x, kPaperMargin);
 
     const double lift = _ejecting ? 1.0 : PaperPull::ratio(_pull);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, int(255 * (0.08 + 0.05 * lift))));
-    painter.drawPath(outline.translated(0, 4 + 16 * lift));
-    painter.setBrush(QColor(0, 0, 0, int(255 * 0.14)));
-    painter.drawPath(outline.translated(0, 1.5 + 3 * lift));
+    const QImage shadow = shadowFor(outline, lift);
+    painter.drawImage(_shadowOrigin, shadow);
 
     painter.setBrush(Qt::white);
     painter.drawPath(outline);
     painter.save();
     painter.setClipPath(outline);
-    const QRectF inner(x, kPaperMargin + 8, _paperWidth, contentHeight() - 16);
+    const QRectF inner(x, kPaperMargin + 8, shownWidth, contentHeight() - 16);
     if (_rendering) {
         painter.setPen(AppColors::textSecondary);
         painter.setFont(AppFonts::ui(14));
@@ -329,30 +497,44 @@ void ReceiptPaper::paintEvent(QPaintEvent *)
     painter.drawPath(outline);
 
     if (_arrowShown) {
-        // The invitation to pull: a green arrow rising and fading with each pulse.
-        const double v = _arrowProgress;
-        double alpha = v < 0.18 ? v / 0.18 : (v > 0.72 ? (1 - v) / 0.28 : 1);
-        alpha = std::clamp(alpha, 0.0, 1.0);
-        painter.setOpacity(opacity * alpha);
-        const double cx = width() / 2.0;
-        const double top = kPaperMargin + std::min(160.0, contentHeight() / 2.0);
-        const double headY = top + 80 - 70 * easeOutCubic(v);
-        QPainterPath head;
-        head.moveTo(cx, headY - 14);
-        head.lineTo(cx - 17, headY + 14);
-        head.lineTo(cx, headY + 7);
-        head.lineTo(cx + 17, headY + 14);
-        head.closeSubpath();
-        painter.setPen(QPen(QColor(255, 255, 255, 240), 1.5));
-        painter.setBrush(kGreen);
-        painter.drawPath(head);
-        QLinearGradient tail(0, headY, 0, headY + 110);
-        tail.setColorAt(0, kGreen);
-        tail.setColorAt(1, QColor(kGreen.red(), kGreen.green(), kGreen.blue(), 50));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tail);
-        painter.drawRoundedRect(QRectF(cx - 3.5, headY + 8, 7, 100), 3.5, 3.5);
+        // The invitation to pull, centred on the paper.
+        const QPointF box(width() / 2.0 - 38, kPaperMargin + (contentHeight() - 220) / 2.0);
+        paintArrowCue(painter, box, _arrowProgress, kGreen);
     }
+}
+
+QImage ReceiptPaper::shadowFor(const QPainterPath &outline, double lift)
+{
+    // Remade only when the lift or the paper's size moves (lift in steps of 1/50).
+    const int step = int(std::lround(lift * 50));
+    const QRectF paper = outline.boundingRect();
+    if (step == _shadowStep && paper == _shadowBounds && !_shadow.isNull())
+        return _shadow;
+    const double l = step / 50.0;
+    const double far = 12 + 16 * l;
+    const double room = std::ceil(3 * far) + 20 + 16;
+    const QRectF bounds = paper.adjusted(-room, -room, room, room);
+    QImage canvas(bounds.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    const auto layer = [&](double alpha, double sigma, double down) {
+        canvas.fill(Qt::transparent);
+        {
+            QPainter inner(&canvas);
+            inner.setRenderHint(QPainter::Antialiasing);
+            inner.translate(-bounds.topLeft() + QPointF(0, down));
+            inner.setPen(Qt::NoPen);
+            inner.setBrush(QColor(0, 0, 0, int(255 * alpha)));
+            inner.drawPath(outline);
+        }
+        return blurredImage(canvas, sigma);
+    };
+    QImage shadow = layer(0.08 + 0.05 * l, far, 4 + 16 * l);
+    const QImage near = layer(0.14, 2.5 + 3 * l, 1.5 + 3 * l);
+    QPainter(&shadow).drawImage(0, 0, near);
+    _shadow = shadow;
+    _shadowStep = step;
+    _shadowBounds = paper;
+    _shadowOrigin = bounds.topLeft();
+    return _shadow;
 }
 
 void ReceiptPaper::mousePressEvent(QMouseEvent *event)
@@ -543,6 +725,11 @@ CompletedReceiptModal::~CompletedReceiptModal()
     _closed = true;
 }
 
+bool CompletedReceiptModal::isReprint() const
+{
+    return jsonMember(*_receipt, "isReprint") == Json(true) || jsonMember(*_receipt, "is_reprint") == Json(true);
+}
+
 void CompletedReceiptModal::close()
 {
     if (_closed)
@@ -595,11 +782,11 @@ QCoro::Task<> CompletedReceiptModal::_loadPreferences()
                 co_return;
             QString size = jsonText(jsonMember(row, "paper_size")).trimmed();
             if (size.isEmpty())
-                size = PreferencesStore::instance().getString(QStringLiteral("printer_paper_size_") + brandId).value_or(QString());
+                size = PreferencesStore::instance().getString(PrinterKeys::paperSize(brandId)).value_or(QString());
             if (size == QLatin1String("58mm") || size == QLatin1String("80mm"))
                 _paperSize = size;
         }
-        if (_cashierName == QLatin1String("พนักงาน") || _cashierName.toLower() == QLatin1String("system")) {
+        if (isStandInCashierName(_cashierName)) {
             const std::optional<Json> profile = co_await ProfileCacheService::load(brandId);
             if (!self)
                 co_return;

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QPainterPath;
 class QPushButton;
 class QScrollArea;
 class QVariantAnimation;
@@ -30,7 +31,11 @@ public:
 
     explicit ReceiptPaper(QWidget *parent = nullptr);
 
+    // The paper's width at full size; a narrower widget shows it scaled down to fit, never cut.
     void setPaperWidth(int width);
+    int paperWidth() const { return _paperWidth; }
+    // Where the paper is drawn (before a pull moves it), in the widget's coordinates.
+    QRectF paperRect() const;
     // None: the message instead of the picture; `rendering`: a spinner line.
     void setPreview(const QImage &image, bool rendering);
     // Asked before a pull starts; a pull is refused while it says no.
@@ -56,13 +61,17 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int shownPaperWidth() const;
     void resetPull();
     QCoro::Task<> eject();
     void startArrow();
     void stopArrow();
     QTransform paperTransform() const;
+    // The paper's two blurred shadows for a lift of 0..1, kept while lift and size stay.
+    QImage shadowFor(const QPainterPath &outline, double lift);
     int contentHeight() const;
 
     std::function<bool()> _canPull;
@@ -83,6 +92,10 @@ private:
     QVariantAnimation *_arrowAnimation;
     QTimer _arrowPause;
     int _arrowPulsesLeft = 0;
+    QImage _shadow;
+    int _shadowStep = -1;
+    QRectF _shadowBounds;
+    QPointF _shadowOrigin;
 };
 
 // The finished receipt: a true-to-print preview on 58 or 80 mm paper, printing (button or pull), the
@@ -106,6 +119,9 @@ public:
     bool isPrinting() const { return _isPrinting; }
     bool isRenderingPreview() const { return _isRenderingPreview; }
     ReceiptPaper *paper() const { return _paper; }
+    const std::shared_ptr<Json> &receipt() const { return _receipt; }
+    // Opened from the history: the preview is titled as a reprint, as the reprint prints.
+    bool isReprint() const;
 
     void setPaperSize(const QString &size);
     QCoro::Task<> _handlePrint();

@@ -1,25 +1,27 @@
 #include "app/receipts/receipt_history_screen.h"
 
 #include "app/core/currency_helper.h"
+#include "app/core/json_text.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_page_header.h"
-#include "app/kit/navigator.h"
 #include "app/kit/responsive_content_shell.h"
-#include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
 #include "app/kit/thai_date_range_picker_dialog.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/kit/theme/app_metrics.h"
 #include "app/kit/theme/material_icons.h"
-#include "app/receipts/receipt_detail_dialog.h"
+#include "app/kit/app_toast.h"
+#include "app/printing/print_loading_overlay.h"
+#include "app/printing/printer_failure_dialog.h"
+#include "app/receipts/completed_receipt_modal.h"
 #include "app/receipts/receipt_history_model.h"
 #include "app/receipts/receipt_history_rules.h"
 #include "app/receipts/receipt_icons.h"
-#include "app/receipts/tax_invoice_buyer_dialog.h"
+#include "app/receipts/receipt_reprint.h"
 #include "app/session/storage_service.h"
 
 #include <QHBoxLayout>
@@ -114,18 +116,9 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(QWidget *parent) : QWidget(parent), _
     refresh->setObjectName(QStringLiteral("ReceiptHistoryRefresh"));
     refresh->setToolTip(QStringLiteral("โหลดใหม่"));
     connect(refresh, &QAbstractButton::clicked, this, [this] { _model->load(false); });
-    auto *header = new KelvaroPageHeader(
-        icons::receiptLong, QStringLiteral("ประวัติการขาย"), QStringLiteral("ตรวจสอบใบเสร็จและยอดขาย"),
-        [] {
-            // The drawer is the shell's; until a route above this one exists, the tile goes back to the till.
-            if (Navigator *navigator = Navigator::root()) {
-                if (navigator->canPop())
-                    navigator->pop();
-                else
-                    navigator->pushReplacementNamed(QStringLiteral("/pos"));
-            }
-        },
-        refresh);
+    auto *header = new KelvaroPageHeader(icons::receiptLong, QStringLiteral("ประวัติการขาย"),
+                                         QStringLiteral("ตรวจสอบใบเสร็จและยอดขาย"), {}, refresh);
+    header->setPageLead(QStringLiteral("receipt_history"));
     header->setObjectName(QStringLiteral("ReceiptHistoryHeader"));
     layout->addWidget(header);
 
@@ -396,17 +389,36 @@ QCoro::Task<> ReceiptHistoryScreen::showReceiptDetail(Json record)
     const QString signedInBrand = co_await StorageService::getBrandId();
     if (!self)
         co_return;
-    const Json receipt = receipthistory::receiptFromRecord(record, signedInBrand, QDateTime::currentDateTime());
+    // One map for the preview, every reprint and the tax invoice: the dialog writes the paper size and the
+    // cashier into it before each print, and the next reprint reads them.
+    auto receipt = std::make_shared<Json>(
+        receipthistory::receiptFromRecord(record, signedInBrand, QDateTime::currentDateTime()));
+    (*receipt)["isReprint"] = true;
     QPointer<QWidget> context(this);
-    // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
-    auto build = [receipt, context] {
-        return new ReceiptDetailDialog(receipt, [receipt, context] { return reprintFromHistory(context, receipt); });
-    };
-    const Json result = co_await showResponsiveModal(std::move(build), this, 520);
-    if (!self)
+    receipts::CompletedReceiptModal::show(this, receipt, {}, [receipt, context] {
+        return reprintFromHistory(context, *receipt);
+    });
+}
+
+QCoro::Task<> reprintFromHistory(QPointer<QWidget> context, Json receipt)
+{
+    const QString brandId = jsonText(receipt, "brand_id").trimmed();
+    if (brandId.isEmpty()) {
+        AppToast::error(context.data(), QStringLiteral("ไม่พบข้อมูลร้านค้า"));
         co_return;
-    if (result.is_object() && result.value("action", std::string()) == "tax_invoice")
-        co_await showTaxInvoiceBuyerForm(this, receipt);
+    }
+    PrintJob job = [receipt, brandId] { return ReceiptReprint::run(receipt, brandId); };
+    const PrintAttempt attempt = co_await PrintLoadingOverlay::runPrint(job, context.data());
+    if (!context)
+        co_return;
+    if (attempt.isCompleted && attempt.success) {
+        AppToast::success(context.data(), QStringLiteral("สั่งพิมพ์สำเร็จ"));
+        co_return;
+    }
+    std::optional<PrintResult> pending;
+    if (!attempt.isCompleted)
+        pending = attempt.future;
+    co_await PrinterFailureDialog::show(brandId, context.data(), job, QStringLiteral("พิมพ์ใบเสร็จซ้ำไม่สำเร็จ"), pending);
 }
 
 } // namespace app

@@ -57,6 +57,13 @@ QString initialPaperSize(const Json &receipt)
                                                                                            : QStringLiteral("58mm");
 }
 
+bool isStandInCashierName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() || trimmed == QStringLiteral("พนักงาน") ||
+           trimmed.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0;
+}
+
 QString resolveCashierName(const Json &receipt)
 {
     QString name = jsonText(jsonMember(receipt, "cashier_name")).trimmed();

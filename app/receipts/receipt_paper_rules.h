@@ -37,6 +37,9 @@ QString initialPaperSize(const Json &receipt);
 // The cashier the receipt names: `cashier_name`, `cashierName`, a `cashier` map's name for "system", else
 // "พนักงาน".
 QString resolveCashierName(const Json &receipt);
+// Whether `name` is a stand-in ("พนักงาน", "system" in any case, blank) that the signed-in profile's name
+// replaces.
+bool isStandInCashierName(const QString &name);
 // The one cancellation rule of receipts (the print core's): flag, status or payment method.
 bool isCancelledReceipt(const Json &receipt);
 

@@ -14,6 +14,7 @@
 #include "app/receipts/tax_invoice_number_store.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -344,9 +345,12 @@ QCoro::Task<> TaxInvoiceA4Dialog::exportAsPdf()
         QByteArray bytes = writeTaxInvoicePdf(_document, pages, TaxInvoiceDocument::clock());
         const QString shareText = QStringLiteral("ใบกำกับภาษีเต็มรูปแบบ เลขที่ ") + number +
                                   QStringLiteral(" (A4 PDF %1 หน้า)").arg(pages.size());
-        co_await saveOrShareFile(std::move(bytes), pdfFileName(number), QStringLiteral("application/pdf"), shareText);
+        const QString path = co_await saveOrShareFile(std::move(bytes), pdfFileName(number),
+                                                      QStringLiteral("application/pdf"), shareText);
         if (self)
-            AppToast::success(this, QStringLiteral("สร้างไฟล์ PDF ใบกำกับภาษี (%1 หน้า) เรียบร้อยแล้ว").arg(pages.size()));
+            AppToast::success(this, QStringLiteral("สร้างไฟล์ PDF ใบกำกับภาษี (%1 หน้า) เรียบร้อยแล้ว: %2")
+                                        .arg(pages.size())
+                                        .arg(QDir::toNativeSeparators(path)));
     } catch (const std::exception &error) {
         qWarning().noquote() << "[TaxInvoice] export pdf error:" << error.what();
         if (self)
@@ -376,12 +380,12 @@ QCoro::Task<> TaxInvoiceA4Dialog::exportAsImage()
         QString shareText = QStringLiteral("ใบกำกับภาษีเต็มรูปแบบ เลขที่ ") + number;
         if (count > 1)
             shareText += QStringLiteral(" (หน้า %1/%2)").arg(index + 1).arg(count);
-        co_await saveOrShareFile(std::move(bytes), imageFileName(number, index, count), QStringLiteral("image/png"),
-                                 shareText);
+        const QString path = co_await saveOrShareFile(std::move(bytes), imageFileName(number, index, count),
+                                                      QStringLiteral("image/png"), shareText);
         if (self)
             AppToast::success(this, QStringLiteral("บันทึกรูปภาพใบกำกับภาษี") +
                                         (count > 1 ? QStringLiteral(" (หน้า %1/%2)").arg(index + 1).arg(count) : QString()) +
-                                        QStringLiteral(" เรียบร้อยแล้ว"));
+                                        QStringLiteral(" เรียบร้อยแล้ว: ") + QDir::toNativeSeparators(path));
     } catch (const std::exception &error) {
         qWarning().noquote() << "[TaxInvoice] export image error:" << error.what();
         if (self)

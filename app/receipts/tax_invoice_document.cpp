@@ -3,6 +3,8 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/brand_settings.h"
+#include "app/printing/receipt_toppings.h"
 #include "app/receipts/thai_baht_text_helper.h"
 #include "app/session/profile_cache_service.h"
 #include "engine/json_decode.h"
@@ -167,14 +169,48 @@ double TaxInvoiceDocument::itemQuantity(const Json &item)
     return presentNumber(item, {"quantity", "qty"}, 1);
 }
 
-double TaxInvoiceDocument::itemUnitPrice(const Json &item)
+namespace {
+
+double chargedUnitPrice(const Json &item)
 {
     return presentNumber(item, {"price", "unit_price"}, 0);
 }
 
+// The regular price when a promotion charged less, else none.
+std::optional<double> regularAbove(const Json &item)
+{
+    const double charged = chargedUnitPrice(item);
+    const double regular = number(jsonMember(item, "original_price")).value_or(0);
+    if (charged > 0 && regular > charged)
+        return regular;
+    return std::nullopt;
+}
+
+} // namespace
+
+double TaxInvoiceDocument::itemUnitPrice(const Json &item)
+{
+    return regularAbove(item).value_or(chargedUnitPrice(item)) + receiptToppingsPerUnit(receiptItemToppings(item));
+}
+
 double TaxInvoiceDocument::itemDiscount(const Json &item)
 {
-    return number(jsonMember(item, "discount")).value_or(0);
+    if (const std::optional<double> regular = regularAbove(item))
+        return (*regular - chargedUnitPrice(item)) * itemQuantity(item);
+    auto value = number(jsonMember(item, "discount"));
+    if (!value)
+        value = number(jsonMember(item, "discount_amount"));
+    return value.value_or(0);
+}
+
+QString TaxInvoiceDocument::itemDescription(const Json &item)
+{
+    QStringList toppings;
+    for (const Json &topping : receiptItemToppings(item))
+        if (const QString name = receiptToppingName(topping).trimmed(); !name.isEmpty())
+            toppings << name + QStringLiteral(" x") + QString::number(receiptToppingQuantity(topping));
+    const QString name = itemName(item);
+    return toppings.isEmpty() ? name : name + QStringLiteral(" (+ ") + toppings.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString TaxInvoiceDocument::formatQuantity(double quantity)
@@ -211,12 +247,8 @@ double TaxInvoiceDocument::discount() const
     if (stated > nearZero)
         return stated;
     double sum = 0;
-    for (const Json &item : items()) {
-        auto value = number(jsonMember(item, "discount"));
-        if (!value)
-            value = number(jsonMember(item, "discount_amount"));
-        sum += std::fabs(value.value_or(0));
-    }
+    for (const Json &item : items())
+        sum += std::fabs(itemDiscount(item));
     return sum;
 }
 
@@ -226,33 +258,92 @@ double TaxInvoiceDocument::total() const
     return stated > nearZero ? stated : subtotal() - discount();
 }
 
+namespace {
+
+bool saysNoVat(const QString &mode)
+{
+    return mode == QLatin1String("none") || mode == QLatin1String("off") || mode == QLatin1String("no_vat");
+}
+
+struct VatSetting {
+    double rate = 0;
+    QString mode;
+};
+
+// The store's VAT setting when it held at `sale`: its settings name a rate and last changed before it.
+std::optional<VatSetting> storeSettingAt(const Json &seller, const QDateTime &sale)
+{
+    const std::optional<double> rate = firstNumber(seller, {"vat", "vat_rate"});
+    if (!rate)
+        return std::nullopt;
+    const QString changedText = firstNonEmptyText(seller, {"vat_updated_at"});
+    QDateTime changed = QDateTime::fromString(changedText, Qt::ISODateWithMs);
+    if (!changed.isValid())
+        changed = QDateTime::fromString(changedText, Qt::ISODate);
+    if (!changed.isValid() || changed > sale)
+        return std::nullopt;
+    VatSetting setting;
+    setting.rate = std::max(0.0, *rate);
+    setting.mode = firstNonEmptyText(seller, {"vat_mode"}).toLower();
+    return setting;
+}
+
+} // namespace
+
 InvoiceVat TaxInvoiceDocument::vat() const
 {
     InvoiceVat vat;
     const double total = this->total();
-    vat.rate = std::max(0.0, firstNumber(_receipt, {"vat_rate", "vatRate"}).value_or(0));
+    const std::optional<double> statedRate = firstNumber(_receipt, {"vat_rate", "vatRate"});
     QString mode = firstNonEmptyText(_receipt, {"vat_mode", "vatMode"}).toLower();
-    if (mode.isEmpty())
-        mode = vat.rate > nearZero ? QStringLiteral("included") : QStringLiteral("none");
+    bool noVat = saysNoVat(mode) || (statedRate && *statedRate <= nearZero);
+    vat.rate = std::max(0.0, statedRate.value_or(0));
+    if (!statedRate) {
+        // A sale that names no rate: the store's setting of its day, else 7 % included.
+        if (const std::optional<VatSetting> setting = storeSettingAt(_seller, saleTime())) {
+            vat.rate = setting->rate;
+            if (mode.isEmpty())
+                mode = setting->mode;
+            noVat = noVat || setting->rate <= nearZero || saysNoVat(setting->mode);
+        } else {
+            vat.rate = 7;
+        }
+    }
+    if (mode != QLatin1String("excluded"))
+        mode = QStringLiteral("included");
+    vat.excluded = mode == QLatin1String("excluded");
 
     const double stated = firstNumber(_receipt, {"vat_amount", "vatAmount"}).value_or(0);
     if (stated > nearZero) {
         vat.shown = true;
         vat.amount = stated;
-    } else if (vat.rate > nearZero && (mode == QLatin1String("included") || mode == QLatin1String("excluded"))) {
+    } else if (!noVat && vat.rate > nearZero) {
         // The amount paid holds the VAT in both modes: "excluded" only means it was added on top of the prices.
         vat.shown = true;
         vat.amount = total * vat.rate / (100 + vat.rate);
     }
+    if (!vat.shown)
+        vat.excluded = false;
     const double statedBefore = firstNumber(_receipt, {"subtotal_before_vat", "subtotalBeforeVat"}).value_or(0);
     vat.beforeVat = statedBefore > nearZero ? statedBefore : total - vat.amount;
-    if (vat.rate > nearZero) {
+    if (vat.shown && vat.rate > nearZero) {
         const QString rate = percentText(vat.rate);
         vat.label = QStringLiteral("ภาษีมูลค่าเพิ่ม %1% (VAT %1%):").arg(rate);
     } else {
         vat.label = QStringLiteral("ภาษีมูลค่าเพิ่ม (VAT):");
     }
     return vat;
+}
+
+double TaxInvoiceDocument::rounding() const
+{
+    if (items().isEmpty())
+        return 0;
+    auto cents = [](double amount) { return std::round(amount * 100) / 100; };
+    const InvoiceVat vat = this->vat();
+    const double shown = cents(subtotal()) - cents(discount()) + (vat.excluded ? cents(vat.amount) : 0);
+    const double difference = cents(cents(total()) - shown);
+    return std::fabs(difference) >= 0.01 ? difference : 0;
 }
 
 QString TaxInvoiceDocument::amountInWords() const
@@ -401,7 +492,7 @@ QCoro::Task<Json> loadTaxInvoiceSeller(QString brandId)
         seller.erase("phone");
     }
     PreferencesStore &preferences = PreferencesStore::instance();
-    if (const auto cached = preferences.getString(QStringLiteral("cached_brand_settings_") + brandId)) {
+    if (const auto cached = preferences.getString(BrandSettings::cacheKey(brandId))) {
         const Json settings = jsondecode::decodeOrDiscarded(cached->toStdString());
         if (settings.is_object()) {
             for (auto it = settings.begin(); it != settings.end(); ++it)
@@ -412,15 +503,23 @@ QCoro::Task<Json> loadTaxInvoiceSeller(QString brandId)
             if (config.is_object())
                 for (auto it = config.begin(); it != config.end(); ++it)
                     seller[it.key()] = it.value();
+            // When the store's settings last changed, so a sale after it is known to have had them; the
+            // profile's own time says nothing about the store.
+            seller.erase("vat_updated_at");
+            Json changed = config.is_object() ? jsonFirstPresent(config, {"vat_updated_at", "updated_at"}) : Json();
+            if (changed.is_null())
+                changed = jsonMember(settings, "updated_at");
+            if (!changed.is_null())
+                seller["vat_updated_at"] = changed;
         }
     }
-    auto fillFromPreference = [&](const char *key, const QString &prefix) {
-        const QString stored = preferences.getString(prefix + brandId).value_or(QString()).trimmed();
+    auto fillFromPreference = [&](const char *key, const QString &preference) {
+        const QString stored = preferences.getString(preference).value_or(QString()).trimmed();
         if (!stored.isEmpty() && jsonMember(seller, key).is_null())
             seller[key] = stored.toStdString();
     };
-    fillFromPreference("tax_id", QStringLiteral("brand_tax_id_"));
-    fillFromPreference("address", QStringLiteral("brand_address_"));
+    fillFromPreference("tax_id", BrandSettings::taxIdKey(brandId));
+    fillFromPreference("address", BrandSettings::addressKey(brandId));
     co_return seller;
 }
 

@@ -22,10 +22,13 @@ struct A4InvoicePageData {
     double runningSubtotal = 0; // page sums (line discounts taken off) up to and including this page
 };
 
-// The VAT line of the invoice, from the sale's own rate and mode.
+// The VAT line of the invoice: the sale's own rate and mode; for a sale that names no rate, the store's
+// setting when it is known to have held on the sale's day (its settings last changed before the sale),
+// else 7 % included. Only a sale that says it had no VAT (rate 0 or mode "none"/"off") shows none.
 struct InvoiceVat {
     bool shown = false; // a sale without VAT has no VAT line
-    double rate = 0;    // percent; 0 when the sale names none
+    double rate = 0;    // percent
+    bool excluded = false; // added on top of the prices
     double amount = 0;
     double beforeVat = 0;
     QString label;
@@ -52,8 +55,12 @@ public:
     QString sellerAddress() const;
 
     // ---- items and amounts ----
+    // A row's unit price is the item's regular price with what its toppings add to each unit; a promotion
+    // price below the regular one is the row's discount, so the row amount is what the line was charged.
     QList<Json> items() const;
     static QString itemName(const Json &item);
+    // The name with the toppings, as the row shows it: "ชาไทย (+ ไข่มุก x1)".
+    static QString itemDescription(const Json &item);
     static double itemQuantity(const Json &item);
     static double itemUnitPrice(const Json &item);
     static double itemDiscount(const Json &item);
@@ -66,6 +73,8 @@ public:
     double discount() const;
     double total() const;
     InvoiceVat vat() const;
+    // The amount charged less what the summary's rows come to, in printed satang: the cash rounding.
+    double rounding() const;
     QString amountInWords() const;
 
     // ---- document ----
@@ -94,7 +103,8 @@ private:
 };
 
 // The seller's data for the invoice: the store's cached settings (and their `config`), the stored tax id and
-// address, and the cached profile for anything the store lacks, except the user's own phone.
+// address, and the cached profile for anything the store lacks, except the user's own phone. When the
+// settings say when they last changed, that time is kept as `vat_updated_at`.
 QCoro::Task<Json> loadTaxInvoiceSeller(QString brandId);
 
 } // namespace app

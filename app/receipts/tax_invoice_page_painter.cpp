@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace app {
@@ -317,7 +318,7 @@ void paintTaxInvoicePage(QPainter &painter, const TaxInvoiceDocument &document, 
     for (qsizetype i = 0; i < page.items.size(); ++i) {
         const Json &item = page.items[i];
         const double lineDiscount = TaxInvoiceDocument::itemDiscount(item);
-        drawRow({QString::number(page.startNo + i), TaxInvoiceDocument::itemName(item),
+        drawRow({QString::number(page.startNo + i), TaxInvoiceDocument::itemDescription(item),
                  TaxInvoiceDocument::formatQuantity(TaxInvoiceDocument::itemQuantity(item)),
                  money(TaxInvoiceDocument::itemUnitPrice(item)), lineDiscount > 0 ? money(lineDiscount) : QStringLiteral("-"),
                  money(TaxInvoiceDocument::rowAmount(item))},
@@ -367,6 +368,10 @@ void paintTaxInvoicePage(QPainter &painter, const TaxInvoiceDocument &document, 
             lines << SummaryLine{QStringLiteral("มูลค่าก่อนภาษี (Amount Before VAT):"), money(vat.beforeVat)};
             lines << SummaryLine{vat.label, money(vat.amount)};
         }
+        if (const double rounding = document.rounding(); rounding != 0)
+            lines << SummaryLine{std::fabs(rounding) < 1 ? QStringLiteral("ปัดเศษ (Rounding):")
+                                                         : QStringLiteral("ปรับยอด (Adjustment):"),
+                                 money(rounding)};
         const double labelSize = p.s(9.5, 9);
         const double amountSize = p.s(10, 9);
         const double innerWidth = summaryWidth - 2 * boxPadding;

@@ -9,6 +9,11 @@ namespace app {
 // Configuration: the production back end, used when neither the build nor the environment names one.
 static const QString kDefaultBaseUrl = QStringLiteral("https://api.plattera.app/api");
 
+QString refusalMessage()
+{
+    return QStringLiteral("ไม่มีสิทธิ์ใช้งานส่วนนี้ (เฉพาะเจ้าของร้าน)");
+}
+
 ApiReply ApiReply::fromJson(const Json &json)
 {
     ApiReply reply;
@@ -72,12 +77,13 @@ QCoro::Task<HttpHeaders> ApiService::_getHeaders(bool forceRefresh)
 }
 
 QCoro::Task<HttpResponse> ApiService::sendAuthorised(QByteArray method, QString url, QByteArray body,
-                                                     std::chrono::milliseconds timeout)
+                                                     std::chrono::milliseconds timeout, HttpHeaders extra)
 {
     HttpRequest request;
     request.method = method;
     request.url = QUrl(url);
     request.headers = co_await _getHeaders();
+    request.headers.append(extra);
     request.body = body;
     request.timeout = timeout;
     HttpResponse response = co_await sendHttpRequest(request);
@@ -86,6 +92,7 @@ QCoro::Task<HttpResponse> ApiService::sendAuthorised(QByteArray method, QString 
 
     // The token was refused: once more with a token refreshed now, and that answer stands.
     request.headers = co_await _getHeaders(true);
+    request.headers.append(extra);
     response = co_await sendHttpRequest(std::move(request));
     co_return response;
 }
@@ -95,9 +102,9 @@ QCoro::Task<HttpResponse> ApiService::postAuth(QString url, Json body, std::chro
     return sendAuthorised(QByteArrayLiteral("POST"), std::move(url), QByteArray::fromStdString(body.dump()), timeout);
 }
 
-QCoro::Task<HttpResponse> ApiService::getAuth(QString url)
+QCoro::Task<HttpResponse> ApiService::getAuth(QString url, HttpHeaders extra)
 {
-    return sendAuthorised(QByteArrayLiteral("GET"), std::move(url), QByteArray(), kGetTimeout);
+    return sendAuthorised(QByteArrayLiteral("GET"), std::move(url), QByteArray(), kGetTimeout, std::move(extra));
 }
 
 } // namespace app

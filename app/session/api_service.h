@@ -26,6 +26,10 @@ struct ApiReply {
     QString code() const;
 };
 
+// What a screen shows when the back end refuses the signed-in account's role (HTTP 403): a cashier who
+// reaches an owner's screen meets this, however the screen was opened.
+QString refusalMessage();
+
 // Access to the store back end: its base address, the address of each shared call, and the two
 // authorised requests that carry the session's bearer token and repeat once after HTTP 401.
 class ApiService {
@@ -80,12 +84,13 @@ public:
     // Any HTTP status is returned; no answer within the time-out (each attempt has its own) or no network
     // throws HttpException.
     static QCoro::Task<HttpResponse> postAuth(QString url, Json body, std::chrono::milliseconds timeout = kPostTimeout);
-    static QCoro::Task<HttpResponse> getAuth(QString url);
+    // `extra` goes with the request besides the bearer token (a conditional GET's If-None-Match).
+    static QCoro::Task<HttpResponse> getAuth(QString url, HttpHeaders extra = {});
 
 private:
     static QCoro::Task<HttpHeaders> _getHeaders(bool forceRefresh = false);
     static QCoro::Task<HttpResponse> sendAuthorised(QByteArray method, QString url, QByteArray body,
-                                                    std::chrono::milliseconds timeout);
+                                                    std::chrono::milliseconds timeout, HttpHeaders extra = {});
 };
 
 } // namespace app

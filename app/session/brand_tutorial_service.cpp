@@ -3,6 +3,7 @@
 #include "engine/json_decode.h"
 
 #include "app/core/preferences_store.h"
+#include "app/store/brand_settings.h"
 #include "app/session/storage_service.h"
 
 #include <QDebug>
@@ -68,7 +69,7 @@ QCoro::Task<bool> BrandTutorialService::isCompleted(QString brandId)
         const QString key = flagKey(QStringLiteral("theme"), brandId);
         if (const std::optional<bool> flag = prefs.getBool(key))
             co_return *flag;
-        const std::optional<QString> cached = prefs.getString(QStringLiteral("cached_brand_settings_") + brandId);
+        const std::optional<QString> cached = prefs.getString(BrandSettings::cacheKey(brandId));
         if (cached) {
             const Json settings = jsondecode::decode(cached->toStdString());
             const Json config = settings.is_object() ? settings.value("config", Json()) : Json();

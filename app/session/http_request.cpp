@@ -61,7 +61,17 @@ QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request)
     HttpResponse response;
     response.statusCode = status.toInt();
     response.body = reply->readAll();
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        response.headers.append({name, value});
     co_return response;
+}
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QByteArray();
 }
 
 } // namespace app

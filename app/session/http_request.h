@@ -19,6 +19,10 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 struct HttpResponse {
     int statusCode = 0;
     QByteArray body;
+    HttpHeaders headers;
+
+    // The first header of that name (any case), or "".
+    QByteArray header(const QByteArray &name) const;
 
     bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
     // The decoded body; none when it is not JSON.

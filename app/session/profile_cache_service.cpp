@@ -3,6 +3,7 @@
 #include "engine/json_decode.h"
 
 #include "app/session/http_request.h"
+#include "app/session/session_keys.h"
 #include "app/core/preferences_store.h"
 
 #include <QCryptographicHash>
@@ -16,7 +17,6 @@ namespace app {
 
 namespace {
 
-const QString kProfilePrefix = QStringLiteral("cached_profile_");
 
 QString trimmedText(const Json &value)
 {
@@ -94,7 +94,7 @@ QCoro::Task<std::optional<CachedProfile>> ProfileCacheService::load(QString bran
     brandId = brandId.trimmed();
     if (brandId.isEmpty())
         co_return std::nullopt;
-    const std::optional<QString> text = PreferencesStore::instance().getString(kProfilePrefix + brandId);
+    const std::optional<QString> text = PreferencesStore::instance().getString(kCachedProfilePrefix + brandId);
     if (!text)
         co_return std::nullopt;
     CachedProfile profile = jsondecode::decodeOrDiscarded(text->toStdString());
@@ -141,7 +141,7 @@ QCoro::Task<CachedProfile> ProfileCacheService::save(QString brandId, CachedProf
             merged["local_avatar_path"] = path->toStdString();
     }
 
-    PreferencesStore::instance().setString(kProfilePrefix + brandId, QString::fromStdString(merged.dump()));
+    PreferencesStore::instance().setString(kCachedProfilePrefix + brandId, QString::fromStdString(merged.dump()));
     co_return merged;
 }
 
@@ -149,8 +149,8 @@ QCoro::Task<> ProfileCacheService::clear()
 {
     PreferencesStore &prefs = PreferencesStore::instance();
     for (const QString &key : prefs.keys())
-        if (key == QLatin1String("cached_profile") || key.startsWith(kProfilePrefix) ||
-            key == QLatin1String("user_avatar_base64") || key.startsWith(QLatin1String("user_avatar_base64_")))
+        if (key == kCachedProfilePreference || key.startsWith(kCachedProfilePrefix) || key == kAvatarPreference ||
+            key.startsWith(kAvatarPreference + QLatin1Char('_')))
             prefs.remove(key);
     QDir(imagesDirectory()).removeRecursively();
     co_return;

@@ -2,9 +2,7 @@
 
 #include "plugins/channel_names.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QMetaObject>
 
 namespace app {
 
@@ -16,24 +14,11 @@ SecureStore &SecureStore::instance()
 
 SecureStore::SecureStore(QString channelName) : _channel(std::move(channelName)) {}
 
-bool SecureStore::Turn::await_ready() const noexcept
-{
-    if (store->_busy)
-        return false;
-    store->_busy = true;
-    return true;
-}
-
 void SecureStore::passTurn()
 {
-    if (_waiting.empty()) {
+    // The turn goes straight to the next caller, so nobody can slip in between.
+    if (!_waiting.resumeNextLater())
         _busy = false;
-        return;
-    }
-    const std::coroutine_handle<> next = _waiting.front();
-    _waiting.pop_front();
-    // Resumed from the event loop, not from inside the finishing call's frame.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 void SecureStore::fallBackToMemory(const std::string &reason)
@@ -50,8 +35,12 @@ QCoro::Task<std::optional<Json>> SecureStore::invoke(QString method, Json argume
 {
     if (_memoryOnly)
         co_return std::nullopt;
-    Turn turn{this}; // a local: GCC 12 mishandles braced temporaries inside co_await
-    co_await turn;
+    if (_busy) {
+        WaitList::Wait turn = _waiting.wait(); // a local: GCC 12 mishandles temporaries inside co_await
+        co_await turn;
+    } else {
+        _busy = true;
+    }
     struct TurnGuard {
         SecureStore *store;
         ~TurnGuard() { store->passTurn(); }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "app/core/wait_list.h"
 #include "engine/method_channel.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
 
-#include <coroutine>
-#include <deque>
 #include <optional>
 
 namespace app {
@@ -31,12 +30,6 @@ private:
     // The plug-in keeps a list of its keys and updates it read-modify-write; two calls in flight at once
     // could lose a key from that list, and deleteAll would then leave its secret behind. Calls therefore
     // go to the channel one at a time, in the order they were made.
-    struct Turn {
-        SecureStore *store;
-        bool await_ready() const noexcept;
-        void await_suspend(std::coroutine_handle<> waiter) { store->_waiting.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
     void passTurn();
 
     // The channel's reply, or none when the store fell back to memory during this call.
@@ -46,7 +39,7 @@ private:
     engine::MethodChannel _channel;
     bool _memoryOnly = false;
     bool _busy = false;
-    std::deque<std::coroutine_handle<>> _waiting;
+    WaitList _waiting;
     QHash<QString, QString> _memory;
 };
 

@@ -5,7 +5,9 @@
 #include "app/session/api_service.h"
 #include "app/session/http_request.h"
 #include "app/core/preferences_store.h"
+#include "app/core/wait_list.h"
 #include "app/session/profile_cache_service.h"
+#include "app/session/session_keys.h"
 #include "app/session/secure_store.h"
 #include "engine/json_decode.h"
 
@@ -32,8 +34,8 @@ const QString kVaultPassword = QStringLiteral("vault_auth_password");
 const QString kStartupKnown = QStringLiteral("startup_session_known");
 const QString kStartupSignedIn = QStringLiteral("startup_signed_in");
 const QString kStartupBrandId = QStringLiteral("startup_brand_id");
+const QString kStartupInMemoryOnly = QStringLiteral("startup_session_in_memory_only");
 const QString kOnboardingPrefix = QStringLiteral("onboarding_completed_");
-const QString kUserAvatar = QStringLiteral("user_avatar_base64");
 
 std::function<qint64()> &clock()
 {
@@ -107,6 +109,13 @@ std::optional<QString> accessTokenOf(const Json &session)
 PreferencesStore &prefs() { return PreferencesStore::instance(); }
 SecureStore &vault() { return SecureStore::instance(); }
 
+// A session kept in memory only (no keychain) is gone at exit: the next start must not take it as signed in,
+// or it would open the till with no token to restore.
+void rememberWhetherRestorable()
+{
+    prefs().setBool(kStartupInMemoryOnly, vault().isMemoryOnly());
+}
+
 } // namespace
 
 // The refresh in flight: its outcome, and the callers waiting for it.
@@ -114,14 +123,7 @@ struct StorageService::SharedRefresh {
     bool done = false;
     std::optional<QString> token;
     std::exception_ptr error;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    struct Wait {
-        SharedRefresh *refresh;
-        bool await_ready() const noexcept { return refresh->done; }
-        void await_suspend(std::coroutine_handle<> waiter) { refresh->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
+    WaitList waiters;
 };
 
 std::shared_ptr<StorageService::SharedRefresh> &StorageService::refreshSlot()
@@ -175,8 +177,10 @@ QCoro::Task<std::optional<QString>> StorageService::sharedRefresh()
         refreshSlot() = refresh; // before it starts: it may finish without ever suspending
         runSharedRefresh(refresh);
     }
-    SharedRefresh::Wait wait{refresh.get()}; // a local: GCC 12 mishandles braced temporaries inside co_await
-    co_await wait;
+    if (!refresh->done) {
+        WaitList::Wait wait = refresh->waiters.wait(); // a local: GCC 12 mishandles temporaries inside co_await
+        co_await wait;
+    }
     if (refresh->error)
         std::rethrow_exception(refresh->error);
     // A copy: QCoro's co_return moves from any non-const lvalue, and every waiter needs the same token.
@@ -194,9 +198,7 @@ QCoro::Task<> StorageService::runSharedRefresh(std::shared_ptr<SharedRefresh> re
     if (refreshSlot() == refresh)
         refreshSlot().reset();
     refresh->done = true;
-    const std::vector<std::coroutine_handle<>> waiters = std::move(refresh->waiters);
-    for (const std::coroutine_handle<> waiter : waiters)
-        waiter.resume();
+    refresh->waiters.resumeAll();
 }
 
 QCoro::Task<std::optional<QString>> StorageService::_refreshAccessToken()
@@ -299,6 +301,7 @@ QCoro::Task<> StorageService::saveBrandId(QString brandId)
     prefs().setBool(kStartupKnown, true);
     prefs().setBool(kStartupSignedIn, true);
     co_await write;
+    rememberWhetherRestorable();
 }
 
 QCoro::Task<std::optional<QString>> StorageService::getUserId()
@@ -321,6 +324,7 @@ QCoro::Task<> StorageService::saveToken(QString token)
     prefs().setBool(kStartupKnown, true);
     prefs().setBool(kStartupSignedIn, true);
     co_await write;
+    rememberWhetherRestorable();
 }
 
 QCoro::Task<> StorageService::saveSession(Json session)
@@ -342,6 +346,8 @@ QCoro::Task<> StorageService::saveSession(Json session)
         writes.push_back(vault().write(kSavedUserId, userId));
     for (QCoro::Task<> &write : writes)
         co_await write;
+    if (!accessToken.isEmpty())
+        rememberWhetherRestorable();
 }
 
 QCoro::Task<> StorageService::saveCredentials(QString email, QString password)
@@ -372,7 +378,8 @@ QCoro::Task<> StorageService::clearAll()
     prefs().setBool(kStartupKnown, true);
     prefs().setBool(kStartupSignedIn, false);
     prefs().remove(kStartupBrandId);
-    prefs().remove(kUserAvatar);
+    prefs().remove(kStartupInMemoryOnly);
+    prefs().remove(kAvatarPreference);
     co_await wipe;
     co_await ProfileCacheService::clear();
 }
@@ -382,6 +389,7 @@ QCoro::Task<StartupSessionState> StorageService::getStartupSessionState()
     StartupSessionState state;
     state.sessionKnown = prefs().getBool(kStartupKnown).value_or(false);
     state.signedIn = prefs().getBool(kStartupSignedIn).value_or(false);
+    state.restorable = !prefs().getBool(kStartupInMemoryOnly).value_or(false);
     state.brandId = prefs().getString(kStartupBrandId).value_or(QString());
     if (!state.brandId.isEmpty())
         state.onboardingCompleted = prefs().getBool(kOnboardingPrefix + state.brandId).value_or(true);

@@ -16,6 +16,8 @@ namespace app {
 struct StartupSessionState {
     bool sessionKnown = false;
     bool signedIn = false;
+    // False when the session was kept in this process's memory only (no keychain): it is gone after a restart.
+    bool restorable = true;
     QString brandId;
     bool onboardingCompleted = true;
 };

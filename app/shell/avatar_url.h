@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/session/session_keys.h"
 #include "engine/json.h"
 
 #include <QByteArray>
@@ -14,12 +15,5 @@ QString resolveAvatarUrl(const Json &profile, const QString &baseUrl);
 
 // The picture held as base64 text, decoded; empty when the text is empty or not base64.
 QByteArray decodeAvatarBase64(const QString &text);
-
-// The preference keys of the last picture cropped on this terminal.
-inline const QString kAvatarPreference = QStringLiteral("user_avatar_base64");
-inline QString avatarPreferenceOf(const QString &brandId)
-{
-    return kAvatarPreference + QLatin1Char('_') + brandId;
-}
 
 } // namespace app

@@ -36,9 +36,6 @@ QWidget *storeScreen(StoreScreen screen, const QString &brandId)
     case StoreScreen::onboarding:
         return new OnboardingWizardScreen(brandId);
     case StoreScreen::receiptSettings:
-        ReceiptSettingsScreen::setDrawerOpener([](QWidget *screen, const QString &brand) {
-            AppSidebar::openDrawer(screen, QStringLiteral("receipt_settings"), brand);
-        });
         return new ReceiptSettingsScreen(brandId);
     }
     auto *pending = new PendingScreen(route);

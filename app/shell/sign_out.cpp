@@ -5,6 +5,7 @@
 #include "app/session/api_service.h"
 #include "app/session/http_request.h"
 #include "app/session/profile_cache_service.h"
+#include "app/session/session_keys.h"
 #include "app/session/storage_service.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
@@ -66,8 +67,8 @@ QCoro::Task<std::optional<QString>> storedTokenWithin(std::chrono::milliseconds 
 QCoro::Task<> clearLocalSession()
 {
     PreferencesStore &prefs = PreferencesStore::instance();
-    for (const char *key : {"saved_brand_id", "access_token", "cached_profile", "user_avatar_base64"})
-        prefs.remove(QString::fromLatin1(key));
+    for (const QString &key : {kOldBrandIdPreference, kOldAccessTokenPreference, kCachedProfilePreference, kAvatarPreference})
+        prefs.remove(key);
     try {
         co_await StorageService::clearAll();
     } catch (const std::exception &error) {

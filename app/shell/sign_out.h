@@ -16,8 +16,8 @@ inline constexpr std::chrono::milliseconds kTokenReadLimit{2000};
 // The stored access token as it is (no refresh), waiting at most `limit`; none on failure or time-out.
 QCoro::Task<std::optional<QString>> storedTokenWithin(std::chrono::milliseconds limit = kTokenReadLimit);
 
-// Forgets the session on this terminal: the older preference copies ("saved_brand_id", "access_token",
-// "cached_profile", "user_avatar_base64"), the secure store and the profile cache. Failures are ignored.
+// Forgets the session on this terminal: the older preference copies (the store, the token, the profile and
+// the picture, app/session/session_keys.h), the secure store and the profile cache. Failures are ignored.
 QCoro::Task<> clearLocalSession();
 
 // Tells the back end (POST "/auth/logout", the bearer token alone, no body, at most `timeout`) and signs

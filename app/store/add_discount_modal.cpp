@@ -34,8 +34,8 @@ QString segmentStyle(bool on)
 {
     return QStringLiteral("QPushButton{border-radius:10px;padding:8px 12px;font-weight:600;border:1px solid %1;"
                           "background:%2;color:%3;}")
-        .arg(AppColors::border.name(), on ? AppColors::darkTile.name() : QStringLiteral("white"),
-             on ? QStringLiteral("white") : AppColors::textPrimary.name());
+        .arg(AppColors::border.name(), on ? AppColors::darkTile.name() : AppColors::surface.name(),
+             on ? AppColors::textOnBrand.name() : AppColors::textPrimary.name());
 }
 
 QLabel *errorLabel()

@@ -215,7 +215,7 @@ QCoro::Task<> BannerManagementScreen::_loadSessionAndFetch()
     if (!self)
         co_return;
     if (brandId.isEmpty() || !token) {
-        _error = QStringLiteral("no session");
+        _error = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
         _loading = false;
         render();
         co_return;
@@ -242,9 +242,7 @@ QCoro::Task<> BannerManagementScreen::fetchBannerData()
         if (list.is_array())
             loaded.assign(list.begin(), list.end());
     } catch (const std::exception &failure) {
-        error = QString::fromUtf8(failure.what());
-        if (error.isEmpty())
-            error = QStringLiteral("load failed");
+        error = loadFailureText(failure, QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"));
     }
     if (!self)
         co_return;
@@ -268,9 +266,10 @@ void BannerManagementScreen::render()
     auto *loaderLayout = static_cast<QVBoxLayout *>(_loader->layout());
     pos::clearLayout(loaderLayout);
     if (_loading || !_error.isEmpty()) {
-        loaderLayout->addWidget(new KelvaroLoading(false, _error.isEmpty() ? QStringLiteral("กำลังเตรียม POS Plattera")
-                                                                           : QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต")),
+        loaderLayout->addWidget(new KelvaroLoading(false, _error.isEmpty() ? QStringLiteral("กำลังเตรียม POS Plattera") : _error),
                                 0, Qt::AlignCenter);
+        if (_error == refusalMessage())
+            loaderLayout->addWidget(textLabel(_error, 15, QFont::DemiBold, AppColors::textSecondary), 0, Qt::AlignCenter);
         if (!_error.isEmpty()) {
             QPushButton *retry = pos::posButton(QStringLiteral("ลองใหม่"), pos::PosButtonKind::Outline, 40);
             retry->setObjectName(QStringLiteral("BannerRetry"));

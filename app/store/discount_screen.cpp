@@ -53,7 +53,7 @@ QWidget *discountCard(const Json &rule, std::function<void()> onDelete)
     column->setSpacing(4);
     const bool storeWide = isStoreWide(rule);
     auto *chip = new QLabel(storeWide ? QStringLiteral("ทั้งร้าน") : QStringLiteral("บางเมนู"));
-    const QColor tint = storeWide ? AppColors::info : QColor(0x93, 0x33, 0xEA);
+    const QColor tint = storeWide ? AppColors::info : AppColors::purple;
     chip->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:8px;padding:1px 8px;font-size:11px;"
                                        "font-weight:600;")
                             .arg(AppColors::withAlpha(tint, 0.12).name(QColor::HexArgb), tint.name()));
@@ -172,8 +172,8 @@ void DiscountScreen::setScopeFilter(const QString &scope)
     _filterButton->setStyleSheet(
         QStringLiteral("QToolButton{font-family:'Material Icons';font-size:22px;border-radius:12px;border:1px solid %1;"
                        "background:%2;color:%3;} QToolButton::menu-indicator{image:none;}")
-            .arg(AppColors::border.name(), filtered ? AppColors::darkTile.name() : QStringLiteral("white"),
-                 filtered ? QStringLiteral("#FBBF24") : AppColors::textPrimary.name()));
+            .arg(AppColors::border.name(), filtered ? AppColors::darkTile.name() : AppColors::surface.name(),
+                 filtered ? AppColors::amberLight.name() : AppColors::textPrimary.name()));
     render();
 }
 
@@ -200,6 +200,7 @@ QCoro::Task<> DiscountScreen::fetchDiscounts()
     QPointer<DiscountScreen> self(this);
     showLoading();
     bool ok = false;
+    QString failure = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
     try {
         const InventoryReply reply =
             co_await sendInventoryRequest("GET", ApiService::baseUrl() + QStringLiteral("/discounts"), _token);
@@ -218,12 +219,13 @@ QCoro::Task<> DiscountScreen::fetchDiscounts()
             _discounts.assign(discounts.begin(), discounts.end());
             ok = true;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        failure = loadFailureText(error, failure);
     }
     if (!self)
         co_return;
     if (!ok) {
-        showFailure(QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"), [this] { fetchDiscounts(); });
+        showFailure(failure, [this] { fetchDiscounts(); });
         co_return;
     }
     render();

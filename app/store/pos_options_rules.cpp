@@ -4,6 +4,7 @@
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/core/safe_file_name.h"
+#include "app/printing/printer_keys.h"
 #include "app/store/brand_settings.h"
 
 #include <QFileInfo>
@@ -29,8 +30,9 @@ PLATTERA_OPTION_KEY(soundName, "notification_sound_name_")
 PLATTERA_OPTION_KEY(tableQrMode, "table_qr_mode_")
 PLATTERA_OPTION_KEY(productSize, "pos_product_size_")
 PLATTERA_OPTION_KEY(vatMode, "pos_vat_mode_")
-PLATTERA_OPTION_KEY(receiptCopies, "receipt_copies_")
 #undef PLATTERA_OPTION_KEY
+// The printer's own key: the copies are a printer setting the checkout options show.
+QString receiptCopies(const QString &brandId) { return PrinterKeys::receiptCopies(brandId); }
 } // namespace PosOptionKeys
 
 Json PosOptions::syncBody() const

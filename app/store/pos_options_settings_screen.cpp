@@ -12,7 +12,6 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_page_header.h"
-#include "app/kit/navigator.h"
 #include "app/kit/responsive_content_shell.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
@@ -51,8 +50,8 @@ QString choiceStyle(bool on)
     return QStringLiteral("QPushButton{border-radius:10px;padding:8px;font-weight:600;border:1px solid %1;"
                           "background:%2;color:%3;}")
         .arg(on ? AppColors::darkTile.name() : AppColors::border.name(),
-             on ? AppColors::darkTile.name() : QStringLiteral("white"),
-             on ? QStringLiteral("white") : AppColors::textPrimary.name());
+             on ? AppColors::darkTile.name() : AppColors::surface.name(),
+             on ? AppColors::textOnBrand.name() : AppColors::textPrimary.name());
 }
 
 QPushButton *iconButton(char16_t icon, const QString &tooltip, const QString &name)
@@ -125,14 +124,10 @@ PosOptionsSettingsScreen::PosOptionsSettingsScreen(QString brandId, QWidget *par
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 12, 0, 0);
-    column->addWidget(new KelvaroPageHeader(theme::MaterialIcons::pointOfSale, QStringLiteral("ตั้งค่าหน้าคิดเงิน"),
-                                            QStringLiteral("ตั้งค่าการแสดงผลและงานอัตโนมัติของ POS"), [this] {
-                                                Navigator *navigator = Navigator::root();
-                                                if (navigator && navigator->canPop() && navigator->currentPage() == this)
-                                                    navigator->pop();
-                                                else
-                                                    openStoreDrawer(this, QStringLiteral("settings"));
-                                            }));
+    auto *header = new KelvaroPageHeader(theme::MaterialIcons::pointOfSale, QStringLiteral("ตั้งค่าหน้าคิดเงิน"),
+                                         QStringLiteral("ตั้งค่าการแสดงผลและงานอัตโนมัติของ POS"));
+    header->setPageLead(QStringLiteral("settings"));
+    column->addWidget(header);
     QVBoxLayout *rows = nullptr;
     QScrollArea *scroll = scrollColumn(rows, 12);
     scroll->setObjectName(QStringLiteral("PosOptionsCards"));
@@ -353,6 +348,7 @@ QCoro::Task<> PosOptionsSettingsScreen::_loadSettings()
 QCoro::Task<> PosOptionsSettingsScreen::_fetchRemoteSettings()
 {
     QPointer<PosOptionsSettingsScreen> self(this);
+    const QString brandId = _brandId; // read now: the screen may be gone when the reply comes
     try {
         const std::optional<QString> token = co_await inventoryToken();
         if (!token || token->isEmpty())
@@ -361,8 +357,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_fetchRemoteSettings()
         if (reply.status != 200)
             throw std::runtime_error("status " + std::to_string(reply.status));
         // The device's keys are written even when the screen has gone; the screen only shows them.
-        PosOptions fetched = self ? _options : loadLocalPosOptions(_brandId);
-        applyRemotePosOptions(fetched, reply.body, _brandId);
+        PosOptions fetched = self ? _options : loadLocalPosOptions(brandId);
+        applyRemotePosOptions(fetched, reply.body, brandId);
         if (self) {
             _options = fetched;
             render();
@@ -390,19 +386,29 @@ QCoro::Task<> PosOptionsSettingsScreen::_syncAllSettingsToCloud()
     };
     showResponsiveModal(std::move(builder), this, 200, modalOptions);
     const Json body = _options.syncBody();
+    const QString brandId = _brandId;
+    // Said to the cashier in Thai; the reply itself goes to the log only.
+    std::optional<QString> failure;
     try {
         const std::optional<QString> token = co_await inventoryToken();
-        if (token && !token->isEmpty()) {
+        if (!token || token->isEmpty()) {
+            failure = QStringLiteral("ไม่พบเซสชัน กรุณาเข้าสู่ระบบใหม่");
+        } else {
             const InventoryReply reply = co_await sendInventoryRequest("POST", ApiService::settings(), *token, body);
-            if (reply.status != 200)
-                throw std::runtime_error((QStringLiteral("Exception: ") + QString::fromStdString(reply.body.dump()))
-                                             .toStdString());
-            BrandSettings::mergeOptions(_brandId, body);
+            if (reply.status == 200) {
+                BrandSettings::mergeOptions(brandId, body);
+            } else {
+                qDebug().noquote() << "[SETTINGS] sync refused:" << reply.status
+                                   << QString::fromStdString(reply.body.dump());
+                failure = QStringLiteral("เซิร์ฟเวอร์ไม่รับการตั้งค่า (รหัส %1) กรุณาลองใหม่อีกครั้ง").arg(reply.status);
+            }
         }
     } catch (const std::exception &error) {
-        if (self)
-            AppToast::error(this, QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: ") + QString::fromUtf8(error.what()));
+        qDebug().noquote() << "[SETTINGS] sync failed:" << error.what();
+        failure = QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ กรุณาลองใหม่อีกครั้ง");
     }
+    if (failure && self)
+        AppToast::error(this, QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: ") + *failure);
     if (*holder)
         ResponsiveModal::pop(*holder);
 }
@@ -479,13 +485,14 @@ QCoro::Task<> PosOptionsSettingsScreen::_setProductSize(QString size)
 QCoro::Task<> PosOptionsSettingsScreen::_setReceiptCopies(int count)
 {
     QPointer<PosOptionsSettingsScreen> self(this);
+    const QString brandId = _brandId;
     const int copies = count > 1 ? 2 : 1;
     _options.receiptCopies = copies;
-    PreferencesStore::instance().setInt(PosOptionKeys::receiptCopies(_brandId), copies);
+    PreferencesStore::instance().setInt(PosOptionKeys::receiptCopies(brandId), copies);
     render();
     try {
-        const Json row = co_await DatabaseHelper::instance().getPrinterSettings(_brandId);
-        co_await DatabaseHelper::instance().savePrinterSettings(_brandId, copies, jsonText(row, "ip"),
+        const Json row = co_await DatabaseHelper::instance().getPrinterSettings(brandId);
+        co_await DatabaseHelper::instance().savePrinterSettings(brandId, copies, jsonText(row, "ip"),
                                                                 jsonText(row, "mac"));
     } catch (const std::exception &error) {
         qDebug().noquote() << "[SETTINGS] printer copies not saved:" << error.what();
@@ -700,7 +707,7 @@ private:
         row->setStyleSheet(QStringLiteral("QPushButton{border-radius:12px;border:1px solid %1;background:%2;}")
                                .arg(selected ? AppColors::success.name() : AppColors::border.name(),
                                     selected ? AppColors::withAlpha(AppColors::success, 0.08).name(QColor::HexArgb)
-                                             : QStringLiteral("white")));
+                                             : AppColors::surface.name()));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(10, 4, 6, 4);
         auto *mark = new IconLabel(selected ? theme::MaterialIcons::checkCircle : char16_t(0xe836), 20,

@@ -8,7 +8,6 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
-#include "app/kit/navigator.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/responsive_page_shell.h"
 #include "app/kit/text_label.h"
@@ -107,12 +106,6 @@ StaffManagementScreen::StaffManagementScreen(QWidget *parent)
                      QStringLiteral("settings"), parent)
 {
     setObjectName(QStringLiteral("StaffManagementScreen"));
-    // A sub-page of store settings: the icon goes back; alone it has no drawer.
-    shell()->setOnIconTap([this] {
-        Navigator *navigator = Navigator::root();
-        if (navigator && navigator->canPop() && navigator->currentPage() == this)
-            navigator->pop();
-    });
     auto *column = new QVBoxLayout(content());
     column->setContentsMargins(0, 8, 0, 0);
     QVBoxLayout *rows = nullptr;

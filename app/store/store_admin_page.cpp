@@ -19,25 +19,6 @@ namespace app::store {
 
 using theme::AppColors;
 
-namespace {
-StoreDrawerOpener &drawerOpener()
-{
-    static StoreDrawerOpener opener;
-    return opener;
-}
-} // namespace
-
-void setStoreDrawerOpener(StoreDrawerOpener opener)
-{
-    drawerOpener() = std::move(opener);
-}
-
-void openStoreDrawer(QWidget *screen, const QString &activeKey)
-{
-    if (drawerOpener())
-        drawerOpener()(screen, activeKey);
-}
-
 StoreAdminPage::StoreAdminPage(const QString &title, const QString &subtitle, char16_t icon,
                                const QString &drawerKey, QWidget *parent)
     : QWidget(parent)
@@ -47,7 +28,7 @@ StoreAdminPage::StoreAdminPage(const QString &title, const QString &subtitle, ch
     _stack = new QStackedWidget;
     _shell = new ResponsivePageShell(title, icon, _stack);
     _shell->setSubtitle(subtitle);
-    _shell->setOnIconTap([this, drawerKey] { openStoreDrawer(this, drawerKey); });
+    _shell->setPageLead(drawerKey);
     outer->addWidget(_shell);
 
     auto *loader = new QWidget;
@@ -145,7 +126,7 @@ QCoro::Task<std::optional<bool>> askDialog(QWidget *context, char16_t icon, QStr
                                            QString text, QString noText, QString yesText, bool danger)
 {
     ResponsiveModalOptions options;
-    options.barrierColor = QColor(0, 0, 0, 89);
+    options.barrierColor = AppColors::black(89);
     ModalBuilder builder = [=]() -> QWidget * {
         return new ConfirmForm(icon, title, subtitle, text, noText, yesText, danger);
     };

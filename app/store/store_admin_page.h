@@ -16,12 +16,8 @@ class ResponsivePageShell;
 
 namespace store {
 
-// The navigation drawer belongs to the shell; the application hands the store screens a way to open it.
-using StoreDrawerOpener = std::function<void(QWidget *screen, const QString &activeKey)>;
-void setStoreDrawerOpener(StoreDrawerOpener opener);
-void openStoreDrawer(QWidget *screen, const QString &activeKey);
-
-// The frame of the store's list screens: the page header (its icon opens the drawer at `drawerKey`), a
+// The frame of the store's list screens: the page header (its tile is the page's lead control: back on a
+// pushed page, else the drawer at `drawerKey`), a
 // body that is the loader, a load failure with its retry, or the content, and an optional round "+" at
 // the lower right.
 class StoreAdminPage : public QWidget {

@@ -81,8 +81,8 @@ QString branchChoiceStyle(bool on)
 {
     return QStringLiteral("QPushButton{border-radius:10px;padding:9px;font-weight:600;border:1px solid %1;"
                           "background:%2;color:%3;}")
-        .arg(AppColors::border.name(), on ? AppColors::darkTile.name() : QStringLiteral("white"),
-             on ? QStringLiteral("white") : AppColors::textPrimary.name());
+        .arg(AppColors::border.name(), on ? AppColors::darkTile.name() : AppColors::surface.name(),
+             on ? AppColors::textOnBrand.name() : AppColors::textPrimary.name());
 }
 
 QPushButton *menuButton(char16_t icon, const QString &label, const QColor &tint)
@@ -115,9 +115,10 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int initialTab, QWidge
                                               "font-family:'Material Icons';font-size:24px;padding:0;min-height:44px;max-height:44px;}")
                                    .arg(AppColors::darkTile.name()));
     connect(_saveButton, &QPushButton::clicked, this, [this] { _saveSettings(); });
-    column->addWidget(new KelvaroPageHeader(theme::MaterialIcons::storefront, QStringLiteral("ตั้งค่าร้านค้า"),
-                                            QStringLiteral("ข้อมูลร้าน ใบกำกับภาษี และการตั้งค่าการขาย"),
-                                            [this] { openStoreDrawer(this, QStringLiteral("settings")); }, _saveButton));
+    auto *header = new KelvaroPageHeader(theme::MaterialIcons::storefront, QStringLiteral("ตั้งค่าร้านค้า"),
+                                         QStringLiteral("ข้อมูลร้าน ใบกำกับภาษี และการตั้งค่าการขาย"), {}, _saveButton);
+    header->setPageLead(QStringLiteral("settings"));
+    column->addWidget(header);
     _stack = new QStackedWidget;
     auto *loader = new QWidget;
     auto *loaderLayout = new QVBoxLayout(loader);
@@ -378,6 +379,7 @@ QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
     if (_saving)
         co_return false;
     QPointer<StoreSettingsScreen> self(this);
+    const QString brandId = _brandId;
     _saving = true;
     _saveButton->setEnabled(false);
     const StoreSettingsForm current = form();
@@ -387,7 +389,7 @@ QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
         const InventoryReply reply = co_await sendInventoryRequest("POST", ApiService::settings(), _token, body);
         if (reply.status != 200)
             throw InventoryError(QStringLiteral("บันทึกข้อมูลล้มเหลว Status: %1").arg(reply.status));
-        BrandSettings::mergeStoreData(_brandId, body);
+        BrandSettings::mergeStoreData(brandId, body);
         if (self && _pickedLogo) {
             _saveLocalLogoBytes(*_pickedLogo);
             // Written: the picked logo is no longer pending.

@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/core/table_label.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
@@ -68,7 +69,7 @@ QWidget *tableCard(const Json &table, bool list)
                              .arg(list ? 16 : 20));
     if (list) {
         layout->addWidget(badge);
-        layout->addWidget(textLabel(QStringLiteral("โต๊ะ ") + (label.isEmpty() ? QStringLiteral("-") : label), 15,
+        layout->addWidget(textLabel(tableTitle(label), 15,
                                     QFont::DemiBold, AppColors::textPrimary),
                           1);
     } else {
@@ -315,8 +316,8 @@ void TableManagementScreen::refreshNfc()
     _nfcButton->setVisible(isStatic);
     _nfcButton->setStyleSheet(QStringLiteral("font-weight:800;font-size:18px;border-radius:12px;border:1px solid %1;padding:0;min-height:40px;max-height:40px;"
                                              "background:%2;color:%3;")
-                                  .arg(AppColors::border.name(), _isNfcMode ? AppColors::success.name() : QStringLiteral("white"),
-                                       _isNfcMode ? QStringLiteral("white") : AppColors::textPrimary.name()));
+                                  .arg(AppColors::border.name(), _isNfcMode ? AppColors::success.name() : AppColors::surface.name(),
+                                       _isNfcMode ? AppColors::textOnBrand.name() : AppColors::textPrimary.name()));
     _nfcBanner->setVisible(isStatic && _isNfcMode);
 }
 

@@ -1,6 +1,7 @@
 #include "app/store/table_qr_modal.h"
 
 #include "app/core/json_lookup.h"
+#include "app/core/table_label.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_toast.h"
@@ -44,8 +45,8 @@ QString smallStyle(bool on)
     return QStringLiteral("QPushButton{border-radius:10px;padding:6px 10px;font-weight:600;border:1px solid %1;"
                           "background:%2;color:%3;} QPushButton:disabled{color:%4;}")
         .arg(on ? AppColors::darkTile.name() : AppColors::border.name(),
-             on ? AppColors::darkTile.name() : QStringLiteral("white"),
-             on ? QStringLiteral("white") : AppColors::textPrimary.name(), AppColors::textMuted.name());
+             on ? AppColors::darkTile.name() : AppColors::surface.name(),
+             on ? AppColors::textOnBrand.name() : AppColors::textPrimary.name(), AppColors::textMuted.name());
 }
 
 } // namespace
@@ -105,7 +106,7 @@ TableQrModal::TableQrModal(TableQrRequest request, QWidget *parent) : QWidget(pa
     head->addWidget(_back);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    _title = posText(QStringLiteral("โต๊ะ: ") + _request.tableLabel, 17, 700, AppColors::textPrimary);
+    _title = posText(QStringLiteral("โต๊ะ: ") + tableNumberText(_request.tableLabel), 17, 700, AppColors::textPrimary);
     _title->setObjectName(QStringLiteral("TableQrTitle"));
     _title->setMaximumWidth(250);
     _subtitle = posText(QString(), 12, 400, AppColors::textSecondary);

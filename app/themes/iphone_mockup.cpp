@@ -33,7 +33,7 @@ protected:
         if (_active) {
             QPainterPath clip;
             clip.addRoundedRect(rect(), 0.15 * w, 0.15 * w);
-            painter.fillPath(clip, QColor(0, 0, 0, 77));
+            painter.fillPath(clip, AppColors::black(77));
             const QString text = QStringLiteral("ACTIVE");
             QFont font = AppFonts::ui(std::max(9, int(w * 0.08)), QFont::Bold);
             painter.setFont(font);
@@ -59,7 +59,7 @@ protected:
         painter.setBrush(Qt::black);
         painter.drawRoundedRect(island, island.height() / 2, island.height() / 2);
         const double lens = 0.6 * 0.08 * w;
-        painter.setBrush(QColor(0x1F, 0x2A, 0x44));
+        painter.setBrush(AppColors::phoneLens);
         painter.drawEllipse(QRectF(island.right() - island.height() / 2 - lens / 2, island.center().y() - lens / 2,
                                    lens, lens));
     }
@@ -74,7 +74,7 @@ QWidget *screenFallback()
     auto *box = new QWidget;
     box->setAutoFillBackground(true);
     QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, QColor(0xE5, 0xE7, 0xEB));
+    palette.setColor(QPalette::Window, AppColors::phoneScreenEmpty);
     box->setPalette(palette);
     auto *column = new QVBoxLayout(box);
     column->addWidget(new IconLabel(ThemeIcons::imageNotSupported, 28, AppColors::textMuted), 0, Qt::AlignCenter);
@@ -122,7 +122,7 @@ void IphoneMockup::paintEvent(QPaintEvent *)
     const double w = width(), h = height();
     // Side buttons, rounded on their outer side: three on the left, one on the right.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x3F, 0x3F, 0x46));
+    painter.setBrush(AppColors::phoneButton);
     const auto sideButton = [&](double top, double length, bool isRight) {
         const double x = isRight ? w - 0.02 * w - 1 : 1;
         painter.drawRoundedRect(QRectF(x - (isRight ? 0 : 1), top * h, 0.02 * w + 1, length * h), 0.01 * w, 0.01 * w);
@@ -134,11 +134,11 @@ void IphoneMockup::paintEvent(QPaintEvent *)
     // Body with its soft shadow and thin border; the screen is the picture's own black area.
     const QRectF body(0.02 * w, 0, w - 0.04 * w, h);
     for (int i = 3; i >= 1; --i) {
-        painter.setBrush(QColor(0, 0, 0, 10 * (4 - i)));
+        painter.setBrush(AppColors::black(10 * (4 - i)));
         painter.drawRoundedRect(body.adjusted(-i, 1, i, i + 1), 0.18 * w + i, 0.18 * w + i);
     }
-    painter.setBrush(QColor(0x11, 0x11, 0x14));
-    painter.setPen(QPen(QColor(0x52, 0x52, 0x5B), 1));
+    painter.setBrush(AppColors::phoneBody);
+    painter.setPen(QPen(AppColors::phoneEdge, 1));
     painter.drawRoundedRect(body, 0.18 * w, 0.18 * w);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);

@@ -6,6 +6,7 @@
 #include "app/kit/navigator.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
+#include "app/themes/carousel_motion.h"
 #include "app/themes/iphone_mockup.h"
 #include "app/themes/theme_icons.h"
 #include "app/themes/theme_rules.h"
@@ -167,6 +168,7 @@ ThemeDetailScreen::ThemeDetailScreen(Json theme, QString coverUrl, QWidget *pare
     auto *carouselLayout = new QVBoxLayout(_carouselBox);
     carouselLayout->setContentsMargins(0, 0, 0, 0);
     _carousel = new QStackedWidget;
+    _motion = new themes::CarouselMotion(_carousel);
     carouselLayout->addWidget(_carousel);
     _previous = roundButton(ThemeIcons::chevronLeft, QStringLiteral("PreviousImage"), QStringLiteral("ภาพก่อนหน้า"));
     _previous->setParent(_carouselBox);
@@ -256,7 +258,7 @@ void ThemeDetailScreen::buildCarousel()
             return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;font-weight:600;"
                                   "padding:0;min-height:0;}")
                 .arg(on ? AppColors::darkTile.name() : QStringLiteral("transparent"),
-                     on ? QStringLiteral("white") : AppColors::textSecondary.name());
+                     on ? AppColors::textOnBrand.name() : AppColors::textSecondary.name());
         };
         _phoneHalf->setStyleSheet(style(_phoneMode));
         _tabletHalf->setStyleSheet(style(!_phoneMode));
@@ -264,10 +266,10 @@ void ThemeDetailScreen::buildCarousel()
     showPicture(0);
 }
 
-void ThemeDetailScreen::showPicture(int index)
+void ThemeDetailScreen::showPicture(int index, int direction)
 {
     _current = index;
-    _carousel->setCurrentIndex(index);
+    _motion->moveTo(index, direction);
     auto *row = static_cast<QHBoxLayout *>(_dots->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
         delete item->widget();
@@ -287,14 +289,14 @@ void ThemeDetailScreen::_showNextImage()
 {
     if (_pictures.size() <= 1)
         return;
-    showPicture((_current + 1) % int(_pictures.size()));
+    showPicture((_current + 1) % int(_pictures.size()), 1);
 }
 
 void ThemeDetailScreen::_showPreviousImage()
 {
     if (_pictures.size() <= 1)
         return;
-    showPicture((_current + int(_pictures.size()) - 1) % int(_pictures.size()));
+    showPicture((_current + int(_pictures.size()) - 1) % int(_pictures.size()), -1);
 }
 
 void ThemeDetailScreen::_goBack()

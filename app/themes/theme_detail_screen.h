@@ -12,6 +12,10 @@ class QVBoxLayout;
 
 namespace app {
 
+namespace themes {
+class CarouselMotion;
+}
+
 // The preview of one catalogue theme: its pictures in a phone (or tablet) frame, its name, category and
 // what it offers. It makes no request.
 class ThemeDetailScreen : public QWidget {
@@ -27,6 +31,7 @@ public:
     void _showNextImage();
     void _showPreviousImage();
     void _goBack();
+    themes::CarouselMotion *carouselMotion() const { return _motion; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -35,7 +40,8 @@ protected:
 private:
     void _updateDisplayImages();
     void buildCarousel();
-    void showPicture(int index);
+    // `direction` 1: from the right, −1: from the left, 0: at once.
+    void showPicture(int index, int direction = 0);
     void placeArrows();
 
     Json _theme;
@@ -51,6 +57,7 @@ private:
     QPushButton *_tabletHalf = nullptr;
     QWidget *_carouselBox;
     QStackedWidget *_carousel;
+    themes::CarouselMotion *_motion;
     QPushButton *_previous;
     QPushButton *_next;
     QWidget *_dots;

@@ -51,7 +51,7 @@ QWidget *statusPill(bool inUse)
     pill->setObjectName(inUse ? QStringLiteral("ThemeInUse") : QStringLiteral("ThemeSelect"));
     pill->setFixedHeight(20);
     pill->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:10px;}")
-                            .arg(pill->objectName(), inUse ? AppColors::brandLight.name() : QStringLiteral("#ffffff"),
+                            .arg(pill->objectName(), inUse ? AppColors::brandLight.name() : AppColors::surface.name(),
                                  inUse ? AppColors::brand.name() : AppColors::border.name()));
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(8, 0, 8, 0);

@@ -2,48 +2,86 @@
 
 #include "plugins/channel_names.h"
 
-#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QUrl>
+#include <QPointer>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 
 namespace {
 
+// Each sound plays in its own short-lived `plattera_sound` process: a media back end that faults takes only
+// that process down, and the alert is then silent.
 class AudioPlayer {
 public:
-    QMediaPlayer &player()
-    {
-        if (!_player) {
-            _player = std::make_unique<QMediaPlayer>();
-            _output = std::make_unique<QAudioOutput>();
-            _player->setAudioOutput(_output.get());
-        }
-        return *_player;
-    }
+    ~AudioPlayer() { stop(); }
 
     void play(const QString &source, double volume)
     {
-        const QUrl url = QFileInfo::exists(source) ? QUrl::fromLocalFile(source) : QUrl(source);
-        if (!url.isValid() || url.isEmpty())
+        const QFileInfo file(source);
+        if (!file.isFile())
             throw engine::PlatformException("bad_source", "nothing to play");
-        QMediaPlayer &p = player();
-        p.stop();
-        _output->setVolume(float(qBound(0.0, volume, 1.0)));
-        p.setSource(url);
-        p.play();
-        if (p.error() != QMediaPlayer::NoError)
-            throw engine::PlatformException("playback_failed", p.errorString().toStdString());
+        const QString program = playerProgram();
+        if (program.isEmpty())
+            throw engine::PlatformException("playback_failed", "the sound player program is missing");
+        stop();
+        auto *process = new QProcess;
+        process->setProgram(program);
+        process->setArguments({file.absoluteFilePath(), QString::number(qBound(0.0, volume, 1.0))});
+        QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit)
+                reportOnce(QStringLiteral("the player stopped abnormally"));
+            else if (code != 0)
+                reportOnce(QString::fromLocal8Bit(process->readAllStandardError()).trimmed());
+            process->deleteLater();
+        });
+        QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            reportOnce(QStringLiteral("the player could not be started"));
+            process->deleteLater();
+        });
+        _current = process;
+        process->start();
     }
 
     void stop()
     {
-        if (_player)
-            _player->stop();
+        if (!_current)
+            return;
+        QProcess *process = _current;
+        _current.clear();
+        process->disconnect(); // a stopped sound is no failure to report
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+        process->deleteLater();
     }
 
 private:
-    std::unique_ptr<QMediaPlayer> _player;
-    std::unique_ptr<QAudioOutput> _output;
+    static QString playerProgram()
+    {
+        const QString name = QStringLiteral("plattera_sound");
+        const QString beside = QStandardPaths::findExecutable(name, {QCoreApplication::applicationDirPath()});
+        // A program copied elsewhere (tests) still finds the player of its build.
+        return beside.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral(PLATTERA_PLUGIN_DIR)}) : beside;
+    }
+
+    // Without a device or a decoder every alert would fail the same way: say why once.
+    static void reportOnce(const QString &reason)
+    {
+        static QSet<QString> reported;
+        const QString why = reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+        if (reported.contains(why))
+            return;
+        reported.insert(why);
+        qWarning().noquote() << "[Audio] the alert sound stays silent:" << why;
+    }
+
+    QPointer<QProcess> _current;
 };
 
 } // namespace

@@ -311,6 +311,26 @@ private slots:
         qunsetenv("PLATTERA_IMAGE_BASE_URL");
     }
 
+    // A reply that names no file is a failed upload, never the picture server's bare address.
+    void anUploadReplyWithoutAFileNameFails_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("blank names") << QByteArray(R"({"fileName": "  ", "image_name": ""})");
+        QTest::newRow("null names") << QByteArray(R"({"fileName": null, "image_name": null})");
+        QTest::newRow("other keys only") << QByteArray(R"({"success": true, "url": ""})");
+    }
+    void anUploadReplyWithoutAFileNameFails()
+    {
+        QFETCH(QByteArray, reply);
+        try {
+            const QString url = uploadedPictureUrl(200, reply);
+            QFAIL(qPrintable(QStringLiteral("stored as ") + url));
+        } catch (const CatalogueError &error) {
+            QCOMPARE(error.message(), QStringLiteral("เซิร์ฟเวอร์ไม่ได้ส่งชื่อไฟล์รูปกลับมา กรุณาลองใหม่อีกครั้ง"));
+        }
+    }
+
     void picturesAreDeletedOnlyInsideTheStoreFolder()
     {
         QTemporaryDir root;

@@ -40,16 +40,66 @@ private slots:
         QVERIFY(!prefs.containsKey(QStringLiteral("volume")));
     }
 
-    void aDamagedFileStartsEmptyInsteadOfFailing()
+    // The file is written only for a change (a type counts: 7 and 7.0 read apart).
+    void onlyAChangeIsWrittenAndTheLatestValueLands()
     {
+        auto &prefs = PreferencesStore::instance();
+        prefs.setString(QStringLiteral("cache"), QStringLiteral("[1,2]"));
+        const quint64 writes = prefs.fileWrites();
+        QVERIFY(prefs.setString(QStringLiteral("cache"), QStringLiteral("[1,2]")));
+        QCOMPARE(prefs.fileWrites(), writes);
+        prefs.setInt(QStringLiteral("n"), 7);
+        prefs.setDouble(QStringLiteral("n"), 7.0);
+        QCOMPARE(prefs.fileWrites(), writes + 2);
+        QVERIFY(!prefs.getInt(QStringLiteral("n")));
+        for (int i = 0; i < 50; ++i)
+            prefs.setInt(QStringLiteral("count"), i);
+        QFile file(_dir.filePath(QStringLiteral("prefs.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const Json stored = Json::parse(file.readAll().toStdString());
+        QCOMPARE(stored["count"], Json(49));
+        QCOMPARE(stored["cache"], Json("[1,2]"));
+        QVERIFY(stored["n"].is_number_float());
+    }
+
+    // A damaged file starts the store empty, and is moved aside first: the next write cannot destroy it.
+    void aDamagedFileIsKeptAsideAndTheStoreStartsEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 16) << true;
+        QTest::newRow("truncated") << QByteArray("{\n \"printer_ip_b1\": \"192.168.1.50\",\n \"receipt_co") << true;
+        QTest::newRow("not a map") << QByteArray("[1, 2, 3]") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("blank") << QByteArray(" \n") << false;
+    }
+    void aDamagedFileIsKeptAsideAndTheStoreStartsEmpty()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, kept);
         QFile file(_dir.filePath(QStringLiteral("prefs.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{not json");
+        file.write(content);
         file.close();
         auto &prefs = PreferencesStore::instance();
         prefs.reload();
         QVERIFY(prefs.keys().isEmpty());
         QVERIFY(prefs.setBool(QStringLiteral("ok"), true));
+
+        const QString copy = prefs.takeDamagedCopy();
+        const QStringList copies = QDir(_dir.path()).entryList({QStringLiteral("prefs-damaged-*.json")});
+        QCOMPARE(copies.size(), kept ? 1 : 0);
+        QCOMPARE(copy.isEmpty(), !kept);
+        if (kept) {
+            QCOMPARE(QFileInfo(copy).fileName(), copies.first());
+            QFile saved(copy);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(saved.readAll(), content);
+            QVERIFY(saved.remove());
+        }
+        QVERIFY(prefs.takeDamagedCopy().isEmpty()); // given once
+        prefs.reload();
+        QCOMPARE(prefs.getBool(QStringLiteral("ok")), std::optional<bool>(true));
     }
 };
 

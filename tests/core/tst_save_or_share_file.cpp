@@ -63,8 +63,10 @@ private slots:
         old.write("an older, longer file");
         old.close();
 
-        testing::await(app::saveOrShareFile("%PDF-1.7", QStringLiteral("invoice.pdf"), QStringLiteral("application/pdf"),
-                                            QStringLiteral("ใบกำกับภาษี")));
+        const QString saved = testing::await(app::saveOrShareFile("%PDF-1.7", QStringLiteral("invoice.pdf"),
+                                                                  QStringLiteral("application/pdf"),
+                                                                  QStringLiteral("ใบกำกับภาษี")));
+        QCOMPARE(saved, target); // the user is told where it went
         QCOMPARE(read(target), QByteArray("%PDF-1.7"));
         QCOMPARE(_started.size(), 1);
         QCOMPARE(_started.first().program, app::fileManagerCall(target).program);
@@ -75,9 +77,10 @@ private slots:
     void aFileManagerThatCannotStartFallsBackToSharing()
     {
         _programStarts = false;
-        testing::await(app::saveOrShareFile("png", QStringLiteral("receipt.png"), QStringLiteral("image/png"),
-                                            QStringLiteral("ใบเสร็จ")));
+        const QString saved = testing::await(app::saveOrShareFile("png", QStringLiteral("receipt.png"),
+                                                                  QStringLiteral("image/png"), QStringLiteral("ใบเสร็จ")));
         const QString temporary = QDir(_temporary->path()).filePath(QStringLiteral("receipt.png"));
+        QCOMPARE(saved, temporary);
         QCOMPARE(read(temporary), QByteArray("png"));
         QCOMPARE(_shared.size(), 1);
         QCOMPARE(_shared.first()["paths"], Json::array({temporary.toStdString()}));

@@ -31,7 +31,7 @@ const std::string kStore = "051f56b0-cb81-5a02-97dc-544917d7faca"; // the demo o
 
 app::HttpResponse reply(int status, const QByteArray &body)
 {
-    return app::HttpResponse{status, body};
+    return app::HttpResponse{status, body, {}};
 }
 
 // A cash walk-in sale of 145 made on the till now, queued for upload.

@@ -7,14 +7,15 @@
 #include <QUrl>
 
 #include <stdexcept>
+#include <string>
 
 namespace testing {
 
-// Signs the demo owner in on the devserver at `base` and keeps the session as the app does.
-inline QCoro::Task<> signInDemoOwner(QUrl base, QString brandId)
+// Signs a demo account in on the devserver at `base` and keeps the session as the app does.
+inline QCoro::Task<> signInDemoAccount(QUrl base, QString brandId, std::string email)
 {
     Json credentials = Json::object();
-    credentials["email"] = "owner@plattera.test";
+    credentials["email"] = email;
     credentials["password"] = "plattera1234";
     app::HttpRequest request;
     request.method = "POST";
@@ -27,6 +28,12 @@ inline QCoro::Task<> signInDemoOwner(QUrl base, QString brandId)
         throw std::runtime_error("demo sign-in failed");
     co_await app::StorageService::saveSession((*reply)["session"]);
     co_await app::StorageService::saveBrandId(std::move(brandId));
+}
+
+// Signs the demo owner in on the devserver at `base` and keeps the session as the app does.
+inline QCoro::Task<> signInDemoOwner(QUrl base, QString brandId)
+{
+    return signInDemoAccount(std::move(base), std::move(brandId), "owner@plattera.test");
 }
 
 } // namespace testing

@@ -95,10 +95,13 @@ private slots:
         QTRY_COMPARE(framesNamed("phx_join").size(), 2);
         const QList<Json> joins = framesNamed("phx_join");
         QCOMPARE(joins[0]["topic"], "realtime:brand-b1");
-        QCOMPARE(joins[0]["ref"], "1");
+        // Counted on from wherever an earlier start of the service left off.
+        const qint64 first = QString::fromStdString(joins[0]["ref"].get<std::string>()).toLongLong();
+        QVERIFY(first >= 1);
+        const auto ref = [first](int step) { return Json(std::to_string(first + step)); };
         QCOMPARE(joins[0]["payload"], PosRealtimeService::storeJoinPayload(QStringLiteral("b1")));
         QCOMPARE(joins[1]["topic"], "realtime:public:orders");
-        QCOMPARE(joins[1]["ref"], "2");
+        QCOMPARE(joins[1]["ref"], ref(1));
         // The public orders are narrowed to the signed-in store.
         QCOMPARE(joins[1]["payload"]["config"]["postgres_changes"][0]["filter"], "brand_id=eq.b1");
         QVERIFY(service().isConnected());
@@ -108,14 +111,15 @@ private slots:
         _clock.advance(1);
         QTRY_COMPARE(framesNamed("heartbeat").size(), 1);
         QCOMPARE(frameText(framesNamed("heartbeat")[0]),
-                 QStringLiteral("{\"topic\":\"phoenix\",\"event\":\"heartbeat\",\"payload\":{},\"ref\":\"3\"}"));
+                 QStringLiteral("{\"topic\":\"phoenix\",\"event\":\"heartbeat\",\"payload\":{},\"ref\":\"%1\"}")
+                     .arg(first + 2));
 
         _server->dropConnections();
         QTRY_VERIFY(!service().isConnected());
         _clock.advance(PosRealtimeService::kReconnectDelayMs);
         QTRY_COMPARE(framesNamed("phx_join").size(), 4);
-        QCOMPARE(framesNamed("phx_join")[2]["ref"], "4");
-        QCOMPARE(framesNamed("phx_join")[3]["ref"], "5");
+        QCOMPARE(framesNamed("phx_join")[2]["ref"], ref(3));
+        QCOMPARE(framesNamed("phx_join")[3]["ref"], ref(4));
         QCOMPARE(framesNamed("heartbeat").size(), 1);
     }
 

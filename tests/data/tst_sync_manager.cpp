@@ -110,6 +110,7 @@ class TestSyncManager : public QObject {
     QTemporaryDir _prefs;
     std::unique_ptr<devserver::DevServer> _server;
     std::unique_ptr<DatabaseFolder> _folder;
+    std::unique_ptr<app::ManualScheduler> _clock; // installed by the test that needs it
 
     QList<devserver::Request> uploads() const
     {
@@ -134,7 +135,15 @@ private slots:
         _server->store()["synced"] = Json();
     }
 
-    void cleanup() { _folder.reset(); }
+    void cleanup()
+    {
+        // Whatever a failed check left running: the automatic sync, its network listener, the clock.
+        SyncManager::stopGlobalAutoSync();
+        engine::EventChannel(QString::fromLatin1(plugins::channels::kConnectivityStatus)).setStreamHandler({});
+        app::Scheduler::setCurrent(nullptr);
+        _clock.reset();
+        _folder.reset();
+    }
 
     void nothingToSendMakesNoRequest()
     {
@@ -292,6 +301,36 @@ private slots:
         QCOMPARE(queuedIds().size(), std::size_t(1));
     }
 
+    // A row that cannot be read fails once: it is kept, marked and reported by the run that finds it, the
+    // sales around it are sent, and later runs leave it out.
+    void anUnreadableRowIsSetAsideAndTheRestSync()
+    {
+        queueSale("before");
+        queueRow(Json("not json {"));
+        queueRow(Json::array({1, 2}));
+        queueSale("after");
+        {
+            LogCapture log;
+            QCOMPARE(runWorker(), QStringLiteral("Sync failed for 2 item(s)"));
+            QCOMPARE(log.lines(QStringLiteral("เก็บแยกไว้ ไม่ส่งอีก")).size(), 2);
+        }
+        QCOMPARE(uploads().size(), 2);
+        const SqlRows kept = query("SELECT payload, status FROM sync_queue ORDER BY id");
+        QCOMPARE(kept.size(), std::size_t(2));
+        QCOMPARE(kept[0]["payload"], Json("not json {"));
+        QCOMPARE(kept[1]["payload"], Json("[1,2]"));
+        for (const Json &row : kept)
+            QCOMPARE(row["status"], Json(SyncManager::kUnreadableStatus));
+
+        queueSale("later");
+        _server->clearRequests();
+        LogCapture log;
+        QCOMPARE(runWorker(), QString());
+        QCOMPARE(uploads().size(), 1);
+        QVERIFY(log.lines(QStringLiteral("เก็บแยกไว้ ไม่ส่งอีก")).isEmpty());
+        QCOMPARE(query("SELECT id FROM sync_queue").size(), std::size_t(2));
+    }
+
     // The back end has the sale but the terminal could not remove it: the next run posts it again, and the
     // back end recognises the order instead of booking a second sale.
     void anAcceptedRowWhoseRemovalFailedIsNotSoldTwice()
@@ -405,9 +444,12 @@ private slots:
             QCOMPARE(replyA["data"]["duplicate"], round == 1);
             QCOMPARE(replyB["data"]["duplicate"], round == 1);
         }
-        QCOMPARE(synced().size(), std::size_t(2));
+        // Each store keeps its own sales.
+        QCOMPARE(synced().size(), std::size_t(1));
         QCOMPARE(synced()[0]["newOrderData"]["brand_id"], kDemoStoreId);
-        QCOMPARE(synced()[1]["newOrderData"]["brand_id"], storeB);
+        const Json &syncedB = _server->store()["stores"][storeB]["synced"]["sales"];
+        QCOMPARE(syncedB.size(), std::size_t(1));
+        QCOMPARE(syncedB[0]["newOrderData"]["brand_id"], storeB);
         _server->resetStore();
         testing::await(testing::signInDemoOwner(_server->baseUrl(), QString::fromStdString(kDemoStoreId)));
     }
@@ -459,7 +501,8 @@ private slots:
 
     void autoSyncRunsAtStartOnTicksAndWhenTheNetworkReturns()
     {
-        app::ManualScheduler clock;
+        _clock = std::make_unique<app::ManualScheduler>();
+        app::ManualScheduler &clock = *_clock;
         app::Scheduler::setCurrent(&clock);
         int listeners = 0;
         std::shared_ptr<engine::EventSink> sink;
@@ -504,9 +547,6 @@ private slots:
         QCOMPARE(listeners, 2);
         QCOMPARE(clock.pendingCount(), 1);
         uploadsSettle(4);
-        SyncManager::stopGlobalAutoSync();
-        connectivity.setStreamHandler({});
-        app::Scheduler::setCurrent(nullptr);
     }
 };
 

@@ -80,6 +80,30 @@ private slots:
         sinks.front()->success(Json::array({"none"})); // no listener, no crash
         channel.setStreamHandler({});
     }
+
+    // A lazily loaded plug-in's stand-in replaces itself while it runs; what it captured must outlive the call.
+    void aStreamHandlerMayReplaceItselfWhileItRuns()
+    {
+        static bool ownerGone;
+        static bool goneWhileRunning;
+        struct Owner {
+            ~Owner() { ownerGone = true; }
+        };
+        ownerGone = false;
+        goneWhileRunning = true;
+        engine::EventChannel channel(QStringLiteral("test/self-replacing"));
+        {
+            auto owner = std::make_shared<Owner>();
+            channel.setStreamHandler({[owner, channel](const Json &, std::shared_ptr<engine::EventSink>) {
+                channel.setStreamHandler({});
+                goneWhileRunning = ownerGone;
+            }});
+        }
+        auto subscription = channel.receiveBroadcastStream();
+        QVERIFY(!goneWhileRunning);
+        QVERIFY(ownerGone);
+        QVERIFY(!channel.hasStreamHandler());
+    }
 };
 
 PLATTERA_TEST_GUILESS_MAIN(TestMethodChannel)

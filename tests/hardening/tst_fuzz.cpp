@@ -244,17 +244,17 @@ private:
 // also through the picture and the ESC/POS job.
 void print(const Json &map, bool kitchen, bool raster)
 {
-    PrinterService::_buildOrderLines(map, QStringLiteral("b1"), 1, std::nullopt, 2, false, kitchen, false);
-    if (raster) {
-        QByteArray job;
-        try {
-            job = testing::await(PrinterService::generateOrderReceipt(map, QStringLiteral("b1"), 1, 0, kitchen));
-        } catch (const PrinterService::PrintLimitError &) {
-            return; // a document over the print limits is refused, as it must be
-        }
-        if (job.isEmpty())
-            throw std::runtime_error("empty print job");
+    QByteArray job;
+    try {
+        PrinterService::_buildOrderLines(map, QStringLiteral("b1"), 1, std::nullopt, 2, false, kitchen, false);
+        if (!raster)
+            return;
+        job = testing::await(PrinterService::generateOrderReceipt(map, QStringLiteral("b1"), 1, 0, kitchen));
+    } catch (const PrinterService::PrintLimitError &) {
+        return; // a document over the print limits is refused, as it must be
     }
+    if (job.isEmpty())
+        throw std::runtime_error("empty print job");
 }
 
 } // namespace

@@ -68,6 +68,7 @@ class TestHostileInput : public QObject {
 
     QTemporaryDir _prefs;
     std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<app::ManualScheduler> _clock; // installed by the test that needs it
 
     QByteArray ownerToken()
     {
@@ -85,10 +86,19 @@ private slots:
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
     }
 
+    // What a test started or installed, stopped and removed even when one of its checks failed.
+    void cleanup()
+    {
+        PosRealtimeService::instance().stop();
+        qunsetenv("PLATTERA_REALTIME_HOST");
+        app::Scheduler::setCurrent(nullptr);
+        _clock.reset();
+    }
+
     void hostileFramesAreDecodingErrorsAndTheChannelStaysUp()
     {
-        app::ManualScheduler clock;
-        app::Scheduler::setCurrent(&clock);
+        _clock = std::make_unique<app::ManualScheduler>();
+        app::Scheduler::setCurrent(_clock.get());
         devserver::RealtimeServer realtime;
         QVERIFY(realtime.listen());
         qputenv("PLATTERA_REALTIME_HOST", realtime.url().toString().toUtf8());
@@ -108,8 +118,6 @@ private slots:
                  3);
         QVERIFY(service.isConnected());
         QCOMPARE(realtime.connectionAttempts(), 1);
-        service.stop();
-        app::Scheduler::setCurrent(nullptr);
     }
 
     // The till keeps selling: a sale saved while hostile frames arrive is stored whole and synced.

@@ -1,4 +1,5 @@
 #include "host/platform.h"
+#include "host/win32_window.h"
 #include "tests/support/test_main.h"
 
 #include <QtTest>
@@ -10,6 +11,26 @@ Q_DECLARE_METATYPE(std::wstring)
 class TestHostPlatform : public QObject {
     Q_OBJECT
 private slots:
+    // A screen that holds the window keeps the usual place; a smaller one gets the window in its
+    // available area (the taskbar left free), never larger than asked.
+    void windowFitsASmallScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("placed");
+        const QRect wanted(10, 10, 1280, 720);
+        QTest::newRow("full HD") << QRect(0, 0, 1920, 1040) << wanted;
+        QTest::newRow("exactly 1280x720") << QRect(0, 0, 1280, 720) << wanted;
+        QTest::newRow("1024x768 less a taskbar") << QRect(0, 0, 1024, 728) << QRect(0, 0, 1024, 720);
+        QTest::newRow("1366x600, panel on top") << QRect(0, 32, 1366, 568) << QRect(0, 32, 1280, 568);
+        QTest::newRow("800x480 second screen") << QRect(1920, 0, 800, 480) << QRect(1920, 0, 800, 480);
+        QTest::newRow("unknown area") << QRect() << wanted;
+    }
+    void windowFitsASmallScreen()
+    {
+        QFETCH(QRect, available);
+        QTEST(host::Win32Window::FitToAvailable(QRect(10, 10, 1280, 720), available), "placed");
+    }
+
     void argumentsDropTheProgramName()
     {
         char program[] = "platteraapp";

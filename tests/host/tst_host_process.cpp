@@ -62,8 +62,9 @@ private slots:
         const QString report = read(out);
         QVERIFY2(report.contains(QStringLiteral("visible=1\n")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("title=platteraapp\n")), qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("geometry=10,10 1280x720\n")), qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("view=1280x720\n")), qPrintable(report));
+        // The offscreen platform's screen (800 x 800) is narrower than the window: the window fits it.
+        QVERIFY2(report.contains(QStringLiteral("geometry=0,0 800x720\n")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("view=800x720\n")), qPrintable(report));
     }
 
     void aPlugInIsLoadedOnItsChannelsFirstCallNotBeforeTheFirstFrame()
@@ -150,14 +151,17 @@ private slots:
     void theWindowOnARealDisplayIsScaledByTheScreen_data()
     {
         QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("96 dpi") << "1" << "1280x720+10+10";
-        QTest::newRow("scale 1.5") << "1.5" << "1920x1080+15+15";
+        QTest::newRow("96 dpi") << "1" << "2560x1440x24" << "1280x720+10+10";
+        QTest::newRow("scale 1.5") << "1.5" << "2560x1440x24" << "1920x1080+15+15";
+        QTest::newRow("screen smaller than the window") << "1" << "1024x600x24" << "1024x600+0+0";
     }
 
     void theWindowOnARealDisplayIsScaledByTheScreen()
     {
         QFETCH(QString, scale);
+        QFETCH(QString, screen);
         QFETCH(QString, expected);
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
@@ -168,7 +172,7 @@ private slots:
         server.setProcessChannelMode(QProcess::SeparateChannels);
         // -displayfd 1: the server picks a free display and prints its number.
         server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("2560x1440x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
                             QStringLiteral("tcp")});
         QVERIFY(server.waitForReadyRead(10000));
         const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine().trimmed());

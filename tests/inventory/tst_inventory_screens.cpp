@@ -5,6 +5,7 @@
 #include "app/inventory/ingredient_create_dialog.h"
 #include "app/inventory/ingredient_history_screen.h"
 #include "app/inventory/ingredient_list_screen.h"
+#include "app/inventory/ingredient_prompt_dialog.h"
 #include "app/inventory/ingredient_receive_screen.h"
 #include "app/inventory/inventory_overview_screen.h"
 #include "app/inventory/inventory_screen.h"
@@ -14,7 +15,12 @@
 #include "app/inventory/stock_draft_store.h"
 #include "app/inventory/stock_import_history_screen.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/icon_tile_button.h"
 #include "app/kit/navigator.h"
+#include "app/kit/page_navigation.h"
+#include "app/kit/responsive_modal.h"
+#include "app/kit/theme/app_colors.h"
+#include "app/kit/theme/material_icons.h"
 #include "app/kit/toast_card.h"
 #include "app/plattera_app.h"
 #include "app/session/storage_service.h"
@@ -75,6 +81,20 @@ class TestInventoryScreens : public QObject {
 
     app::Navigator *navigator() { return _root->navigator(); }
 
+    // Once the veil is down beside the form, the form's margin, where it draws nothing itself, shows its
+    // ground and not the dimmed page.
+    bool standsOnItsGround(QWidget *form) const
+    {
+        const QImage image = _root->grab().toImage();
+        const QPoint margin = form->mapTo(_root.get(), QPoint(8, form->height() / 2));
+        const QColor seen = image.pixelColor(margin);
+        const QColor beside = image.pixelColor(app::ResponsiveModal::of(form)->frameGeometry().left() - 12, margin.y());
+        const QColor ground = app::theme::AppColors::surface;
+        const bool veilDown = qGray(beside.rgb()) < qGray(ground.rgb()) - 60;
+        return veilDown
+               && qAbs(seen.red() - ground.red()) + qAbs(seen.green() - ground.green()) + qAbs(seen.blue() - ground.blue()) < 12;
+    }
+
     template <typename T>
     T *open()
     {
@@ -111,6 +131,7 @@ private slots:
 
     void cleanup()
     {
+        app::setDrawerOpener({});
         app::AppToast::hide();
         _root.reset();
         _folder.reset();
@@ -140,6 +161,40 @@ private slots:
         QTest::mouseRelease(card, Qt::LeftButton, Qt::NoModifier, QPoint(-30, -30));
         QTest::qWait(100);
         QCOMPARE(navigator()->currentPage(), static_cast<QWidget *>(hub));
+    }
+
+    // The hub is a place of the drawer: its menu button opens the drawer and pops nothing.
+    void hubMenuButtonOpensTheDrawer()
+    {
+        QStringList drawers;
+        app::setDrawerOpener([&drawers](QWidget *, const QString &key) { drawers << key; });
+        auto *hub = open<app::InventoryScreen>();
+        auto *menu = hub->findChild<app::IconTileButton *>(QStringLiteral("InventoryMenuButton"));
+        QCOMPARE(menu->glyph(), app::theme::MaterialIcons::menu);
+        QTest::mouseClick(menu, Qt::LeftButton);
+        QCOMPARE(drawers, QStringList{QStringLiteral("inventory")});
+        QCOMPARE(navigator()->currentPage(), static_cast<QWidget *>(hub));
+    }
+
+    // The receive form and the prompts over the veil stand on a ground of their own, so their labels are
+    // read on it, not on the dimmed page.
+    void formsOverTheVeilHaveAGround()
+    {
+        auto *screen = open<app::IngredientReceiveScreen>();
+        QTRY_VERIFY(!screen->isLoading());
+        screen->_showAddItemModal();
+        QWidget *form = waitFor<QWidget>(_root.get(), QStringLiteral("ReceiveItemForm"));
+        QVERIFY(form);
+        QTRY_VERIFY(standsOnItsGround(form));
+        app::ResponsiveModal::pop(form);
+
+        auto prompt = app::IngredientPromptDialog::ask(screen, QStringLiteral("หน่วยใหม่"),
+                                                       {{QStringLiteral("ชื่อหน่วย"), QString()}}, true, 420, true);
+        QWidget *dialog = waitFor<QWidget>(_root.get(), QStringLiteral("IngredientPromptDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(standsOnItsGround(dialog));
+        app::ResponsiveModal::pop(dialog);
+        QVERIFY(!testing::await(std::move(prompt)));
     }
 
     // Scan, count, upload: the balance rises and the history lists the receipt. Another store's count stays.
@@ -222,6 +277,8 @@ private slots:
     void overviewShowsFiguresOrItsError()
     {
         auto *overview = open<app::InventoryOverviewScreen>();
+        // The screen loads once by itself; a second call while that runs returns at once.
+        QTRY_VERIFY(!overview->isLoading());
         testing::await(overview->_fetchOverview());
         QVERIFY(!overview->error());
         const Json skus = overview->overview()["stats"]["totalSKUs"];

@@ -1,5 +1,6 @@
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/order_alert_banner.h"
 #include "app/kit/toast_card.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/material_icons.h"
@@ -216,6 +217,27 @@ private slots:
 
         const QStringList one = ToastCard::layoutLines(QStringLiteral("short"), font, 400, 2);
         QCOMPARE(one, QStringList{QStringLiteral("short")});
+    }
+
+    // The order alert's title is drawn without pictographs the fonts cannot show (an empty box on screen).
+    void orderAlertTitlesDropPictographs_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("bell") << QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!") << QStringLiteral("ออเดอร์ใหม่เข้ามาแล้ว!");
+        QTest::newRow("money bag") << QStringLiteral("💰 ลูกค้าชำระเงินแล้ว!") << QStringLiteral("ลูกค้าชำระเงินแล้ว!");
+        QTest::newRow("sequence with selector") << QStringLiteral("แจ้งเตือน ⚠️ ด่วน 👩‍🍳") << QStringLiteral("แจ้งเตือน ด่วน");
+        QTest::newRow("baht sign and digits stay") << QStringLiteral("ยอด ฿120 (โต๊ะ 3)") << QStringLiteral("ยอด ฿120 (โต๊ะ 3)");
+    }
+    void orderAlertTitlesDropPictographs()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, drawn);
+        QCOMPARE(app::OrderAlertBanner::drawableTitle(title), drawn);
+        app::OrderAlertBanner banner(AppColors::success, icons::checkCircle, title, QStringLiteral("โต๊ะ 1"));
+        banner.placeIn(QRect(0, 0, 800, 600));
+        QCOMPARE(banner.titleLine(), drawn);
+        QCOMPARE(banner.title(), title); // as the alert gave it
     }
 };
 

@@ -3,6 +3,9 @@
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -99,6 +102,74 @@ private slots:
         QVERIFY(!modal()->isClosing());
         modal()->done(Json(7));
         QCOMPARE(testing::await(std::move(task)), Json(7));
+    }
+
+    // Through a widget effect, children laid out or repainted after it drew never reached a real display
+    // (the form showed blank): the effect lives only while the modal moves.
+    void aRestingModalDrawsItsFormWithoutAnEffect_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("dialog") << 1000;
+        QTest::newRow("sheet") << 600;
+    }
+
+    void aRestingModalDrawsItsFormWithoutAnEffect()
+    {
+        QFETCH(int, width);
+        openWindow(width, 800);
+        app::ResponsiveModalOptions rounded;
+        rounded.mobileShape = app::SheetShape{24};
+        auto task = app::showResponsiveModal([] { return form(200); }, _window.get(), 500, rounded);
+        QWidget *frame = modal()->findChild<QWidget *>(QStringLiteral("ResponsiveModalFrame"));
+        QVERIFY(frame->graphicsEffect()); // opening: faded and scaled
+        QTRY_VERIFY(!frame->graphicsEffect());
+        // Rounded all the same: the holder is cut just inside the corners.
+        QWidget *holder = modal()->findChild<QWidget *>(QStringLiteral("ResponsiveModalHolder"));
+        QVERIFY(!holder->mask().isEmpty());
+        QVERIFY(!holder->mask().contains(QPoint(0, 0)));
+        modal()->done(Json());
+        QVERIFY(frame->graphicsEffect()); // closing moves again
+        testing::await(std::move(task));
+    }
+
+    // A form that disables its focused button while it works (an export) must still close with Escape:
+    // the focus would otherwise fall to the page beneath.
+    void focusLostToThePageBeneathComesBackToTheTopModal()
+    {
+        openWindow(1000, 800);
+        auto *pageField = new QPushButton(QStringLiteral("page"), _window.get());
+        pageField->setFocusPolicy(Qt::StrongFocus);
+        pageField->show();
+        QPushButton *ok = nullptr;
+        auto task = app::showResponsiveModal([&ok] { return form(200, &ok); }, _window.get(), 500);
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        ok->setFocus();
+        QCOMPARE(QApplication::focusWidget(), ok);
+        ok->setEnabled(false);
+        QVERIFY(QApplication::focusWidget() != pageField);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(testing::await(std::move(task)).is_null());
+    }
+
+    void theFormsFirstControlTakesTheKeys()
+    {
+        openWindow(1000, 800);
+        QLineEdit *field = nullptr;
+        auto build = [&field] {
+            auto *widget = new QWidget;
+            auto *layout = new QVBoxLayout(widget);
+            auto *label = new QLabel(QStringLiteral("จำนวน"));
+            layout->addWidget(label);
+            field = new QLineEdit;
+            layout->addWidget(field);
+            layout->addWidget(new QPushButton(QStringLiteral("ok")));
+            return widget;
+        };
+        auto task = app::showResponsiveModal(build, _window.get(), 500);
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(testing::await(std::move(task)).is_null());
     }
 
     void theDialogIsLimitedInWidthAndTo88PercentOfTheHeight()

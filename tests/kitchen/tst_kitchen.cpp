@@ -1,4 +1,9 @@
 #include "app/core/preferences_store.h"
+#include "app/data/app_notification_service.h"
+#include "app/data/pos_realtime_service.h"
+#include "app/kit/navigator.h"
+#include "app/kit/order_alert_banner.h"
+#include "app/plattera_app.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
@@ -7,10 +12,14 @@
 #include "app/kitchen/kitchen_state.h"
 #include "app/session/http_request.h"
 #include "app/session/storage_service.h"
+#include "devserver/realtime_server.h"
+#include "devserver/routes_pos.h"
+#include "engine/event_channel.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -25,7 +34,7 @@ const QString kStore = QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca");
 
 app::HttpResponse reply(int status, const QByteArray &body)
 {
-    return app::HttpResponse{status, body};
+    return app::HttpResponse{status, body, {}};
 }
 
 QStringList idsOf(const QList<Json> &orders)
@@ -43,6 +52,7 @@ class TestKitchen : public QObject {
 
     QTemporaryDir _prefs;
     std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<devserver::RealtimeServer> _realtime;
 
     // A customer's order at a table, placed through the developer call as the staff member signed in.
     QString placeOrder(const QString &table)
@@ -66,6 +76,92 @@ private slots:
         _server = testing::startDevServer();
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
         testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+    }
+    void cleanup() { app::AppOverlay::setRoot(nullptr); }
+
+    void cleanup()
+    {
+        app::PosRealtimeService::instance().stop();
+        devserver::attachRealtime(*_server, nullptr);
+        _realtime.reset();
+        qunsetenv("PLATTERA_REALTIME_HOST");
+        engine::EventChannel(app::AppNotificationService::messageStream).setStreamHandler({});
+    }
+
+    // A customer's order shows on the open display without the refresh button: the realtime channel
+    // announces it. The display also listens to push messages of new orders and updates.
+    void newOrdersShowWithoutARefresh()
+    {
+        _realtime = std::make_unique<devserver::RealtimeServer>();
+        QVERIFY(_realtime->listen());
+        devserver::attachRealtime(*_server, _realtime.get());
+        qputenv("PLATTERA_REALTIME_HOST", _realtime->url().toString().toUtf8());
+        std::shared_ptr<engine::EventSink> push;
+        engine::EventChannel(app::AppNotificationService::messageStream)
+            .setStreamHandler({[&push](const Json &, std::shared_ptr<engine::EventSink> sink) { push = std::move(sink); }, {}});
+
+        auto screen = std::make_unique<app::KitchenScreen>(kStore);
+        screen->resize(1280, 720);
+        screen->show();
+        QTRY_VERIFY(!screen->state()->loading);
+        QTRY_VERIFY_WITH_TIMEOUT(!_realtime->joinedTopics().isEmpty(), 10000);
+        const Json table = devserver::posTables(*_server).back();
+        const QString id = placeOrder(QString::fromStdString(table["label"].get<std::string>()));
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(idsOf(screen->state()->pendingOrders).contains(id), 10000);
+        QStringList badges;
+        for (QLabel *badge : screen->findChildren<QLabel *>(QStringLiteral("KitchenTableBadge")))
+            badges << badge->text();
+        QVERIFY(badges.contains(rules::tableBadge({{"table_label", table["label"]}})));
+
+        QVERIFY(push && push->isActive());
+        const auto loads = [this] { return _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/kitchen/orders")).size(); };
+        const qsizetype before = loads();
+        push->success(Json{{"data", {{"type", "SILENT_UPDATE"}}}});
+        QTRY_COMPARE(loads(), before + 1);
+
+        // Closed, the display leaves the channel it opened.
+        screen.reset();
+        QVERIFY(!app::PosRealtimeService::instance().isStarted());
+    }
+
+    // Where no messaging answers (this host), the display opens quietly and still loads.
+    void withoutMessagingTheDisplayStillOpens()
+    {
+        app::KitchenScreen screen(kStore);
+        screen.show();
+        QTRY_VERIFY(!screen.state()->loading);
+    }
+
+    // The order alert's banner comes in below the page's header: the tabs and the refresh stay in reach.
+    void theOrderAlertLeavesTheTabsInReach_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("800x600") << QSize(800, 600);
+        QTest::newRow("1024x600") << QSize(1024, 600);
+    }
+    void theOrderAlertLeavesTheTabsInReach()
+    {
+        QFETCH(QSize, window);
+        app::PlatteraApp root;
+        root.resize(window);
+        root.show();
+        auto *screen = new app::KitchenScreen(kStore);
+        root.navigator()->push(screen);
+        QTRY_VERIFY(!screen->state()->loading);
+        app::AppNotificationService::showTopNotification(app::OrderAlertKind::NewOrder, QStringLiteral("โต๊ะ 3"),
+                                                         QStringLiteral("ออเดอร์ใหม่เข้ามาแล้ว"));
+        app::OrderAlertBanner *banner = nullptr;
+        QTRY_VERIFY((banner = root.findChild<app::OrderAlertBanner *>()));
+        const QRect covered = banner->geometry();
+        for (const char *name : {"KitchenTab_pending", "KitchenTab_preparing", "KitchenRefresh"}) {
+            auto *control = screen->findChild<QWidget *>(QLatin1String(name));
+            const QRect place(control->mapTo(&root, QPoint(0, 0)), control->size());
+            QVERIFY2(!covered.intersects(place), name);
+        }
+        QVERIFY(covered.bottom() < root.height());
+        banner->remove();
     }
 
     void columnsByWidth_data()
@@ -198,6 +294,8 @@ private slots:
 
     void theScreenShowsBadgesAndAsksBeforeCancelling()
     {
+        const QString placed = placeOrder(QStringLiteral("โต๊ะ 2"));
+        QVERIFY(!placed.isEmpty());
         QWidget window;
         window.resize(1280, 720);
         window.show();
@@ -208,18 +306,16 @@ private slots:
         QTRY_VERIFY(!screen->state()->loading);
         auto *pendingTab = screen->findChild<QPushButton *>(QStringLiteral("KitchenTab_pending"));
         QCOMPARE(pendingTab->property("badgeCount").toInt(), screen->state()->pendingOrders.size());
-        QVERIFY(!screen->state()->pendingOrders.isEmpty());
+        QVERIFY(idsOf(screen->state()->pendingOrders).contains(placed));
 
-        const QString first = QString::fromStdString(screen->state()->pendingOrders.first()["id"].get<std::string>());
         const qsizetype cancels = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order")).size();
-        QCoro::Task<> asking = screen->cancelOrder(first);
+        QCoro::Task<> asking = screen->cancelOrder(placed);
         QPushButton *close = nullptr;
         QTRY_VERIFY((close = window.findChild<QPushButton *>(QStringLiteral("KitchenCancelClose"))));
         QTest::mouseClick(close, Qt::LeftButton);
         testing::await(std::move(asking));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/kitchen/cancel-order")).size(), cancels);
         delete screen;
-        app::AppOverlay::setRoot(nullptr);
     }
 };
 

@@ -161,6 +161,42 @@ private slots:
         QCOMPARE(banners[0]["image_name"], sent["selectedBannerUrls"][0]);
     }
 
+    // A change of step cross-fades: the step that leaves fades out (ease-in) over the one that arrives
+    // (ease-out); afterwards nothing of the fade is left, and taps reach the new step all along.
+    void stepsCrossFade()
+    {
+        const QString brandId = registerNewShop();
+        Window window(brandId);
+        OnboardingWizardScreen *wizard = window.wizard();
+        QTRY_VERIFY(!wizard->isLoading());
+        app::onboarding::StepCrossFade *fade = wizard->stepFade();
+        QVERIFY(!fade->isRunning());
+        tap(cardWith(wizard, "typeId", 1));
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QCOMPARE(wizard->currentStep(), 1);
+        QVERIFY(fade->isRunning());
+        QVERIFY(wizard->findChild<QWidget *>(QStringLiteral("StepFadeOutgoing")));
+
+        fade->animation()->pause();
+        fade->animation()->setCurrentTime(app::onboarding::StepCrossFade::kDurationMs / 2);
+        QVERIFY(std::abs(fade->incomingOpacity() - 0.875) < 0.001); // 1 − 0.5³
+        QVERIFY(std::abs(fade->outgoingOpacity() - 0.125) < 0.001); // 0.5³
+        tap(cardWith(wizard, "productId", 101));                    // the new step answers meanwhile
+        QVERIFY(!wizard->state().selectedProductIds.contains(101));
+        fade->animation()->resume();
+        QTRY_VERIFY(!fade->isRunning());
+        QVERIFY(!wizard->findChild<QWidget *>(QStringLiteral("StepFadeOutgoing")));
+        QCOMPARE(fade->incomingOpacity(), 1.0);
+
+        // Back during a fade: the running one ends first, one picture at a time.
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        wizard->goBack();
+        QCOMPARE(wizard->currentStep(), 1);
+        QCOMPARE(wizard->findChildren<QWidget *>(QStringLiteral("StepFadeOutgoing")).size(), 1);
+        QTRY_VERIFY(!fade->isRunning());
+        QCOMPARE(wizard->findChildren<QWidget *>(QStringLiteral("StepFadeOutgoing")).size(), 0);
+    }
+
     void refusedCompletionKeepsTheWizardOpenForARetry()
     {
         const QString brandId = registerNewShop();

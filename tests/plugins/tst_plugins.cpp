@@ -1,4 +1,5 @@
 #include "engine/plugin_registrar.h"
+#include "plugins/audio_player/audio_player_plugin.h"
 #include "plugins/channel_names.h"
 #include "plugins/charset_converter/charset_converter_plugin.h"
 #include "plugins/firebase_core/firebase_core_plugin.h"
@@ -34,6 +35,7 @@ private slots:
         SecureStoragePluginRegisterWithRegistrar(&_registrar);
         UrlLauncherPluginRegisterWithRegistrar(&_registrar);
         CharsetConverterPluginRegisterWithRegistrar(&_registrar);
+        AudioPlayerPluginRegisterWithRegistrar(&_registrar);
     }
 
     void firebaseRefusesASecondDefaultAppWithOtherCredentials()
@@ -80,6 +82,32 @@ private slots:
         Json script{{"url", "javascript:alert(1)"}};
         QVERIFY(testing::await(launcher.invokeMethod(QStringLiteral("canLaunch"), web)).get<bool>());
         QVERIFY(!testing::await(launcher.invokeMethod(QStringLiteral("canLaunch"), script)).get<bool>());
+    }
+
+    // The sound plays in a program of its own: a file no back end can play (or no audio device at all) makes
+    // the alert silent with one line in the log, and the caller carries on.
+    void aSoundThatCannotPlayIsSilentAndSaidOnce()
+    {
+        MethodChannel audio(QString::fromLatin1(plugins::channels::kAudioPlayer));
+        QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), Json{{"source", "/no/such/sound.mp3"}})),
+                 QStringLiteral("bad_source"));
+
+        QTemporaryDir dir;
+        QFile garbage(dir.filePath(QStringLiteral("alert.mp3")));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, '\x5a'));
+        garbage.close();
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg && text.startsWith(QLatin1String("[Audio]")))
+                warnings << text;
+        });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        const Json play{{"source", garbage.fileName().toStdString()}, {"volume", 0.0}};
+        QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), play)), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(warnings.size(), 1, 20000);
+        QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("stop"))), QString());
     }
 
     void registeredOnlyPluginsAnswerNothing()

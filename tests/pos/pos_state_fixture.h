@@ -30,12 +30,17 @@ public:
     std::optional<int> pickTable; // position in the candidates
     QStringList toasts;
     QStringList banners;
+    QList<char16_t> bannerIcons;
     QStringList asked; // the dialogs opened, by name
     Json lastBills;
     Json lastCandidates;
 
     void showPosToast(const QString &message, bool) override { toasts << message; }
-    void showTopNotification(quint32, const QString &, const QString &message) override { banners << message; }
+    void showTopNotification(quint32, char16_t icon, const QString &message) override
+    {
+        banners << message;
+        bannerIcons << icon;
+    }
     QCoro::Task<bool> confirmCancelOrder() override
     {
         asked << QStringLiteral("cancelOrder");

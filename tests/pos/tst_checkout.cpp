@@ -75,8 +75,16 @@ public:
         ++receipts;
         closeReceipt = std::move(onClose);
     }
-    QCoro::Task<> showPrinterFailure(QString, app::PrintJob, QString, std::optional<app::PrintResult>) override
+    QStringList failures;
+    std::optional<PromptPayRequest> promptPay;
+    QCoro::Task<> showPrinterFailure(QString, app::PrintJob, QString title, std::optional<app::PrintResult>) override
     {
+        failures << title;
+        co_return;
+    }
+    QCoro::Task<> showPromptPayDialog(PromptPayRequest request) override
+    {
+        promptPay = std::move(request);
         co_return;
     }
 };
@@ -264,6 +272,13 @@ private slots:
         QTest::newRow("DEL on 5") << 1.0 << QStringList{"5", "DEL"} << 0 << 0.0 << false;
         QTest::newRow("DEL on 1000") << 1.0 << QStringList{"1", "0", "0", "0", "DEL"} << 0 << 100.0 << true;
         QTest::newRow("quick adds to typed") << 87.25 << QStringList{"1", "0", "0"} << 500 << 600.0 << true;
+        // Seven digits at most: the eighth and later keys are ignored, and the amount never turns negative.
+        QTest::newRow("seven nines") << 87.25 << QStringList(7, "9") << 0 << 9999999.0 << false;
+        QTest::newRow("twenty keys stop at seven") << 87.25 << QStringList(20, "9") << 0 << 9999999.0 << false;
+        QTest::newRow("DEL after the cap") << 1.0 << (QStringList(9, "1") << "DEL") << 0 << 111111.0 << false;
+        QTest::newRow("quick past the cap ignored") << 87.25 << QStringList(7, "9") << 1000 << 9999999.0 << false;
+        QTest::newRow("quick up to the cap") << 87.25 << QStringList{"9", "9", "9", "8", "9", "9", "9"} << 1000
+                                             << 9999999.0 << false;
     }
 
     void cashDialogRules()
@@ -293,6 +308,22 @@ private slots:
         QCOMPARE(app::receipts::resolveCashierName(Json{{"cashier_name", "SYSTEM"}, {"cashier", {{"full_name", "สมศรี"}}}}),
                  QStringLiteral("สมศรี"));
         QCOMPARE(app::receipts::resolveCashierName(Json::object()), QStringLiteral("พนักงาน"));
+    }
+
+    // A PromptPay print that fails with an error in the dialog ends in the printer-failure dialog with that
+    // button's title, as a failed print does.
+    void aPromptPayPrintErrorOpensThePrinterFailure()
+    {
+        CheckoutView view;
+        auto state = startedState(&view);
+        addAmericano(*state);
+        state->_brand["promptpay_number"] = "0812345678";
+        state->_paymentMethod = QStringLiteral("promptpay");
+        testing::await(state->_onMainPaymentClick());
+        QVERIFY(view.promptPay && view.promptPay->onPrintError);
+        testing::await(view.promptPay->onPrintError(false));
+        testing::await(view.promptPay->onPrintError(true));
+        QCOMPARE(view.failures, (QStringList{QStringLiteral("พิมพ์ QR ไม่สำเร็จ"), QStringLiteral("พิมพ์รายการพร้อมเพย์ไม่สำเร็จ")}));
     }
 
     void aCashSaleIsStoredOnceAndUploaded()

@@ -121,9 +121,15 @@ private slots:
         // The queued row must stay for us to read: the upload started at once is refused.
         _fx.server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"), devserver::Reply::error(503, "busy"));
         selectDemoTable(*state);
+        // Seen as the cancellation changes the state: a refresh already on its way may list the order
+        // again afterwards, as the back end still has it until the queued cancellation reaches it.
+        bool leftTheList = false;
+        const QMetaObject::Connection watch = connect(state.get(), &PosScreenState::changed, this, [&] {
+            leftTheList = leftTheList || (state->_selectedTableOrder.is_null() && state->_unpaidOrders.empty());
+        });
         testing::await(state->_onCancelOrderClick(true));
-        QVERIFY(state->_selectedTableOrder.is_null());
-        QVERIFY(state->_unpaidOrders.empty());
+        disconnect(watch);
+        QVERIFY(leftTheList);
         const Json payload = queuedPayloads()[0];
         QCOMPARE(keysOf(payload), (QStringList{"action", "orderId", "orderIds", "brandId", "cancelledBy", "cancelledAt"}));
         QCOMPARE(payload["orderId"], Json(kDemoOrder));
@@ -257,9 +263,11 @@ private slots:
         QCOMPARE(_fx.server->store()["unpaid_orders"][0]["table_id"], target["id"]);
         QCOMPARE(state->_selectedTableOrder["table_id"], target["id"]);
         QCOMPARE(state->_splitPeople, 1);
-        QCOMPARE(view.banners.last(),
-                 QStringLiteral("ย้ายไปโต๊ะ ") + QString::fromStdString(target["label"].get<std::string>()) +
-                     QStringLiteral(" เรียบร้อย"));
+        // The demo names its tables "โต๊ะ 1": the word is not said twice. The notice's icon is a glyph of
+        // the icon font, not a letter.
+        QCOMPARE(QString::fromStdString(target["label"].get<std::string>()), QStringLiteral("โต๊ะ 1"));
+        QCOMPARE(view.banners.last(), QStringLiteral("ย้ายไปโต๊ะ 1 เรียบร้อย"));
+        QVERIFY(QChar(view.bannerIcons.last()).category() == QChar::Other_PrivateUse);
     }
 
     void refusedTableActionLeavesTheSelection()
@@ -272,6 +280,7 @@ private slots:
                            devserver::Reply::json(Json{{"success", false}, {"error", "โต๊ะไม่ว่าง"}}));
         testing::await(state->_showTableActionDialog(QStringLiteral("move")));
         QCOMPARE(view.banners.last(), QStringLiteral("Exception: โต๊ะไม่ว่าง"));
+        QVERIFY(QChar(view.bannerIcons.last()).category() == QChar::Other_PrivateUse);
         QCOMPARE(state->_selectedTableOrder["table_id"], Json(kTableTwo));
     }
 

@@ -1,4 +1,7 @@
 #include "app/pos/cart_item.h"
+#include "app/core/table_label.h"
+#include "app/pos/payment_records.h"
+#include "app/receipts/receipt_paper_rules.h"
 #include "app/pos/product_options.h"
 #include "app/pos/server_order.h"
 #include "tests/support/json_metatype.h"
@@ -47,6 +50,53 @@ private slots:
         QFETCH(Json, value);
         QFETCH(int, count);
         QCOMPARE(int(decodeToppingsList(value).size()), count);
+    }
+
+    // Thai placeholders compared as Thai text: a Latin-1 view of them never matched anything.
+    void thaiPlaceholdersAreRecognised_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("PromptPay placeholder") << "promptpay unset" << QStringLiteral("ยังไม่ได้ตั้งค่า") << true;
+        QTest::newRow("PromptPay placeholder padded") << "promptpay unset" << QStringLiteral(" ยังไม่ได้ตั้งค่า ") << true;
+        QTest::newRow("PromptPay blank") << "promptpay unset" << QStringLiteral("  ") << true;
+        QTest::newRow("PromptPay number") << "promptpay unset" << QStringLiteral("0812345678") << false;
+        QTest::newRow("PromptPay other Thai") << "promptpay unset" << QStringLiteral("ตั้งค่าแล้ว") << false;
+        QTest::newRow("cashier default") << "stand-in cashier" << QStringLiteral("พนักงาน") << true;
+        QTest::newRow("cashier system") << "stand-in cashier" << QStringLiteral("SYSTEM") << true;
+        QTest::newRow("cashier named") << "stand-in cashier" << QStringLiteral("สมชาย") << false;
+        QTest::newRow("cashier containing the word") << "stand-in cashier" << QStringLiteral("พนักงานใหม่") << false;
+    }
+    void thaiPlaceholdersAreRecognised()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, text);
+        QFETCH(bool, matches);
+        if (rule == QLatin1String("promptpay unset"))
+            QCOMPARE(!isPromptPayIdSet(text), matches);
+        else
+            QCOMPARE(app::receipts::isStandInCashierName(text), matches);
+    }
+
+    // "โต๊ะ" once, whether or not the label carries it.
+    void tableTitlesNameTheTableOnce_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("bare number") << "3" << QStringLiteral("โต๊ะ 3") << "3";
+        QTest::newRow("back end label") << QStringLiteral("โต๊ะ 3") << QStringLiteral("โต๊ะ 3") << "3";
+        QTest::newRow("no space") << QStringLiteral("โต๊ะ12") << QStringLiteral("โต๊ะ 12") << "12";
+        QTest::newRow("padded") << QStringLiteral("  โต๊ะ A1 ") << QStringLiteral("โต๊ะ A1") << "A1";
+        QTest::newRow("blank") << "" << QStringLiteral("โต๊ะ -") << "";
+        QTest::newRow("walk-in") << "Walk-in" << QStringLiteral("โต๊ะ Walk-in") << "Walk-in";
+    }
+    void tableTitlesNameTheTableOnce()
+    {
+        QFETCH(QString, label);
+        QTEST(app::tableTitle(label), "title");
+        QTEST(app::tableNumberText(label), "number");
     }
 
     void cancelledStatusIgnoresCase()

@@ -61,6 +61,22 @@ const Json *findProductById(const Json &products, const std::string &id)
     return nullptr;
 }
 
+// The test clock, which also counts the incoming-order pauses asked of it: a test waits for the pause
+// itself, not for a count of timers that the poll and the realtime retry change too.
+class PauseCountingClock final : public app::Scheduler {
+public:
+    app::ManualScheduler manual;
+    int pauses = 0;
+
+    qint64 nowMs() const override { return manual.nowMs(); }
+    std::unique_ptr<app::ScheduledCall> schedule(int ms, bool repeating, std::function<void()> fn) override
+    {
+        if (!repeating && ms == PosScreenState::kIncomingOrderPauseMs)
+            ++pauses;
+        return manual.schedule(ms, repeating, std::move(fn));
+    }
+};
+
 } // namespace
 
 class TestPosScreenState : public QObject {
@@ -70,6 +86,7 @@ class TestPosScreenState : public QObject {
     std::unique_ptr<devserver::DevServer> _server;
     std::unique_ptr<DatabaseFolder> _folder;
     pos_test::RecordingAutoPrintQueue _queue;
+    std::unique_ptr<app::Scheduler> _clock; // installed by the tests that need it; removed in cleanup()
 
     // A screen state started against the devserver, once its start-up has run.
     std::unique_ptr<PosScreenState> startedState(ScriptedDialogView *view = nullptr)
@@ -117,7 +134,12 @@ private slots:
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     }
 
-    void cleanup() { _folder.reset(); }
+    void cleanup()
+    {
+        app::Scheduler::setCurrent(nullptr);
+        _clock.reset();
+        _folder.reset();
+    }
 
     void startsOfflineFromTheCopyAndSurvivesARestart()
     {
@@ -257,23 +279,25 @@ private slots:
 
     void newOrderEventFallsBackToItsOwnData()
     {
-        app::ManualScheduler clock;
+        auto owned = std::make_unique<PauseCountingClock>();
+        PauseCountingClock &clock = *owned;
+        _clock = std::move(owned);
         app::Scheduler::setCurrent(&clock);
         auto state = startedState();
         const Json event{{"order_id", "never-listed"},
                          {"orderData", Json{{"items", {{{"product_name", "ชาไทย"}, {"qty", 1}}}}, {"totalPrice", 40}}}};
-        const int timers = clock.pendingCount(); // the poll and the realtime retry
         bool done = false;
         [](PosScreenState *s, Json e, bool *flag) -> QCoro::Task<> {
             co_await s->_refreshAndMaybePrintIncomingOrder(e);
             *flag = true;
         }(state.get(), event, &done);
-        for (int attempt = 0; attempt < 4 && !done; ++attempt) {
-            QTest::qWaitFor([&] { return done || clock.pendingCount() > timers; }, 5000); // a 900 ms pause
-            clock.advance(900);
+        // Every attempt but the last finds nothing and pauses before the next.
+        for (int pause = 1; pause < PosScreenState::kIncomingOrderAttempts; ++pause) {
+            QTRY_COMPARE_WITH_TIMEOUT(clock.pauses, pause, 10000);
+            clock.manual.advance(PosScreenState::kIncomingOrderPauseMs);
         }
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
-        app::Scheduler::setCurrent(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QCOMPARE(clock.pauses, PosScreenState::kIncomingOrderAttempts - 1);
         QCOMPARE(int(_queue.tickets().size()), 1);
         QCOMPARE(_queue.tickets()[0].second["order_id"], Json("never-listed"));
         QCOMPARE(_queue.tickets()[0].second["total_amount"], Json(40));
@@ -422,7 +446,9 @@ private slots:
 
     void lifecycleStopsEverything()
     {
-        app::ManualScheduler clock;
+        auto owned = std::make_unique<app::ManualScheduler>();
+        app::ManualScheduler &clock = *owned;
+        _clock = std::move(owned);
         app::Scheduler::setCurrent(&clock);
         auto state = startedState();
         const int before = initRequests();
@@ -447,7 +473,6 @@ private slots:
         app::pos::ConnectivityMonitor::instance().report({QStringLiteral("wifi")});
         QTest::qWait(100);
         QCOMPARE(initRequests(), before + 2);
-        app::Scheduler::setCurrent(nullptr);
     }
 };
 

@@ -1,5 +1,6 @@
 // The sales screen's components, offscreen, found by their object names.
 #include "app/kit/app_overlay.h"
+#include "app/kit/elided_label.h"
 #include "app/kit/responsive_modal.h"
 #include "app/pos/barcode_scanner_modal.h"
 #include "app/pos/cart_item_row.h"
@@ -9,6 +10,9 @@
 #include "app/pos/pos_style.h"
 #include "app/pos/pos_top_bar.h"
 #include "app/pos/pos_top_notice.h"
+#include "app/pos/pos_tour_targets.h"
+#include "app/pos/mobile_bottom_cart.h"
+#include "app/kit/press_scale_effect.h"
 #include "app/pos/pos_view_values.h"
 #include "app/pos/product_grid.h"
 #include "app/pos/split_bill_dialog.h"
@@ -27,6 +31,7 @@
 #include <QRegularExpression>
 #include <QMenu>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace app::pos;
@@ -325,7 +330,11 @@ private slots:
         if (table) {
             QCOMPARE(menuEntries(panel->findChild<QPushButton *>(QStringLiteral("CartTableMenuButton"))),
                      (QStringList{QStringLiteral("ย้ายโต๊ะ"), QStringLiteral("รวมโต๊ะ")}));
-            QVERIFY(panel->findChild<QWidget *>(QStringLiteral("CartTableChip")));
+            // The label as the back end gives it ("โต๊ะ 7"), whole and without a second "โต๊ะ".
+            auto *chip = panel->findChild<app::ElidedLabel *>(QStringLiteral("CartTableChip"));
+            QVERIFY(chip);
+            QCOMPARE(chip->fullText(), QStringLiteral("โต๊ะ 7"));
+            QTRY_COMPARE(chip->text(), QStringLiteral("โต๊ะ 7"));
         }
     }
 
@@ -682,6 +691,85 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(root->navigator()->currentRoute().name, QStringLiteral("/login"), 10000);
         QCOMPARE(root->navigator()->depth(), 1);
         QVERIFY(!testing::await(app::StorageService::getStartupSessionState()).signedIn);
+    }
+
+    // Every key of the guided tour sits on its control, the pay button's also after the panel is rebuilt
+    // and in the narrow layout's cart sheet.
+    void tourKeysSitOnTheirControls()
+    {
+        openWindow(1280);
+        auto *screen = placed(new PosScreen(QStringLiteral("brand-1"), PosScreen::Options{false}));
+        // The pay button is there while the cart holds something.
+        screen->state()->setState([state = screen->state()] {
+            state->_cartItems = Json::array({Json{{"order_item_id", "a"}, {"id", "1"}, {"name", "ชาเย็น"}, {"price", 40},
+                                                  {"qty", 1}, {"variant", "normal"}}});
+        });
+        QTRY_VERIFY(screen->cartPanel()->payButton());
+        const PosTourTargets &keys = screen->tourTargets();
+        const QList<std::pair<QString, QWidget *>> wide = {
+            {keys.menu, screen->topBar()->menuButton()},
+            {keys.tabs, screen->topBar()->modeSwitch()},
+            {keys.qr, screen->topBar()->qrButton()},
+            {keys.search, screen->productGrid()->searchBar()},
+            {keys.categories, screen->productGrid()->categories()},
+            {keys.products, screen->productGrid()->view()},
+            {keys.cart, screen->bottomCart()},
+            {keys.payment, screen->cartPanel()->payButton()},
+        };
+        QCOMPARE(keys.keys().size(), wide.size());
+        for (const auto &[key, control] : wide) {
+            QVERIFY2(control, qPrintable(key));
+            QVERIFY2(keys.keys().contains(key), qPrintable(key));
+            QCOMPARE(PosTourTargets::find(screen, key), control);
+        }
+        screen->state()->setState([state = screen->state()] { state->_paymentMethod = QStringLiteral("promptpay"); });
+        QTRY_COMPARE(screen->cartPanel()->payButton()->text(), QStringLiteral("แสดง QR"));
+        QCOMPARE(PosTourTargets::find(screen, keys.payment), screen->cartPanel()->payButton());
+
+        _window->resize(800, 720);
+        screen->setGeometry(_window->rect());
+        QTRY_VERIFY(!screen->wideLayout());
+        QCOMPARE(PosTourTargets::find(screen, keys.cart), screen->bottomCart());
+        QVERIFY(screen->bottomCart()->isVisible());
+        screen->_showMobileCartModal();
+        QTRY_VERIFY(screen->sheetPanel() && screen->sheetPanel()->payButton());
+        QCOMPARE(PosTourTargets::find(_window.get(), keys.payment), screen->sheetPanel()->payButton());
+    }
+
+    // The cart grows and shrinks back through an eased animation, not a jump: the panel to 1.03 on a wide
+    // window, the bottom cart to 1.05 on a narrow one.
+    void theCartBounceIsAnimated_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("peak");
+        QTest::newRow("panel") << 1280 << 1.03;
+        QTest::newRow("bottom cart") << 800 << 1.05;
+    }
+
+    void theCartBounceIsAnimated()
+    {
+        QFETCH(int, width);
+        QFETCH(double, peak);
+        openWindow(width);
+        auto *screen = placed(new PosScreen(QStringLiteral("brand-1"), PosScreen::Options{false}));
+        QWidget *cart = screen->wideLayout() ? static_cast<QWidget *>(screen->cartPanel()) : screen->bottomCart();
+        QVariantAnimation *bounce = screen->cartBounce();
+        screen->state()->_triggerCartBounce();
+        auto *effect = qobject_cast<app::PressScaleEffect *>(cart->graphicsEffect());
+        QVERIFY(effect);
+        QCOMPARE(bounce->state(), QAbstractAnimation::Running);
+        QCOMPARE(bounce->duration(), PosScreenState::kCartBounceMs);
+        QCOMPARE(bounce->endValue().toDouble(), peak);
+        QVERIFY(std::abs(bounce->easingCurve().valueForProgress(0.5) - 0.5) < 0.01);
+        QVERIFY(bounce->easingCurve().valueForProgress(0.1) < 0.1); // eases in
+        QVERIFY(bounce->easingCurve().valueForProgress(0.9) > 0.9); // and out
+
+        // Half way through, half way up.
+        bounce->pause();
+        bounce->setCurrentTime(PosScreenState::kCartBounceMs / 2);
+        QVERIFY(std::abs(effect->scale() - (1 + (peak - 1) / 2)) < 0.002);
+        // The state's end of the bounce takes it back down from there; at rest the effect goes.
+        QTRY_VERIFY(!cart->graphicsEffect());
     }
 
 private:

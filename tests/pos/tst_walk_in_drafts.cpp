@@ -1,4 +1,5 @@
 // The walk-in cart's local draft and the held bills, on a temporary database.
+#include "app/pos/pos_pricing.h"
 #include "app/pos/walk_in_drafts.h"
 #include "tests/pos/pos_state_fixture.h"
 #include "tests/support/test_main.h"
@@ -173,6 +174,46 @@ private slots:
         QCOMPARE(query("SELECT status FROM orders WHERE id = ?", {Json(draftId.toStdString())}).front()["status"],
                  Json("draft"));
         QCOMPARE(view.toasts.last(), QStringLiteral("เรียกคืนบิล \"พักบิล 8\" สำเร็จแล้ว"));
+    }
+
+    // The stored total follows the cart while it is being built, new or recalled; a bill held or cancelled
+    // meanwhile keeps its own.
+    void theTotalLandsOnlyOnABillBeingBuilt_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("new cart") << "pending" << 130.0;
+        QTest::newRow("recalled held bill") << "draft" << 130.0;
+        QTest::newRow("held again") << "paused" << 90.0;
+        QTest::newRow("cancelled") << "cancelled" << 90.0;
+        QTest::newRow("paid") << "paid" << 90.0;
+    }
+    void theTotalLandsOnlyOnABillBeingBuilt()
+    {
+        QFETCH(QString, status);
+        insertOrder(QStringLiteral("bill-1"), kStore, status.toUtf8().constData());
+        testing::await(app::pos::drafts::updateTotal(QStringLiteral("bill-1"), kStore, 130.0,
+                                                     QStringLiteral("2026-01-01T09:00:00Z")));
+        QTEST(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), "stored");
+    }
+
+    // A held bill recalled as the cart: each line added afterwards raises its stored total.
+    void aRecalledBillsTotalFollowsItsCart()
+    {
+        insertOrder(QStringLiteral("bill-3"), kStore, "paused", "pos", "พักบิล 3");
+        insertLine(QStringLiteral("bill-3"), "held-line", kAmericano, 2, nullptr);
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        testing::await(state->_loadAndMergePausedBill(QStringLiteral("bill-3"), QStringLiteral("พักบิล 3"), false));
+        QCOMPARE(query("SELECT status FROM orders").front()["status"], Json("draft"));
+        testing::await(state->_addToCart(productById(state->_products, kLatte), QStringLiteral("normal"), std::nullopt));
+        QCOMPARE(int(state->_cartItems.size()), 2);
+        double expected = 0;
+        for (const Json &line : state->_cartItems)
+            expected += app::pos::lineAmount(line);
+        QVERIFY(expected > 90);
+        QTRY_COMPARE(query("SELECT total_price FROM orders WHERE id = 'bill-3'").front()["total_price"].get<double>(),
+                     expected);
     }
 
     void mergeSumsAnEqualLineAndRewritesTheDraft()

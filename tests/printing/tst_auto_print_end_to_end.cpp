@@ -9,6 +9,7 @@
 #include "app/session/http_request.h"
 #include "devserver/realtime_server.h"
 #include "devserver/routes_pos.h"
+#include "devserver/store_data.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/printing/printer_doubles.h"
@@ -35,7 +36,9 @@ class TestAutoPrintEndToEnd : public QObject {
     std::unique_ptr<devserver::DevServer> _server;
     std::unique_ptr<dbtest::DatabaseFolder> _folder;
     std::unique_ptr<printing_test::LoopbackPrinter> _printer;
-    std::string _otherTableToken;
+
+    // A customer's order token of the demo store's table at `index`; each test orders at its own table.
+    std::string tableToken(int index) { return devserver::posTables(*_server, devserver::stores::demoStoreId(*_server)).at(index)["access_tokens"].at(0).get<std::string>(); }
 
     Json placeOrder(const Json &body)
     {
@@ -76,6 +79,12 @@ private slots:
         app::AutoPrintQueue::setCurrent(nullptr);
         _folder.reset();
     }
+    void init() { _printer->jobs.clear(); }
+    void cleanup()
+    {
+        devserver::attachRealtime(*_server, nullptr);
+        qunsetenv("PLATTERA_REALTIME_HOST");
+    }
 
     void printedOnceWithSalesScreenOpen()
     {
@@ -87,10 +96,9 @@ private slots:
         state->start();
         QTRY_VERIFY_WITH_TIMEOUT(state->isInitialised(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(realtime.joinedTopics().size() >= 1, 10000);
-        _otherTableToken = PosScreenState::_tableTokens(state->_tables[3]).value(0).toStdString();
 
-        const Json order =
-            placeOrder(Json{{"table_access_token", PosScreenState::_tableTokens(state->_tables[2]).value(0).toStdString()}});
+        const Json order = placeOrder(Json{{"table_access_token", tableToken(2)}});
+        QVERIFY(order.contains("id"));
         testing::await(AutoPrintService::instance().handleRemoteMessage(pushMessage(order)));
         QTRY_COMPARE_WITH_TIMEOUT(_printer->jobs.size(), 1, 15000);
         QTest::qWait(1500);
@@ -98,16 +106,12 @@ private slots:
         QVERIFY(AutoPrintService::_isPrinted(kDemoStore, QString::fromStdString(order["id"].get<std::string>())));
 
         state->dispose();
-        state.reset();
-        devserver::attachRealtime(*_server, nullptr);
-        qunsetenv("PLATTERA_REALTIME_HOST");
     }
 
     void printedOnceWithSalesScreenClosed()
     {
         const qsizetype before = _printer->jobs.size();
-        QVERIFY(!_otherTableToken.empty());
-        const Json order = placeOrder(Json{{"table_access_token", _otherTableToken}});
+        const Json order = placeOrder(Json{{"table_access_token", tableToken(3)}});
         QVERIFY(order.contains("id"));
         testing::await(AutoPrintService::instance().handleRemoteMessage(pushMessage(order)));
         QTRY_COMPARE_WITH_TIMEOUT(_printer->jobs.size(), before + 1, 15000);

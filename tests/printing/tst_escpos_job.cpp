@@ -118,9 +118,9 @@ private slots:
 
     void pageIsWidthByLinesPlusMargins()
     {
-        QList<PrinterService::_TicketLine> lines;
+        QList<PrinterService::TicketLine> lines;
         for (int i = 0; i < 30; ++i)
-            lines << PrinterService::_TicketLine::row(QStringLiteral("x"), std::nullopt, 12); // 20 dots each
+            lines << PrinterService::TicketLine::row(QStringLiteral("x"), std::nullopt, 12); // 20 dots each
         const QImage page58 = PrinterService::_renderLines(lines, false);
         QCOMPARE(page58.size(), QSize(372, 642));
         QCOMPARE(PrinterService::_renderLines(lines, true).width(), 558);
@@ -150,8 +150,8 @@ private slots:
 
     void rowLeftTextStopsBeforeTheAmount()
     {
-        const QList<PrinterService::_TicketLine> lines{
-            PrinterService::_TicketLine::row(QStringLiteral("ข้าวผัด").repeated(20), QStringLiteral("12.00"), 15)};
+        const QList<PrinterService::TicketLine> lines{
+            PrinterService::TicketLine::row(QStringLiteral("ข้าวผัด").repeated(20), QStringLiteral("12.00"), 15)};
         const QImage page = PrinterService::_renderLines(lines, false);
         // The line's box is rows 12..35. The name is cut with "..." no closer than 132 dots to the right
         // edge (x 240); the amount ends 22 dots from it (x 350).

@@ -16,11 +16,17 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using app::PreferencesStore;
 using app::PrinterService;
 using app::WindowsPrinterService;
-using Settings = PrinterService::_PrinterSettings;
-using Transport = PrinterService::_Transport;
+using Settings = PrinterService::PrinterSettings;
+using Transport = PrinterService::Transport;
 using printing_test::ScriptedSpooler;
 
 namespace {
@@ -65,6 +71,45 @@ struct FakeBluetooth {
     ~FakeBluetooth() { engine::BinaryMessenger::instance().removeMethodHandler(kBluetoothChannel); }
 };
 
+// A printer on the loopback address that never answers: a listener that never accepts. With its backlog
+// full, a new connection is neither accepted nor refused and hangs like one to a printer off the network;
+// with room for one, the connection is made but nothing is ever read, so a job larger than the socket
+// buffers hangs in the write.
+class SilentPrinter {
+public:
+    explicit SilentPrinter(bool backlogFull)
+    {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_listener < 0 || ::bind(_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(_listener, 0) != 0 || ::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("the silent printer cannot listen");
+        _port = ntohs(address.sin_port);
+        // A backlog of 0 queues one connection; the second attempt makes sure it is taken.
+        for (int i = 0; backlogFull && i < 2; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(filler, F_SETFL, O_NONBLOCK);
+            ::connect(filler, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+            _fillers << filler;
+        }
+    }
+    ~SilentPrinter()
+    {
+        for (const int filler : std::as_const(_fillers))
+            ::close(filler);
+        ::close(_listener);
+    }
+    int port() const { return _port; }
+
+private:
+    int _listener = -1;
+    int _port = 0;
+    QList<int> _fillers;
+};
+
 } // namespace
 
 class TestPrintEntry : public QObject {
@@ -73,6 +118,8 @@ class TestPrintEntry : public QObject {
     printing_test::Environment env;
     std::unique_ptr<dbtest::DatabaseFolder> db;
     std::shared_ptr<ScriptedSpooler> spooler;
+    const int _connectLimitMs = PrinterService::networkConnectTimeoutMs;
+    const int _writeLimitMs = PrinterService::networkWriteTimeoutMs;
 
 private slots:
     void init()
@@ -86,6 +133,8 @@ private slots:
     }
     void cleanup()
     {
+        PrinterService::networkConnectTimeoutMs = _connectLimitMs;
+        PrinterService::networkWriteTimeoutMs = _writeLimitMs;
         app::Scheduler::setCurrent(nullptr);
         db.reset();
     }
@@ -215,21 +264,51 @@ private slots:
         QVERIFY(printer.jobs.constFirst() == expected);
     }
 
-    void deadAddressFailsWithinTheLimitAndTheNextJobPrints()
+    // A printer that never answers holds the chain no longer than the limit, and the next job prints.
+    void silentPrinterFailsAtTheLimitAndTheNextJobPrints_data()
     {
-        printing_test::LoopbackPrinter printer;
-        PrinterService::networkPort = printer.port();
-        const QByteArray job("\x1b@job", 5);
+        QTest::addColumn<bool>("neverConnects");
+        QTest::newRow("never connects") << true;
+        QTest::newRow("connects, never reads") << false;
+    }
+    void silentPrinterFailsAtTheLimitAndTheNextJobPrints()
+    {
+        QFETCH(bool, neverConnects);
+        const int limitMs = 1500; // lowered from the real limit to keep the test short
+        (neverConnects ? PrinterService::networkConnectTimeoutMs : PrinterService::networkWriteTimeoutMs) = limitMs;
+        SilentPrinter silent(neverConnects);
+        PrinterService::networkPort = silent.port();
+        // Larger than the sending and receiving buffers together, however far the system grows them.
+        const QByteArray job = neverConnects ? QByteArray("\x1b@job", 5) : QByteArray(64 << 20, '\0');
+
         QElapsedTimer clock;
         clock.start();
-        // A private address that nothing answers: the connection attempt hangs until the limit.
-        QVERIFY(!testing::await(PrinterService::_sendBytes(settings("10.255.255.1", std::nullopt, std::nullopt), job,
-                                                           "receipt")));
-        QVERIFY2(clock.elapsed() < PrinterService::networkConnectTimeoutMs + 2000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(testing::await(PrinterService::_sendBytes(settings("127.0.0.1", std::nullopt, std::nullopt), job,
+        // Shared: should the check below give up, the attempt still has somewhere to write its end.
+        const auto failure = std::make_shared<std::optional<QString>>();
+        auto send = [](QByteArray bytes, std::shared_ptr<std::optional<QString>> reason) -> QCoro::Task<> {
+            try {
+                co_await PrinterService::_sendNetworkBytes(QStringLiteral("127.0.0.1"), std::move(bytes));
+                *reason = QString();
+            } catch (const std::exception &error) {
+                *reason = QString::fromUtf8(error.what());
+            }
+        };
+        QCoro::Task<> sending = send(job, failure);
+        // Without the limit nothing ends the attempt: the wait below runs out instead.
+        QTRY_VERIFY_WITH_TIMEOUT(failure->has_value(), limitMs + 5000);
+        const qint64 elapsed = clock.elapsed();
+        const QString reason = **failure;
+        QVERIFY2(reason.startsWith(neverConnects ? QStringLiteral("connect failed") : QStringLiteral("write")),
+                 qPrintable(reason));
+        QVERIFY2(elapsed >= limitMs - 100, qPrintable(QString::number(elapsed))); // the limit ended it, not a refusal
+
+        printing_test::LoopbackPrinter printer;
+        PrinterService::networkPort = printer.port();
+        const QByteArray next("\x1b@next", 6);
+        QVERIFY(testing::await(PrinterService::_sendBytes(settings("127.0.0.1", std::nullopt, std::nullopt), next,
                                                           "receipt")));
         QTRY_COMPARE(printer.jobs.size(), 1);
-        QVERIFY(printer.jobs.constFirst() == job);
+        QVERIFY(printer.jobs.constFirst() == next);
     }
 
     // First in, first out; the next job waits 300 ms after one that printed and none after one that failed.
@@ -311,8 +390,9 @@ private slots:
         bluetooth.devices = Json::parse(R"([{"name":"Printer","address":"AA:BB:CC:DD:EE:0F"}])");
         bluetooth.install();
         auto &service = app::PrinterKeepAliveService::instance();
+        const QString before = service.brandId(); // another test may have started it for its store
         service.start(QString());
-        QCOMPARE(service.brandId(), QString());
+        QCOMPARE(service.brandId(), before); // no store, nothing started
 
         // No Bluetooth address: nothing reaches the channel.
         QVERIFY(!testing::await(PrinterService::keepBluetoothAwake(kBrand)));

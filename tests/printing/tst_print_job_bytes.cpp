@@ -55,8 +55,8 @@ private slots:
         QTest::newRow("cash 80 two copies") << "receipt_cash.json" << "b1" << 2 << 3 << "80mm" << QByteArray("d698618451252d17e4cffe950b1548ea28931bcd67422543cadc7a998a43a3bd");
         QTest::newRow("kitchen 58") << "kitchen_ticket.json" << "" << 1 << 0 << "58mm" << QByteArray("765686ed0c386669023b2261ecc1d817aafd485750f2d3db81ddd9726c108765");
         QTest::newRow("qr 80") << "payment_request.json" << "" << 1 << 2 << "80mm" << QByteArray("8f4716f9698f2e01e445fb7714d844e29a90189d026105a00e06aeff421ca456");
-        QTest::newRow("long 58") << "long" << "" << 1 << 2 << "58mm" << QByteArray("9f7ae152976698917bb1a7f030b25437dc6a7e25a5bc0b0fa8f32aa76eed2dfa");
-        QTest::newRow("long 80") << "long" << "" << 1 << 2 << "80mm" << QByteArray("141287c5c52f524489505c24f6b5add66268e60ccc70751f01dc306b52aa0a42");
+        QTest::newRow("long 58") << "long" << "" << 1 << 2 << "58mm" << QByteArray("561420cc251d3c7b7b29f64dc3abbb594c063211754cc33c2e2f8c12b236c055");
+        QTest::newRow("long 80") << "long" << "" << 1 << 2 << "80mm" << QByteArray("23f4fdf7b3105c337bdbbeb0f08156cd1d3778dbf900f47720a80875d8a4b203");
     }
 
     void jobsPrintTheSameDots()

@@ -9,8 +9,13 @@
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
 
 using app::PrinterService;
 
@@ -55,39 +60,76 @@ private slots:
     }
     void cleanupTestCase() { app::WindowsPrinterService::setBackend(nullptr); }
 
-    // Inputs that once hung or crashed the pipeline, made here rather than stored.
+    // Inputs that once hung or crashed the pipeline, made here rather than stored. Each is refused with a
+    // Thai reason in well under a second, by the print job and by the line list a tool draws from alone.
     void oversizedDocumentsFailAtOnce_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::newRow("1 MB item note") << "note";
-        QTest::newRow("100,000-character product name") << "name";
-        QTest::newRow("3,000 items") << "items";
-        QTest::newRow("100,000-character store name") << "brand";
+        QTest::addColumn<QString>("reason");
+        const QString tooLong = QStringLiteral("เกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");
+        const QString malformed = QStringLiteral("ผิดรูปแบบ");
+        QTest::newRow("1 MB item note") << "note" << tooLong;
+        QTest::newRow("100,000-character product name") << "name" << tooLong;
+        QTest::newRow("3,000 items") << "items" << tooLong;
+        QTest::newRow("100,000-character store name") << "brand" << tooLong;
+        QTest::newRow("list of 1,000 as a note") << "note list" << malformed;
+        QTest::newRow("100,000-character payment method") << "payment" << tooLong;
+        QTest::newRow("1,000,000-character tax id") << "tax id" << tooLong;
+        QTest::newRow("10,000,000-character cancel reason") << "reason" << tooLong;
+        QTest::newRow("map where the table belongs") << "table map" << malformed;
+        QTest::newRow("list of 6,000 numbers in an unread field") << "long list" << tooLong;
+        QTest::newRow("nested 40 deep") << "deep" << malformed;
     }
     void oversizedDocumentsFailAtOnce()
     {
         QFETCH(QString, field);
+        QFETCH(QString, reason);
         Json receipt = printing_test::fixture("receipt_cash.json");
-        if (field == "note")
-        {
+        if (field == "note") {
             std::string note;
             while (note.size() < (1u << 20))
                 note += "เผ็ดน้อย ";
             receipt["items"][1]["notes"] = note;
-        }
-        else if (field == "name")
+        } else if (field == "name") {
             receipt["items"][0]["product_name"] = std::string(100000, 'A');
-        else if (field == "items")
+        } else if (field == "items") {
             receipt = withItems(receipt, 3000);
-        else
+        } else if (field == "brand") {
             receipt["brand_name"] = std::string(100000, 'B');
+        } else if (field == "note list") {
+            receipt["items"][1]["notes"] = std::vector<int>(1000, 7);
+        } else if (field == "payment") {
+            receipt["payment_method"] = std::string(100000, 'P');
+        } else if (field == "tax id") {
+            receipt["tax_id"] = std::string(1000000, '1');
+        } else if (field == "reason") {
+            receipt["cancel_reason"] = std::string(10000000, 'R');
+            receipt["is_cancelled"] = true;
+        } else if (field == "table map") {
+            receipt["table_label"] = Json{{"name", "A1"}, {"zone", "ในร้าน"}};
+        } else if (field == "long list") {
+            receipt["audit_trail"] = std::vector<int>(6000, 1);
+        } else {
+            Json deep = "ก";
+            for (int i = 0; i < 40; ++i)
+                deep = Json::array({deep});
+            receipt["extra"] = deep;
+        }
 
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!print(receipt));
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!PrinterService::lastRefusal().isEmpty());
-        QVERIFY(PrinterService::lastRefusal().contains(QStringLiteral("เกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้")));
+        QVERIFY2(PrinterService::lastRefusal().contains(reason), qPrintable(PrinterService::lastRefusal()));
+        clock.restart();
+        try {
+            const auto lines = PrinterService::_buildOrderLines(receipt, kBrand, 1, std::nullopt, 2, false, false, false);
+            PrinterService::_renderLines(lines, false);
+            QFAIL("the line list was drawn");
+        } catch (const PrinterService::PrintLimitError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
+        }
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QTest::qWait(50);
         QVERIFY(printer->jobs.isEmpty()); // nothing reached the printer
 
@@ -97,13 +139,39 @@ private slots:
         QVERIFY(PrinterService::lastRefusal().isEmpty());
     }
 
+    // A picture that cannot be made says so in Thai too.
+    void pictureFailureIsToldInThai()
+    {
+        try {
+            PrinterService::_pictureToThermalImage(QImage(), PrinterService::paperDots58, 100);
+            QFAIL("no picture was refused");
+        } catch (const PrinterService::PrintLimitError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("ใบเสร็จ")), error.what());
+        }
+    }
+
+    // The measure of the map leaves room for any real receipt: 800 items with options, toppings and promotions.
+    void realReceiptsPassTheMeasure()
+    {
+        Json receipt = withItems(printing_test::fixture("receipt_cash.json"), 800);
+        for (Json &item : receipt["items"]) {
+            item["notes"] = "[ความหวาน: หวานน้อย|น้ำแข็ง: น้อย] ไม่ใส่ผัก แยกน้ำจิ้ม เผ็ดกลาง";
+            item["toppings_snapshot"] = Json::array({{{"name", "ไข่มุก"}, {"qty", 1}, {"price", 10}},
+                                                     {{"name", "วิปครีม"}, {"qty", 2}, {"price", 15}}});
+            item["promotion_snapshot"] = {{"savedAmount", 5}, {"originalPrice", 60}};
+        }
+        receipt["cashier"] = {{"id", "u1"}, {"full_name", "สมชาย รักงาน"}};
+        receipt["vat_snapshot"] = {{"vat_rate", 7}, {"vat_mode", "included"}};
+        PrinterService::_checkReceiptData(receipt);
+    }
+
     // Numbers that are no plain numbers read as nothing instead of printing a huge figure.
     void hugeNumbersReadAsNothing()
     {
         Json receipt = printing_test::fixture("receipt_cash.json");
-        receipt["vat_rate"] = std::string(10000, '9');
-        receipt["created_at"] = std::string(10000, '2');
-        receipt["received_amount"] = std::string(10000, '7');
+        receipt["vat_rate"] = std::string(1500, '9');
+        receipt["created_at"] = std::string(1500, '2');
+        receipt["received_amount"] = std::string(1500, '7');
         const auto lines = PrinterService::_buildOrderLines(receipt, QString(), 1, std::nullopt, 2, false, false, false);
         PrinterService::_checkPrintLimits(lines);
         const QString text = PrinterService::describeLines(lines);
@@ -112,10 +180,23 @@ private slots:
         QTRY_COMPARE(printer->jobs.size(), 1);
     }
 
-    // While a long but legal receipt is drawn, the UI thread keeps answering.
+    // From the start-up's warm-up through the first receipt, a long but legal one, the UI thread keeps
+    // answering. Run alone, this is the process's first print: the print faces are added here, by the
+    // warm-up the app starts with, and never on the UI thread (adding faces makes Qt read the font
+    // database again, which on a busy machine held the screen for over half a second).
     void longReceiptDoesNotHoldTheUiThread()
     {
         const Json receipt = withItems(printing_test::fixture("receipt_cash.json"), 200);
+        std::atomic<int> fontChangesOnUiThread{0};
+        QThread *const uiThread = QThread::currentThread();
+        const QMetaObject::Connection watch = connect(
+            qApp, &QGuiApplication::fontDatabaseChanged, this,
+            [&fontChangesOnUiThread, uiThread] {
+                if (QThread::currentThread() == uiThread)
+                    ++fontChangesOnUiThread;
+            },
+            Qt::DirectConnection);
+        const auto unwatch = qScopeGuard([&watch] { disconnect(watch); });
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
         QTimer ticker;
@@ -127,13 +208,16 @@ private slots:
         auto job = [&]() -> QCoro::Task<> { printed = co_await PrinterService::printReceipt(receipt, kBrand); };
         sinceTick.start();
         ticker.start();
+        PrinterService::warmUpInBackground(); // as the start-up does for a store that prints
+        QTRY_VERIFY_WITH_TIMEOUT(PrinterService::isWarmedUp(), 30000);
         auto running = job();
         QTRY_VERIFY_WITH_TIMEOUT(printed, 60000);
         ticker.stop();
         QTRY_COMPARE(printer->jobs.size(), 1);
         // Drawing this receipt takes seconds; on the UI thread it would hold the ticks that long. The line
         // list is all the UI thread does (tens of milliseconds); the bound leaves room for a busy machine.
-        qInfo("longest UI-thread gap while printing 200 items: %lld ms", longestGap);
+        QCOMPARE(fontChangesOnUiThread.load(), 0);
+        qInfo("longest UI-thread gap while warming up and printing 200 items: %lld ms", longestGap);
         QVERIFY2(longestGap <= 250, qPrintable(QStringLiteral("UI thread held %1 ms").arg(longestGap)));
     }
 

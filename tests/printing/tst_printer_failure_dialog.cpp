@@ -149,7 +149,9 @@ private slots:
         prefs.setString(QStringLiteral("printer_mac_b1"), QStringLiteral("AA:BB:CC:DD:EE:FF"));
         PrinterFailureDialog *dialog = open();
         QVERIFY(dialog);
-        QCOMPARE(dialog->mode(), QStringLiteral("usb"));
+        // It opens on the network printer the job went to; the user switches to USB.
+        QCOMPARE(dialog->mode(), QStringLiteral("wifi"));
+        dialog->setMode(QStringLiteral("usb"));
         QCOMPARE(dialog->printerBox()->currentText(), QStringLiteral("POS-58")); // the automatic pick
         testing::await(dialog->retry());
         QCOMPARE(retries, 1);
@@ -163,7 +165,7 @@ private slots:
         // The next print goes to the spooler printer.
         const auto settings = testing::await(app::PrinterService::_loadPrinterSettings(kBrand));
         QCOMPARE(app::PrinterService::_transportOrder(settings),
-                 QList<app::PrinterService::_Transport>{app::PrinterService::_Transport::spooler});
+                 QList<app::PrinterService::Transport>{app::PrinterService::Transport::spooler});
     }
 
     void wifiRetryThatFailsAgainKeepsTheDialog()
@@ -181,6 +183,23 @@ private slots:
                  std::optional<QString>(QStringLiteral("192.168.1.77")));
         const Json row = testing::await(app::DatabaseHelper::instance().getPrinterSettings(kBrand));
         QCOMPARE(row["windows_printer_name"], "");
+    }
+
+    // The field and the dialog both hear an Enter typed in the address; a key held down repeats it. One
+    // retry must come of it, not one per listener or per repeat.
+    void enterInTheAddressFieldRetriesOnce()
+    {
+        retryResult = false;
+        PrinterFailureDialog *dialog = open();
+        QVERIFY(dialog);
+        dialog->setMode(QStringLiteral("wifi"));
+        dialog->addressField()->setText(QStringLiteral("127.0.0.1"));
+        QTest::keyClick(dialog->addressField(), Qt::Key_Return);
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCoreApplication::sendEvent(dialog->addressField(), &held);
+        QTRY_COMPARE(dialog->statusMessage(), QStringLiteral("เครื่องพิมพ์ยังไม่ตอบรับ"));
+        QTRY_VERIFY(!dialog->isSaving());
+        QCOMPARE(retries, 1);
     }
 };
 

@@ -129,7 +129,7 @@ private slots:
         const auto items = PrinterService::_items(receipt);
         QCOMPARE(items.size(), 5);
         QCOMPARE(items[0].name, QStringLiteral("Latte"));
-        QCOMPARE(items[0].lineTotal, 90.0); // qty x unit price when no line total
+        QCOMPARE(items[0].lineTotal, 110.0); // qty x (unit price + toppings) when no line total
         QCOMPARE(items[0].variant, QStringLiteral("Special"));
         QCOMPARE(items[0].note.options, (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
         QCOMPARE(items[0].note.text, QStringLiteral("hot"));

@@ -5,6 +5,7 @@
 #include "app/core/json_text.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
+#include "app/printing/printer_failure_choice.h"
 #include "app/printing/printer_service.h"
 #include "app/printing/receipt_settings_rules.h"
 #include "app/printing/receipt_settings_screen.h"
@@ -14,6 +15,9 @@
 #include "tests/printing/printer_doubles.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 using app::PreferencesStore;
@@ -39,6 +43,17 @@ class TestReceiptSettings : public QObject {
     printing_test::Environment _env;
     std::unique_ptr<dbtest::DatabaseFolder> _db;
     std::shared_ptr<printing_test::ScriptedSpooler> _spooler;
+
+    // The screen shown and done with its start (the saved settings read, the system's printers listed).
+    static std::unique_ptr<app::ReceiptSettingsScreen> openScreen()
+    {
+        auto screen = std::make_unique<app::ReceiptSettingsScreen>(kBrand);
+        screen->resize(1280, 720);
+        screen->show();
+        if (!QTest::qWaitFor([&screen] { return screen->_isInitialized && !screen->_isSearchingPrinters; }))
+            qWarning() << "receipt settings did not start";
+        return screen;
+    }
 
 private slots:
     void init()
@@ -115,6 +130,68 @@ private slots:
         QTRY_VERIFY(screen._isInitialized);
         testing::await(screen._saveSettings());
         QVERIFY2(toastText().startsWith(QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ")), qPrintable(toastText()));
+    }
+
+    // What the screen shows as chosen is where the jobs go. A network retry in the failure dialog saves an
+    // address: the screen opens on Wi-Fi. Saving with USB chosen sends the jobs to the system's printer,
+    // and the screen opens on USB again.
+    void theChosenPrinterIsTheOneThatPrints()
+    {
+        using Transport = PrinterService::_Transport;
+        _spooler->installed = {QStringLiteral("POS-58")};
+        const auto transports = [] {
+            return PrinterService::_transportOrder(testing::await(PrinterService::_loadPrinterSettings(kBrand)));
+        };
+        const auto chosenCard = [](app::ReceiptSettingsScreen &screen) {
+            for (const char *name : {"ReceiptSettingsUsbStatus", "ReceiptSettingsWifiStatus"})
+                if (screen.findChild<QAbstractButton *>(QLatin1String(name))->text().startsWith(QStringLiteral("✓ ")))
+                    return QString::fromLatin1(name);
+            return QString();
+        };
+        QVERIFY(!testing::await(app::PrinterFailureChoice::save(kBrand, QStringLiteral("wifi"), QStringLiteral("10.0.0.9"),
+                                                                std::nullopt, 1)));
+        QCOMPARE(transports(), QList<Transport>{Transport::network});
+        {
+            const auto screen = openScreen();
+            QCOMPARE(chosenCard(*screen), QStringLiteral("ReceiptSettingsWifiStatus"));
+            QCOMPARE(screen->findChild<QLineEdit *>(QStringLiteral("ReceiptSettingsIp"))->text(), QStringLiteral("10.0.0.9"));
+
+            screen->findChild<QAbstractButton *>(QStringLiteral("ReceiptSettingsUsbStatus"))->click();
+            QTRY_COMPARE(screen->_selectedWindowsPrinter.value_or(QString()), QStringLiteral("POS-58"));
+            testing::await(screen->_saveSettings());
+            QCOMPARE(toastText(), QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
+        }
+        QCOMPARE(transports(), QList<Transport>{Transport::spooler});
+        const auto reopened = openScreen();
+        QCOMPARE(chosenCard(*reopened), QStringLiteral("ReceiptSettingsUsbStatus"));
+
+        // Wi-Fi chosen without an address saves nothing: it would print on the system's printer.
+        reopened->findChild<QAbstractButton *>(QStringLiteral("ReceiptSettingsWifiStatus"))->click();
+        testing::await(reopened->_saveSettings());
+        QCOMPARE(toastText(), QStringLiteral("กรุณากรอก IP เครื่องพิมพ์"));
+        QCOMPARE(transports(), QList<Transport>{Transport::spooler});
+    }
+
+    // The system's printers are named as this system has them.
+    void textsNameThisSystemsPrinters()
+    {
+        const auto screen = openScreen();
+        const auto allTexts = [&screen] {
+            QStringList texts;
+            for (QLabel *label : screen->findChildren<QLabel *>())
+                texts << label->text();
+            for (QAbstractButton *button : screen->findChildren<QAbstractButton *>())
+                texts << button->text();
+            return texts.join(QLatin1Char('\n'));
+        };
+#ifdef Q_OS_WIN
+        QTRY_VERIFY(allTexts().contains(QStringLiteral("USB / Windows")));
+        QVERIFY(!allTexts().contains(QStringLiteral("CUPS")));
+#else
+        QTRY_VERIFY(allTexts().contains(QStringLiteral("ไม่พบเครื่องพิมพ์ของระบบ (CUPS)")));
+        QVERIFY(allTexts().contains(QStringLiteral("USB / CUPS")));
+        QVERIFY2(!allTexts().contains(QStringLiteral("Windows")), qPrintable(allTexts()));
+#endif
     }
 
     void feedLabels()

@@ -1,5 +1,6 @@
 // The line lists of receipts, payment requests and kitchen tickets, checked as text.
 #include "print_test_env.h"
+#include "app/pos/payment_records.h"
 #include "tests/support/test_main.h"
 
 #include <QtTest>
@@ -31,6 +32,40 @@ QString lines(std::initializer_list<const char *> texts)
     for (const char *text : texts)
         list << QString::fromUtf8(text);
     return list.join(QLatin1Char('\n'));
+}
+
+
+// The rows from the subtotal to the amount charged.
+QStringList summaryRows(const QString &text)
+{
+    const QStringList all = text.split(QLatin1Char('\n'));
+    qsizetype from = -1;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].contains(QStringLiteral("ยอดรวม (Subtotal)")))
+            from = i;
+        if (from >= 0 && all[i].startsWith(QLatin1String("R17b")))
+            return all.mid(from, i - from + 1);
+    }
+    return {};
+}
+
+// The printed amounts, taken at their word: subtotal less discount, plus VAT added on top, plus rounding,
+// must be the amount charged, to the satang.
+void verifySumsAddUp(const QStringList &rows)
+{
+    double sum = 0;
+    double charged = 0;
+    for (const QString &row : rows) {
+        const QStringList cells = row.split(QStringLiteral(" | "));
+        QVERIFY2(cells.size() == 3, qPrintable(row));
+        const double amount = QString(cells[2]).remove(QLatin1Char(',')).toDouble();
+        if (row.startsWith(QLatin1String("R17b")))
+            charged = amount;
+        else if (!cells[1].startsWith(QLatin1String("Before VAT")) &&
+                 (!cells[1].startsWith(QLatin1String("VAT ")) || cells[1].contains(QStringLiteral("แยกนอก"))))
+            sum += amount;
+    }
+    QVERIFY2(qAbs(sum - charged) < 0.005, qPrintable(rows.join(QLatin1Char('\n'))));
 }
 
 } // namespace
@@ -172,6 +207,77 @@ private slots:
                                      "C13b sb2 | (ราคารวมภาษีมูลค่าเพิ่ม 7% แล้ว)"})));
     }
 
+    // The summary of a receipt adds up to what was charged: toppings are in the line and the subtotal,
+    // discounts come off, VAT added on top is added, and cash rounding shows as its own row.
+    void receiptSumsAddUpToTheCharge_data()
+    {
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("topping, VAT included") << QStringLiteral(R"({"payment_method": "CASH", "vat_rate": 7, "vat_mode": "included",
+                "subtotal_before_vat": 46.728971962616825, "vat_amount": 3.271028037383175, "total_amount": 50,
+                "items": [{"product_name": "ชาไทย", "quantity": 1, "price": 40,
+                           "toppings_snapshot": [{"name": "ไข่มุก", "qty": 1, "price": 10}]}]})")
+            << QStringList{"R14 | ยอดรวม (Subtotal) | 50.00", "R13 | Before VAT | 46.73", "R13 | VAT 7% (รวมใน) | 3.27",
+                           "R17b | ยอดรวมสุทธิ | 50.00"};
+        QTest::newRow("two toppings on each of two units") << QStringLiteral(R"({"payment_method": "CASH", "vat_rate": 0, "vat_mode": "none",
+                "total_amount": 120, "items": [{"product_name": "ชาไทย", "quantity": 2, "price": 40,
+                "toppings": [{"name": "ไข่มุก", "qty": 2, "price": 10}]}]})")
+            << QStringList{"R14 | ยอดรวม (Subtotal) | 120.00", "R17b | ยอดรวมสุทธิ | 120.00"};
+        QTest::newRow("promotion price with a topping") << QStringLiteral(R"({"payment_method": "CASH", "vat_rate": 0, "vat_mode": "none",
+                "total_amount": 100, "items": [{"product_name": "ชาไทย", "quantity": 2, "price": 40, "original_price": 45,
+                "discount": 5, "toppings_snapshot": [{"name": "ไข่มุก", "qty": 1, "price": 10}]}]})")
+            << QStringList{"R14 | ยอดรวม (Subtotal) | 110.00", "R14 | ส่วนลดรวม (Discount) | -10.00",
+                           "R17b | ยอดรวมสุทธิ | 100.00"};
+        QTest::newRow("VAT added on top, cash rounded up") << QStringLiteral(R"({"payment_method": "CASH", "vat_rate": 7, "vat_mode": "excluded",
+                "subtotal_before_vat": 45.1, "vat_amount": 3.157, "total_amount": 48.5,
+                "items": [{"product_name": "ข้าว", "quantity": 1, "price": 42.1,
+                           "toppings_snapshot": [{"name": "ไข่ดาว", "qty": 1, "price": 3}]}]})")
+            << QStringList{"R14 | ยอดรวม (Subtotal) | 45.10", "R13 | Before VAT | 45.10", "R13 | VAT 7% (แยกนอก) | 3.16",
+                           "R13 | ปัดเศษ (Rounding) | 0.24", "R17b | ยอดรวมสุทธิ | 48.50"};
+        QTest::newRow("VAT included, cash rounded up") << QStringLiteral(R"({"payment_method": "CASH", "vat_rate": 7, "vat_mode": "included",
+                "subtotal_before_vat": 42.149532710280376, "vat_amount": 2.950467289719626, "total_amount": 45.25,
+                "items": [{"product_name": "ข้าว", "quantity": 1, "price": 45.1}]})")
+            << QStringList{"R14 | ยอดรวม (Subtotal) | 45.10", "R13 | Before VAT | 42.15", "R13 | VAT 7% (รวมใน) | 2.95",
+                           "R13 | ปัดเศษ (Rounding) | 0.15", "R17b | ยอดรวมสุทธิ | 45.25"};
+        QTest::newRow("no rate, store with a tax id") << QStringLiteral(R"({"payment_method": "CASH", "tax_id": "0105561234567",
+                "total_amount": 107, "items": [{"product_name": "ข้าว", "quantity": 1, "price": 107}]})")
+            << QStringList{"R14 | ยอดรวม (Subtotal) | 107.00", "R13 | Before VAT | 100.00", "R13 | VAT 7% (รวมใน) | 7.00",
+                           "R17b | ยอดรวมสุทธิ | 107.00"};
+        QTest::newRow("rate 0 stated, store with a tax id") << QStringLiteral(R"({"payment_method": "CASH", "tax_id": "0105561234567",
+                "vat_rate": 0, "total_amount": 107, "items": [{"product_name": "ข้าว", "quantity": 1, "price": 107}]})")
+            << QStringList{"R14 | ยอดรวม (Subtotal) | 107.00", "R17b | ยอดรวมสุทธิ | 107.00"};
+        QTest::newRow("VAT off with a rate") << QStringLiteral(R"({"payment_method": "CASH", "vat_rate": 7, "vat_mode": "none",
+                "total_amount": 60, "items": [{"product_name": "ข้าว", "quantity": 1, "price": 60}]})")
+            << QStringList{"R14 | ยอดรวม (Subtotal) | 60.00", "R17b | ยอดรวมสุทธิ | 60.00"};
+    }
+    void receiptSumsAddUpToTheCharge()
+    {
+        QFETCH(QString, map);
+        QFETCH(QStringList, rows);
+        const QStringList shown = summaryRows(describe(Json::parse(map.toStdString())));
+        QCOMPARE(shown, rows);
+        verifySumsAddUp(shown);
+    }
+
+    // The receipt the till builds from a sale with a topping: its summary adds up to the sale's charge.
+    void aTillSaleWithAToppingPrintsItsCharge()
+    {
+        app::pos::SaleInput sale;
+        sale.orderId = QStringLiteral("order-1");
+        sale.saleTime = QStringLiteral("2024-03-15T07:00:00.000Z");
+        sale.paymentMethod = QStringLiteral("cash");
+        sale.receivedAmount = 100;
+        sale.totals = app::pos::cartTotals(50, 7, QStringLiteral("included"), sale.paymentMethod);
+        sale.cartItems = json(R"([{"order_item_id": "l1", "id": "p1", "name": "ชาไทย", "qty": 1, "price": 40,
+                                   "original_price": 40, "discount": 0,
+                                   "toppings_snapshot": [{"name": "ไข่มุก", "qty": 1, "price": 10}]}])");
+        const Json receipt = app::pos::receiptData(sale, app::pos::itemsToSave(sale));
+        const QStringList shown = summaryRows(describe(receipt));
+        QCOMPARE(shown, (QStringList{"R14 | ยอดรวม (Subtotal) | 50.00", "R13 | Before VAT | 46.73",
+                                     "R13 | VAT 7% (รวมใน) | 3.27", "R17b | ยอดรวมสุทธิ | 50.00"}));
+        verifySumsAddUp(shown);
+    }
+
     void cancelledReprint()
     {
         Build build;
@@ -264,7 +370,7 @@ private slots:
 
     void wrappedCenterLines()
     {
-        QList<PrinterService::_TicketLine> list;
+        QList<PrinterService::TicketLine> list;
         PrinterService::_addWrappedCenterLines(list, QStringLiteral("  "), 10, 11);
         QVERIFY(list.isEmpty());
         // A word longer than the limit stands alone and is not cut; Thai marks count as characters.
@@ -291,7 +397,7 @@ private slots:
     {
         QFETCH(int, feed);
         QFETCH(double, blank);
-        QList<PrinterService::_TicketLine> list;
+        QList<PrinterService::TicketLine> list;
         PrinterService::_addFeedBlock(list, feed);
         if (blank == 0) {
             QVERIFY(list.isEmpty());
@@ -305,10 +411,10 @@ private slots:
     void notesWrapByVisualLength()
     {
         auto noteRows = [](const QString &note, double scale = 1) {
-            PrinterService::_ReceiptItem item;
+            PrinterService::ReceiptItem item;
             item.name = QStringLiteral("A");
             item.note.text = note;
-            QList<PrinterService::_TicketLine> list;
+            QList<PrinterService::TicketLine> list;
             PrinterService::_addItemLines(list, item, true, scale);
             return PrinterService::describeLines(list.mid(1));
         };

@@ -2,9 +2,10 @@
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
-#include "app/receipts/receipt_detail_dialog.h"
+#include "app/receipts/completed_receipt_modal.h"
 #include "app/receipts/receipt_history_model.h"
 #include "app/receipts/receipt_history_rules.h"
+#include "app/receipts/receipt_history_screen.h"
 #include "app/receipts/receipt_reprint.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
@@ -165,7 +166,15 @@ private slots:
         QVERIFY(!model.isLoading);
     }
 
-    void aReprintReachesThePrinterAsAReprint()
+    void cleanup()
+    {
+        app::ReceiptReprint::setJob({});
+        app::AppOverlay::setRoot(nullptr);
+    }
+
+    // A row of the history opens the sale's own receipt dialog, as a reprint: its paper toggle and the
+    // cashier reach the reprint through the one receipt map, and the A4 form opens over it.
+    void aRecordOpensTheCompletedReceiptDialogAsAReprint()
     {
         QWidget window;
         window.resize(1280, 720);
@@ -176,26 +185,59 @@ private slots:
             printed << RecordedPrint{receipt, brandId, isReprint};
             co_return true;
         });
-        const Json receipt = rules::receiptFromRecord(
-            {{"status", "paid"}, {"brand_id", "b1"}, {"total_amount", 90}, {"order_items", kItems}}, QString(), QDateTime::currentDateTime());
-        QPointer<QWidget> context(&window);
-        auto *dialog = new app::ReceiptDetailDialog(receipt, [receipt, context] { return app::reprintFromHistory(context, receipt); });
-        dialog->setParent(&window);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("ReceiptDetailReprint")), Qt::LeftButton);
-        QTRY_COMPARE(printed.size(), 1);
-        QVERIFY(printed.first().isReprint);
-        QCOMPARE(printed.first().brandId, QStringLiteral("b1"));
-        QCOMPARE(printed.first().receipt["order_items"].size(), size_t(1));
-        QTRY_VERIFY(app::AppToast::current());
+        auto *screen = new app::ReceiptHistoryScreen(&window);
+        const Json record = {{"status", "paid"},          {"brand_id", "b1"},
+                             {"total_amount", 90},        {"order_items", kItems},
+                             {"cashier", {{"full_name", "สมใจ"}}}, {"paper_size", "58mm"}};
+        testing::await(screen->showReceiptDetail(record));
+        QPointer<app::receipts::CompletedReceiptModal> dialog = window.findChild<app::receipts::CompletedReceiptModal *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isReprint());
+        QTRY_VERIFY(!dialog->isRenderingPreview());
+        QCOMPARE(dialog->paperSize(), QStringLiteral("58mm"));
 
-        // Without a store nothing is printed.
-        Json storeless = receipt;
-        storeless["brand_id"] = "";
-        testing::await(app::reprintFromHistory(context, storeless));
-        QCOMPARE(printed.size(), 1);
-        app::ReceiptReprint::setJob({});
-        delete dialog;
-        app::AppOverlay::setRoot(nullptr);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("PaperSize80")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isRenderingPreview());
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CompletedReceiptPrint")), Qt::LeftButton);
+        QTRY_COMPARE(printed.size(), 1);
+        const RecordedPrint &first = printed.first();
+        QVERIFY(first.isReprint);
+        QCOMPARE(first.brandId, QStringLiteral("b1"));
+        QCOMPARE(first.receipt["paper_size"], Json("80mm"));
+        QCOMPARE(first.receipt["cashier_name"], Json("สมใจ"));
+        QCOMPARE(first.receipt["order_items"].size(), size_t(1)); // cancelled and non-map entries dropped
+        QTRY_VERIFY(app::AppToast::current());
+        QTRY_VERIFY(!dialog->isPrinting());
+
+        // The pull-up gesture prints the same way.
+        dialog->paper()->dragStart(500);
+        dialog->paper()->dragUpdate(400);
+        dialog->paper()->dragEnd();
+        QTRY_COMPARE(printed.size(), 2);
+        QCOMPARE(printed.last().receipt["paper_size"], Json("80mm"));
+
+        // The A4 form opens over the receipt dialog, which stays open beneath it.
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("TaxInvoiceA4Button")), Qt::LeftButton);
+        QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("TaxInvoiceBuyerDialog")));
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+    }
+
+    void aReprintWithoutAStorePrintsNothing()
+    {
+        QWidget window;
+        window.resize(1280, 720);
+        window.show();
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        int printed = 0;
+        app::ReceiptReprint::setJob([&printed](Json, QString, bool) -> QCoro::Task<bool> {
+            ++printed;
+            co_return true;
+        });
+        const Json storeless = rules::receiptFromRecord({{"status", "paid"}}, QString(), QDateTime::currentDateTime());
+        testing::await(app::reprintFromHistory(QPointer<QWidget>(&window), storeless));
+        QCOMPARE(printed, 0);
+        QVERIFY(app::AppToast::current());
     }
 };
 

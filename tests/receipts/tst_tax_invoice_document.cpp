@@ -155,13 +155,75 @@ private slots:
         QCOMPARE(tenPercent.beforeVat, 100.0);
         QCOMPARE(tenPercent.label, QStringLiteral("ภาษีมูลค่าเพิ่ม 10% (VAT 10%):"));
 
-        // A sale without VAT has no VAT line and nothing taken out of its total.
-        for (const char *receipt : {"{\"total_amount\":100,\"vat_rate\":0,\"vat_mode\":\"none\"}", "{\"total_amount\":100}"}) {
+        // A sale that says it had no VAT has no VAT line and nothing taken out of its total.
+        for (const char *receipt : {"{\"total_amount\":100,\"vat_rate\":0,\"vat_mode\":\"none\"}",
+                                    "{\"total_amount\":100,\"vat_rate\":0}", "{\"total_amount\":100,\"vat_mode\":\"off\"}"}) {
             auto none = documentOf(Json::parse(receipt)).vat();
             QVERIFY2(!none.shown, receipt);
             QCOMPARE(none.amount, 0.0);
             QCOMPARE(none.beforeVat, 100.0);
         }
+    }
+
+    // Every figure of the invoice adds up to what was charged: rows to the subtotal less discounts, and
+    // that (with VAT added on top, and the cash rounding) to the grand total. A sale naming no rate takes
+    // the store's setting of its day when known, else 7 % included.
+    void invoiceSumsAddUpToTheCharge_data()
+    {
+        QTest::addColumn<QByteArray>("receipt");
+        QTest::addColumn<QByteArray>("seller");
+        QTest::addColumn<QList<double>>("expected"); // subtotal, discount, VAT (-1: no VAT line), rounding, total
+        const QByteArray noSeller("{}");
+        const QByteArray tea(R"("items":[{"product_name":"ชาไทย","quantity":1,"price":40,
+                                "toppings_snapshot":[{"name":"ไข่มุก","qty":1,"price":10}]}])");
+        QTest::newRow("topping, stated VAT")
+            << (R"({"total_amount":50,"vat_rate":7,"vat_mode":"included","vat_amount":3.27,"subtotal_before_vat":46.73,)" + tea + "}")
+            << noSeller << QList<double>{50, 0, 3.27, 0, 50};
+        QTest::newRow("promotion price with a topping")
+            << QByteArray(R"({"total_amount":100,"vat_rate":0,"vat_mode":"none","items":[{"product_name":"ชาไทย","quantity":2,
+                "price":40,"original_price":45,"discount":5,"toppings":[{"name":"ไข่มุก","qty":1,"price":10}]}]})")
+            << noSeller << QList<double>{110, 10, -1, 0, 100};
+        QTest::newRow("VAT on top, cash rounded up")
+            << QByteArray(R"({"total_amount":48.5,"vat_rate":7,"vat_mode":"excluded","vat_amount":3.157,"subtotal_before_vat":45.1,
+                "items":[{"product_name":"ข้าว","quantity":1,"price":45.1}]})")
+            << noSeller << QList<double>{45.1, 0, 3.157, 0.24, 48.5};
+        QTest::newRow("no rate: 7/107") << (R"({"total_amount":50,)" + tea + "}") << noSeller
+                                        << QList<double>{50, 0, 50.0 * 7 / 107, 0, 50};
+        QTest::newRow("no rate: the store's setting of the day")
+            << (R"({"total_amount":55,"created_at":"2025-03-05T10:00:00Z",)" + tea + "}")
+            << QByteArray(R"({"vat":10,"vat_mode":"excluded","vat_updated_at":"2025-01-01T00:00:00Z"})")
+            << QList<double>{50, 0, 5, 0, 55};
+        QTest::newRow("no rate: the store's VAT off that day")
+            << (R"({"total_amount":50,"created_at":"2025-03-05T10:00:00Z",)" + tea + "}")
+            << QByteArray(R"({"vat":0,"vat_updated_at":"2025-01-01T00:00:00Z"})") << QList<double>{50, 0, -1, 0, 50};
+        QTest::newRow("no rate: settings changed since, so 7/107")
+            << (R"({"total_amount":50,"created_at":"2025-03-05T10:00:00Z",)" + tea + "}")
+            << QByteArray(R"({"vat":0,"vat_updated_at":"2025-03-06T00:00:00Z"})") << QList<double>{50, 0, 50.0 * 7 / 107, 0, 50};
+        QTest::newRow("no rate: settings without a date, so 7/107")
+            << (R"({"total_amount":50,)" + tea + "}") << QByteArray(R"({"vat":0})")
+            << QList<double>{50, 0, 50.0 * 7 / 107, 0, 50};
+        QTest::newRow("rate 0: no VAT") << (R"({"total_amount":50,"vat_rate":0,)" + tea + "}") << noSeller
+                                        << QList<double>{50, 0, -1, 0, 50};
+    }
+    void invoiceSumsAddUpToTheCharge()
+    {
+        QFETCH(QByteArray, receipt);
+        QFETCH(QByteArray, seller);
+        QFETCH(QList<double>, expected);
+        const TaxInvoiceDocument document = documentOf(Json::parse(receipt.toStdString()), Json::parse(seller.toStdString()));
+        const app::InvoiceVat vat = document.vat();
+        const QList<double> actual{document.subtotal(), document.discount(), vat.shown ? vat.amount : -1, document.rounding(),
+                                   document.total()};
+        for (int i = 0; i < actual.size(); ++i)
+            QVERIFY2(qAbs(actual[i] - expected[i]) < 1e-9,
+                     qPrintable(QStringLiteral("figure %1: %2 != %3").arg(i).arg(actual[i]).arg(expected[i])));
+        // As printed, to the satang.
+        auto cents = [](double amount) { return std::round(amount * 100); };
+        double rows = 0;
+        for (const Json &item : document.items())
+            rows += cents(TaxInvoiceDocument::rowAmount(item));
+        QCOMPARE(rows, cents(document.subtotal()) - cents(document.discount()));
+        QCOMPARE(rows + (vat.excluded ? cents(vat.amount) : 0) + cents(document.rounding()), cents(document.total()));
     }
 
     void quantitiesShowWholeOrWithOneDecimal_data()
@@ -213,6 +275,26 @@ private slots:
         // A store name key present with empty text ends the chain with an empty name.
         QCOMPARE(documentOf(receipt, Json::parse("{\"name\":\"\"}")).sellerNameTh(), QString());
         QCOMPARE(documentOf(Json::object()).sellerNameTh(), QStringLiteral("ร้านค้า"));
+    }
+
+    // The store's VAT setting from its cached settings counts for sales after the settings last changed;
+    // the signed-in profile's own time does not date the store's setting.
+    void theStoresVatSettingIsDatedByItsSettings()
+    {
+        app::PreferencesStore &prefs = app::PreferencesStore::instance();
+        prefs.setString(QStringLiteral("cached_profile_b2"), QStringLiteral("{\"updated_at\":\"2020-01-01T00:00:00Z\"}"));
+        const Json tea = Json::parse(R"({"total_amount":55,"items":[{"product_name":"ชา","quantity":1,"price":50}]})");
+        auto vatOfSaleOn = [&](const char *day) {
+            Json receipt = tea;
+            receipt["created_at"] = day;
+            return documentOf(receipt, testing::await(app::loadTaxInvoiceSeller(QStringLiteral("b2")))).vat();
+        };
+        prefs.setString(QStringLiteral("cached_brand_settings_b2"),
+                        QStringLiteral("{\"updated_at\":\"2025-02-01T00:00:00Z\",\"config\":{\"vat\":10,\"vat_mode\":\"excluded\"}}"));
+        QCOMPARE(vatOfSaleOn("2025-03-05T10:00:00Z").amount, 5.0);
+        QCOMPARE(vatOfSaleOn("2025-01-05T10:00:00Z").amount, 55.0 * 7 / 107); // before the change: unknown
+        prefs.setString(QStringLiteral("cached_brand_settings_b2"), QStringLiteral("{\"config\":{\"vat\":10}}"));
+        QCOMPARE(vatOfSaleOn("2025-03-05T10:00:00Z").amount, 55.0 * 7 / 107); // undated: unknown
     }
 
     void theSignedInUsersPhoneIsNotTheStoresPhone()

@@ -360,6 +360,7 @@ private slots:
         testing::await(StorageService::setOnboardingCompleted(QString(), false));
         state = testing::await(StorageService::getStartupSessionState());
         QVERIFY(state.sessionKnown && state.signedIn && !state.onboardingCompleted);
+        QVERIFY(!state.restorable); // these tests run without a keychain: the session ends with the process
         QCOMPARE(state.brandId, QStringLiteral("brand-1"));
         QVERIFY(testing::await(StorageService::isOnboardingCompleted(QStringLiteral("brand-2")))); // unset counts as done
         QVERIFY(testing::await(StorageService::isOnboardingCompleted(QString())));
@@ -372,7 +373,7 @@ private slots:
         prefs.setString(QStringLiteral("unrelated"), QStringLiteral("kept"));
         testing::await(StorageService::clearAll());
         state = testing::await(StorageService::getStartupSessionState());
-        QVERIFY(state.sessionKnown && !state.signedIn && state.brandId.isEmpty());
+        QVERIFY(state.sessionKnown && !state.signedIn && state.brandId.isEmpty() && state.restorable);
         QVERIFY(!prefs.containsKey(QStringLiteral("user_avatar_base64")));
         QVERIFY(prefs.containsKey(QStringLiteral("unrelated")));
         QVERIFY(!testing::await(StorageService::isOnboardingCompleted(QStringLiteral("brand-1")))); // survives logout

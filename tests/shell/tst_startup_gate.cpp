@@ -164,6 +164,16 @@ private slots:
         QTRY_COMPARE(_secrets->heldReads, 0);
     }
 
+    // Signed in on a machine without a keychain: the session lived in memory and is gone after a restart.
+    void aSessionKeptInMemoryOnlyLeadsToTheLoginPage()
+    {
+        signInAsTheDemoOwner();
+        PreferencesStore::instance().setBool(QStringLiteral("startup_session_in_memory_only"), true);
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(shownAs<LoginPage>(gate));
+    }
+
     void aStoreNotSetUpOpensTheWizard()
     {
         signInAsTheDemoOwner();

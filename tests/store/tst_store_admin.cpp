@@ -1,6 +1,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/pos/pos_pricing.h"
 #include "app/session/api_service.h"
@@ -15,7 +16,12 @@
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 #include "app/kit/app_overlay.h"
+#include "app/kit/icon_tile_button.h"
 #include "app/kit/navigator.h"
+#include "app/kit/page_navigation.h"
+#include "app/kit/theme/material_icons.h"
+#include "app/printing/receipt_settings_screen.h"
+#include "app/routes.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
@@ -111,6 +117,12 @@ private slots:
         _window.reset();
     }
 
+    void cleanup()
+    {
+        app::Navigator::setRoot(nullptr);
+        app::setDrawerOpener({});
+    }
+
     void init()
     {
         _server->resetStore();
@@ -197,10 +209,10 @@ private slots:
         const Json body{{"name", "ร้านของแคชเชียร์"}};
         for (const auto &[method, path] : {std::pair{"POST", "/settings"}, {"POST", "/discounts"}, {"GET", "/staff"},
                                            {"POST", "/tables"}, {"POST", "/banners"}, {"DELETE", "/tables?id=x"}}) {
-            const InventoryReply reply = testing::await(sendInventoryRequest(
+            // Refused (403): every management screen shows the same Thai reason.
+            QVERIFY_THROWS_EXCEPTION(app::InventoryError, testing::await(sendInventoryRequest(
                 method, app::ApiService::baseUrl() + QString::fromLatin1(path), cashier,
-                QByteArray(method) == "GET" || QByteArray(method) == "DELETE" ? std::nullopt : std::optional<Json>(body)));
-            QVERIFY2(reply.status == 403, path);
+                QByteArray(method) == "GET" || QByteArray(method) == "DELETE" ? std::nullopt : std::optional<Json>(body))));
         }
         const InventoryReply settings = testing::await(sendInventoryRequest("GET", app::ApiService::settings(), cashier));
         QCOMPARE(settings.body["brand"]["name"], Json("บ้านสวนคาเฟ่"));
@@ -273,11 +285,19 @@ private slots:
         testing::await(screen._setShowProductNames(false));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(), posts);
 
-        // A refused sync says so and keeps the new value.
+        // A refused sync says so in Thai, without the reply, and keeps the new value.
         _server->script(QStringLiteral("POST"), QStringLiteral("/settings"), Reply::error(500, "x"));
         testing::await(screen._setTableQrMode(QStringLiteral("static")));
-        QVERIFY(lastToast().startsWith(QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: Exception: ")));
+        QCOMPARE(lastToast(), QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: เซิร์ฟเวอร์ไม่รับการตั้งค่า (รหัส 500) กรุณาลองใหม่อีกครั้ง"));
         QCOMPARE(screen.options().tableQrMode, QStringLiteral("static"));
+        QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
+
+        // Signed out: nothing can be sent, and that is said, not passed over as done.
+        testing::await(app::StorageService::clearAll());
+        const auto sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size();
+        testing::await(screen._setTableQrMode(QStringLiteral("rotating")));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(), sent);
+        QCOMPARE(lastToast(), QStringLiteral("ซิงค์ข้อมูลไม่สำเร็จ: ไม่พบเซสชัน กรุณาเข้าสู่ระบบใหม่"));
         QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
     }
 
@@ -455,6 +475,72 @@ private slots:
         QCOMPARE(written, QStringList{app::store::tableNfcPayload(table, kStore, app::store::TableQrModal::webShopBase())});
         QVERIFY(lastToast().startsWith(QStringLiteral("เขียน NFC โต๊ะ ")));
     }
+    // Store settings, reached from the drawer, opens the drawer from its header tile; each page it opens
+    // shows a back arrow there and goes back with Escape, Alt+Left and the mouse's back button; Escape on
+    // the settings page leads back to the till.
+    void settingsPagesHaveAWayBack()
+    {
+        QStringList drawers;
+        app::setDrawerOpener([&drawers](QWidget *, const QString &key) { drawers << key; });
+        app::Navigator navigator(
+            [](const app::RouteSettings &settings) -> QWidget * {
+                return settings.name == QLatin1String("/") ? new QWidget : app::RouteTable::generate(settings);
+            },
+            _window.get());
+        navigator.resize(_window->size());
+        navigator.show();
+        app::Navigator::setRoot(&navigator);
+        navigator.pushNamed(QStringLiteral("/"));
+        navigator.pushNamedAndRemoveUntil(QStringLiteral("/settings"),
+                                          [&navigator](const app::RouteSettings &) { return navigator.depth() <= 1; });
+        app::store::StoreSettingsScreen *settings = nullptr;
+        QTRY_VERIFY((settings = navigator.currentPage()->findChild<app::store::StoreSettingsScreen *>()));
+        QTRY_VERIFY(settings->isOwner());
+        const auto leadTile = [&navigator] {
+            return navigator.currentPage()->findChild<app::IconTileButton *>(QStringLiteral("KelvaroPageHeaderIcon"))
+                       ?: navigator.currentPage()->findChild<app::IconTileButton *>(QStringLiteral("ResponsivePageShellIcon"));
+        };
+        QCOMPARE(leadTile()->glyph(), app::theme::MaterialIcons::menu);
+        QTest::mouseClick(leadTile(), Qt::LeftButton);
+        QCOMPARE(drawers, QStringList{QStringLiteral("settings")});
+
+        const auto findPage = [&navigator](const char *className) -> QWidget * {
+            QList<QWidget *> candidates = navigator.currentPage()->findChildren<QWidget *>();
+            candidates.prepend(navigator.currentPage());
+            for (QWidget *candidate : candidates)
+                if (QLatin1String(candidate->metaObject()->className()) == QLatin1String(className))
+                    return candidate;
+            return nullptr;
+        };
+        struct Way {
+            const char *button;
+            const char *page;
+            std::function<void(QWidget *)> back;
+        };
+        const std::vector<Way> ways{
+            {"StoreQuickStaff", "app::store::StaffManagementScreen",
+             [](QWidget *page) { QTest::keyClick(page, Qt::Key_Escape); }},
+            {"StoreQuickCheckout", "app::store::PosOptionsSettingsScreen",
+             [](QWidget *page) { QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier); }},
+            {"StoreQuickReceipt", "app::ReceiptSettingsScreen",
+             [](QWidget *page) { QTest::mousePress(page, Qt::BackButton, {}, QPoint(40, 300)); }},
+        };
+        for (const Way &way : ways) {
+            settings->findChild<QPushButton *>(QLatin1String(way.button))->click();
+            QTRY_COMPARE(navigator.depth(), 3);
+            QWidget *page = nullptr;
+            QTRY_VERIFY((page = findPage(way.page)));
+            QCOMPARE(leadTile()->glyph(), app::theme::MaterialIcons::arrowBack);
+            way.back(page);
+            QTRY_COMPARE(navigator.depth(), 2);
+            QVERIFY(settings->isVisible());
+        }
+        QCOMPARE(drawers.size(), 1);
+
+        QTest::keyClick(settings, Qt::Key_Escape);
+        QTRY_COMPARE(navigator.depth(), 1);
+    }
+
     void leavingStoreSettingsAsksAndClosesOnlyAfterASave()
     {
         app::Navigator navigator([](const app::RouteSettings &) { return new QWidget; }, _window.get());

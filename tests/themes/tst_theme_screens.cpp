@@ -4,6 +4,7 @@
 #include "app/kit/toast_card.h"
 #include "app/session/api_service.h"
 #include "app/session/storage_service.h"
+#include "app/themes/carousel_motion.h"
 #include "app/themes/marketplace_screen.h"
 #include "app/themes/theme_detail_screen.h"
 #include "app/themes/theme_grid.h"
@@ -13,6 +14,7 @@
 #include "tests/support/test_main.h"
 
 #include <QLabel>
+#include <QParallelAnimationGroup>
 #include <QPushButton>
 #include <QtTest>
 
@@ -198,6 +200,48 @@ private slots:
         app::ThemeDetailScreen single(plain, QString());
         QVERIFY(!single.hasTabletGallery());
         QVERIFY(!single.findChild<QWidget *>(QStringLiteral("DeviceToggle")));
+    }
+
+    // A move slides the pages and grows the arriving one from 94 %, eased; at the end only the real page
+    // is left, at full size.
+    void theCarouselSlidesAndScalesBetweenPictures()
+    {
+        testing::await(signInAs(_server->baseUrl(), QStringLiteral("owner@plattera.test")));
+        Shown<app::MarketplaceScreen> shown;
+        QTRY_COMPARE(shown.screen->filtered().size(), 14);
+        const Json classic = shown.screen->filtered().first();
+        auto *detail = new app::ThemeDetailScreen(classic, QString::fromStdString(classic["image_url"].get<std::string>()),
+                                                  &shown.root);
+        detail->resize(1280, 720);
+        detail->show();
+        QTRY_VERIFY(detail->carouselMotion());
+        app::themes::CarouselMotion *motion = detail->carouselMotion();
+        QVERIFY(!motion->isRunning()); // the first picture shows at once
+
+        detail->_showNextImage();
+        QCOMPARE(detail->currentPicture(), 1);
+        QVERIFY(motion->isRunning());
+        auto *stack = detail->findChild<QWidget *>(QStringLiteral("CarouselMovingPages"));
+        QVERIFY(stack && stack->isVisible());
+        motion->animation()->pause();
+        motion->animation()->setCurrentTime(app::themes::CarouselMotion::kScaleMs / 2);
+        const double half = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(0.5); // 0.875
+        QVERIFY(std::abs(motion->arrivingScale() - (0.94 + 0.06 * half)) < 0.001);
+        QVERIFY(motion->slide() > 0.5 && motion->slide() < 1);
+        motion->animation()->setCurrentTime(app::themes::CarouselMotion::kScaleMs);
+        QVERIFY(std::abs(motion->arrivingScale() - 1) < 0.001); // full size before the slide ends
+        QVERIFY(motion->slide() < 1);
+        motion->animation()->resume();
+        QTRY_VERIFY(!motion->isRunning());
+        QVERIFY(!detail->findChild<QWidget *>(QStringLiteral("CarouselMovingPages")));
+
+        // A move while one runs ends that one first; the last word wins.
+        detail->_showNextImage();
+        detail->_showPreviousImage();
+        QCOMPARE(detail->currentPicture(), 1);
+        QCOMPARE(detail->findChildren<QWidget *>(QStringLiteral("CarouselMovingPages")).size(), 1);
+        QTRY_VERIFY(!motion->isRunning());
+        QCOMPARE(detail->findChildren<QWidget *>(QStringLiteral("CarouselMovingPages")).size(), 0);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "app/kit/crop/crop_area.h"
 
+#include "app/kit/theme/app_colors.h"
+
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -97,12 +99,12 @@ void CropArea::paintGuide(QPainter &painter) const
         hole.addRoundedRect(grid, 12, 12);
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(whole.subtracted(hole), QColor(0, 0, 0, int(255 * maskAlpha)));
-    painter.setPen(QPen(QColor(255, 255, 255, int(255 * lineAlpha)), 2));
+    painter.fillPath(whole.subtracted(hole), theme::AppColors::black(int(255 * maskAlpha)));
+    painter.setPen(QPen(theme::AppColors::white(int(255 * lineAlpha)), 2));
     painter.drawPath(hole);
     painter.save();
     painter.setClipPath(hole);
-    painter.setPen(QPen(QColor(255, 255, 255, int(255 * gridAlpha)), 1));
+    painter.setPen(QPen(theme::AppColors::white(int(255 * gridAlpha)), 1));
     for (int i = 1; i <= 2; ++i) {
         const double x = grid.left() + grid.width() * i / 3;
         const double y = grid.top() + grid.height() * i / 3;

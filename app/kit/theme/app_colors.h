@@ -43,6 +43,42 @@ struct AppColors {
     // The dim layer behind dialogs and sheets (0x990F172A).
     static inline const QColor barrier{0x0F, 0x17, 0x2A, 0x99};
 
+    // Tints and accents of single screens
+    static inline const QColor errorPale{0xFE, 0xF2, 0xF2};
+    static inline const QColor errorLight{0xF8, 0x71, 0x71};
+    static inline const QColor successPale{0xF0, 0xFD, 0xF4};
+    static inline const QColor successLight{0xDC, 0xFC, 0xE7};
+    static inline const QColor successBorder{0xBB, 0xF7, 0xD0};
+    static inline const QColor green{0x22, 0xC5, 0x5E};
+    static inline const QColor greenDeep{0x16, 0xA3, 0x4A};
+    static inline const QColor emeraldPale{0xEC, 0xFD, 0xF5};
+    static inline const QColor amber{0xF5, 0x9E, 0x0B};
+    static inline const QColor amberLight{0xFB, 0xBF, 0x24};
+    static inline const QColor amberSoft{0xFE, 0xF3, 0xC7};
+    static inline const QColor amberPale{0xFF, 0xFB, 0xEB};
+    static inline const QColor orangeSoft{0xFF, 0xED, 0xD5};
+    static inline const QColor orangeDeep{0xC2, 0x41, 0x0C};
+    static inline const QColor purple{0x93, 0x33, 0xEA};
+    static inline const QColor pink{0xF4, 0x72, 0xB6};
+    static inline const QColor slateLight{0xF1, 0xF5, 0xF9};
+    static inline const QColor orange{0xF9, 0x73, 0x16};
+    static inline const QColor rose{0xE1, 0x1D, 0x48};
+    static inline const QColor violet{0x7C, 0x3A, 0xED};
+    static inline const QColor ink{0x1C, 0x19, 0x17};
+    static inline const QColor warmGrey{0xF0, 0xEE, 0xEB};
+    static inline const QColor paperBorder{0xC7, 0xC2, 0xBE};
+
+    // The phone frame of the theme preview
+    static inline const QColor phoneBody{0x11, 0x11, 0x14};
+    static inline const QColor phoneEdge{0x52, 0x52, 0x5B};
+    static inline const QColor phoneButton{0x3F, 0x3F, 0x46};
+    static inline const QColor phoneLens{0x1F, 0x2A, 0x44};
+    static inline const QColor phoneScreenEmpty{0xE5, 0xE7, 0xEB};
+
+    // Plain black and white at an alpha (0..255): shadows, masks, veils and the dim layers of sheets.
+    static QColor black(int alpha) { return QColor(0, 0, 0, alpha); }
+    static QColor white(int alpha) { return QColor(0xFF, 0xFF, 0xFF, alpha); }
+
     // `colour` at `alpha` (0..1), for tints and glows.
     static QColor withAlpha(const QColor &colour, double alpha)
     {

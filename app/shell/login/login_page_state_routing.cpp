@@ -8,6 +8,7 @@
 #include "app/shell/login/sign_in_routing.h"
 #include "app/core/preferences_store.h"
 #include "app/session/profile_cache_service.h"
+#include "app/session/session_keys.h"
 #include "app/shell/startup/startup_services.h"
 #include "app/session/storage_service.h"
 #include "app/core/json_text.h"
@@ -26,7 +27,6 @@ const QString kLastShopName = QStringLiteral("last_shop_name");
 const QString kLastOwnerName = QStringLiteral("last_owner_name");
 const QString kLastOwnerPhone = QStringLiteral("last_owner_phone");
 const QString kLastShopPhone = QStringLiteral("last_shop_phone");
-const QString kAvatarKey = QStringLiteral("user_avatar_base64");
 
 void fillWhenEmpty(TextFieldController &field, const QString &value)
 {
@@ -61,8 +61,8 @@ QCoro::Task<> LoginPageState::_routeAuthenticated(Json session)
 
         if (!brandId.isEmpty()) {
             if (!hasAvatar(merged)) {
-                PreferencesStore::instance().remove(kAvatarKey);
-                PreferencesStore::instance().remove(kAvatarKey + QLatin1Char('_') + brandId);
+                PreferencesStore::instance().remove(kAvatarPreference);
+                PreferencesStore::instance().remove(avatarPreferenceOf(brandId));
             }
             co_await ProfileCacheService::save(brandId, merged);
             const bool done = onboardingDone(merged);
@@ -94,7 +94,7 @@ QCoro::Task<> LoginPageState::_finishLogin(QString brandId, QString accessToken)
 {
     co_await StorageService::saveBrandId(brandId);
     co_await StorageService::saveToken(accessToken);
-    PreferencesStore::instance().remove(kAvatarKey);
+    PreferencesStore::instance().remove(kAvatarPreference);
     using Step = StartupServices::StepId;
     try {
         co_await StartupServices::runStep(Step::firebase);

@@ -311,13 +311,13 @@ QCoro::Task<> AccountSettingsScreen::_saveChanges()
     QPointer<AccountSettingsScreen> self(this);
     const QString name = _name->text().trimmed();
     const QString phone = _phone->text().trimmed();
+    const Json avatar = _profile ? jsonMember(*_profile, "avatar_url") : Json();
     try {
         const QString brandId = co_await StorageService::getBrandId();
         Json body = Json::object();
         body["action"] = "update";
         body["full_name"] = name.toStdString();
         body["phone"] = phone.toStdString();
-        const Json avatar = _profile ? jsonMember(*_profile, "avatar_url") : Json();
         body["avatar_url"] = avatar;
         body["avatarUrl"] = avatar;
         co_await ProfileRequests::patch(std::move(body), QStringLiteral("บันทึกข้อมูลไม่สำเร็จ"));

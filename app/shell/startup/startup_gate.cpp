@@ -4,6 +4,7 @@
 #include "app/session/api_service.h"
 #include "app/shell/login/login_page.h"
 #include "app/shell/brand_route_pages.h"
+#include "app/shell/startup/local_data_notice.h"
 #include "app/shell/startup/startup_error.h"
 #include "app/shell/startup/startup_splash.h"
 #include "app/shell/startup/update_screen.h"
@@ -62,9 +63,10 @@ QCoro::Task<BootstrapData> StartupGate::_bootstrap()
     if (state.sessionKnown) {
         // The fast path: the preferences know the session, the secure store is not read first.
         StartupServices::_startBackgroundServices(state.brandId);
-        if (state.signedIn)
+        const bool signedIn = state.signedIn && state.restorable;
+        if (signedIn)
             refreshTokenEarly();
-        data.signedIn = state.signedIn && !state.brandId.isEmpty();
+        data.signedIn = signedIn && !state.brandId.isEmpty();
         data.brandId = state.brandId;
         data.onboardingCompleted = state.onboardingCompleted;
         co_return data;
@@ -90,6 +92,7 @@ QCoro::Task<> StartupGate::_resolveStartup()
             co_return;
         setStartupData(data);
         _checkVersionAndMaintenance(data);
+        tellOfDamagedLocalData(this);
     } catch (const std::exception &error) {
         if (self && !self->_retired) {
             _errorText = QString::fromUtf8(error.what());

@@ -6,6 +6,7 @@
 #include "app/data/app_notification_service.h"
 #include "app/printing/auto_print_service.h"
 #include "app/printing/printer_keep_alive_service.h"
+#include "app/printing/printer_service.h"
 
 #include <QDebug>
 
@@ -85,6 +86,8 @@ QCoro::Task<> StartupServices::initializePushMessages(QString)
 
 QCoro::Task<> StartupServices::startAutoPrint(QString brandId)
 {
+    // A store that prints: what its first receipt needs is set up now, on a worker.
+    PrinterService::warmUpInBackground();
     AutoPrintService::instance().start(brandId);
     co_return;
 }

@@ -1,0 +1,307 @@
+// The local database is checked before the till opens it: a damaged file is never used, never deleted and
+// never silently replaced. What SQLite can still read of its unsynced sales is carried into a new file.
+#include "app/data/database_recovery.h"
+
+#include "app/core/preferences_store.h"
+#include "app/data/database_archive.h"
+#include "app/data/database_helper.h"
+#include "app/data/sql_exception.h"
+#include "engine/json_decode.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+
+namespace app {
+
+namespace {
+
+// Sales past a damaged page are looked up one id at a time; a queue is never near this long.
+constexpr sqlite3_int64 kMaxQueueProbes = 200000;
+
+struct ReadConnection {
+    sqlite3 *db = nullptr;
+    ~ReadConnection() { sqlite3_close_v2(db); }
+};
+
+struct PreparedQuery {
+    sqlite3_stmt *statement = nullptr;
+    PreparedQuery(sqlite3 *db, const char *sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+        }
+    }
+    ~PreparedQuery() { sqlite3_finalize(statement); }
+    PreparedQuery(const PreparedQuery &) = delete;
+    PreparedQuery &operator=(const PreparedQuery &) = delete;
+};
+
+std::optional<sqlite3_int64> recoveryScalar(sqlite3 *db, const char *sql)
+{
+    PreparedQuery query(db, sql);
+    if (!query.statement || sqlite3_step(query.statement) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(query.statement, 0);
+}
+
+bool isDamageCode(int rc)
+{
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+enum class FileHealth { sound, damaged, unknown };
+
+// SQLite's quick check. Only corruption counts as damage: a busy or unreadable file is not judged.
+FileHealth quickCheck(sqlite3 *db)
+{
+    PreparedQuery query(db, "PRAGMA quick_check");
+    if (!query.statement)
+        return isDamageCode(sqlite3_errcode(db)) ? FileHealth::damaged : FileHealth::unknown;
+    bool ok = false;
+    for (int rows = 0;; ++rows) {
+        const int rc = sqlite3_step(query.statement);
+        if (rc == SQLITE_DONE)
+            return ok && rows == 1 ? FileHealth::sound : FileHealth::damaged;
+        if (rc != SQLITE_ROW)
+            return isDamageCode(rc) || isDamageCode(sqlite3_errcode(db)) ? FileHealth::damaged : FileHealth::unknown;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(query.statement, 0));
+        ok = rows == 0 && text && std::strcmp(text, "ok") == 0;
+    }
+}
+
+std::string columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? std::string(text, size_t(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+// One queue row as read, or null when what was read is no sale (its payload no JSON object).
+Json queueRowOf(sqlite3_stmt *statement)
+{
+    const std::string payload = columnText(statement, 2);
+    if (sqlite3_column_type(statement, 1) != SQLITE_TEXT || !jsondecode::decodeOrDiscarded(payload).is_object())
+        return Json();
+    Json row = Json::object();
+    row["id"] = sqlite3_column_int64(statement, 0);
+    row["type"] = columnText(statement, 1);
+    row["payload"] = payload;
+    row["status"] = sqlite3_column_type(statement, 3) == SQLITE_TEXT ? columnText(statement, 3) : "pending";
+    return row;
+}
+
+struct QueueSalvage {
+    bool tableFound = false;
+    std::vector<Json> rows;
+    std::optional<int> unreadable;
+};
+
+QueueSalvage salvageQueue(sqlite3 *db)
+{
+    QueueSalvage salvage;
+    // Without it SQLite refuses a file shorter than its header says before reading any page of it.
+    sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    const auto tables = recoveryScalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sync_queue'");
+    if (!tables)
+        return salvage; // the schema itself cannot be read: how many sales it held is unknown
+    if (*tables == 0) {
+        salvage.unreadable = 0;
+        return salvage;
+    }
+    salvage.tableFound = true;
+
+    std::map<sqlite3_int64, Json> found;
+    int garbled = 0;
+    bool complete = false;
+    sqlite3_int64 lastId = 0;
+    {
+        PreparedQuery scan(db, "SELECT id, type, payload, status FROM sync_queue ORDER BY id");
+        while (scan.statement) {
+            const int rc = sqlite3_step(scan.statement);
+            if (rc == SQLITE_DONE)
+                complete = true;
+            if (rc != SQLITE_ROW)
+                break;
+            lastId = sqlite3_column_int64(scan.statement, 0);
+            if (Json row = queueRowOf(scan.statement); row.is_object())
+                found[lastId] = std::move(row);
+            else
+                ++garbled;
+        }
+    }
+    if (!complete) {
+        // The scan stopped at a damaged page; rows in the pages after it may still be reached by id.
+        const sqlite3_int64 highest =
+            std::max(recoveryScalar(db, "SELECT seq FROM sqlite_sequence WHERE name = 'sync_queue'").value_or(0),
+                     recoveryScalar(db, "SELECT MAX(id) FROM sync_queue").value_or(0));
+        PreparedQuery probe(db, "SELECT id, type, payload, status FROM sync_queue WHERE id = ?");
+        for (sqlite3_int64 id = lastId + 1; probe.statement && id <= std::min(highest, lastId + kMaxQueueProbes); ++id) {
+            sqlite3_reset(probe.statement);
+            sqlite3_bind_int64(probe.statement, 1, id);
+            if (sqlite3_step(probe.statement) == SQLITE_ROW)
+                if (Json row = queueRowOf(probe.statement); row.is_object())
+                    found[id] = std::move(row);
+        }
+    }
+    for (auto &[id, row] : found)
+        salvage.rows.push_back(std::move(row));
+    if (complete)
+        salvage.unreadable = garbled;
+    else if (const auto counted = recoveryScalar(db, "SELECT COUNT(*) FROM sync_queue"))
+        salvage.unreadable = int(std::max<sqlite3_int64>(0, *counted - sqlite3_int64(salvage.rows.size())));
+    return salvage;
+}
+
+void putBigEndian(QByteArray &bytes, int at, quint32 value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
+}
+
+// The 100-byte file header of a database of fileSize bytes in pages of pageSize, in the legacy journal
+// mode, with no free-page list.
+QByteArray freshHeader(qint64 fileSize, int pageSize)
+{
+    QByteArray header(100, '\0');
+    std::memcpy(header.data(), "SQLite format 3", 16);
+    putBigEndian(header, 16, pageSize == 65536 ? 1 : quint32(pageSize), 2);
+    header[18] = 1; // write and read versions: legacy, so no log is looked for
+    header[19] = 1;
+    header[21] = 64; // payload fractions, fixed by the format
+    header[22] = 32;
+    header[23] = 32;
+    putBigEndian(header, 24, 1, 4); // change counter
+    putBigEndian(header, 28, quint32(fileSize / pageSize), 4);
+    putBigEndian(header, 40, 1, 4); // schema cookie
+    putBigEndian(header, 44, 4, 4); // schema format
+    putBigEndian(header, 56, 1, 4); // UTF-8
+    putBigEndian(header, 92, 1, 4); // the page count above is valid for this change counter
+    putBigEndian(header, 96, SQLITE_VERSION_NUMBER, 4);
+    return header;
+}
+
+// A file whose header alone was overwritten still holds its tables: a copy with a header written anew, for
+// each page size the file may have used, is read instead. The copy is removed afterwards.
+QueueSalvage salvageUnderNewHeader(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".salvage");
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return {};
+    const qint64 size = QFileInfo(copy).size();
+    QueueSalvage salvage;
+    for (const int pageSize : {4096, 1024, 2048, 8192, 16384, 32768, 65536}) {
+        if (size < pageSize)
+            continue;
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadWrite) || file.write(freshHeader(size, pageSize)) != 100)
+            break;
+        file.close();
+        ReadConnection read;
+        const QByteArray uri = "file:" + QUrl::fromLocalFile(copy).path(QUrl::FullyEncoded).toUtf8() + "?immutable=1";
+        if (sqlite3_open_v2(uri.constData(), &read.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+            continue;
+        salvage = salvageQueue(read.db);
+        if (salvage.tableFound)
+            break;
+    }
+    QFile::remove(copy);
+    return salvage;
+}
+
+void moveAside(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(from) && !QFile::rename(from, to))
+        throw SqlException(SQLITE_IOERR, "cannot move " + from.toStdString() + " to " + to.toStdString());
+}
+
+} // namespace
+
+DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now)
+{
+    const QFileInfo info(path);
+    const QString wal = path + QStringLiteral("-wal");
+    if (!info.exists())
+        return {};
+    // An empty file is what SQLite makes of a new database; only a log beside it could hold sales.
+    if (info.size() == 0 && QFileInfo(wal).size() == 0)
+        return {};
+
+    QueueSalvage salvage;
+    {
+        ReadConnection check;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &check.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return {}; // the open proper reports why
+        sqlite3_busy_timeout(check.db, 5000);
+        // The damaged file is kept as it was found: no checkpoint writes the log into it on close.
+        sqlite3_db_config(check.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (quickCheck(check.db) != FileHealth::damaged)
+            return {};
+        salvage = salvageQueue(check.db);
+    }
+    if (!salvage.tableFound && info.size() >= 512) {
+        QueueSalvage underNewHeader = salvageUnderNewHeader(path);
+        if (underNewHeader.tableFound)
+            salvage = std::move(underNewHeader);
+    }
+
+    DatabaseCheckResult result;
+    result.keptFile = freeArchivePath(path, now, QStringLiteral("damaged"));
+    result.recoveredRows = std::move(salvage.rows);
+    result.unreadable = salvage.unreadable;
+    moveAside(path, result.keptFile);
+    moveAside(wal, result.keptFile + QStringLiteral("-wal"));
+    moveAside(path + QStringLiteral("-shm"), result.keptFile + QStringLiteral("-shm"));
+    qWarning().noquote() << "[SQLITE] damaged local database moved to" << result.keptFile << "-"
+                         << result.recoveredRows.size() << "unsynced sales read from it";
+    return result;
+}
+
+QString localDataNotice(const std::optional<DatabaseCheckResult> &database, const QString &keptPreferences)
+{
+    QStringList parts;
+    if (database && database->damaged()) {
+        const int recovered = int(database->recoveredRows.size());
+        QString text = QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย ระบบเก็บไฟล์เดิมไว้เป็น %1 และเริ่มฐานข้อมูลใหม่แล้ว")
+                           .arg(QFileInfo(database->keptFile).fileName());
+        if (recovered > 0)
+            text += QStringLiteral("\nกู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ ระบบจะส่งขึ้นให้เอง").arg(recovered);
+        if (!database->unreadable)
+            text += QStringLiteral("\nอ่านยอดขายที่ยังไม่ได้ส่งจากไฟล์เดิมไม่ได้ทั้งหมด จำนวนที่อ่านไม่ได้ไม่ทราบแน่ชัด "
+                                   "โปรดแจ้งผู้ดูแลระบบและเก็บไฟล์เดิมไว้");
+        else if (*database->unreadable > 0)
+            text += QStringLiteral("\nยอดขายที่ยังไม่ได้ส่ง %1 รายการอ่านจากไฟล์เดิมไม่ได้ โปรดแจ้งผู้ดูแลระบบและเก็บไฟล์เดิมไว้")
+                        .arg(*database->unreadable);
+        else if (recovered == 0)
+            text += QStringLiteral("\nไม่มียอดขายที่ค้างส่งในไฟล์เดิม");
+        parts << text;
+    }
+    if (!keptPreferences.isEmpty())
+        parts << QStringLiteral("ไฟล์การตั้งค่าของเครื่องเสียหาย ระบบเก็บสำเนาไว้เป็น %1 และเริ่มการตั้งค่าใหม่ "
+                                "โปรดตรวจการตั้งค่า เช่น เครื่องพิมพ์ อีกครั้ง")
+                     .arg(QFileInfo(keptPreferences).fileName());
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+QCoro::Task<QString> checkLocalDataAtStart()
+{
+    try {
+        co_await DatabaseHelper::instance().database();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[SQLITE] the local database could not be opened at start:" << error.what();
+    }
+    co_return localDataNotice(DatabaseHelper::takeDamageReport(), PreferencesStore::instance().takeDamagedCopy());
+}
+
+} // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace app {
+
+// What the check of the local database file found before it was opened.
+struct DatabaseCheckResult {
+    // Where the damaged file was moved (beside it, never deleted); "" when the file was sound or absent.
+    QString keptFile;
+    // The unsynced sales (sync_queue rows: id, type, payload, status) that could still be read from it,
+    // each with a payload that is a JSON object.
+    std::vector<Json> recoveredRows;
+    // Unsynced sales known to be in the damaged file that could not be read; none when that cannot be told
+    // (the file's damage hid the queue itself).
+    std::optional<int> unreadable;
+
+    bool damaged() const { return !keptFile.isEmpty(); }
+};
+
+// Database worker only, with no connection open on path. Runs SQLite's quick check on the file; a file
+// that fails it (or that SQLite cannot read as a database at all) has its unsynced sales read out as far
+// as SQLite can read them, and is moved with its -wal and -shm to "<name>-damaged-<UTC time>.db" beside
+// it. A file of 0 bytes with no write-ahead log holds nothing and is left to be initialised. Throws when
+// a damaged file cannot be moved aside.
+DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now);
+
+// The Thai notice for the cashier about a damaged database (result) and preferences file (kept copy);
+// "" when there is nothing to tell.
+QString localDataNotice(const std::optional<DatabaseCheckResult> &database, const QString &keptPreferences);
+
+// The start-up's look at the till's own files: opens the local database (which checks it first) and gives
+// the notice for what was found damaged there or in the preferences, "" when nothing. Never throws.
+QCoro::Task<QString> checkLocalDataAtStart();
+
+} // namespace app

@@ -1,0 +1,55 @@
+#include "devserver/access.h"
+
+#include "devserver/route_json.h"
+#include "devserver/routes_auth.h"
+
+namespace devserver {
+
+const char *accessName(Access access)
+{
+    switch (access) {
+    case Access::anyone: return "anyone";
+    case Access::account: return "account";
+    case Access::member: return "member";
+    case Access::owner: return "owner";
+    }
+    return "?";
+}
+
+static Reply ownerRefusal()
+{
+    return Reply::error(403, "เฉพาะเจ้าของร้านเท่านั้น");
+}
+
+std::optional<Reply> admit(DevServer &server, Request &request, Access access)
+{
+    request.caller = Caller();
+    const Json account = authorizedAccount(server, request);
+    if (!account.is_null()) {
+        request.caller.account = account;
+        request.caller.storeId = routejson::text(routejson::member(account, "brand_id"));
+        const Json &role = routejson::member(account, "role");
+        request.caller.owner =
+            role.is_string() && QString::fromStdString(role.get<std::string>()).trimmed().toLower() == QLatin1String("owner");
+    }
+    if (access == Access::anyone)
+        return std::nullopt;
+    if (!request.caller.signedIn())
+        return Reply::error(401, "Unauthorized");
+    if (access == Access::account)
+        return std::nullopt;
+    if (request.caller.storeId.empty())
+        return Reply::error(403, "No store for this account");
+    if (access == Access::owner)
+        return ownerOnly(request);
+    return std::nullopt;
+}
+
+std::optional<Reply> ownerOnly(const Request &request)
+{
+    if (!request.caller.owner || request.caller.storeId.empty())
+        return ownerRefusal();
+    return std::nullopt;
+}
+
+} // namespace devserver

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "devserver/dev_server.h"
+
+#include <optional>
+
+namespace devserver {
+
+// The shared check of every route: reads the bearer token, fills in `request.caller`, and answers 401
+// (no good token) or 403 (no store, or not the owner) when the route's access does not admit the
+// caller. None lets the request through to its handler.
+std::optional<Reply> admit(DevServer &server, Request &request, Access access);
+
+// For a route some of whose actions are the owner's only: the refusal a non-owner meets, else none.
+std::optional<Reply> ownerOnly(const Request &request);
+
+} // namespace devserver

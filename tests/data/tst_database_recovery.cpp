@@ -1,0 +1,205 @@
+// A damaged local database at start: the file is kept aside as it was found, the unsynced sales SQLite can
+// still read are carried into a new database that works, and the cashier gets a Thai notice with the counts.
+#include "app/core/preferences_store.h"
+#include "app/data/database_helper.h"
+#include "app/data/database_recovery.h"
+#include "app/data/payment_repository.h"
+#include "tests/data/db_test_support.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using app::DatabaseHelper;
+using namespace dbtest;
+
+namespace {
+
+constexpr int kPage = 4096;
+constexpr int kSales = 5;
+
+// Five unsynced sales, then a catalogue large enough that they sit in the file's first half.
+void writeTill()
+{
+    app::PaymentRepository repository(DatabaseHelper::instance());
+    for (int i = 1; i <= kSales; ++i) {
+        const Sale sale = makeSale("sale-" + std::to_string(i), 1);
+        testing::await(repository.savePaymentToLocal(sale.items, sale.order, sale.payment, sale.sync));
+    }
+    auto db = testing::await(DatabaseHelper::instance().database());
+    auto fill = [](app::SqlExecutor &executor) {
+        for (int i = 0; i < 3000; ++i)
+            executor.insert("products", Json{{"id", "p" + std::to_string(i)},
+                                             {"brand_id", "brand-1"},
+                                             {"name", "ข้าวผัดกะเพราหมูกรอบไข่ดาว " + std::to_string(i)},
+                                             {"price", 60}});
+    };
+    testing::await(db->transaction(std::move(fill)));
+    // Closing the last connection folds the write-ahead log into the file.
+    testing::await(DatabaseHelper::instance().closeDatabase());
+}
+
+QByteArray garbage(int size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(7);
+    for (char &byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+// The page that holds the queued payload of one sale.
+qint64 pageOfSale(const QByteArray &file, const std::string &orderId)
+{
+    const qsizetype at = file.indexOf(QByteArray::fromStdString("{\"newOrderData\":{\"id\":\"" + orderId + "\""));
+    return at < 0 ? -1 : at / kPage;
+}
+
+QStringList keptFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("plattera_offline-damaged-*.db")}, QDir::Files);
+}
+
+} // namespace
+
+class TestDatabaseRecovery : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DatabaseFolder> folder;
+    QTemporaryDir prefsDir;
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<DatabaseFolder>();
+        app::PreferencesStore::instance().setFilePath(prefsDir.filePath(QStringLiteral("prefs.json")));
+        DatabaseHelper::takeDamageReport();
+    }
+    void cleanup()
+    {
+        folder.reset();
+        DatabaseHelper::takeDamageReport();
+        app::PreferencesStore::instance().takeDamagedCopy();
+        app::PreferencesStore::instance().setFilePath(QString());
+    }
+
+    void damagedFileIsKeptAndItsSalesCarriedOver_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("recovered");   // order ids whose queued sale is in the new database
+        QTest::addColumn<bool>("lossKnown");          // the notice can tell how many were lost
+        const QStringList all{"sale-1", "sale-2", "sale-3", "sale-4", "sale-5"};
+        QTest::newRow("truncated to half") << "half" << all << true;
+        QTest::newRow("garbage header") << "header" << all << true;
+        QTest::newRow("4 kB of garbage in the middle") << "middle" << all << true;
+        QTest::newRow("4 kB of garbage on a sale's page") << "sale page" << QStringList() << false;
+    }
+    void damagedFileIsKeptAndItsSalesCarriedOver()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, recovered);
+        QFETCH(bool, lossKnown);
+        writeTill();
+        const QString path = folder->databaseFile();
+        const std::vector<Json> before = readDatabaseFile(path, "SELECT id, type, payload, status FROM sync_queue ORDER BY id");
+        QCOMPARE(int(before.size()), kSales);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        QVERIFY2(bytes.size() > 40 * kPage, "the catalogue fills the second half");
+        if (damage == "half") {
+            bytes.truncate(bytes.size() / 2);
+        } else if (damage == "header") {
+            bytes.replace(0, 100, garbage(100));
+        } else if (damage == "middle") {
+            bytes.replace((bytes.size() / 2 / kPage) * kPage, kPage, garbage(kPage));
+        } else {
+            // The page of the third sale; whatever else shares it is lost with it.
+            const qint64 page = pageOfSale(bytes, "sale-3");
+            QVERIFY(page > 0);
+            for (int i = 1; i <= kSales; ++i)
+                if (pageOfSale(bytes, "sale-" + std::to_string(i)) != page)
+                    recovered << QStringLiteral("sale-%1").arg(i);
+            QVERIFY(recovered.size() < kSales);
+            bytes.replace(page * kPage, kPage, garbage(kPage));
+        }
+        QVERIFY(file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size());
+        file.close();
+
+        const QString notice = testing::await(app::checkLocalDataAtStart());
+
+        // The damaged file is kept beside, exactly as it was found.
+        const QStringList kept = keptFiles(folder->path());
+        QCOMPARE(kept.size(), 1);
+        QFile keptFile(QDir(folder->path()).filePath(kept.first()));
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), bytes);
+
+        // The new database works and holds the sales that could be read, as they were queued.
+        QCOMPARE(query("PRAGMA quick_check").front().begin()->get<std::string>(), std::string("ok"));
+        const SqlRows after = query("SELECT id, type, payload, status FROM sync_queue ORDER BY id");
+        QStringList carried;
+        for (const Json &row : after) {
+            const auto original = std::find(before.begin(), before.end(), row);
+            QVERIFY2(original != before.end(), row.dump().c_str());
+            carried << QString::fromStdString(
+                Json::parse(row.at("payload").get<std::string>()).at("newOrderData").at("id").get<std::string>());
+        }
+        QCOMPARE(carried, recovered);
+        const Sale next = makeSale("after-recovery", 1);
+        testing::await(app::PaymentRepository(DatabaseHelper::instance())
+                           .savePaymentToLocal(next.items, next.order, next.payment, next.sync));
+        QCOMPARE(count("sync_queue"), qint64(recovered.size() + 1));
+
+        // The cashier is told, in Thai, where the file went and how many sales came back.
+        QVERIFY2(notice.contains(QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย")), qPrintable(notice));
+        QVERIFY2(notice.contains(kept.first()), qPrintable(notice));
+        if (!recovered.isEmpty())
+            QVERIFY2(notice.contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ").arg(recovered.size())),
+                     qPrintable(notice));
+        QCOMPARE(notice.contains(QStringLiteral("ไม่ทราบแน่ชัด")), !lossKnown);
+        // Told once.
+        QVERIFY(testing::await(app::checkLocalDataAtStart()).isEmpty());
+    }
+
+    // A sound file, or an empty one (what SQLite makes of a new database), opens as it is, without a word.
+    void soundOrEmptyFileOpensSilently_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("sound") << false;
+        QTest::newRow("0 bytes") << true;
+    }
+    void soundOrEmptyFileOpensSilently()
+    {
+        QFETCH(bool, empty);
+        if (empty) {
+            QFile file(folder->databaseFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            writeTill();
+        }
+        QCOMPARE(testing::await(app::checkLocalDataAtStart()), QString());
+        QVERIFY(keptFiles(folder->path()).isEmpty());
+        QCOMPARE(count("sync_queue"), qint64(empty ? 0 : kSales));
+    }
+
+    // Both damaged at once: one notice tells both.
+    void noticeTellsOfThePreferencesToo()
+    {
+        QFile prefs(prefsDir.filePath(QStringLiteral("prefs.json")));
+        QVERIFY(prefs.open(QIODevice::WriteOnly));
+        prefs.write("{\"printer_ip_b1\": \"192.168.1.");
+        prefs.close();
+        app::PreferencesStore::instance().reload();
+        const QString notice = testing::await(app::checkLocalDataAtStart());
+        QVERIFY2(notice.contains(QStringLiteral("ไฟล์การตั้งค่าของเครื่องเสียหาย")), qPrintable(notice));
+        QVERIFY(!notice.contains(QStringLiteral("ฐานข้อมูล")));
+    }
+};
+
+PLATTERA_TEST_MAIN(TestDatabaseRecovery)
+#include "tst_database_recovery.moc"
