@@ -14,6 +14,7 @@
 #include "app/session/storage_service.h"
 #include "devserver/realtime_server.h"
 #include "devserver/routes_pos.h"
+#include "devserver/store_data.h"
 #include "engine/event_channel.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
@@ -77,10 +78,9 @@ private slots:
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
         testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
     }
-    void cleanup() { app::AppOverlay::setRoot(nullptr); }
-
     void cleanup()
     {
+        app::AppOverlay::setRoot(nullptr);
         app::PosRealtimeService::instance().stop();
         devserver::attachRealtime(*_server, nullptr);
         _realtime.reset();
@@ -105,7 +105,7 @@ private slots:
         screen->show();
         QTRY_VERIFY(!screen->state()->loading);
         QTRY_VERIFY_WITH_TIMEOUT(!_realtime->joinedTopics().isEmpty(), 10000);
-        const Json table = devserver::posTables(*_server).back();
+        const Json table = devserver::posTables(*_server, devserver::stores::demoStoreId(*_server)).back();
         const QString id = placeOrder(QString::fromStdString(table["label"].get<std::string>()));
         QVERIFY(!id.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(idsOf(screen->state()->pendingOrders).contains(id), 10000);

@@ -137,7 +137,7 @@ private slots:
     // and the screen opens on USB again.
     void theChosenPrinterIsTheOneThatPrints()
     {
-        using Transport = PrinterService::_Transport;
+        using Transport = PrinterService::Transport;
         _spooler->installed = {QStringLiteral("POS-58")};
         const auto transports = [] {
             return PrinterService::_transportOrder(testing::await(PrinterService::_loadPrinterSettings(kBrand)));
