@@ -89,7 +89,9 @@ void choosePrinter(Rig &rig)
         rig.type(QStringLiteral("127.0.0.1"));
         rig.expectPainted(QStringLiteral("receipt settings"));
         rig.clickWidget(QStringLiteral("ReceiptSettingsHeaderSave"));
+        // Back to the sales screen through the menu, as a page opened from it goes.
         rig.clickWidget(QStringLiteral("KelvaroPageHeaderIcon"));
+        rig.clickWidget(QStringLiteral("DrawerEntry_pos"));
         rig.waitForRoute(QStringLiteral("/pos"));
         rig.waitForWidget(QStringLiteral("ProductGridView"));
     });
