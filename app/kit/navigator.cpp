@@ -1,6 +1,7 @@
 #include "app/kit/navigator.h"
 
 #include "app/kit/app_overlay.h"
+#include "app/kit/responsive_modal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -190,8 +191,12 @@ bool Navigator::overlayBusy() const
     for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget())
         if (AppOverlay *overlay = AppOverlay::find(widget)) {
             for (OverlayEntry *entry : overlay->entries())
-                if (entry && entry->isVisible() && !qobject_cast<AnimatedOverlayEntry *>(entry))
-                    return true;
+                if (entry && entry->isVisible() && !qobject_cast<AnimatedOverlayEntry *>(entry)) {
+                    // A form on its way out no longer holds the keys.
+                    const auto *modal = qobject_cast<const ResponsiveModal *>(entry);
+                    if (!modal || !modal->isClosing())
+                        return true;
+                }
             return false;
         }
     return false;

@@ -121,6 +121,9 @@ private slots:
     {
         app::Navigator::setRoot(nullptr);
         app::setDrawerOpener({});
+        // A form a test left open would hold the keys of the next test's pages.
+        for (app::OverlayEntry *entry : _window->findChildren<app::OverlayEntry *>(Qt::FindDirectChildrenOnly))
+            delete entry;
     }
 
     void init()
