@@ -97,6 +97,30 @@ void choosePrinter(Rig &rig)
     });
 }
 
+// Every page pushed from the store settings goes back with Escape, and so does the settings page itself.
+void settingsPagesGoBack(Rig &rig)
+{
+    rig.step(QStringLiteral("settings pages go back with Escape"), [&] {
+        rig.clickWidget(QStringLiteral("PosMenuButton"));
+        rig.scrollToWidget(QStringLiteral("DrawerEntry_settings"), QStringLiteral("DrawerEntries"));
+        rig.clickWidget(QStringLiteral("DrawerEntry_settings"));
+        rig.waitForRoute(QStringLiteral("/settings"));
+        rig.waitForWidget(QStringLiteral("StoreQuickStaff"));
+        rig.expectPainted(QStringLiteral("store settings"));
+        for (const QString page : {QStringLiteral("StoreQuickStaff"), QStringLiteral("StoreQuickCheckout"),
+                                   QStringLiteral("StoreQuickReceipt")}) {
+            rig.clickWidget(page);
+            rig.waitGone(page);
+            rig.expectPainted(page + QStringLiteral("'s page"));
+            rig.pressKey("Escape");
+            rig.waitForWidget(page);
+        }
+        rig.pressKey("Escape");
+        rig.waitForRoute(QStringLiteral("/pos"));
+        rig.waitForWidget(QStringLiteral("ProductGridView"));
+    });
+}
+
 // On a narrow window the cart is a sheet opened from the bar at the bottom.
 void showCart(Rig &rig)
 {
@@ -266,6 +290,7 @@ void fullJourney(const QString &name, QSize screen)
     firstStart(rig);
     signIn(rig);
     choosePrinter(rig);
+    settingsPagesGoBack(rig);
     saleWithOptionsSizeAndTopping(rig);
     promptPaySale(rig, 2);
     customerOrder(rig, 3);
