@@ -356,6 +356,7 @@ QWidget *InventoryScreen::buildTab(
                                                first ? AppColors::brand : AppColors::withAlpha(colour, 0.12), title,
                                                subtitle);
         auto *card = new ModernInteractiveCard(content, [this, open] { openInventoryPage(this, open()); }, 18);
+        card->setAccessibleName(title);
         _cards.append(card);
         layout->addWidget(card);
         first = false;

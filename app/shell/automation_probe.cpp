@@ -39,7 +39,8 @@ Json screenRect(const QWidget *widget, const QRect &local)
 QString textOf(const QWidget *widget)
 {
     const QVariant text = widget->property("text");
-    return text.typeId() == QMetaType::QString ? text.toString() : QString();
+    // A control that draws its own label (a card) is known by its accessible name.
+    return text.typeId() == QMetaType::QString ? text.toString() : widget->accessibleName();
 }
 
 // True when a press at the widget's centre would reach it (nothing drawn over it there).

@@ -121,6 +121,32 @@ void settingsPagesGoBack(Rig &rig)
     });
 }
 
+// The receive-ingredient sheet, opened from the inventory, is drawn on the display; Escape closes it and
+// goes back to the hub, whose menu leads to the till.
+void receiveIngredientSheet(Rig &rig)
+{
+    rig.step(QStringLiteral("the receive-ingredient sheet"), [&] {
+        rig.clickWidget(QStringLiteral("PosMenuButton"));
+        rig.scrollToWidget(QStringLiteral("DrawerEntry_inventory"), QStringLiteral("DrawerEntries"));
+        rig.clickWidget(QStringLiteral("DrawerEntry_inventory"));
+        rig.waitForRoute(QStringLiteral("/inventory"));
+        rig.clickWidget(QStringLiteral("InventoryIngredientsTile"));
+        rig.clickWidget(QString(), QStringLiteral("รับวัตถุดิบเข้า"));
+        rig.waitForWidget(QStringLiteral("ReceiveAdd"));
+        rig.clickWidget(QStringLiteral("ReceiveAdd"));
+        rig.waitForDialog(QStringLiteral("ReceiveItemForm"));
+        rig.expectPainted(QStringLiteral("receive-ingredient sheet"));
+        rig.pressKey("Escape");
+        rig.waitForDialogGone(QStringLiteral("ReceiveItemForm"));
+        rig.pressKey("Escape");
+        rig.waitForWidget(QStringLiteral("InventoryIngredientsTile"));
+        rig.clickWidget(QStringLiteral("InventoryMenuButton"));
+        rig.clickWidget(QStringLiteral("DrawerEntry_pos"));
+        rig.waitForRoute(QStringLiteral("/pos"));
+        rig.waitForWidget(QStringLiteral("ProductGridView"));
+    });
+}
+
 // On a narrow window the cart is a sheet opened from the bar at the bottom.
 void showCart(Rig &rig)
 {
@@ -291,6 +317,7 @@ void fullJourney(const QString &name, QSize screen)
     signIn(rig);
     choosePrinter(rig);
     settingsPagesGoBack(rig);
+    receiveIngredientSheet(rig);
     saleWithOptionsSizeAndTopping(rig);
     promptPaySale(rig, 2);
     customerOrder(rig, 3);
