@@ -75,14 +75,20 @@ void signIn(Rig &rig)
     });
 }
 
+// Opens a screen from the drawer, as the menu button shows it.
+void openFromDrawer(Rig &rig, const QString &entry, const QString &route)
+{
+    rig.clickWidget(QStringLiteral("PosMenuButton"));
+    rig.scrollToWidget(QStringLiteral("DrawerEntry_") + entry, QStringLiteral("DrawerEntries"));
+    rig.clickWidget(QStringLiteral("DrawerEntry_") + entry);
+    rig.waitForRoute(route);
+}
+
 // The receipt printer is the stand-in, chosen in the receipt settings as a network printer.
 void choosePrinter(Rig &rig)
 {
     rig.step(QStringLiteral("choose the printer"), [&] {
-        rig.clickWidget(QStringLiteral("PosMenuButton"));
-        rig.scrollToWidget(QStringLiteral("DrawerEntry_receipt_settings"), QStringLiteral("DrawerEntries"));
-        rig.clickWidget(QStringLiteral("DrawerEntry_receipt_settings"));
-        rig.waitForRoute(QStringLiteral("/receipt_settings"));
+        openFromDrawer(rig, QStringLiteral("receipt_settings"), QStringLiteral("/receipt_settings"));
         rig.clickWidget(QStringLiteral("ReceiptSettingsWifiStatus"));
         rig.scrollToWidget(QStringLiteral("ReceiptSettingsIp"), QStringLiteral("ReceiptSettingsScroll"));
         rig.focusField(QStringLiteral("ReceiptSettingsIp"));
@@ -101,10 +107,7 @@ void choosePrinter(Rig &rig)
 void settingsPagesGoBack(Rig &rig)
 {
     rig.step(QStringLiteral("settings pages go back with Escape"), [&] {
-        rig.clickWidget(QStringLiteral("PosMenuButton"));
-        rig.scrollToWidget(QStringLiteral("DrawerEntry_settings"), QStringLiteral("DrawerEntries"));
-        rig.clickWidget(QStringLiteral("DrawerEntry_settings"));
-        rig.waitForRoute(QStringLiteral("/settings"));
+        openFromDrawer(rig, QStringLiteral("settings"), QStringLiteral("/settings"));
         rig.waitForWidget(QStringLiteral("StoreQuickStaff"));
         rig.expectPainted(QStringLiteral("store settings"));
         for (const QString page : {QStringLiteral("StoreQuickStaff"), QStringLiteral("StoreQuickCheckout"),
@@ -126,10 +129,7 @@ void settingsPagesGoBack(Rig &rig)
 void receiveIngredientSheet(Rig &rig)
 {
     rig.step(QStringLiteral("the receive-ingredient sheet"), [&] {
-        rig.clickWidget(QStringLiteral("PosMenuButton"));
-        rig.scrollToWidget(QStringLiteral("DrawerEntry_inventory"), QStringLiteral("DrawerEntries"));
-        rig.clickWidget(QStringLiteral("DrawerEntry_inventory"));
-        rig.waitForRoute(QStringLiteral("/inventory"));
+        openFromDrawer(rig, QStringLiteral("inventory"), QStringLiteral("/inventory"));
         rig.clickWidget(QStringLiteral("InventoryIngredientsTile"));
         rig.clickWidget(QString(), QStringLiteral("รับวัตถุดิบเข้า"));
         rig.waitForWidget(QStringLiteral("ReceiveAdd"));
