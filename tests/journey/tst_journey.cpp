@@ -50,6 +50,21 @@ void expectJobs(Rig &rig, int count)
         expectReceiptPicture(picture);
 }
 
+// The sales screen is shown with its grid.
+void waitForTheTill(Rig &rig)
+{
+    rig.waitForRoute(QStringLiteral("/pos"));
+    rig.waitForWidget(QStringLiteral("ProductGridView"));
+}
+
+// Back to the sales screen through a page's menu control, as a page opened from the drawer goes.
+void tillFromMenu(Rig &rig, const QString &menuButton)
+{
+    rig.clickWidget(menuButton);
+    rig.clickWidget(QStringLiteral("DrawerEntry_pos"));
+    waitForTheTill(rig);
+}
+
 void firstStart(Rig &rig)
 {
     rig.step(QStringLiteral("first start"), [&] {
@@ -69,8 +84,7 @@ void signIn(Rig &rig)
         rig.focusField(QStringLiteral("PasswordField"));
         rig.type(QString::fromLatin1(kOwnerPassword));
         rig.pressKey("Return");
-        rig.waitForRoute(QStringLiteral("/pos"));
-        rig.waitForWidget(QStringLiteral("ProductGridView"));
+        waitForTheTill(rig);
         rig.expectPainted(QStringLiteral("sales screen"));
     });
 }
@@ -95,11 +109,7 @@ void choosePrinter(Rig &rig)
         rig.type(QStringLiteral("127.0.0.1"));
         rig.expectPainted(QStringLiteral("receipt settings"));
         rig.clickWidget(QStringLiteral("ReceiptSettingsHeaderSave"));
-        // Back to the sales screen through the menu, as a page opened from it goes.
-        rig.clickWidget(QStringLiteral("KelvaroPageHeaderIcon"));
-        rig.clickWidget(QStringLiteral("DrawerEntry_pos"));
-        rig.waitForRoute(QStringLiteral("/pos"));
-        rig.waitForWidget(QStringLiteral("ProductGridView"));
+        tillFromMenu(rig, QStringLiteral("KelvaroPageHeaderIcon"));
     });
 }
 
@@ -119,8 +129,7 @@ void settingsPagesGoBack(Rig &rig)
             rig.waitForWidget(page);
         }
         rig.pressKey("Escape");
-        rig.waitForRoute(QStringLiteral("/pos"));
-        rig.waitForWidget(QStringLiteral("ProductGridView"));
+        waitForTheTill(rig);
     });
 }
 
@@ -140,10 +149,7 @@ void receiveIngredientSheet(Rig &rig)
         rig.waitForDialogGone(QStringLiteral("ReceiveItemForm"));
         rig.pressKey("Escape");
         rig.waitForWidget(QStringLiteral("InventoryIngredientsTile"));
-        rig.clickWidget(QStringLiteral("InventoryMenuButton"));
-        rig.clickWidget(QStringLiteral("DrawerEntry_pos"));
-        rig.waitForRoute(QStringLiteral("/pos"));
-        rig.waitForWidget(QStringLiteral("ProductGridView"));
+        tillFromMenu(rig, QStringLiteral("InventoryMenuButton"));
     });
 }
 

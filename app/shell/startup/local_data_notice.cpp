@@ -6,7 +6,6 @@
 #include "app/kit/theme/app_colors.h"
 
 #include <QLabel>
-#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,10 +19,7 @@ QCoro::Task<> showLocalDataNotice(QWidget *context, QString notice)
     const auto build = [notice]() -> QWidget * {
         auto *dialog = new QWidget;
         dialog->setObjectName(QStringLiteral("LocalDataNotice"));
-        dialog->setAutoFillBackground(true);
-        QPalette palette = dialog->palette();
-        palette.setColor(QPalette::Window, AppColors::surface);
-        dialog->setPalette(palette);
+        setFormGround(dialog);
         auto *column = new QVBoxLayout(dialog);
         column->setContentsMargins(24, 22, 24, 20);
         column->setSpacing(12);
