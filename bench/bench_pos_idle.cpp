@@ -1,13 +1,13 @@
 // A till at rest: the sales screen against the demo back end (build-release/bin/devserver, started here as
 // a process of its own with PLATTERA_DEMO_EXTRA_PRODUCTS generated products), measured in this process:
 // - sign_in_to_grid_s: from the sign-in request to the first drawn product grid holding every product;
-// - rss_grid_mb: resident memory then;
+// - rss_grid_mb: resident memory then; heap_grid_mb: of it, what the allocator has handed out;
 // - settle_s: from there until the start-up is over and every product picture is cached (at most
 //   PLATTERA_BENCH_SETTLE_S seconds, default 900; pictures_missing says how many were not);
 // - then PLATTERA_BENCH_IDLE_S seconds (default 60) with nobody touching anything and the back end's
 //   catalogue unchanged: disk_kb (/proc/self/io write_bytes, what reached the block layer), wchar_kb (bytes
 //   handed to write calls), cpu_pct (/proc/self/stat utime + stime, every thread, as a share of one core)
-//   and rss_idle_mb at the end.
+//   and rss_idle_mb (heap_idle_mb) at the end.
 // The data folder (database, preferences, pictures) is a fresh folder beside the program, on disk, unless
 // PLATTERA_BENCH_DATA names one to keep.
 //
@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <functional>
@@ -54,6 +55,7 @@ struct Counters {
     double wcharKb = 0;
     double cpuSeconds = 0;
     double rssMb = 0;
+    double heapMb = 0; // what the allocator has handed out and not got back
 };
 
 Counters sample()
@@ -79,6 +81,8 @@ Counters sample()
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("VmRSS:"))
                 counters.rssMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    const struct mallinfo2 heap = mallinfo2();
+    counters.heapMb = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
     return counters;
 }
 
@@ -214,6 +218,7 @@ void BM_TillAtRest(benchmark::State &state)
 
     state.counters["sign_in_to_grid_s"] = signInToGrid;
     state.counters["rss_grid_mb"] = grid.rssMb;
+    state.counters["heap_grid_mb"] = grid.heapMb;
     state.counters["settle_s"] = settle;
     state.counters["pictures_missing"] = picturesMissing;
     state.counters["idle_s"] = idleSeconds;
@@ -221,6 +226,7 @@ void BM_TillAtRest(benchmark::State &state)
     state.counters["wchar_kb"] = after.wcharKb - before.wcharKb;
     state.counters["cpu_pct"] = 100.0 * (after.cpuSeconds - before.cpuSeconds) / idleSeconds;
     state.counters["rss_idle_mb"] = after.rssMb;
+    state.counters["heap_idle_mb"] = after.heapMb;
 }
 BENCHMARK(BM_TillAtRest)->Arg(5000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -89,19 +89,20 @@ Json optionGroups(const Json &options)
     return groups;
 }
 
-Json demoProducts(DevServer &server)
+// Made once for a count and a category list: a load test asks for the reply every 5 s, and naming
+// 100,000 products anew each time made the stand-in, not the till, what the figures measured.
+const Json &generatedProducts(const Json &categories, int count)
 {
-    Json products = Json::array();
-    for (Json product : stores::listOf(server, demoBrandId(server), "products")) {
-        if (text(member(product, "image_url")).empty())
-            product["image_url"] = "products/" + text(member(product, "id")) + ".png";
-        product["options"] = optionGroups(member(product, "options"));
-        products.push_back(std::move(product));
-    }
-    // Generated products for load tests, spread over the demo categories.
-    const int extra = qEnvironmentVariableIntValue("PLATTERA_DEMO_EXTRA_PRODUCTS");
-    const Json &categories = server.store()["categories"];
-    for (int i = 1; i <= extra && categories.is_array() && !categories.empty(); ++i) {
+    static std::string madeFor;
+    static Json made = Json::array();
+    std::string key = std::to_string(count);
+    if (categories.is_array())
+        for (const Json &category : categories)
+            key += '|' + text(member(category, "id"));
+    if (key == madeFor)
+        return made;
+    made = Json::array();
+    for (int i = 1; i <= count && categories.is_array() && !categories.empty(); ++i) {
         const std::string id = QUuid::createUuidV5(QUuid(), QStringLiteral("demo-product-%1").arg(i))
                                    .toString(QUuid::WithoutBraces)
                                    .toStdString();
@@ -118,8 +119,25 @@ Json demoProducts(DevServer &server)
         product["options"] = Json::array();
         product["is_available"] = true;
         product["item_type"] = "food";
+        made.push_back(std::move(product));
+    }
+    madeFor = std::move(key);
+    return made;
+}
+
+Json demoProducts(DevServer &server)
+{
+    Json products = Json::array();
+    for (Json product : stores::listOf(server, demoBrandId(server), "products")) {
+        if (text(member(product, "image_url")).empty())
+            product["image_url"] = "products/" + text(member(product, "id")) + ".png";
+        product["options"] = optionGroups(member(product, "options"));
         products.push_back(std::move(product));
     }
+    // Generated products for load tests, spread over the demo categories.
+    const Json &categories = server.store()["categories"];
+    for (const Json &product : generatedProducts(categories, qEnvironmentVariableIntValue("PLATTERA_DEMO_EXTRA_PRODUCTS")))
+        products.push_back(product);
     return products;
 }
 
@@ -348,6 +366,9 @@ QByteArray demoPicturePng(const QString &seed, int size)
 }
 
 static RouteRegistrar posRoutes([](DevServer &server) {
+    // A load test's products are made before the first request, as a real back end has them stored.
+    if (qEnvironmentVariableIntValue("PLATTERA_DEMO_EXTRA_PRODUCTS") > 0)
+        demoProducts(server);
     server.route(QStringLiteral("GET"), QStringLiteral("/pos/init"), Access::member, [&server](Request &request) {
         // The reply's digest is its ETag: a client that names it again gets 304 and no body.
         QByteArray body = QByteArray::fromStdString(

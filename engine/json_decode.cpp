@@ -9,9 +9,13 @@ namespace jsondecode {
 
 namespace {
 
-// Builds the document from the parser's events without recursion, like the library's own builder, but
-// finds an object's members through a hash index once it has more than a few: the ordered map searches
-// its keys one by one, so a frame of 100,000 members would take minutes to decode.
+// Builds the document from the parser's events without recursion, like the library's own builder, with
+// two differences that matter for a catalogue of 100,000 records:
+// - an object's members are gathered in a list kept for its depth and moved into the object, at its exact
+//   size, when it closes. The ordered map's members hold a const key, so a growing map copies every
+//   member, nested values and all, each time it doubles; here nothing is copied and no room is left over.
+// - members are found through a hash index once an object has more than a few: the ordered map searches
+//   its keys one by one, so a frame of 100,000 members would take minutes to decode.
 class DomBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -25,22 +29,34 @@ public:
     bool number_integer(number_integer_t value) { return put(Json(value)); }
     bool number_unsigned(number_unsigned_t value) { return put(Json(value)); }
     bool number_float(number_float_t value, const string_t &) { return put(Json(value)); }
-    bool string(string_t &value) { return put(Json(std::move(value))); }
+    // Copied at its own size: the parser's buffer keeps its room for the next text.
+    bool string(string_t &value) { return put(Json(value)); }
     bool binary(binary_t &value) { return put(Json(std::move(value))); }
 
     bool start_object(std::size_t)
     {
-        _open.push_back(Open{place(Json::object()), {}});
+        Json *object = place(Json::object());
+        if (_gathered.size() <= _objectDepth)
+            _gathered.emplace_back();
+        _open.push_back(Open{object, _objectDepth++, {}});
         return true;
     }
     bool end_object()
     {
+        Open &open = _open.back();
+        Members &members = _gathered[open.members];
+        Json::object_t &object = open.value->get_ref<Json::object_t &>();
+        object.reserve(members.size());
+        for (auto &[name, value] : members)
+            object.Json::object_t::Container::emplace_back(std::move(name), std::move(value));
+        members.clear();
+        --_objectDepth;
         _open.pop_back();
         return true;
     }
     bool start_array(std::size_t)
     {
-        _open.push_back(Open{place(Json::array()), {}});
+        _open.push_back(Open{place(Json::array()), kNoMembers, {}});
         return true;
     }
     bool end_array()
@@ -52,8 +68,7 @@ public:
     bool key(string_t &name)
     {
         Open &open = _open.back();
-        // The map's own lookups are what is slow; its storage is a plain vector underneath.
-        Json::object_t::Container &members = open.value->get_ref<Json::object_t &>();
+        Members &members = _gathered[open.members];
         // A repeated key keeps its first place and takes the last value, as the library does.
         std::size_t at = members.size();
         if (members.size() <= kLinearMembers) {
@@ -73,7 +88,7 @@ public:
         if (at == members.size()) {
             if (!open.index.empty())
                 open.index.emplace(name, at);
-            members.emplace_back(std::move(name), nullptr);
+            members.emplace_back(name, nullptr);
         }
         _member = &members[at].second;
         return true;
@@ -89,11 +104,17 @@ public:
 private:
     static constexpr std::size_t kLinearMembers = 16;
 
+    using Members = std::vector<std::pair<std::string, Json>>;
+    static constexpr std::size_t kNoMembers = std::size_t(-1);
+
     struct Open {
         Json *value;
+        std::size_t members; // where an object's are gathered until it closes (kNoMembers for a list)
         std::unordered_map<std::string, std::size_t> index; // key -> member position, for large objects
     };
 
+    // A value's place while its parent is open: a gathered member does not move, since its object takes
+    // no member while a value inside it is open.
     Json *place(Json value)
     {
         if (_open.empty()) {
@@ -116,6 +137,8 @@ private:
 
     Json _root;
     std::vector<Open> _open;
+    std::vector<Members> _gathered; // by depth among open objects; kept with their room for the next one
+    std::size_t _objectDepth = 0;
     Json *_member = nullptr;
 };
 

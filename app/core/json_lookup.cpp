@@ -26,4 +26,24 @@ const Json &jsonFirstPresent(const Json &object, std::initializer_list<const cha
     return nullJson();
 }
 
+void jsonSetMember(Json &object, const char *key, Json value)
+{
+    if (!object.is_object())
+        object = Json::object();
+    Json::object_t &members = object.get_ref<Json::object_t &>();
+    for (auto &member : members)
+        if (member.first == key) {
+            member.second = std::move(value);
+            return;
+        }
+    if (members.size() == members.capacity()) {
+        Json::object_t grown;
+        grown.reserve(members.size() + 1);
+        for (auto &member : members)
+            grown.Json::object_t::Container::emplace_back(member.first, std::move(member.second));
+        members = std::move(grown);
+    }
+    members.Json::object_t::Container::emplace_back(key, std::move(value));
+}
+
 } // namespace app

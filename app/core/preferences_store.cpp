@@ -9,8 +9,106 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace app {
+
+// The file's writer: one thread, the newest content wins (a write not yet begun is replaced by a newer
+// one, which holds it too), so the file only ever moves forward and never waits behind stale content.
+class PreferencesWriter {
+public:
+    PreferencesWriter() : _thread([this] { run(); }) {}
+
+    ~PreferencesWriter()
+    {
+        waitUntilWritten();
+        {
+            const std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        _thread.join();
+    }
+
+    void post(const QString &path, QByteArray content)
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _pending = Job{path, std::move(content)};
+        }
+        _wake.notify_all();
+    }
+
+    // True when what was posted is on disk.
+    bool waitUntilWritten()
+    {
+        std::unique_lock lock(_mutex);
+        _settled.wait(lock, [this] { return !_pending && !_writing; });
+        return !_lastFailed;
+    }
+
+    bool lastFailed() const
+    {
+        const std::lock_guard lock(_mutex);
+        return _lastFailed;
+    }
+
+private:
+    struct Job {
+        QString path;
+        QByteArray content;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _pending || _stopping; });
+            if (!_pending)
+                return;
+            Job job = std::move(*_pending);
+            _pending.reset();
+            _writing = true;
+            lock.unlock();
+            const QString error = write(job);
+            lock.lock();
+            _writing = false;
+            // Said once per failing spell, not once per change.
+            if (!error.isEmpty() && !_lastFailed)
+                qWarning().noquote() << "[Prefs] cannot write" << job.path << error;
+            _lastFailed = !error.isEmpty();
+            if (!_pending)
+                _settled.notify_all();
+        }
+    }
+
+    // "" when the file now holds the job's content.
+    static QString write(const Job &job)
+    {
+        QDir().mkpath(QFileInfo(job.path).absolutePath());
+        QSaveFile file(job.path);
+        if (!file.open(QIODevice::WriteOnly))
+            return file.errorString();
+        if (file.write(job.content) != job.content.size() || !file.commit())
+            return file.errorString();
+        return QString();
+    }
+
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _settled;
+    std::optional<Job> _pending;
+    bool _writing = false;
+    bool _stopping = false;
+    bool _lastFailed = false;
+    std::thread _thread;
+};
 
 static QString defaultPath()
 {
@@ -24,13 +122,28 @@ PreferencesStore &PreferencesStore::instance()
     return store;
 }
 
-PreferencesStore::PreferencesStore() : _path(defaultPath())
+PreferencesStore::PreferencesStore() : _path(defaultPath()), _writer(std::make_unique<PreferencesWriter>())
 {
     reload();
 }
 
+// The last values reach the disk before the process ends.
+PreferencesStore::~PreferencesStore() = default;
+
+bool PreferencesStore::flush()
+{
+    return _writer->waitUntilWritten();
+}
+
+QCoro::Task<bool> PreferencesStore::flushed()
+{
+    PreferencesWriter *writer = _writer.get(); // lives as long as the process
+    co_return co_await QtConcurrent::run([writer] { return writer->waitUntilWritten(); });
+}
+
 void PreferencesStore::setFilePath(const QString &path)
 {
+    flush();
     _path = path.isEmpty() ? defaultPath() : path;
     reload();
 }
@@ -49,6 +162,7 @@ static QString damagedCopyPath(const QString &path)
 
 void PreferencesStore::reload()
 {
+    flush();
     _values = Json::object();
     QFile file(_path);
     if (!file.open(QIODevice::ReadOnly))
@@ -80,16 +194,8 @@ QString PreferencesStore::takeDamagedCopy()
 bool PreferencesStore::save()
 {
     ++_fileWrites;
-    QDir().mkpath(QFileInfo(_path).absolutePath());
-    QSaveFile file(_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "[Prefs] cannot write" << _path << file.errorString();
-        _lastWriteFailed = true;
-        return false;
-    }
-    file.write(QByteArray::fromStdString(_values.dump(1)));
-    _lastWriteFailed = !file.commit();
-    return !_lastWriteFailed;
+    _writer->post(_path, QByteArray::fromStdString(_values.dump(1)));
+    return !_writer->lastFailed();
 }
 
 bool PreferencesStore::set(const QString &key, Json value)
@@ -98,7 +204,7 @@ bool PreferencesStore::set(const QString &key, Json value)
     const auto found = _values.find(name);
     // The same value again (of the same type: 7 and 7.0 read apart) leaves the file alone.
     if (found != _values.end() && found->type() == value.type() && *found == value)
-        return !_lastWriteFailed;
+        return !_writer->lastFailed();
     _values[name] = std::move(value);
     return save();
 }

@@ -5,13 +5,19 @@
 
 #include "engine/json.h"
 
+#include <QCoro/QCoroTask>
+
+#include <memory>
 #include <optional>
 
 namespace app {
 
-// The device's key-value preferences: one JSON file, rewritten atomically on every change, so a crash
-// never leaves half a file; a value set again unchanged writes nothing. An unset key stays apart from
-// false, 0 and "". Process-wide; UI thread only.
+class PreferencesWriter;
+
+// The device's key-value preferences: one JSON file, rewritten atomically after every change, so a crash
+// never leaves half a file; a value set again unchanged writes nothing. The file is written on a thread of
+// its own (a write waits for the disk); reads come from memory. An unset key stays apart from false, 0 and
+// "". Process-wide; called from the UI thread only.
 class PreferencesStore {
 public:
     static PreferencesStore &instance();
@@ -28,8 +34,8 @@ public:
     bool containsKey(const QString &key) const;
     QStringList keys() const;
 
-    // Each returns false when the file could not be written (the value is still kept for this process);
-    // a value unchanged returns whether the last write succeeded.
+    // The value is kept for this process at once and the file written behind. Each returns false when the
+    // last write that finished failed (the file is known not to hold what was set); flush() tells for sure.
     bool setString(const QString &key, const QString &value);
     bool setBool(const QString &key, bool value);
     bool setInt(const QString &key, qint64 value);
@@ -38,7 +44,13 @@ public:
     bool remove(const QString &key);
     bool clear();
 
-    // Reads the file again (another process or a test changed it). A file that is not empty and holds no
+    // Waits until the file holds every value set so far; false when its last write failed (logged, and
+    // tried again with the next change).
+    bool flush();
+    // The same, awaited: the calling thread goes on meanwhile.
+    QCoro::Task<bool> flushed();
+
+    // Reads the file again (another process or a test changed it), after the writes asked so far. A file that is not empty and holds no
     // readable map is moved aside to "<name>-damaged-<UTC time>.json" before anything can replace it.
     void reload();
     // Where the last damaged file was kept, given once ("" when none).
@@ -49,13 +61,14 @@ public:
 
 private:
     PreferencesStore();
+    ~PreferencesStore();
     bool set(const QString &key, Json value);
     bool save();
 
     QString _path;
     Json _values = Json::object();
     quint64 _fileWrites = 0;
-    bool _lastWriteFailed = false;
+    std::unique_ptr<PreferencesWriter> _writer;
     QString _damagedCopy;
 };
 

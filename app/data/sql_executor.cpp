@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -139,6 +140,8 @@ public:
     {
         Json row = Json::object();
         const int count = sqlite3_column_count(_statement);
+        // At its size from the start: a growing map copies its members each time it doubles.
+        row.get_ref<Json::object_t &>().reserve(std::size_t(std::max(count, 0)));
         for (int i = 0; i < count; ++i)
             row[sqlite3_column_name(_statement, i)] = columnValue(_statement, i);
         return row;

@@ -147,20 +147,24 @@ constexpr std::size_t kImageColumn = 9;
 SqlArgs productRow(const Json &product, const std::string &brand, qint64 position)
 {
     const Json &options = jsonMember(product, "options");
-    return SqlArgs{scalar(jsonMember(product, "id")),
-                   scalar(jsonMember(product, "category_id")),
-                   brand,
-                   scalar(jsonMember(product, "barcode")),
-                   scalar(jsonMember(product, "sku")),
-                   scalar(jsonMember(product, "name")),
-                   storedDecimal(jsonMember(product, "price")),
-                   storedDecimal(jsonMember(product, "price_special")),
-                   storedDecimal(jsonMember(product, "price_jumbo")),
-                   scalar(jsonFirstPresent(product, {"image_url", "image_name"})),
-                   options.is_null() ? Json("[]") : options.is_string() ? options : Json(options.dump()),
-                   availability(jsonMember(product, "is_available")),
-                   scalar(jsonMember(product, "item_type")),
-                   position};
+    // Built in place: a braced list would copy every value once more, 100,000 rows at a time.
+    SqlArgs row;
+    row.reserve(14);
+    row.push_back(scalar(jsonMember(product, "id")));
+    row.push_back(scalar(jsonMember(product, "category_id")));
+    row.emplace_back(brand);
+    row.push_back(scalar(jsonMember(product, "barcode")));
+    row.push_back(scalar(jsonMember(product, "sku")));
+    row.push_back(scalar(jsonMember(product, "name")));
+    row.push_back(storedDecimal(jsonMember(product, "price")));
+    row.push_back(storedDecimal(jsonMember(product, "price_special")));
+    row.push_back(storedDecimal(jsonMember(product, "price_jumbo")));
+    row.push_back(scalar(jsonFirstPresent(product, {"image_url", "image_name"})));
+    row.push_back(options.is_null() ? Json("[]") : options.is_string() ? options : Json(options.dump()));
+    row.emplace_back(availability(jsonMember(product, "is_available")));
+    row.push_back(scalar(jsonMember(product, "item_type")));
+    row.emplace_back(position);
+    return row;
 }
 
 // The bookkeeping the copy needs besides the tables made at the database's creation; nothing is written

@@ -28,7 +28,7 @@ class Database;
 namespace app::pos {
 
 constexpr std::size_t kCatalogueChunkRows = 500;
-constexpr std::chrono::microseconds kCatalogueChunkTime{1000};
+constexpr std::chrono::microseconds kCatalogueChunkTime{100};
 
 // The digests of the parts of a "/pos/init" reply; empty when unknown (a copy never written).
 struct CatalogueDigests {

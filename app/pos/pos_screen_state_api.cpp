@@ -123,7 +123,7 @@ void carryOverPictures(Json &products, const Json &previous)
         const Json &path = jsonMember(*old, "local_image_path");
         if (!path.is_null() && jsonFirstPresent(*old, {"image_url", "image_name"}) ==
                                    jsonFirstPresent(product, {"image_url", "image_name"}))
-            product["local_image_path"] = path;
+            jsonSetMember(product, "local_image_path", path);
     }
 }
 
@@ -516,6 +516,11 @@ QCoro::Task<> PosScreenState::_cacheProductImages()
                 return index.value(id, -1);
             };
             for (const Json &product : _products) {
+                // A picture already on disk is not listed: at a restart that is every one of them.
+                const Json &local = jsonMember(product, "local_image_path");
+                if (local.is_string() && !local.get_ref<const std::string &>().empty() &&
+                    QFileInfo(QString::fromStdString(local.get_ref<const std::string &>())).size() > 0)
+                    continue;
                 const std::optional<QString> id = nonEmptyText(jsonMember(product, "id"));
                 const std::optional<QString> address = _productImageUrl(product);
                 if (id && address)
@@ -541,7 +546,7 @@ QCoro::Task<> PosScreenState::_cacheProductImages()
                     Json &product = _products[size_t(at)];
                     if (jsonText(jsonMember(product, "local_image_path")) == *path)
                         continue;
-                    product["local_image_path"] = path->toStdString();
+                    jsonSetMember(product, "local_image_path", path->toStdString());
                     changedAny = true;
                     unrecorded.emplace_back(id, *path);
                     emit productImageCached(id);
@@ -565,11 +570,9 @@ QCoro::Task<> PosScreenState::_cacheProductImages()
     if (!self)
         co_return;
     _cachingPictures = false;
-    if (changedAny) {
-        returnFreedMemory(); // the run's lists and every picture's reply
-        if (mounted())
-            setState();
-    }
+    returnFreedMemory(); // the run's lists and every picture's reply
+    if (changedAny && mounted())
+        setState();
 }
 
 } // namespace app::pos

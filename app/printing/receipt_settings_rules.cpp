@@ -107,6 +107,7 @@ QCoro::Task<> persistPrinterSettings(QString brandId, Values v)
         write(prefs().setString(PrinterKeys::bluetoothAddress(brandId), mac), "printer_mac");
     if (v.windowsPrinter)
         write(prefs().setString(PrinterKeys::windowsPrinter(brandId), *v.windowsPrinter), "windows_name");
+    write(co_await prefs().flushed(), "preferences");
     try {
         co_await DatabaseHelper::instance().savePrinterSettings(brandId, v.copies, address, mac, v.windowsPrinter,
                                                                 v.paperSize, v.feedLines, v.fontScale);

@@ -11,7 +11,11 @@ class TestPreferencesStore : public QObject {
 
 private slots:
     void init() { PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("prefs.json"))); }
-    void cleanup() { QFile::remove(_dir.filePath(QStringLiteral("prefs.json"))); }
+    void cleanup()
+    {
+        PreferencesStore::instance().flush();
+        QFile::remove(_dir.filePath(QStringLiteral("prefs.json")));
+    }
 
     void unsetStaysApartFromFalseZeroAndEmpty()
     {
@@ -54,12 +58,38 @@ private slots:
         QVERIFY(!prefs.getInt(QStringLiteral("n")));
         for (int i = 0; i < 50; ++i)
             prefs.setInt(QStringLiteral("count"), i);
+        QVERIFY(prefs.flush());
         QFile file(_dir.filePath(QStringLiteral("prefs.json")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const Json stored = Json::parse(file.readAll().toStdString());
         QCOMPARE(stored["count"], Json(49));
         QCOMPARE(stored["cache"], Json("[1,2]"));
         QVERIFY(stored["n"].is_number_float());
+    }
+
+    // A write that fails is not taken for a success: flush() says so, the next change says so at once, and
+    // the values are kept and land once the file can be written again.
+    void aFailedWriteIsReportedAndTheValuesLandLater()
+    {
+        auto &prefs = PreferencesStore::instance();
+        const QString blocked = _dir.filePath(QStringLiteral("blocked"));
+        QVERIFY(QDir().mkpath(blocked)); // a folder where the file should be
+        prefs.setFilePath(blocked);
+        prefs.setString(QStringLiteral("printer_ip_b1"), QStringLiteral("192.168.1.50"));
+        QVERIFY(!prefs.flush());
+        QVERIFY(!prefs.setBool(QStringLiteral("sound"), true));
+        QVERIFY(!prefs.flush());
+        QCOMPARE(prefs.getString(QStringLiteral("printer_ip_b1")), std::optional<QString>(QStringLiteral("192.168.1.50")));
+
+        QVERIFY(QDir(blocked).removeRecursively());
+        QVERIFY(prefs.setBool(QStringLiteral("sound"), false) == false); // the last write known failed
+        QVERIFY(prefs.flush());
+        QVERIFY(prefs.setBool(QStringLiteral("sound"), true));
+        prefs.reload();
+        QCOMPARE(prefs.getString(QStringLiteral("printer_ip_b1")), std::optional<QString>(QStringLiteral("192.168.1.50")));
+        QCOMPARE(prefs.getBool(QStringLiteral("sound")), std::optional<bool>(true));
+        prefs.flush();
+        QFile::remove(blocked);
     }
 
     // A damaged file starts the store empty, and is moved aside first: the next write cannot destroy it.
@@ -77,6 +107,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, kept);
+        PreferencesStore::instance().flush();
         QFile file(_dir.filePath(QStringLiteral("prefs.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);

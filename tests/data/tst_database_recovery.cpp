@@ -190,6 +190,7 @@ private slots:
     // Both damaged at once: one notice tells both.
     void noticeTellsOfThePreferencesToo()
     {
+        app::PreferencesStore::instance().flush(); // a write behind must not replace the damaged file
         QFile prefs(prefsDir.filePath(QStringLiteral("prefs.json")));
         QVERIFY(prefs.open(QIODevice::WriteOnly));
         prefs.write("{\"printer_ip_b1\": \"192.168.1.");

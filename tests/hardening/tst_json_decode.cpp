@@ -1,3 +1,4 @@
+#include "app/core/json_lookup.h"
 #include "engine/json_decode.h"
 #include "tests/support/test_main.h"
 
@@ -100,6 +101,27 @@ private slots:
             QCOMPARE(decoded.begin().key(), "k0");
             QCOMPARE(decoded["k0"], "again");
         }
+    }
+
+    // Records come out at their own size, nested values and all, and a member added later takes room for
+    // one more: a list of 100,000 products is not held twice over in spare room and copies.
+    void recordsHoldNoSpareRoom()
+    {
+        const Json decoded = jsondecode::decode(
+            R"([{"id":"a","name":"ชาไทย","price":45,"options":[{"name":"หวาน","choices":[1,2]}],"x":null},)"
+            R"({"id":"b","name":"กาแฟ","price":50,"options":[],"x":true,"y":1}])");
+        QCOMPARE(decoded.dump(), Json::parse(decoded.dump()).dump());
+        for (const Json &record : decoded)
+            QCOMPARE(record.get_ref<const Json::object_t &>().capacity(), record.size());
+        const Json &group = decoded[0]["options"][0];
+        QCOMPARE(group.get_ref<const Json::object_t &>().capacity(), group.size());
+
+        Json product = decoded[1];
+        app::jsonSetMember(product, "local_image_path", "/pictures/b.png");
+        QCOMPARE(product.get_ref<const Json::object_t &>().capacity(), product.size());
+        app::jsonSetMember(product, "price", 55); // an existing member keeps its place
+        QCOMPARE(product.dump(), std::string(R"({"id":"b","name":"กาแฟ","price":55,"options":[],"x":true,"y":1,)"
+                                             R"("local_image_path":"/pictures/b.png"})"));
     }
 
     // The ordered map finds keys one by one: a frame of many members must still decode in linear time.

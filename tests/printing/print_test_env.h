@@ -32,6 +32,7 @@ struct Environment {
 
     void reset()
     {
+        app::PreferencesStore::instance().flush(); // a write behind must not bring the file back
         QFile::remove(prefsPath());
         app::PreferencesStore::instance().setFilePath(prefsPath());
         app::PrinterService::setLogoFolder(logoFolder());

@@ -132,6 +132,7 @@ private slots:
         QVERIFY(SecureStore::instance().isMemoryOnly());
         QCOMPARE(testing::await(app::StorageService::getStoredAccessToken()), std::optional<QString>(QStringLiteral("secret-access-token")));
 
+        QVERIFY(app::PreferencesStore::instance().flush()); // what is on disk, not what is on its way
         QDirIterator files(_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         int checked = 0;
         while (files.hasNext()) {
