@@ -52,10 +52,14 @@ public:
     QCoro::Task<T> run(std::function<T()> job)
     {
         QFuture<T> future = submit<T>(std::move(job));
-        if constexpr (std::is_void_v<T>)
+        if constexpr (std::is_void_v<T>) {
             co_await future;
-        else
-            co_return co_await future;
+        } else {
+            // The result is taken, not copied (awaiting the future itself copies it): it can be a whole
+            // catalogue. Waiting on the void view rethrows what the job threw.
+            co_await QFuture<void>(future);
+            co_return future.takeResult();
+        }
     }
 
     // The connections the access layer keeps, one per file path. Worker thread only.

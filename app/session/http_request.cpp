@@ -60,7 +60,10 @@ QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request)
 
     HttpResponse response;
     response.statusCode = status.toInt();
-    response.body = reply->readAll();
+    // What the reply holds, read at its size: readAll() grows its buffer by doubling, which for a 35 MB
+    // catalogue held twice that for a moment.
+    response.body = reply->read(reply->bytesAvailable());
+    response.body += reply->readAll();
     for (const auto &[name, value] : reply->rawHeaderPairs())
         response.headers.append({name, value});
     co_return response;
