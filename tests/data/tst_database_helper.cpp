@@ -256,6 +256,27 @@ private slots:
         held.waitForFinished();
     }
 
+    // A job's result is moved to the caller, never copied (it can be a whole catalogue), and what a job
+    // throws still reaches the caller.
+    void aJobsResultIsMovedNotCopied()
+    {
+        struct Counted {
+            int *copies;
+            explicit Counted(int *count) : copies(count) {}
+            Counted(const Counted &other) : copies(other.copies) { ++*copies; }
+            Counted(Counted &&) noexcept = default;
+            Counted &operator=(const Counted &) = delete;
+        };
+        int copies = 0;
+        std::function<Counted()> make = [&copies] { return Counted(&copies); };
+        const Counted result = testing::await(app::SqliteWorker::instance().run<Counted>(std::move(make)));
+        QCOMPARE(result.copies, &copies);
+        QCOMPARE(copies, 0);
+
+        std::function<int()> failing = []() -> int { throw std::runtime_error("disk I/O error"); };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testing::await(app::SqliteWorker::instance().run<int>(std::move(failing))));
+    }
+
     // Every access hands out the kept connection and keeps it: closing (as a store switch does before the
     // file is deleted) must close the connection the sales were written through.
     void theKeptConnectionIsTheOneThatCloses()
