@@ -89,19 +89,25 @@ Json optionGroups(const Json &options)
     return groups;
 }
 
-// Made once for a count and a category list: a load test asks for the reply every 5 s, and naming
-// 100,000 products anew each time made the stand-in, not the till, what the figures measured.
-const Json &generatedProducts(const Json &categories, int count)
+// Generated products for load tests (PLATTERA_DEMO_EXTRA_PRODUCTS), kept as text.
+struct GeneratedProducts {
+    std::string madeFor;
+    std::string text; // the products as the reply writes them, without the list's brackets
+};
+
+// Made once for a count and a category list, text and all: a load test asks for the reply every 5 s, and
+// naming and writing out 100,000 products anew each time made the stand-in, not the till, what the
+// figures measured.
+const GeneratedProducts &generatedProducts(const Json &categories, int count)
 {
-    static std::string madeFor;
-    static Json made = Json::array();
+    static GeneratedProducts made;
     std::string key = std::to_string(count);
     if (categories.is_array())
         for (const Json &category : categories)
             key += '|' + text(member(category, "id"));
-    if (key == madeFor)
+    if (key == made.madeFor)
         return made;
-    made = Json::array();
+    Json list = Json::array();
     for (int i = 1; i <= count && categories.is_array() && !categories.empty(); ++i) {
         const std::string id = QUuid::createUuidV5(QUuid(), QStringLiteral("demo-product-%1").arg(i))
                                    .toString(QUuid::WithoutBraces)
@@ -119,12 +125,20 @@ const Json &generatedProducts(const Json &categories, int count)
         product["options"] = Json::array();
         product["is_available"] = true;
         product["item_type"] = "food";
-        made.push_back(std::move(product));
+        list.push_back(std::move(product));
     }
-    madeFor = std::move(key);
+    const std::string written = list.dump(-1, ' ', false, Json::error_handler_t::replace);
+    made.text = written.substr(1, written.size() - 2);
+    made.madeFor = std::move(key);
     return made;
 }
 
+const GeneratedProducts &demoGenerated(DevServer &server)
+{
+    return generatedProducts(server.store()["categories"], qEnvironmentVariableIntValue("PLATTERA_DEMO_EXTRA_PRODUCTS"));
+}
+
+// The demo café's own products (the generated ones join them as text, in posInitBody).
 Json demoProducts(DevServer &server)
 {
     Json products = Json::array();
@@ -134,10 +148,6 @@ Json demoProducts(DevServer &server)
         product["options"] = optionGroups(member(product, "options"));
         products.push_back(std::move(product));
     }
-    // Generated products for load tests, spread over the demo categories.
-    const Json &categories = server.store()["categories"];
-    for (const Json &product : generatedProducts(categories, qEnvironmentVariableIntValue("PLATTERA_DEMO_EXTRA_PRODUCTS")))
-        products.push_back(product);
     return products;
 }
 
@@ -183,12 +193,38 @@ Json posInit(DevServer &server, const std::string &brandId)
 {
     Json reply = Json::object();
     reply["categories"] = stores::listOf(server, brandId, "categories");
-    reply["products"] = brandId == demoBrandId(server) ? demoProducts(server) : stores::listOf(server, brandId, "products");
+    reply["products"] =
+        brandId == demoBrandId(server) ? demoProducts(server) : stores::listOf(server, brandId, "products");
     reply["topping_options"] = toppingOptions(server, brandId);
     reply["tables"] = posTables(server, brandId);
     reply["discounts"] = stores::listOf(server, brandId, "discounts");
     reply["unpaid_orders"] = openOrders(server, brandId);
     return reply;
+}
+
+// The reply as text, the generated products spliced in as the text made with them.
+QByteArray posInitBody(DevServer &server, const std::string &brandId)
+{
+    const bool demo = brandId == demoBrandId(server);
+    const Json reply = posInit(server, brandId);
+    const std::string &generated = demo ? demoGenerated(server).text : std::string();
+    std::string body = "{";
+    for (const auto &item : reply.items()) {
+        if (body.size() > 1)
+            body += ',';
+        body += Json(item.key()).dump() + ':';
+        std::string part = item.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (item.key() == "products" && !generated.empty()) {
+            part.pop_back(); // the list's closing bracket
+            if (part.size() > 1)
+                part += ',';
+            part += generated;
+            part += ']';
+        }
+        body += part;
+    }
+    body += '}';
+    return QByteArray::fromStdString(body);
 }
 
 Json brandSettings(DevServer &server, const std::string &brandId)
@@ -368,11 +404,10 @@ QByteArray demoPicturePng(const QString &seed, int size)
 static RouteRegistrar posRoutes([](DevServer &server) {
     // A load test's products are made before the first request, as a real back end has them stored.
     if (qEnvironmentVariableIntValue("PLATTERA_DEMO_EXTRA_PRODUCTS") > 0)
-        demoProducts(server);
+        demoGenerated(server);
     server.route(QStringLiteral("GET"), QStringLiteral("/pos/init"), Access::member, [&server](Request &request) {
         // The reply's digest is its ETag: a client that names it again gets 304 and no body.
-        QByteArray body = QByteArray::fromStdString(
-            posInit(server, request.caller.storeId).dump(-1, ' ', false, Json::error_handler_t::replace));
+        QByteArray body = posInitBody(server, request.caller.storeId);
         const QByteArray tag = '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex() + '"';
         const bool unchanged = request.header("if-none-match") == tag;
         Reply reply = Reply::text(unchanged ? QByteArray("") : std::move(body), unchanged ? 304 : 200);
