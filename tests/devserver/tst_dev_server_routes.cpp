@@ -1,5 +1,6 @@
 #include "app/session/http_request.h"
 #include "devserver/dev_server.h"
+#include "tests/devserver/devserver_world.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -59,6 +60,44 @@ private slots:
         QCOMPARE(answerTo(server.baseUrl(), QStringLiteral("/t/new/y")), QStringLiteral("tail y"));
         QCOMPARE(answerTo(server.baseUrl(), QStringLiteral("/t/42/x")), QStringLiteral("param 42"));
         QCOMPARE(answerTo(server.baseUrl(), QStringLiteral("/t/42/y")), QStringLiteral("404"));
+    }
+
+    void cleanup() { qunsetenv("PLATTERA_DEMO_EXTRA_PRODUCTS"); }
+
+    // Load-test products are written out once and joined to the café's own in every reply: the reply
+    // stays one JSON document, the café's products first, and an unchanged one is still "not modified".
+    void loadTestProductsJoinTheDemoCatalogue()
+    {
+        using namespace testing::devserverworld;
+        const auto productsOf = [](int extra) {
+            qputenv("PLATTERA_DEMO_EXTRA_PRODUCTS", QByteArray::number(extra));
+            devserver::DevServer server;
+            if (!server.listen())
+                return Json();
+            const std::string token = sessionOf(server.baseUrl(), "owner@plattera.test").value("access_token", "");
+            return call(server.baseUrl(), QStringLiteral("GET"), QStringLiteral("/pos/init"), token).body;
+        };
+        const Json plain = productsOf(0);
+        const Json loaded = productsOf(3);
+        QVERIFY(plain["products"].is_array() && !plain["products"].empty());
+        QCOMPARE(loaded["products"].size(), plain["products"].size() + 3);
+        for (std::size_t i = 0; i < plain["products"].size(); ++i)
+            QCOMPARE(loaded["products"][i], plain["products"][i]);
+        QCOMPARE(loaded["products"].back()["name"], Json("สินค้าทดสอบ 3"));
+        for (const char *part : {"categories", "topping_options", "tables", "discounts", "unpaid_orders"})
+            QCOMPARE(loaded[part], plain[part]);
+
+        qputenv("PLATTERA_DEMO_EXTRA_PRODUCTS", "3");
+        devserver::DevServer server;
+        QVERIFY(server.listen());
+        const std::string token = sessionOf(server.baseUrl(), "owner@plattera.test").value("access_token", "");
+        app::HttpRequest request;
+        request.url = QUrl(server.baseUrl().toString() + QStringLiteral("/pos/init"));
+        request.timeout = std::chrono::seconds(10);
+        request.headers = {{"Authorization", "Bearer " + QByteArray::fromStdString(token)}};
+        const app::HttpResponse first = testing::await(app::sendHttpRequest(request));
+        request.headers.append({"If-None-Match", first.header("etag")});
+        QCOMPARE(testing::await(app::sendHttpRequest(request)).statusCode, 304);
     }
 
     // A second route for the same requests would answer by accident of order: refused at once, the
