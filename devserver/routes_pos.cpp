@@ -205,10 +205,11 @@ Json posInit(DevServer &server, const std::string &brandId)
 // The reply as text, the generated products spliced in as the text made with them.
 QByteArray posInitBody(DevServer &server, const std::string &brandId)
 {
-    const bool demo = brandId == demoBrandId(server);
+    static const std::string none;
+    const std::string &generated = brandId == demoBrandId(server) ? demoGenerated(server).text : none;
     const Json reply = posInit(server, brandId);
-    const std::string &generated = demo ? demoGenerated(server).text : std::string();
     std::string body = "{";
+    body.reserve(generated.size() + 64 * 1024);
     for (const auto &item : reply.items()) {
         if (body.size() > 1)
             body += ',';

@@ -31,11 +31,10 @@ void jsonSetMember(Json &object, const char *key, Json value)
     if (!object.is_object())
         object = Json::object();
     Json::object_t &members = object.get_ref<Json::object_t &>();
-    for (auto &member : members)
-        if (member.first == key) {
-            member.second = std::move(value);
-            return;
-        }
+    if (const auto found = members.find(key); found != members.end()) {
+        found->second = std::move(value);
+        return;
+    }
     if (members.size() == members.capacity()) {
         Json::object_t grown;
         grown.reserve(members.size() + 1);

@@ -50,8 +50,9 @@ public:
     // The same, awaited: the calling thread goes on meanwhile.
     QCoro::Task<bool> flushed();
 
-    // Reads the file again (another process or a test changed it), after the writes asked so far. A file that is not empty and holds no
-    // readable map is moved aside to "<name>-damaged-<UTC time>.json" before anything can replace it.
+    // Reads the file again (another process or a test changed it), after the writes asked so far. A file
+    // that is not empty and holds no readable map is moved aside to "<name>-damaged-<UTC time>.json" before
+    // anything can replace it.
     void reload();
     // Where the last damaged file was kept, given once ("" when none).
     QString takeDamagedCopy();

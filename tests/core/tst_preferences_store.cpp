@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(prefs.getString(QStringLiteral("printer_ip_b1")), std::optional<QString>(QStringLiteral("192.168.1.50")));
 
         QVERIFY(QDir(blocked).removeRecursively());
-        QVERIFY(prefs.setBool(QStringLiteral("sound"), false) == false); // the last write known failed
+        QVERIFY(!prefs.setBool(QStringLiteral("sound"), false)); // the last write known failed
         QVERIFY(prefs.flush());
         QVERIFY(prefs.setBool(QStringLiteral("sound"), true));
         prefs.reload();

@@ -107,10 +107,11 @@ private slots:
     // one more: a list of 100,000 products is not held twice over in spare room and copies.
     void recordsHoldNoSpareRoom()
     {
-        const Json decoded = jsondecode::decode(
+        const std::string text =
             R"([{"id":"a","name":"ชาไทย","price":45,"options":[{"name":"หวาน","choices":[1,2]}],"x":null},)"
-            R"({"id":"b","name":"กาแฟ","price":50,"options":[],"x":true,"y":1}])");
-        QCOMPARE(decoded.dump(), Json::parse(decoded.dump()).dump());
+            R"({"id":"b","name":"กาแฟ","price":50,"options":[],"x":true,"y":1}])";
+        const Json decoded = jsondecode::decode(text);
+        QCOMPARE(decoded.dump(), Json::parse(text).dump());
         for (const Json &record : decoded)
             QCOMPARE(record.get_ref<const Json::object_t &>().capacity(), record.size());
         const Json &group = decoded[0]["options"][0];
