@@ -21,6 +21,9 @@
 #include <cstring>
 #include <map>
 
+#include <utility>
+#include <vector>
+
 namespace app {
 
 namespace {
@@ -220,10 +223,25 @@ QueueSalvage salvageUnderNewHeader(const QString &path)
     return salvage;
 }
 
-void moveAside(const QString &from, const QString &to)
+// Moves the database and its log and shared memory aside. The log goes first and the file last: a log
+// left beside a missing file would be replayed into the new database. When one move fails, what had moved
+// is put back, so the files are never split.
+void moveAside(const QString &path, const QString &kept)
 {
-    if (QFileInfo::exists(from) && !QFile::rename(from, to))
-        throw SqlException(SQLITE_IOERR, "cannot move " + from.toStdString() + " to " + to.toStdString());
+    const std::pair<QString, QString> moves[] = {{path + QStringLiteral("-wal"), kept + QStringLiteral("-wal")},
+                                                 {path + QStringLiteral("-shm"), kept + QStringLiteral("-shm")},
+                                                 {path, kept}};
+    std::vector<std::pair<QString, QString>> moved;
+    for (const auto &[from, to] : moves) {
+        if (!QFileInfo::exists(from))
+            continue;
+        if (!QFile::rename(from, to)) {
+            for (auto back = moved.rbegin(); back != moved.rend(); ++back)
+                QFile::rename(back->second, back->first);
+            throw SqlException(SQLITE_IOERR, "cannot move " + from.toStdString() + " to " + to.toStdString());
+        }
+        moved.emplace_back(from, to);
+    }
 }
 
 } // namespace
@@ -261,8 +279,6 @@ DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now)
     result.recoveredRows = std::move(salvage.rows);
     result.unreadable = salvage.unreadable;
     moveAside(path, result.keptFile);
-    moveAside(wal, result.keptFile + QStringLiteral("-wal"));
-    moveAside(path + QStringLiteral("-shm"), result.keptFile + QStringLiteral("-shm"));
     qWarning().noquote() << "[SQLITE] damaged local database moved to" << result.keptFile << "-"
                          << result.recoveredRows.size() << "unsynced sales read from it";
     return result;
