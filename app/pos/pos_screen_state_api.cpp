@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -76,11 +77,12 @@ std::shared_ptr<PreparedReply> prepareReply(QByteArray body, QString brandId, Ca
 }
 
 // A replaced catalogue leaves its old copy, the reply and the rows written from it freed but still held by
-// the allocator (in the arenas of the threads that made them); the system gets them back now.
+// the allocator (in the arenas of the threads that made them); the system gets them back now, from a pool
+// thread: walking a heap of a few hundred megabytes must not hold up a frame.
 void returnFreedMemory()
 {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
 }
 
