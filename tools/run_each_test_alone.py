@@ -71,11 +71,14 @@ def main():
     failures = []
     for name, command, extra in ctest_tests(build, args.pattern):
         env = dict(os.environ, **extra)
-        if not command or 'python' in os.path.basename(command[0]).lower():
-            continue  # a script, not a Qt test program
+        if not command or os.path.dirname(os.path.abspath(command[0])) != os.path.join(build, 'tests', 'bin'):
+            continue  # a script or a build check, not a test program
         functions = functions_of(command, env)
         if functions is None:
-            continue  # a program of its own without Qt's options (a script or a Google test)
+            continue  # a program of its own without Qt's options (a Google test)
+        if command[-1] in functions:
+            jobs.append((name, command, env, []))  # the test names its one function already
+            continue
         if args.reversed:
             jobs += [(name, command, env, list(reversed(functions)))] if functions else []
         else:

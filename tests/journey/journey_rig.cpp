@@ -264,11 +264,6 @@ void Rig::setServerReachable(bool reachable)
     _realtimeGate->setOpen(reachable);
 }
 
-void Rig::stopServer()
-{
-    stop(_server);
-}
-
 void Rig::startPrinter()
 {
     _printer = launch(QStringLiteral("printer"), _bin + QStringLiteral("/print_listener"),

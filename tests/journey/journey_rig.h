@@ -56,7 +56,6 @@ public:
     ~Rig();
 
     void startServer();
-    void stopServer();
     // The back end unreachable and reachable again, its memory (sessions, synced sales) kept.
     void setServerReachable(bool reachable);
     void startPrinter();
@@ -113,7 +112,6 @@ public:
     Json http(const QByteArray &method, const QString &path, const Json &body = Json(), const QString &token = {});
     QString ownerToken();
 
-    QString outputDir() const { return _output.path(); }
     qint64 elapsedMs() const { return _clock.elapsed(); }
 
     // Waits, processing events, until `ready` returns true; fails naming `what` when `ms` pass.
