@@ -1,5 +1,7 @@
 #include "app/core/preferences_store.h"
 
+#include "app/core/safe_file_name.h"
+
 #include "engine/json_decode.h"
 
 #include <QDateTime>
@@ -148,18 +150,6 @@ void PreferencesStore::setFilePath(const QString &path)
     reload();
 }
 
-// A free name beside path for its damaged copy.
-static QString damagedCopyPath(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString stem = info.completeBaseName() + QStringLiteral("-damaged-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString candidate = info.dir().filePath(stem + QStringLiteral(".json"));
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = info.dir().filePath(stem + QStringLiteral("-%1.json").arg(n));
-    return candidate;
-}
-
 void PreferencesStore::reload()
 {
     flush();
@@ -177,7 +167,7 @@ void PreferencesStore::reload()
     if (text.trimmed().isEmpty())
         return; // an empty file holds nothing to keep
     // The next write would replace it: the settings it held are kept aside for whoever can mend them.
-    const QString copy = damagedCopyPath(_path);
+    const QString copy = freeSiblingPath(_path, QStringLiteral("damaged"), QDateTime::currentDateTimeUtc());
     if (QFile::rename(_path, copy) || QFile::copy(_path, copy)) {
         _damagedCopy = copy;
         qWarning().noquote() << "[Prefs] damaged preferences file kept as" << copy;

@@ -1,6 +1,8 @@
 #include "app/core/safe_file_name.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -23,6 +25,18 @@ QString pictureExtension(const QString &address)
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot > 0 ? fileName.mid(dot) : QString();
     return plain.match(extension).hasMatch() ? extension : QStringLiteral(".jpg");
+}
+
+QString freeSiblingPath(const QString &path, const QString &tag, const QDateTime &now)
+{
+    const QFileInfo info(path);
+    const QString stem = info.completeBaseName() + QLatin1Char('-') + tag + QLatin1Char('-') +
+                         now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString candidate = info.dir().filePath(stem + extension);
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = info.dir().filePath(stem + QStringLiteral("-%1").arg(n) + extension);
+    return candidate;
 }
 
 } // namespace app

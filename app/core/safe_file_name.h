@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace app {
@@ -12,5 +13,9 @@ QString safeFileName(const QString &name, const QString &prefix);
 // The extension of an address's last path segment, dot included, when it is 1 to 5 letters or digits;
 // else ".jpg".
 QString pictureExtension(const QString &address);
+
+// A name beside path that no file has yet, for a copy kept aside:
+// "<name>-<tag>-<UTC yyyyMMdd-HHmmss>[-n].<the file's own extension>".
+QString freeSiblingPath(const QString &path, const QString &tag, const QDateTime &now);
 
 } // namespace app

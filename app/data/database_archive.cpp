@@ -1,5 +1,6 @@
 #include "app/data/database_archive.h"
 
+#include "app/core/safe_file_name.h"
 #include "app/data/sql_exception.h"
 
 #include <QDir>
@@ -45,17 +46,6 @@ bool mayHoldQueuedSales(sqlite3 *db)
 
 } // namespace
 
-QString freeArchivePath(const QString &path, const QDateTime &now, const QString &tag)
-{
-    const QFileInfo info(path);
-    const QString stem = info.completeBaseName() + QLatin1Char('-') + tag + QLatin1Char('-')
-                         + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString candidate = info.dir().filePath(stem + QStringLiteral(".db"));
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = info.dir().filePath(stem + QStringLiteral("-%1.db").arg(n));
-    return candidate;
-}
-
 QString archiveUnsyncedDatabase(const QString &path, const QDateTime &now)
 {
     if (!QFileInfo::exists(path))
@@ -74,7 +64,7 @@ QString archiveUnsyncedDatabase(const QString &path, const QDateTime &now)
     if (!keep)
         return {};
 
-    const QString archive = freeArchivePath(path, now, QStringLiteral("unsynced"));
+    const QString archive = freeSiblingPath(path, QStringLiteral("unsynced"), now);
     if (!QFile::rename(path, archive))
         throw SqlException(SQLITE_IOERR, "cannot move " + path.toStdString() + " to " + archive.toStdString());
     // A log the checkpoint could not fold in still holds committed sales: it travels with the file.

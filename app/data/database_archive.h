@@ -11,7 +11,4 @@ namespace app {
 // is returned. Throws when the file must be kept but cannot be moved.
 QString archiveUnsyncedDatabase(const QString &path, const QDateTime &now);
 
-// A name beside path that no file has yet: "<name>-<tag>-<UTC yyyyMMdd-HHmmss>[-n].db".
-QString freeArchivePath(const QString &path, const QDateTime &now, const QString &tag);
-
 } // namespace app

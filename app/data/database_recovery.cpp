@@ -3,7 +3,7 @@
 #include "app/data/database_recovery.h"
 
 #include "app/core/preferences_store.h"
-#include "app/data/database_archive.h"
+#include "app/core/safe_file_name.h"
 #include "app/data/database_helper.h"
 #include "app/data/sql_exception.h"
 #include "engine/json_decode.h"
@@ -275,7 +275,7 @@ DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now)
     }
 
     DatabaseCheckResult result;
-    result.keptFile = freeArchivePath(path, now, QStringLiteral("damaged"));
+    result.keptFile = freeSiblingPath(path, QStringLiteral("damaged"), now);
     result.recoveredRows = std::move(salvage.rows);
     result.unreadable = salvage.unreadable;
     moveAside(path, result.keptFile);

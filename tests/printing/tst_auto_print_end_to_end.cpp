@@ -34,6 +34,7 @@ class TestAutoPrintEndToEnd : public QObject {
     Q_OBJECT
     QTemporaryDir _prefs;
     std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<devserver::RealtimeServer> _realtime; // detached and gone in cleanup()
     std::unique_ptr<dbtest::DatabaseFolder> _folder;
     std::unique_ptr<printing_test::LoopbackPrinter> _printer;
 
@@ -83,12 +84,14 @@ private slots:
     void cleanup()
     {
         devserver::attachRealtime(*_server, nullptr);
+        _realtime.reset();
         qunsetenv("PLATTERA_REALTIME_HOST");
     }
 
     void printedOnceWithSalesScreenOpen()
     {
-        devserver::RealtimeServer realtime;
+        _realtime = std::make_unique<devserver::RealtimeServer>();
+        devserver::RealtimeServer &realtime = *_realtime;
         QVERIFY(realtime.listen());
         devserver::attachRealtime(*_server, &realtime);
         qputenv("PLATTERA_REALTIME_HOST", realtime.url().toString().toUtf8());
