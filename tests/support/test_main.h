@@ -11,6 +11,12 @@
 
 namespace testing {
 
+// Thrown by testing::await when its coroutine runs out of time, once the test function's failure is
+// recorded. Not a std::exception, so a test that expects the code to throw does not take it for the
+// code's error. QtTest goes no further after an exception: the program ends there with the failure
+// told, instead of hanging until ctest kills it.
+struct AwaitTimedOut {};
+
 enum class TestApplication { Widgets, Core };
 using TestEntry = int (*)(int &argc, char **argv);
 
@@ -24,7 +30,11 @@ int runTest(TestApplication kind, int &argc, char **argv, const char *file, cons
     const std::unique_ptr<QCoreApplication> application = makeTestApplication(kind, argc, argv);
     T test;
     QTest::setMainSourcePath(file, buildDir);
-    return QTest::qExec(&test, argc, argv);
+    try {
+        return QTest::qExec(&test, argc, argv);
+    } catch (const AwaitTimedOut &) {
+        return 1;
+    }
 }
 
 } // namespace testing

@@ -1,69 +1,84 @@
 #pragma once
 
 #include "devserver/dev_server.h"
+#include "tests/support/test_main.h"
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QTimer>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
+#include <type_traits>
 
 namespace testing {
 
 namespace detail {
+
+// What an await leaves behind; shared with the coroutine that drives it, so a coroutine that ends after
+// its await gave up writes into this and not into a stack frame long gone.
 template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> &task, std::optional<T> &result, std::exception_ptr &error, bool &done,
-                    QEventLoop &loop)
+struct AwaitOutcome {
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop *loop = nullptr;
+};
+
+template <typename T>
+QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<AwaitOutcome<T>> outcome)
 {
     try {
-        result.emplace(co_await task);
+        if constexpr (std::is_void_v<T>)
+            co_await task;
+        else
+            outcome->value.emplace(co_await task);
     } catch (...) {
-        error = std::current_exception();
+        outcome->error = std::current_exception();
     }
-    done = true;
-    loop.quit();
+    outcome->done = true;
+    if (outcome->loop)
+        outcome->loop->quit();
 }
-inline QCoro::Task<> drive(QCoro::Task<> &task, std::exception_ptr &error, bool &done, QEventLoop &loop)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
+
+// How long one await may take: PLATTERA_TEST_AWAIT_S seconds, 30 when it is not set.
+std::chrono::milliseconds awaitLimit();
+
+// Records the failure of the running test function, then throws AwaitTimedOut to leave it.
+[[noreturn]] void awaitTimedOut(std::chrono::milliseconds limit, const std::source_location &where);
+
 } // namespace detail
 
 // Runs a coroutine to its end on a nested event loop, as the UI thread would, and rethrows what it threw.
+// A coroutine that has not ended within the limit fails the test function with a message.
 template <typename T>
-T await(QCoro::Task<T> &&task)
+T await(QCoro::Task<T> &&task, std::chrono::milliseconds limit = detail::awaitLimit(),
+        const std::source_location where = std::source_location::current())
 {
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    detail::drive(task, result, error, done, loop);
-    if (!done)
+    const auto outcome = std::make_shared<detail::AwaitOutcome<T>>();
+    detail::drive<T>(std::move(task), outcome);
+    if (!outcome->done) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(limit);
+        outcome->loop = &loop;
         loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-inline void await(QCoro::Task<> &&task)
-{
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool done = false;
-    detail::drive(task, error, done, loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+        outcome->loop = nullptr;
+        if (!outcome->done)
+            detail::awaitTimedOut(limit, where);
+    }
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome->value);
 }
 
 // The demo owner's store in the devserver's demo data.

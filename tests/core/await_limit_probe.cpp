@@ -1,0 +1,38 @@
+// Not a test of its own: tst_await_limit runs it as a child process and reads what it told.
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
+
+#include "app/core/wait_list.h"
+
+#include <QtTest>
+
+namespace {
+
+QCoro::Task<int> afterWaiting(app::WaitList *list)
+{
+    app::WaitList::Wait wait = list->wait();
+    co_await wait;
+    co_return 7;
+}
+
+} // namespace
+
+class AwaitLimitProbe : public QObject {
+    Q_OBJECT
+private slots:
+    void endsInTime()
+    {
+        app::WaitList list;
+        QTimer::singleShot(10, &list, [&list] { list.resumeAll(); });
+        QCOMPARE(testing::await(afterWaiting(&list)), 7);
+    }
+    // Nobody resumes the list.
+    void neverEnds()
+    {
+        app::WaitList list;
+        testing::await(afterWaiting(&list));
+    }
+};
+
+PLATTERA_TEST_GUILESS_MAIN(AwaitLimitProbe)
+#include "await_limit_probe.moc"
