@@ -3,6 +3,9 @@
 // again and again in one process. Cold: the first job of a fresh process, fonts and all, measured in
 // child processes of this program (its own --cold-once mode) and reported as the median.
 //
+// Also: how long a document over a limit takes to be refused, and the longest the UI thread is held
+// while a 200-item receipt prints (its ticks every 5 ms), fonts warmed up as the app does at start.
+//
 // Run pinned, e.g.:  taskset -c 2,3 ./bench_receipt_print
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_service.h"
@@ -10,8 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +106,61 @@ void BM_ReceiptJob58mm(benchmark::State &state) { printJob(state, false); }
 void BM_ReceiptJob80mm(benchmark::State &state) { printJob(state, true); }
 BENCHMARK(BM_ReceiptJob58mm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiptJob80mm)->Unit(benchmark::kMillisecond);
+
+// A 1 MB item note and a 10,000,000-character cancel reason: refused from the map, before any line.
+void BM_OversizedRefusal(benchmark::State &state)
+{
+    Json receipt = fortyLineReceipt();
+    std::string note;
+    while (note.size() < (1u << 20))
+        note += "เผ็ดน้อย ";
+    receipt["items"][1]["notes"] = note;
+    receipt["cancel_reason"] = std::string(10000000, 'R');
+    receipt["is_cancelled"] = true;
+    for (auto _ : state) {
+        try {
+            QCoro::waitFor(PrinterService::generateOrderReceipt(receipt, QString(), 1, 2, false));
+            state.SkipWithError("the document was not refused");
+            return;
+        } catch (const PrinterService::PrintLimitError &) {
+        }
+    }
+}
+BENCHMARK(BM_OversizedRefusal)->Unit(benchmark::kMillisecond);
+
+// The longest gap between 5 ms ticks of the UI thread's event loop while a 200-item receipt's job is made.
+void BM_LongReceiptUiGap(benchmark::State &state)
+{
+    Json receipt = fortyLineReceipt();
+    receipt["items"] = Json::array();
+    for (int i = 0; i < 200; ++i)
+        receipt["items"].push_back({{"product_name", "ข้าวผัดกุ้ง " + std::to_string(i + 1)}, {"qty", 1 + i % 3}, {"price", 55}});
+    PrinterService::warmUpInBackground();
+    while (!PrinterService::isWarmedUp())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+        QEventLoop loop;
+        bool done = false;
+        auto job = [&]() -> QCoro::Task<> {
+            const QByteArray bytes = co_await PrinterService::generateOrderReceipt(receipt, QString(), 1, 2, false);
+            benchmark::DoNotOptimize(bytes.constData());
+            done = true;
+            loop.quit();
+        };
+        sinceTick.start();
+        ticker.start();
+        auto running = job();
+        if (!done)
+            loop.exec();
+    }
+    state.counters["longest_ui_gap_ms"] = double(longest);
+}
+BENCHMARK(BM_LongReceiptUiGap)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

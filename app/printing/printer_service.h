@@ -235,6 +235,10 @@ public:
     static QByteArray _jobBytes(const QList<QList<TicketLine>> &copies, bool is80mm);
     // Why the last printReceipt printed nothing because of its content ("" when it did not fail so).
     static QString lastRefusal();
+    // The work a job does, seen as it starts, on the thread that does it: a copy's line list made, or its
+    // picture drawn. Tests watch it to see what a refusal saved and where drawing runs; unset, nothing.
+    enum class PrintWork { lineList, drawing };
+    static inline std::function<void(PrintWork)> _watchWork;
 
     // ---- print entry, job chain and transports ---------------------------------------------------
     // (printer_service_print.cpp, printer_service_network.cpp, printer_service_bluetooth.cpp)

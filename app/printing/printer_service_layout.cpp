@@ -141,6 +141,8 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
                                              bool isKitchenTicket, bool isReprint)
 {
     _checkReceiptData(map);
+    if (_watchWork)
+        _watchWork(PrintWork::lineList);
     const QImage logo = _loadReceiptLogo(brandId, map, isKitchenTicket);
     const BrandTaxInfo brand = _loadBrandTaxInfo(brandId, map);
     const bool cancelled = _isReceiptCancelled(map);

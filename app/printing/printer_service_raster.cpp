@@ -408,6 +408,8 @@ QImage PrinterService::_renderLines(const QList<TicketLine> &lines, bool is80mm)
 {
     // Measured before the surface is made: a caller that built its own lines is held to the same limits.
     _checkPrintLimits(lines);
+    if (_watchWork)
+        _watchWork(PrintWork::drawing);
     const double k = printScale;
     const int widthDots = paperWidthDots(is80mm);
     const double heightDots = _pageHeight(lines);

@@ -44,6 +44,7 @@ public:
     {
         connect(&_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                ++connections;
                 auto job = std::make_shared<QByteArray>();
                 connect(socket, &QTcpSocket::readyRead, socket, [socket, job] { job->append(socket->readAll()); });
                 connect(socket, &QTcpSocket::disconnected, this, [this, socket, job] {
@@ -58,6 +59,7 @@ public:
     quint16 port() const { return _server.serverPort(); }
 
     QList<QByteArray> jobs;
+    int connections = 0; // accepted, a job's end or not
     QTcpServer _server;
 };
 

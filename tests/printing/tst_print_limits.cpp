@@ -1,5 +1,7 @@
-// Hostile receipts never freeze or crash the till: a document over a limit fails at once with a Thai
-// reason and sends nothing, the next receipt prints, and a long legal receipt is drawn off the UI thread.
+// Hostile receipts never freeze or crash the till: a document over a limit is refused with a Thai reason
+// before it is drawn (before its lines are made, when the map itself is over a limit) and sends nothing,
+// the next receipt prints, and a long legal receipt is drawn off the UI thread. The times these take are
+// bench_receipt_print's.
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_service.h"
 #include "app/printing/windows_printer_service.h"
@@ -8,11 +10,10 @@
 #include "tests/printing/printer_doubles.h"
 #include "tests/support/test_main.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -31,6 +32,27 @@ Json withItems(Json receipt, int count)
     receipt["items"] = std::move(items);
     return receipt;
 }
+
+// What the print core did, as PrinterService::_watchWork tells it; drawing runs on a worker.
+struct WorkSeen {
+    std::atomic<int> lineLists{0};
+    std::atomic<int> drawings{0};
+    QMutex mutex;
+    QList<QThread *> drawingThreads;
+
+    void watch()
+    {
+        PrinterService::_watchWork = [this](PrinterService::PrintWork work) {
+            if (work == PrinterService::PrintWork::lineList) {
+                ++lineLists;
+                return;
+            }
+            ++drawings;
+            const QMutexLocker lock(&mutex);
+            drawingThreads << QThread::currentThread();
+        };
+    }
+};
 
 } // namespace
 
@@ -55,35 +77,40 @@ private slots:
     }
     void cleanup()
     {
+        PrinterService::_watchWork = nullptr;
         printer.reset();
         db.reset();
     }
     void cleanupTestCase() { app::WindowsPrinterService::setBackend(nullptr); }
 
     // Inputs that once hung or crashed the pipeline, made here rather than stored. Each is refused with a
-    // Thai reason in well under a second, by the print job and by the line list a tool draws from alone.
+    // Thai reason, by the print job and by the line list a tool draws from alone, and nothing is drawn: a
+    // map over a limit is refused before a line is made of it (wrapping a huge text costs minutes); 3,000
+    // legal items make their lines, whose height is then refused.
     void oversizedDocumentsFailAtOnce_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("linesMade");
         const QString tooLong = QStringLiteral("เกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");
         const QString malformed = QStringLiteral("ผิดรูปแบบ");
-        QTest::newRow("1 MB item note") << "note" << tooLong;
-        QTest::newRow("100,000-character product name") << "name" << tooLong;
-        QTest::newRow("3,000 items") << "items" << tooLong;
-        QTest::newRow("100,000-character store name") << "brand" << tooLong;
-        QTest::newRow("list of 1,000 as a note") << "note list" << malformed;
-        QTest::newRow("100,000-character payment method") << "payment" << tooLong;
-        QTest::newRow("1,000,000-character tax id") << "tax id" << tooLong;
-        QTest::newRow("10,000,000-character cancel reason") << "reason" << tooLong;
-        QTest::newRow("map where the table belongs") << "table map" << malformed;
-        QTest::newRow("list of 6,000 numbers in an unread field") << "long list" << tooLong;
-        QTest::newRow("nested 40 deep") << "deep" << malformed;
+        QTest::newRow("1 MB item note") << "note" << tooLong << false;
+        QTest::newRow("100,000-character product name") << "name" << tooLong << false;
+        QTest::newRow("3,000 items") << "items" << tooLong << true;
+        QTest::newRow("100,000-character store name") << "brand" << tooLong << false;
+        QTest::newRow("list of 1,000 as a note") << "note list" << malformed << false;
+        QTest::newRow("100,000-character payment method") << "payment" << tooLong << false;
+        QTest::newRow("1,000,000-character tax id") << "tax id" << tooLong << false;
+        QTest::newRow("10,000,000-character cancel reason") << "reason" << tooLong << false;
+        QTest::newRow("map where the table belongs") << "table map" << malformed << false;
+        QTest::newRow("list of 6,000 numbers in an unread field") << "long list" << tooLong << false;
+        QTest::newRow("nested 40 deep") << "deep" << malformed << false;
     }
     void oversizedDocumentsFailAtOnce()
     {
         QFETCH(QString, field);
         QFETCH(QString, reason);
+        QFETCH(bool, linesMade);
         Json receipt = printing_test::fixture("receipt_cash.json");
         if (field == "note") {
             std::string note;
@@ -116,12 +143,12 @@ private slots:
             receipt["extra"] = deep;
         }
 
-        QElapsedTimer clock;
-        clock.start();
+        WorkSeen seen;
+        seen.watch();
         QVERIFY(!print(receipt));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(PrinterService::lastRefusal().contains(reason), qPrintable(PrinterService::lastRefusal()));
-        clock.restart();
+        QCOMPARE(seen.lineLists > 0, linesMade);
+        QCOMPARE(seen.drawings.load(), 0);
         try {
             const auto lines = PrinterService::_buildOrderLines(receipt, kBrand, 1, std::nullopt, 2, false, false, false);
             PrinterService::_renderLines(lines, false);
@@ -129,13 +156,14 @@ private slots:
         } catch (const PrinterService::PrintLimitError &error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
         }
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-        QTest::qWait(50);
-        QVERIFY(printer->jobs.isEmpty()); // nothing reached the printer
+        QCOMPARE(seen.lineLists > 0, linesMade);
+        QCOMPARE(seen.drawings.load(), 0);
 
-        // The chain goes on: the next normal receipt prints, and the refusal is gone.
+        // The chain goes on: the next normal receipt prints, and the refusal is gone. Only it reached the
+        // printer: a refused job sent anyway would have gone first.
         QVERIFY(print(printing_test::fixture("receipt_cash.json")));
         QTRY_COMPARE(printer->jobs.size(), 1);
+        QCOMPARE(printer->connections, 1);
         QVERIFY(PrinterService::lastRefusal().isEmpty());
     }
 
@@ -180,10 +208,11 @@ private slots:
         QTRY_COMPARE(printer->jobs.size(), 1);
     }
 
-    // From the start-up's warm-up through the first receipt, a long but legal one, the UI thread keeps
-    // answering. Run alone, this is the process's first print: the print faces are added here, by the
-    // warm-up the app starts with, and never on the UI thread (adding faces makes Qt read the font
-    // database again, which on a busy machine held the screen for over half a second).
+    // From the start-up's warm-up through the first receipt, a long but legal one, the UI thread only makes
+    // the line list: the picture (seconds of work for 200 items) is drawn on a worker. Run alone, this is
+    // the process's first print: the print faces are added by the warm-up the app starts with, and never
+    // on the UI thread (adding faces makes Qt read the font database again, which on a busy machine held
+    // the screen for over half a second).
     void longReceiptDoesNotHoldTheUiThread()
     {
         const Json receipt = withItems(printing_test::fixture("receipt_cash.json"), 200);
@@ -197,28 +226,17 @@ private slots:
             },
             Qt::DirectConnection);
         const auto unwatch = qScopeGuard([&watch] { disconnect(watch); });
-        QElapsedTimer sinceTick;
-        qint64 longestGap = 0;
-        QTimer ticker;
-        ticker.setInterval(5);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            longestGap = qMax(longestGap, sinceTick.restart());
-        });
-        bool printed = false;
-        auto job = [&]() -> QCoro::Task<> { printed = co_await PrinterService::printReceipt(receipt, kBrand); };
-        sinceTick.start();
-        ticker.start();
+        WorkSeen seen;
+        seen.watch();
         PrinterService::warmUpInBackground(); // as the start-up does for a store that prints
         QTRY_VERIFY_WITH_TIMEOUT(PrinterService::isWarmedUp(), 30000);
-        auto running = job();
-        QTRY_VERIFY_WITH_TIMEOUT(printed, 60000);
-        ticker.stop();
+        QVERIFY(print(receipt));
         QTRY_COMPARE(printer->jobs.size(), 1);
-        // Drawing this receipt takes seconds; on the UI thread it would hold the ticks that long. The line
-        // list is all the UI thread does (tens of milliseconds); the bound leaves room for a busy machine.
         QCOMPARE(fontChangesOnUiThread.load(), 0);
-        qInfo("longest UI-thread gap while warming up and printing 200 items: %lld ms", longestGap);
-        QVERIFY2(longestGap <= 250, qPrintable(QStringLiteral("UI thread held %1 ms").arg(longestGap)));
+        QCOMPARE(seen.lineLists.load(), 1);
+        const QMutexLocker lock(&seen.mutex);
+        QCOMPARE(seen.drawingThreads.size(), 1);
+        QVERIFY(seen.drawingThreads[0] != uiThread);
     }
 
     // The picture made on the worker is the one the print core always made.
