@@ -48,17 +48,18 @@ void tapAt(QWidget *widget)
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
 }
 
+// The visible widget of that type and name, or null once 5 s passed without one.
 template <typename T>
 T *waitFor(QWidget *root, const QString &name = QString())
 {
     T *found = nullptr;
-    QTest::qWaitFor([&] {
+    const bool seen = QTest::qWaitFor([&] {
         for (T *candidate : root->findChildren<T *>(name))
             if (candidate->isVisible())
                 found = candidate;
         return found != nullptr;
     }, 5000);
-    return found;
+    return seen ? found : nullptr;
 }
 
 qint64 stockOf(const std::vector<Json> &items, const std::string &productId)
@@ -95,13 +96,14 @@ class TestInventoryScreens : public QObject {
                && qAbs(seen.red() - ground.red()) + qAbs(seen.green() - ground.green()) + qAbs(seen.blue() - ground.blue()) < 12;
     }
 
+    // Pushes a new screen and waits until it is the one shown; null when it never is.
     template <typename T>
     T *open()
     {
         auto *page = new T;
         navigator()->push(page);
-        QTest::qWait(250);
-        return page;
+        const bool shown = QTest::qWaitFor([&] { return navigator()->currentPage() == page && page->isVisible(); }, 5000);
+        return shown ? page : nullptr;
     }
 
 private slots:
@@ -140,6 +142,7 @@ private slots:
     void hubCardsOpenTheirScreens()
     {
         auto *hub = open<app::InventoryScreen>();
+        QVERIFY(hub);
         const QStringList expected{
             "app::ReceiveStockScreen",     "app::InventoryOverviewScreen", "app::StockBalanceScreen",
             "app::StockImportHistoryScreen", "app::StockAdjustmentScreen", "app::IngredientListScreen",
@@ -169,6 +172,7 @@ private slots:
         QStringList drawers;
         app::setDrawerOpener([&drawers](QWidget *, const QString &key) { drawers << key; });
         auto *hub = open<app::InventoryScreen>();
+        QVERIFY(hub);
         auto *menu = hub->findChild<app::IconTileButton *>(QStringLiteral("InventoryMenuButton"));
         QCOMPARE(menu->glyph(), app::theme::MaterialIcons::menu);
         QTest::mouseClick(menu, Qt::LeftButton);
@@ -181,6 +185,7 @@ private slots:
     void formsOverTheVeilHaveAGround()
     {
         auto *screen = open<app::IngredientReceiveScreen>();
+        QVERIFY(screen);
         QTRY_VERIFY(!screen->isLoading());
         screen->_showAddItemModal();
         QWidget *form = waitFor<QWidget>(_root.get(), QStringLiteral("ReceiveItemForm"));
@@ -204,6 +209,7 @@ private slots:
         testing::await(other.addReceiveCount(Json{{"id", kLatte}, {"name", "ลาเต้"}}, 50));
 
         auto *screen = open<app::ReceiveStockScreen>();
+        QVERIFY(screen);
         QVERIFY(screen->drafts().empty());
         QCoro::Task<> scan = screen->_searchProduct(QStringLiteral(" 8850000000002 "));
         auto *field = waitFor<QLineEdit>(_root.get(), QStringLiteral("QuantityField"));
@@ -227,9 +233,11 @@ private slots:
         QCOMPARE(testing::await(other.receiveDrafts()).size(), std::size_t(1));
 
         auto *balance = open<app::StockBalanceScreen>();
+        QVERIFY(balance);
         testing::await(balance->_fetchStockList());
         QCOMPARE(stockOf(balance->items(), kLatte), 21);
         auto *history = open<app::StockImportHistoryScreen>();
+        QVERIFY(history);
         testing::await(history->_fetchHistory());
         QVERIFY(!history->failed());
         QCOMPARE(history->transactions()[0]["ref_no"], Json("PO-77"));
@@ -239,6 +247,7 @@ private slots:
     void unknownCodeIsReportedAndNothingIsCounted()
     {
         auto *screen = open<app::ReceiveStockScreen>();
+        QVERIFY(screen);
         testing::await(screen->_searchProduct(QStringLiteral(" 999 ")));
         QVERIFY(app::AppToast::current());
         QCOMPARE(app::AppToast::current()->message(), QStringLiteral("ไม่พบสินค้า รหัส:  999 "));
@@ -248,6 +257,7 @@ private slots:
     void productAdjustmentIsSentWithAReference()
     {
         auto *screen = open<app::StockAdjustmentScreen>();
+        QVERIFY(screen);
         const Json latte{{"id", kLatte}, {"barcode", "8850000000002"}, {"name", "ลาเต้"}};
         testing::await(screen->_addToDraft(latte, -2, QStringLiteral("WASTE")));
         QCOMPARE(screen->viewMode(), QStringLiteral("review"));
@@ -260,6 +270,7 @@ private slots:
         QCOMPARE(body["items"][0]["type"], Json("WASTE"));
         QVERIFY(screen->drafts().empty());
         auto *balance = open<app::StockBalanceScreen>();
+        QVERIFY(balance);
         testing::await(balance->_fetchStockList());
         QCOMPARE(stockOf(balance->items(), kLatte), 16);
     }
@@ -267,6 +278,7 @@ private slots:
     void refusedUploadKeepsTheDrafts()
     {
         auto *screen = open<app::ReceiveStockScreen>();
+        QVERIFY(screen);
         testing::await(screen->_saveToDraft(Json{{"id", kLatte}, {"name", "ลาเต้"}}, 2));
         _server->script(QStringLiteral("POST"), QStringLiteral("/stock/receive"), Reply::error(400, "สินค้าไม่ถูกต้อง"));
         testing::await(screen->_submitToCloud());
@@ -277,6 +289,7 @@ private slots:
     void overviewShowsFiguresOrItsError()
     {
         auto *overview = open<app::InventoryOverviewScreen>();
+        QVERIFY(overview);
         // The screen loads once by itself; a second call while that runs returns at once.
         QTRY_VERIFY(!overview->isLoading());
         testing::await(overview->_fetchOverview());
@@ -293,6 +306,7 @@ private slots:
     {
         _server->script(QStringLiteral("GET"), QStringLiteral("/ingredients"), Reply::error(500, "ระบบวัตถุดิบขัดข้อง"));
         auto *screen = open<app::IngredientAdjustmentScreen>();
+        QVERIFY(screen);
         QTRY_VERIFY(!screen->isLoading());
         QVERIFY(app::AppToast::current());
         QCOMPARE(app::AppToast::current()->message(), QStringLiteral("ระบบวัตถุดิบขัดข้อง"));
@@ -309,6 +323,7 @@ private slots:
         _server->script(QStringLiteral("GET"), QStringLiteral("/ingredients"),
                         Reply::json(Json{{"success", true}, {"ingredients", Json::array({ingredient})}}));
         auto *screen = open<app::IngredientReceiveScreen>();
+        QVERIFY(screen);
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(screen->selectedUnitId().value_or(QString()), QStringLiteral("ingredient-unit:iu"));
         screen->quantityText = QStringLiteral("2");
@@ -320,6 +335,7 @@ private slots:
     void creationDialogChecksAndSaves()
     {
         auto *list = open<app::IngredientListScreen>();
+        QVERIFY(list);
         QTRY_VERIFY(!list->isLoading());
         QVERIFY(!list->units().empty());
         QCoro::Task<> adding = list->_addIngredient();

@@ -36,7 +36,8 @@ private slots:
         LoginPage page(AuthStep::login);
         page.resize(1280, 720);
         page.show();
-        QVERIFY(QTest::qWaitForWindowActive(&page) || true);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
         QTRY_VERIFY(child<QLineEdit>(page, "EmailField")->hasFocus());
         QTest::keyClicks(child<QLineEdit>(page, "EmailField"), testing::kOwnerEmail);
         QTest::keyClicks(child<QLineEdit>(page, "PasswordField"), testing::kDemoPassword);
