@@ -51,6 +51,7 @@ public:
     // The QR of `text` as a black-on-white picture, `module` pixels per module, with a quiet zone.
     static QImage qrImage(const QString &text, int module);
 
+    const TableQrRequest &request() const { return _request; }
     const QStringList &activeTokens() const { return _activeTokens; }
     QString _previewToken() const;
     bool _isStaticQr() const { return _request.qrMode == QLatin1String("static"); }
