@@ -363,7 +363,7 @@ QWidget *AdminImportDialog::row(const Json &product)
                             : 0;
     if (imports > 0) {
         QLabel *count = textLabel(QStringLiteral("ดึงแล้ว %1 ครั้ง").arg(imports), 11, QFont::Medium, AppColors::info);
-        count->setStyleSheet(count->styleSheet() + QStringLiteral("background:#e0f2fe;border-radius:6px;padding:1px 6px;"));
+        count->setStyleSheet(count->styleSheet() + QStringLiteral("background:%1;border-radius:6px;padding:1px 6px;").arg(AppColors::skyPale.name()));
         detail->addWidget(count);
     }
     detail->addStretch(1);

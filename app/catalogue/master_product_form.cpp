@@ -304,7 +304,7 @@ void AddMasterProductModal::refreshPicture()
     if (_uploading) {
         QLabel *veil = textLabel(QStringLiteral("กำลังอัปโหลด..."), 12, QFont::Medium, Qt::white);
         veil->setAlignment(Qt::AlignCenter);
-        veil->setStyleSheet(veil->styleSheet() + QStringLiteral("background:rgba(0,0,0,77);border-radius:16px;"));
+        veil->setStyleSheet(veil->styleSheet() + QStringLiteral("background:%1;border-radius:16px;").arg(AppColors::black(77).name(QColor::HexArgb)));
         veil->setParent(_pictureBox);
         veil->setGeometry(_pictureBox->rect());
         veil->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -77,7 +77,7 @@ QWidget *pictureOf(const Json &product, int iconSize)
     const auto placeholder = [iconSize](char16_t glyph) {
         auto *icon = new IconLabel(glyph, iconSize, AppColors::textMuted);
         icon->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        icon->setStyleSheet(QStringLiteral("background:#F1F5F9;border-radius:12px;"));
+        icon->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(AppColors::slateLight.name()));
         icon->setAttribute(Qt::WA_StyledBackground);
         return icon;
     };
@@ -108,11 +108,12 @@ QString itemName(const Json &product)
 // The list's price column row: label, two spaces, "฿" and the amount as it came.
 QLabel *priceRow(const QString &label, const QString &amount, const QColor &colour, int size)
 {
-    auto *row = new QLabel(QStringLiteral("<span style='color:#94A3B8;font-size:10px'>%1&nbsp;&nbsp;</span>"
+    auto *row = new QLabel(QStringLiteral("<span style='color:%5;font-size:10px'>%1&nbsp;&nbsp;</span>"
                                           "<span style='color:%2;font-size:%3px;font-weight:700'>฿%4</span>")
                                .arg(label.toHtmlEscaped(), colour.name())
                                .arg(size)
-                               .arg(amount.toHtmlEscaped()));
+                               .arg(amount.toHtmlEscaped())
+                               .arg(AppColors::textMuted.name()));
     row->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return row;
 }
@@ -148,7 +149,7 @@ MenuManagementScreen::MenuManagementScreen(QWidget *parent)
     auto *toggle = new QWidget;
     toggle->setObjectName(QStringLiteral("MenuViewToggle"));
     toggle->setAttribute(Qt::WA_StyledBackground);
-    toggle->setStyleSheet(QStringLiteral("#MenuViewToggle{background:#F1F5F9;border-radius:11px;}"));
+    toggle->setStyleSheet(QStringLiteral("#MenuViewToggle{background:%1;border-radius:11px;}").arg(AppColors::slateLight.name()));
     auto *toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(3, 3, 3, 3);
     toggleRow->setSpacing(2);
@@ -183,7 +184,8 @@ MenuManagementScreen::MenuManagementScreen(QWidget *parent)
     _selectBar = new QWidget;
     _selectBar->setObjectName(QStringLiteral("MenuSelectBar"));
     _selectBar->setAttribute(Qt::WA_StyledBackground);
-    _selectBar->setStyleSheet(QStringLiteral("#MenuSelectBar{background:#ECFDF5;border:1px solid #A7F3D0;border-radius:12px;}"));
+    _selectBar->setStyleSheet(QStringLiteral("#MenuSelectBar{background:%1;border:1px solid %2;border-radius:12px;}")
+                                  .arg(AppColors::emeraldPale.name(), AppColors::emeraldSoft.name()));
     auto *barRow = new QHBoxLayout(_selectBar);
     barRow->setContentsMargins(6, 4, 8, 4);
     auto *closeSelect = new IconTileButton(MenuIcons::close, AppColors::textPrimary, Qt::transparent, 32);
@@ -602,11 +604,13 @@ QWidget *MenuManagementScreen::buildCard(const Json &product, int width)
         tile->setCorner(checkCircle(selected), 8);
     } else if (recommended) {
         QLabel *sale = textLabel(QStringLiteral("SALE"), 10, QFont::Bold, Qt::white);
-        sale->setStyleSheet(sale->styleSheet() + QStringLiteral("background:#EF4444;border-radius:6px;padding:1px 6px;"));
+        sale->setStyleSheet(sale->styleSheet() + QStringLiteral("background:%1;border-radius:6px;padding:1px 6px;").arg(AppColors::red.name()));
         tile->setCorner(sale, 8);
     }
     if (selected)
-        tile->setVeil(QStringLiteral("background:rgba(16,185,129,40);border:2px solid #10B981;border-radius:16px;"));
+        tile->setVeil(QStringLiteral("background:%1;border:2px solid %2;border-radius:16px;")
+                          .arg(AppColors::withAlpha(AppColors::emerald, 40 / 255.0).name(QColor::HexArgb),
+                               AppColors::emerald.name()));
     tile->onTap = [this, product] { tapItem(product); };
     tile->onLongPress = [this, id] { QTimer::singleShot(0, this, [this, id] { _longPressItem(id); }); };
     return tile;
@@ -656,7 +660,9 @@ QWidget *MenuManagementScreen::buildRow(const Json &product)
     if (_selection.active())
         tile->setCorner(checkCircle(selected), 10);
     if (selected)
-        tile->setVeil(QStringLiteral("background:rgba(16,185,129,40);border:2px solid #10B981;border-radius:16px;"));
+        tile->setVeil(QStringLiteral("background:%1;border:2px solid %2;border-radius:16px;")
+                          .arg(AppColors::withAlpha(AppColors::emerald, 40 / 255.0).name(QColor::HexArgb),
+                               AppColors::emerald.name()));
     tile->onTap = [this, product] { tapItem(product); };
     tile->onLongPress = [this, id] { QTimer::singleShot(0, this, [this, id] { _longPressItem(id); }); };
     return tile;

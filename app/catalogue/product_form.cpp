@@ -318,7 +318,8 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     auto *box = new MenuItemTile;
     box->setObjectName(QStringLiteral("ProductImageBox"));
     box->setFixedSize(side, side);
-    box->setStyleSheet(QStringLiteral("#ProductImageBox{background:#F8FAFC;border:1px dashed #CBD5E1;border-radius:18px;}"));
+    box->setStyleSheet(QStringLiteral("#ProductImageBox{background:%1;border:1px dashed %2;border-radius:18px;}")
+                           .arg(AppColors::surfaceMuted.name(), AppColors::slateBorder.name()));
     box->onTap = [this] {
         if (!_uploading)
             _pickAndUploadImage();
@@ -365,8 +366,8 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     second->setSpacing(12);
     auto *priceCard = new QFrame;
     priceCard->setObjectName(QStringLiteral("ProductPriceCard"));
-    priceCard->setStyleSheet(QStringLiteral("#ProductPriceCard{background:#F8FAFC;border:1px solid %1;border-radius:16px;}")
-                                 .arg(AppColors::border.name()));
+    priceCard->setStyleSheet(QStringLiteral("#ProductPriceCard{background:%2;border:1px solid %1;border-radius:16px;}")
+                                 .arg(AppColors::border.name(), AppColors::surfaceMuted.name()));
     auto *priceColumn = new QVBoxLayout(priceCard);
     priceColumn->setContentsMargins(12, 10, 12, 12);
     priceColumn->addWidget(textLabel(QStringLiteral("กำหนดราคาอาหาร (บาท)"), 13, QFont::DemiBold, kSlate));

@@ -100,8 +100,8 @@ QWidget *sectionFrame(const QString &name, QVBoxLayout **column)
 {
     auto *frame = new QFrame;
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("#%1{background:#F8FAFC;border:1px solid %2;border-radius:16px;}")
-                             .arg(name, AppColors::border.name()));
+    frame->setStyleSheet(QStringLiteral("#%1{background:%3;border:1px solid %2;border-radius:16px;}")
+                             .arg(name, AppColors::border.name(), AppColors::surfaceMuted.name()));
     *column = new QVBoxLayout(frame);
     (*column)->setContentsMargins(0, 0, 0, 8);
     (*column)->setSpacing(8);

@@ -174,7 +174,8 @@ IngredientCreateDialog::IngredientCreateDialog(IngredientListScreen *screen, QWi
     _error = textLabel(QString(), 13, QFont::Medium, AppColors::error);
     _error->setObjectName(QStringLiteral("IngredientCreateError"));
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("background: rgba(220,38,38,0.08); border-radius: 10px; padding: 8px 12px;"));
+    _error->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 8px 12px;")
+                              .arg(AppColors::withAlpha(AppColors::error, 0.08).name(QColor::HexArgb)));
     layout->addWidget(_error);
 
     _saveButton = new QPushButton;

@@ -857,8 +857,9 @@ void OnboardingWizardScreen::renderBanners()
             network->setCornerRadius(13);
         stack->addWidget(image, 0, 0);
         auto *shade = framed(QStringLiteral("BannerShade"),
-                             QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 rgba(0,0,0,0),"
-                                            "stop:1 rgba(0,0,0,191));border-radius:13px;"));
+                             QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %1,"
+                                            "stop:1 %2);border-radius:13px;")
+                                 .arg(AppColors::black(0).name(QColor::HexArgb), AppColors::black(191).name(QColor::HexArgb)));
         auto *shadeColumn = new QVBoxLayout(shade);
         shadeColumn->setContentsMargins(14, 10, 10, 12);
         auto *top = new QHBoxLayout;

@@ -268,13 +268,13 @@ QCoro::Task<> PosScreenState::_showTableActionDialog(QString action)
             _splitPeople = 1;
         });
         if (_view)
-            _view->showTopNotification(0xFF15803D, PosIcons::checkCircle,
+            _view->showTopNotification(PosColors::noticeSuccess.rgba(), PosIcons::checkCircle,
                                        merge ? QStringLiteral("รวมรายการเข้ากับโต๊ะสำเร็จแล้ว")
                                              : QStringLiteral("ย้ายไป") + tableTitle(jsonText(*chosen, "label")) +
                                                    QStringLiteral(" เรียบร้อย"));
     } catch (const std::exception &error) {
         if (self && mounted() && _view)
-            _view->showTopNotification(0xFFDC2626, PosIcons::errorOutline, QString::fromUtf8(error.what()));
+            _view->showTopNotification(PosColors::noticeError.rgba(), PosIcons::errorOutline, QString::fromUtf8(error.what()));
     }
 }
 

@@ -375,7 +375,7 @@ QCoro::Task<bool> PosScreenState::_printReceiptFromPos(std::shared_ptr<Json> rec
         co_return false;
     if (_isPrinting) {
         if (showSuccess && _view)
-            _view->showTopNotification(0xFFDC2626, PosIcons::hourglassTop,
+            _view->showTopNotification(PosColors::noticeError.rgba(), PosIcons::hourglassTop,
                                        QStringLiteral("กำลังพิมพ์อยู่ กรุณารอสักครู่"));
         co_return false;
     }

@@ -153,13 +153,13 @@ void paintLivingArrow(QPainter &painter, double w, double p, const QColor &colou
     head.closeSubpath();
     drawBlurred(painter, head, 12, [&](QPainter &inner) {
         inner.setPen(Qt::NoPen);
-        inner.setBrush(QColor(255, 255, 255, int(255 * 0.9)));
+        inner.setBrush(AppColors::white(int(255 * 0.9)));
         inner.drawPath(head);
     });
     painter.setBrush(colour);
     painter.drawPath(head);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(255, 255, 255, int(255 * 0.95)), 1.5));
+    painter.setPen(QPen(AppColors::white(int(255 * 0.95)), 1.5));
     painter.drawPath(head);
 }
 
@@ -192,11 +192,11 @@ void paintArrowCue(QPainter &painter, QPointF origin, double v, const QColor &gr
     });
     drawBlurred(painter, disc.translated(0, 2), 3, [&](QPainter &inner) {
         inner.setPen(Qt::NoPen);
-        inner.setBrush(QColor(0, 0, 0, 40));
+        inner.setBrush(AppColors::black(40));
         inner.drawPath(disc.translated(0, 2));
     });
     painter.setPen(QPen(tint(0.35), 1.5));
-    painter.setBrush(QColor(255, 255, 255, int(255 * 0.94)));
+    painter.setBrush(AppColors::white(int(255 * 0.94)));
     painter.drawEllipse(circle);
     painter.setPen(green);
     painter.setFont(AppFonts::icon(24));
@@ -522,7 +522,7 @@ QImage ReceiptPaper::shadowFor(const QPainterPath &outline, double lift)
             inner.setRenderHint(QPainter::Antialiasing);
             inner.translate(-bounds.topLeft() + QPointF(0, down));
             inner.setPen(Qt::NoPen);
-            inner.setBrush(QColor(0, 0, 0, int(255 * alpha)));
+            inner.setBrush(AppColors::black(int(255 * alpha)));
             inner.drawPath(outline);
         }
         return blurredImage(canvas, sigma);
@@ -648,7 +648,8 @@ CompletedReceiptModal::CompletedReceiptModal(std::shared_ptr<Json> receipt, std:
         auto *banner = new QWidget;
         banner->setObjectName(QStringLiteral("CancelledBanner"));
         banner->setAttribute(Qt::WA_StyledBackground);
-        banner->setStyleSheet(QStringLiteral("#CancelledBanner { background: #FEF2F2; border: 1px solid #FCA5A5; border-radius: 12px; }"));
+        banner->setStyleSheet(QStringLiteral("#CancelledBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                  .arg(AppColors::errorPale.name(), AppColors::errorBorder.name()));
         auto *row = new QHBoxLayout(banner);
         auto *icon = new QLabel(QString(QChar(kCancelIcon)));
         icon->setFont(AppFonts::icon(22));

@@ -76,7 +76,8 @@ QPushButton *arrowButton(char16_t icon, const QString &name, bool enabled)
     button->setEnabled(enabled);
     button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:white;border:none;"
                                          "padding:0;min-height:0;font-family:'Material Icons';font-size:22px;}"
-                                         "QPushButton:disabled{color:#475569;}"));
+                                         "QPushButton:disabled{color:%1;}")
+                             .arg(AppColors::slateMid.name()));
     return button;
 }
 

@@ -33,10 +33,11 @@ QPushButton *roundButton(char16_t icon, const QString &name, const QString &tip)
     button->setObjectName(name);
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton{background:rgba(255,255,255,235);color:%1;border:1px solid %2;"
+    button->setStyleSheet(QStringLiteral("QPushButton{background:%4;color:%1;border:1px solid %2;"
                                          "border-radius:%3px;padding:0;min-height:0;font-family:'Material Icons';font-size:18px;}")
                               .arg(AppColors::textPrimary.name(), AppColors::border.name())
-                              .arg(22));
+                              .arg(22)
+                              .arg(AppColors::white(235).name(QColor::HexArgb)));
     button->setFixedSize(44, 44);
     return button;
 }
@@ -47,7 +48,7 @@ QWidget *tabletPage(const QString &url)
     auto *frame = new QWidget;
     frame->setObjectName(QStringLiteral("TabletFrame"));
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#TabletFrame{background:#334155;border-radius:20px;}"));
+    frame->setStyleSheet(QStringLiteral("#TabletFrame{background:%1;border-radius:20px;}").arg(AppColors::slateDark.name()));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(8, 8, 8, 8);
     auto *fallback = new QWidget;

@@ -45,6 +45,8 @@ struct AppColors {
 
     // Tints and accents of single screens
     static inline const QColor errorPale{0xFE, 0xF2, 0xF2};
+    static inline const QColor errorBorder{0xFC, 0xA5, 0xA5};
+    static inline const QColor red{0xEF, 0x44, 0x44};
     static inline const QColor errorLight{0xF8, 0x71, 0x71};
     static inline const QColor successPale{0xF0, 0xFD, 0xF4};
     static inline const QColor successLight{0xDC, 0xFC, 0xE7};
@@ -52,6 +54,8 @@ struct AppColors {
     static inline const QColor green{0x22, 0xC5, 0x5E};
     static inline const QColor greenDeep{0x16, 0xA3, 0x4A};
     static inline const QColor emeraldPale{0xEC, 0xFD, 0xF5};
+    static inline const QColor emeraldSoft{0xA7, 0xF3, 0xD0};
+    static inline const QColor skyPale{0xE0, 0xF2, 0xFE};
     static inline const QColor amber{0xF5, 0x9E, 0x0B};
     static inline const QColor amberLight{0xFB, 0xBF, 0x24};
     static inline const QColor amberSoft{0xFE, 0xF3, 0xC7};
@@ -61,6 +65,9 @@ struct AppColors {
     static inline const QColor purple{0x93, 0x33, 0xEA};
     static inline const QColor pink{0xF4, 0x72, 0xB6};
     static inline const QColor slateLight{0xF1, 0xF5, 0xF9};
+    static inline const QColor slateBorder{0xCB, 0xD5, 0xE1};
+    static inline const QColor slateMid{0x47, 0x55, 0x69};
+    static inline const QColor slateDark{0x33, 0x41, 0x55};
     static inline const QColor orange{0xF9, 0x73, 0x16};
     static inline const QColor rose{0xE1, 0x1D, 0x48};
     static inline const QColor violet{0x7C, 0x3A, 0xED};
