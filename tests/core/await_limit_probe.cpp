@@ -23,7 +23,7 @@ private slots:
     void endsInTime()
     {
         app::WaitList list;
-        QTimer::singleShot(10, &list, [&list] { list.resumeAll(); });
+        QTimer::singleShot(10, [&list] { list.resumeAll(); });
         QCOMPARE(testing::await(afterWaiting(&list)), 7);
     }
     // Nobody resumes the list.

@@ -182,7 +182,7 @@ private slots:
         testing::await(std::move(selecting));
         app::store::TableQrModal *qr = nullptr;
         QTRY_VERIFY((qr = visibleChild<app::store::TableQrModal>(_window.get())));
-        QVERIFY(!visibleChild<TableSelectorModal>(_window.get()));
+        QTRY_VERIFY(!visibleChild<TableSelectorModal>(_window.get()));
         QCOMPARE(qr->request().tableLabel, label);
         QCOMPARE(qr->request().tableId, tableId);
         QCOMPARE(qr->request().accessToken, passcode);

@@ -234,9 +234,10 @@ private slots:
         QTRY_COMPARE(printer->jobs.size(), 1);
         QCOMPARE(fontChangesOnUiThread.load(), 0);
         QCOMPARE(seen.lineLists.load(), 1);
+        // The receipt's picture and the warm-up's own: none on the UI thread.
         const QMutexLocker lock(&seen.mutex);
-        QCOMPARE(seen.drawingThreads.size(), 1);
-        QVERIFY(seen.drawingThreads[0] != uiThread);
+        QVERIFY(!seen.drawingThreads.isEmpty());
+        QVERIFY(!seen.drawingThreads.contains(uiThread));
     }
 
     // The picture made on the worker is the one the print core always made.
