@@ -5,17 +5,13 @@
 //   tests/bin/tests_printing tst_receipt_data -v2
 // The application is made as QTEST_MAIN / QTEST_GUILESS_MAIN would make it.
 
+#include "tests/support/await_timed_out.h"
+
 #include <QTest>
 
 #include <memory>
 
 namespace testing {
-
-// Thrown by testing::await when its coroutine runs out of time, once the test function's failure is
-// recorded. Not a std::exception, so a test that expects the code to throw does not take it for the
-// code's error. QtTest goes no further after an exception: the program ends there with the failure
-// told, instead of hanging until ctest kills it.
-struct AwaitTimedOut {};
 
 enum class TestApplication { Widgets, Core };
 using TestEntry = int (*)(int &argc, char **argv);
@@ -30,6 +26,9 @@ int runTest(TestApplication kind, int &argc, char **argv, const char *file, cons
     const std::unique_ptr<QCoreApplication> application = makeTestApplication(kind, argc, argv);
     T test;
     QTest::setMainSourcePath(file, buildDir);
+    detail::reportAwaitTimeout = [](const char *message, const char *source, int line) {
+        QTest::qFail(message, source, line);
+    };
     try {
         return QTest::qExec(&test, argc, argv);
     } catch (const AwaitTimedOut &) {

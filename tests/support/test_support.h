@@ -1,9 +1,10 @@
 #pragma once
 
 #include "devserver/dev_server.h"
-#include "tests/support/test_main.h"
+#include "tests/support/await_timed_out.h"
 
 #include <QCoro/QCoroTask>
+#include <QByteArray>
 #include <QEventLoop>
 #include <QTimer>
 #include <QString>
@@ -48,10 +49,30 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<AwaitOutcome<T>> outcom
 }
 
 // How long one await may take: PLATTERA_TEST_AWAIT_S seconds, 30 when it is not set.
-std::chrono::milliseconds awaitLimit();
+inline std::chrono::milliseconds awaitLimit()
+{
+    static const std::chrono::milliseconds limit = [] {
+        bool ok = false;
+        const double seconds = qEnvironmentVariable("PLATTERA_TEST_AWAIT_S").toDouble(&ok);
+        return std::chrono::milliseconds(ok && seconds > 0 ? qint64(seconds * 1000) : 30000);
+    }();
+    return limit;
+}
 
-// Records the failure of the running test function, then throws AwaitTimedOut to leave it.
-[[noreturn]] void awaitTimedOut(std::chrono::milliseconds limit, const std::source_location &where);
+// Records the failure of the running test function (a tool only says it), then throws AwaitTimedOut to
+// leave it.
+[[noreturn]] inline void awaitTimedOut(std::chrono::milliseconds limit, const std::source_location &where)
+{
+    const QByteArray message = QStringLiteral("the awaited coroutine did not end within %1 ms "
+                                              "(PLATTERA_TEST_AWAIT_S sets the limit in seconds)")
+                                   .arg(limit.count())
+                                   .toUtf8();
+    if (reportAwaitTimeout)
+        reportAwaitTimeout(message.constData(), where.file_name(), int(where.line()));
+    else
+        qCritical("%s at %s:%d", message.constData(), where.file_name(), int(where.line()));
+    throw AwaitTimedOut{};
+}
 
 } // namespace detail
 
