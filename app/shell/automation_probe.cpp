@@ -1,5 +1,6 @@
 #include "app/shell/automation_probe.h"
 
+#include "app/data/app_notification_service.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/navigator.h"
 #include "app/kit/responsive_modal.h"
@@ -39,8 +40,8 @@ Json screenRect(const QWidget *widget, const QRect &local)
 QString textOf(const QWidget *widget)
 {
     const QVariant text = widget->property("text");
-    // A control that draws its own label (a card) is known by its accessible name.
-    return text.typeId() == QMetaType::QString ? text.toString() : widget->accessibleName();
+    // A control that draws its own label (a card, an icon tile) is known by its accessible name.
+    return text.typeId() == QMetaType::QString && !text.toString().isEmpty() ? text.toString() : widget->accessibleName();
 }
 
 // True when a press at the widget's centre would reach it (nothing drawn over it there).
@@ -138,7 +139,13 @@ Json state(QWidget *root)
         result["route"] = utf8(navigator->currentRoute().name);
         if (QWidget *page = navigator->currentPage())
             result["page"] = Json{{"name", utf8(page->objectName())}, {"class", page->metaObject()->className()}};
+        Json stack = Json::array();
+        for (const RouteSettings &route : navigator->routes())
+            stack.push_back(utf8(route.name));
+        result["stack"] = std::move(stack);
     }
+    const AppNotificationService::AlertCounts alerts = AppNotificationService::alertCounts();
+    result["alerts"] = Json{{"banners", alerts.banners}, {"sounds", alerts.sounds}, {"voices", alerts.voices}};
     Json modals = Json::array();
     if (AppOverlay *overlay = AppOverlay::root())
         for (OverlayEntry *entry : overlay->entries()) {
