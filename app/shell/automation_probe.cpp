@@ -12,14 +12,35 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPixmap>
 #include <QWidget>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 namespace app {
 
 namespace {
+
+// True when the server name stands for a path that holds something other than a socket. Names are paths
+// on Unix only (absolute, else in the temporary folder), as QLocalServer makes them.
+bool nameHoldsSomethingElse(const QString &name)
+{
+#if defined(Q_OS_UNIX)
+    const QString path =
+        name.startsWith(QLatin1Char('/')) ? name : QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISSOCK(status.st_mode);
+#else
+    Q_UNUSED(name);
+    return false;
+#endif
+}
 
 std::string utf8(const QString &text)
 {
@@ -216,6 +237,11 @@ AutomationProbe::AutomationProbe(QWidget *root, QObject *parent)
 
 bool AutomationProbe::listen(const QString &name)
 {
+    // Only a socket (an earlier probe's) is replaced: a name that points at a file must never cost that file.
+    if (nameHoldsSomethingElse(name)) {
+        qWarning().noquote() << "[AutomationProbe]" << name << "exists and is no socket: it is left as it is";
+        return false;
+    }
     QLocalServer::removeServer(name);
     return _server->listen(name);
 }
