@@ -8,6 +8,7 @@
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/field_error.h"
 #include "app/kit/crop/image_cropper_helper.h"
 #include "app/kit/crop/image_picker.h"
 #include "app/kit/kelvaro_loading.h"
@@ -193,6 +194,8 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     fields->addWidget(labelled(QStringLiteral("ชื่อร้านค้า *"), _name));
     fields->addWidget(labelled(QStringLiteral("เบอร์โทรศัพท์ติดต่อ"), _phone));
     fields->addWidget(labelled(QStringLiteral("PromptPay ID (เบอร์โทร / เลขบัตร)"), _promptPay));
+    _promptPayError = fieldErrorLabel(QStringLiteral("StorePromptPayError"));
+    fields->addWidget(_promptPayError);
     infoRow->addLayout(fields, 1);
     info->column()->addLayout(infoRow);
     column->addWidget(info);
@@ -378,6 +381,13 @@ QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
     }
     if (_saving)
         co_return false;
+    // A PromptPay ID that makes no QR is refused here, not found out at the checkout.
+    const std::optional<QString> promptPayProblem = form().promptPayProblem();
+    showFieldError(_promptPayError, promptPayProblem);
+    if (promptPayProblem) {
+        _promptPay->setFocus();
+        co_return false;
+    }
     QPointer<StoreSettingsScreen> self(this);
     const QString brandId = _brandId;
     _saving = true;

@@ -67,6 +67,7 @@ private:
     QLineEdit *_name;
     QLineEdit *_phone;
     QLineEdit *_promptPay;
+    QLabel *_promptPayError = nullptr;
     QLineEdit *_companyName;
     QLineEdit *_taxId;
     QLineEdit *_branchNumber;

@@ -153,6 +153,41 @@ private slots:
         _folder.reset();
     }
 
+    // A menu price the till cannot read as a price is never sold, neither at ฿0 nor at a slip of a key.
+    void onlyAReadablePriceIsSold_data()
+    {
+        QTest::addColumn<QString>("price"); // the stored value, as JSON
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("sold");
+        QTest::newRow("45") << "45" << "normal" << true;
+        QTest::newRow("free") << "0" << "normal" << true;
+        QTest::newRow("-45") << "-45" << "normal" << false;
+        QTest::newRow("1e12") << "1e12" << "normal" << false;
+        QTest::newRow("letters") << "\"abc\"" << "normal" << false;
+        QTest::newRow("missing") << "null" << "normal" << false;
+        QTest::newRow("size price 1e12") << "45" << "jumbo" << false;
+    }
+
+    void onlyAReadablePriceIsSold()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, size);
+        QFETCH(bool, sold);
+        Json product{{"id", "odd-price"}, {"name", "ราคาแปลก"}, {"price", Json::parse(price.toStdString())},
+                     {"price_special", nullptr}, {"price_jumbo", size == QLatin1String("jumbo") ? Json(1e12) : Json()},
+                     {"category_id", _server->store()["products"][0]["category_id"]}, {"is_available", true}};
+        _server->store()["products"].push_back(product);
+        ScriptedDialogView view;
+        view.sizeAnswer = size;
+        auto state = startedState(&view);
+        const Json *listed = findProductById(state->_products, "odd-price");
+        QVERIFY(listed);
+        testing::await(state->_handleProductClick(*listed));
+        QCOMPARE(state->_cartItems.size(), size_t(sold ? 1 : 0));
+        if (!sold)
+            QCOMPARE(view.toasts, QStringList{QStringLiteral("ราคาของ \"ราคาแปลก\" ไม่ถูกต้อง จึงขายไม่ได้ กรุณาแก้ราคาที่หน้าจัดการเมนู")});
+    }
+
     void startsOfflineFromTheCopyAndSurvivesARestart()
     {
         {
