@@ -2,6 +2,7 @@
 // Each journey starts its own X server, back end, printer and application, so each passes alone.
 
 #include "tests/journey/journey_rig.h"
+#include "tests/journey/touch_steps.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -328,6 +329,7 @@ void fullJourney(const QString &name, QSize screen)
     promptPaySale(rig, 2);
     customerOrder(rig, 3);
     payTable(rig, 4);
+    journey::touchSteps(rig);
     quitAndStartAgain(rig);
     signOut(rig);
     rig.step(QStringLiteral("quit at the end"), [&] { rig.quitApp(); });
