@@ -43,6 +43,7 @@ void touchSteps(Rig &rig)
 
     rig.step(QStringLiteral("a drag moves the product grid and adds nothing"), [&] {
         rig.waitForRoute(QStringLiteral("/pos"));
+        rig.clickWidget(QStringLiteral("PosSellTab"));
         const QRect grid = onScreen(rig, QStringLiteral("ProductGridView"), screen);
         const QString before = topCell(rig);
         const QString dialogBefore = rig.topDialog();
@@ -56,6 +57,16 @@ void touchSteps(Rig &rig)
 
     rig.step(QStringLiteral("a pull reloads the dashboard"), [&] {
         openFromDrawer(rig, QStringLiteral("PosMenuButton"), QStringLiteral("dashboard"), QStringLiteral("/dashboard"));
+        // Sales still waiting for the upload bring their prompt up first; it is left for later.
+        rig.waitUntil(QStringLiteral("the dashboard's figures or its upload prompt"), [&] {
+            return rig.topDialog() == QLatin1String("OfflineSyncDialog") ||
+                   !rig.widgets(QStringLiteral("DashboardFigures")).empty();
+        });
+        QThread::msleep(500);
+        if (rig.topDialog() == QLatin1String("OfflineSyncDialog")) {
+            rig.clickWidget(QStringLiteral("OfflineSyncSkip"));
+            rig.waitForDialog(QString());
+        }
         const QRect figures = onScreen(rig, QStringLiteral("DashboardFigures"), screen);
         // With the back end away the reload fails where it can be seen: the proof that the pull ran it.
         rig.setServerReachable(false);
@@ -85,7 +96,6 @@ void touchSteps(Rig &rig)
         if (rig.route() != QLatin1String("/inventory"))
             throw Failure(QStringLiteral("the swipe opened %1").arg(rig.route()).toStdString());
         rig.expectPainted(QStringLiteral("the stock hub after a swipe"));
-        openFromDrawer(rig, QStringLiteral("InventoryMenuButton"), QStringLiteral("pos"), QStringLiteral("/pos"));
     });
 }
 
