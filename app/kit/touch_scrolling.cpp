@@ -272,6 +272,11 @@ bool TouchScrolling::startDrag(const QPointF &global)
 {
     const QPointF delta = global - _pressGlobal;
     _axis = std::abs(delta.x()) > std::abs(delta.y()) ? Qt::Horizontal : Qt::Vertical;
+    if (!_target && _window) {
+        // The screen rebuilt what was pressed (a reload); the drag goes to what is there now.
+        if (QWidget *top = topLevelOf(_window))
+            _target = top->childAt(_pressLocal.toPoint());
+    }
     QAbstractScrollArea *area = nullptr;
     SwipeArea *swipe = nullptr;
     for (QWidget *w = _target; w && !area && !swipe; w = w->parentWidget()) {

@@ -58,7 +58,13 @@ private slots:
         const qsizetype before = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/dashboard")).size();
 
         const QPoint top(figures->width() / 2, 30);
-        touchinput::drag(input, figures, top, top + QPoint(0, 320), 12);
+        touchinput::press(input, figures, top);
+        for (int step = 1; step <= 12; ++step) {
+            QTest::qWait(16);
+            touchinput::move(input, figures, top + QPoint(0, 25 * step));
+        }
+        QTRY_VERIFY(pull->pull() >= app::PullToRefresh::kThreshold); // the content has followed the finger
+        touchinput::release(input, figures, top + QPoint(0, 300));
         QVERIFY(pull->isRefreshing());
         QTRY_COMPARE(finished.size(), 1);
         QVERIFY(!pull->isRefreshing());

@@ -54,6 +54,20 @@ struct ButtonList {
     QWidget *viewport() const { return area->viewport(); }
 };
 
+// Down from near the top of `area`, a frame between moves, until the content has followed the finger past
+// the threshold; let go there unless `hold`.
+void pullDown(Input input, QWidget *area, PullToRefresh *pull, bool hold = false)
+{
+    touchinput::press(input, area, QPoint(200, 20));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::qWait(16);
+        touchinput::move(input, area, QPoint(200, 20 + 25 * step));
+    }
+    QTRY_VERIFY(pull->pull() >= PullToRefresh::kThreshold);
+    if (!hold)
+        touchinput::release(input, area, QPoint(200, 270));
+}
+
 } // namespace
 
 class TestTouchScrolling : public QObject {
@@ -167,12 +181,7 @@ private slots:
         QTRY_VERIFY(QScroller::scroller(list.viewport())->state() == QScroller::Inactive);
         QCOMPARE(_loads, 0);
 
-        touchinput::press(input, list.area, QPoint(200, 20));
-        for (int step = 1; step <= 10; ++step) {
-            QTest::qWait(16);
-            touchinput::move(input, list.area, QPoint(200, 20 + 25 * step));
-        }
-        QTRY_VERIFY(pull->pull() >= PullToRefresh::kThreshold);
+        pullDown(input, list.area, pull, true);
         QVERIFY(pull->indicator()->isVisible());
         QCOMPARE(_loads, 0); // not before the finger lets go
         touchinput::release(input, list.area, QPoint(200, 270));
@@ -182,7 +191,7 @@ private slots:
         QCOMPARE(list.clicks, 0);
 
         QTRY_VERIFY(QScroller::scroller(list.viewport())->state() == QScroller::Inactive);
-        touchinput::drag(input, list.area, QPoint(200, 20), QPoint(200, 280));
+        pullDown(input, list.area, pull);
         QTRY_VERIFY(QScroller::scroller(list.viewport())->state() == QScroller::Inactive);
         QCOMPARE(_loads, 1);
         QCOMPARE(list.area->findChildren<app::PullIndicator *>().size(), 1);
@@ -201,12 +210,12 @@ private slots:
         auto *pull = new PullToRefresh(list.area, [this] { return gatedLoad(); });
         bool busy = true;
         pull->setBusy([&busy] { return busy; });
-        touchinput::drag(Input::Finger, list.area, QPoint(200, 20), QPoint(200, 280), 10);
+        pullDown(Input::Finger, list.area, pull);
         QTRY_VERIFY(QScroller::scroller(list.viewport())->state() == QScroller::Inactive);
         QCOMPARE(_loads, 0);
         QVERIFY(!pull->indicator()->isVisible());
         busy = false;
-        touchinput::drag(Input::Finger, list.area, QPoint(200, 20), QPoint(200, 280), 10);
+        pullDown(Input::Finger, list.area, pull);
         QCOMPARE(_loads, 1);
         _gate.start(0);
         QTRY_VERIFY(!pull->isRefreshing());
