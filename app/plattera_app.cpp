@@ -6,6 +6,7 @@
 #include "app/kit/navigator.h"
 #include "app/kit/page_navigation.h"
 #include "app/kit/popup_bounds.h"
+#include "app/kit/touch_scrolling.h"
 #include "app/printing/auto_print_service.h"
 #include "app/printing/printer_failure_dialog.h"
 #include "app/routes.h"
@@ -57,6 +58,8 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     applyTheme(assetsDirectory());
     PopupBounds::install();
+    // Every scrolling area drags with a finger or the mouse; lists that reload on a pull add their own.
+    TouchScrolling::install();
     // The pages' lead control opens the shell's drawer.
     setDrawerOpener(&RouteTable::openDrawer);
     _navigator = new Navigator(&RouteTable::generate, this);

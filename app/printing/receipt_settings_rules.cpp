@@ -53,20 +53,20 @@ std::optional<int> rowInt(const Json &row, const char *column)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-int rowIntOrKey(const Json &row, const char *column, const QString &key, int fallback)
-{
-    if (const std::optional<int> value = rowInt(row, column))
-        return *value;
-    const std::optional<qint64> stored = prefs().getInt(key);
-    return stored ? int(std::clamp<qint64>(*stored, INT_MIN, INT_MAX)) : fallback;
-}
-
 QString rowOrKey(const Json &row, const char *column, const QString &key)
 {
     const QString fromRow = jsonText(row, column).trimmed();
     if (!fromRow.isEmpty())
         return fromRow;
     return prefs().getString(key).value_or(QString()).trimmed();
+}
+
+int rowIntOrKey(const Json &row, const char *column, const QString &key, int fallback)
+{
+    if (const std::optional<int> value = rowInt(row, column))
+        return *value;
+    const std::optional<qint64> stored = prefs().getInt(key);
+    return stored ? int(std::clamp<qint64>(*stored, INT_MIN, INT_MAX)) : fallback;
 }
 
 QCoro::Task<Values> loadSavedSettings(QString brandId)

@@ -123,6 +123,14 @@ public:
     // The whole X screen into the output folder.
     void saveScreens(const QString &why);
 
+    // A drag with the left button through the X server, as a finger on a touch screen gives it: down at
+    // `from`, `steps` moves a frame apart to `to`, and up there unless `hold`; `release` lets go later.
+    void drag(QPoint from, QPoint to, int steps = 12, bool hold = false);
+    void release(QPoint at);
+    QSize screenSize() const { return _screen; }
+    // The whole X screen as the X server shows it, saved as `file` in the output folder; its path.
+    QString saveScreen(const QString &file);
+
 private:
     void startDisplay();
     QProcess *launch(const QString &name, const QString &program, const QStringList &arguments,

@@ -2,6 +2,7 @@
 // Each journey starts its own X server, back end, printer and application, so each passes alone.
 
 #include "tests/journey/journey_rig.h"
+#include "tests/journey/touch_steps.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -562,6 +563,7 @@ void fullJourney(const QString &name, QSize screen)
     storePhoneOnTheNextReceipt(rig, 5);
     if (screen.width() >= 1280)
         cartSurvivesEveryPage(rig);
+    journey::touchSteps(rig);
     quitAndStartAgain(rig);
     signOut(rig);
     rig.step(QStringLiteral("quit at the end"), [&] { rig.quitApp(); });
