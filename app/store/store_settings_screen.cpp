@@ -3,8 +3,10 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/core/field_limits.h"
 #include "app/core/safe_file_name.h"
 #include "app/inventory/inventory_error.h"
+#include "app/kit/reveal_field.h"
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
 #include "app/kit/app_toast.h"
@@ -190,7 +192,13 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     _name = lineField(QStringLiteral("StoreName"), QString());
     _phone = lineField(QStringLiteral("StorePhone"), QStringLiteral("08x-xxx-xxxx"));
     _promptPay = lineField(QStringLiteral("StorePromptPay"), QString());
+    _name->setMaxLength(kNameMaxLength);
     fields->addWidget(labelled(QStringLiteral("ชื่อร้านค้า *"), _name));
+    _nameError = textLabel(kStoreNameRequired, 12, QFont::Normal, AppColors::error);
+    _nameError->setObjectName(QStringLiteral("StoreNameError"));
+    _nameError->hide();
+    connect(_name, &QLineEdit::textChanged, _nameError, &QWidget::hide);
+    fields->addWidget(_nameError);
     fields->addWidget(labelled(QStringLiteral("เบอร์โทรศัพท์ติดต่อ"), _phone));
     fields->addWidget(labelled(QStringLiteral("PromptPay ID (เบอร์โทร / เลขบัตร)"), _promptPay));
     infoRow->addLayout(fields, 1);
@@ -378,6 +386,12 @@ QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
     }
     if (_saving)
         co_return false;
+    // The store's name is required: a blank one is refused here, beside the field, and nothing is sent.
+    if (_name->text().trimmed().isEmpty()) {
+        _nameError->show();
+        revealField(_name, _nameError);
+        co_return false;
+    }
     QPointer<StoreSettingsScreen> self(this);
     const QString brandId = _brandId;
     _saving = true;

@@ -36,6 +36,8 @@ public:
     QCoro::Task<> _toggleNfcMode();
     QCoro::Task<> _writeTableToNfc(Json table);
     QCoro::Task<> _showTableQr(Json table);
+    QCoro::Task<> _openTableFormModal(std::optional<Json> initialTableData);
+    QCoro::Task<> _confirmDelete(Json table);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -43,8 +45,6 @@ protected:
 private:
     QCoro::Task<> _loadSessionAndFetch();
     QCoro::Task<> _loadTableQrMode();
-    QCoro::Task<> _openTableFormModal(std::optional<Json> initialTableData);
-    QCoro::Task<> _confirmDelete(Json table);
     void render();
     void refreshNfc();
 
