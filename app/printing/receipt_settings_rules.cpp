@@ -61,6 +61,14 @@ int rowIntOrKey(const Json &row, const char *column, const QString &key, int fal
     return stored ? int(std::clamp<qint64>(*stored, INT_MIN, INT_MAX)) : fallback;
 }
 
+QString rowOrKey(const Json &row, const char *column, const QString &key)
+{
+    const QString fromRow = jsonText(row, column).trimmed();
+    if (!fromRow.isEmpty())
+        return fromRow;
+    return prefs().getString(key).value_or(QString()).trimmed();
+}
+
 QCoro::Task<Values> loadSavedSettings(QString brandId)
 {
     const Json row = co_await DatabaseHelper::instance().getPrinterSettings(brandId);
