@@ -343,7 +343,7 @@ QWidget *CartPanel::buildHeader(bool tableOrder, int shown)
         // Its whole label when the header has room; cut only when the header is narrower than its buttons.
         chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         chip->setMinimumWidth(30);
-        row->addWidget(chip, 0);
+        row->addWidget(chip, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
     QPointer<CartPanel> self(this);

@@ -279,7 +279,7 @@ VariantModal::VariantModal(const Json &product, const std::function<Json(const J
             tag->setStyleSheet(QStringLiteral("color: white; font-size: 11px; font-weight: 700; background: %1;"
                                               " border-radius: 8px; padding: 1px 7px;")
                                    .arg(PosColors::red.name()));
-            content->addWidget(tag);
+            content->addWidget(tag, 0, Qt::AlignVCenter);
         }
         content->addStretch(1);
         auto *prices = new QVBoxLayout;

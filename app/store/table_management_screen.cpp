@@ -244,6 +244,7 @@ TableManagementScreen::TableManagementScreen(QWidget *parent)
 
     auto *gridHost = new QWidget;
     _grid = new QGridLayout(gridHost);
+    gridHost->installEventFilter(this);
     _grid->setContentsMargins(0, 0, 0, 92);
     _grid->setSpacing(kCellGap);
     auto *scroll = new QScrollArea;
@@ -506,9 +507,26 @@ void TableManagementScreen::_setListView(bool value)
 void TableManagementScreen::resizeEvent(QResizeEvent *event)
 {
     StoreAdminPage::resizeEvent(event);
-    const int columns = _isListView ? 1 : std::max(1, (_grid->parentWidget()->width() + kCellGap) / (kCellWidth + kCellGap));
+    const int columns = columnCount();
     if (columns != _renderedColumns)
         render();
+}
+
+int TableManagementScreen::columnCount() const
+{
+    return _isListView ? 1 : std::max(1, (_grid->parentWidget()->width() + kCellGap) / (kCellWidth + kCellGap));
+}
+
+bool TableManagementScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The columns follow the grid's own width, which settles after the screen's: counted from the screen's
+    // resize alone, the first rows had one column less and the next render (a table added) moved every card.
+    if (event->type() == QEvent::Resize && _grid && watched == _grid->parentWidget()) {
+        const int columns = columnCount();
+        if (columns != _renderedColumns)
+            QTimer::singleShot(0, this, [this] { render(); });
+    }
+    return StoreAdminPage::eventFilter(watched, event);
 }
 
 void TableManagementScreen::render()
@@ -521,8 +539,7 @@ void TableManagementScreen::render()
     const std::vector<Json> shown = filterTables(_tables, _searchQuery);
     _emptyText->setVisible(shown.empty());
     _grid->parentWidget()->parentWidget()->parentWidget()->setVisible(!shown.empty());
-    const int width = _grid->parentWidget()->width();
-    const int columns = _isListView ? 1 : std::max(1, (width + kCellGap) / (kCellWidth + kCellGap));
+    const int columns = columnCount();
     _renderedColumns = columns;
     int index = 0;
     for (const Json &table : shown) {

@@ -41,11 +41,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> _loadSessionAndFetch();
     QCoro::Task<> _loadTableQrMode();
     void render();
+    int columnCount() const;
     void refreshNfc();
 
     std::vector<Json> _tables;
@@ -63,7 +65,7 @@ private:
     QAbstractButton *_nfcButton;
     QAbstractButton *_gridButton;
     QAbstractButton *_listButton;
-    QGridLayout *_grid;
+    QGridLayout *_grid = nullptr;
     QWidget *_emptyText;
     QWidget *_nfcBanner;
 };
