@@ -12,6 +12,7 @@ const char *accessName(Access access)
     case Access::account: return "account";
     case Access::member: return "member";
     case Access::owner: return "owner";
+    case Access::developer: return "developer";
     }
     return "?";
 }
@@ -29,6 +30,12 @@ static Reply ownerRefusal()
 std::optional<Reply> admit(DevServer &server, Request &request, Access access)
 {
     request.caller = Caller();
+    if (access == Access::developer) {
+        // Whoever can reach the port could force an update with a download address of their own.
+        if (!server.demoMode() || !request.peer.isLoopback())
+            return Reply::error(403, "developer calls are answered only on this machine in demo mode");
+        return std::nullopt;
+    }
     const Json account = authorizedAccount(server, request);
     if (!account.is_null()) {
         request.caller.account = account;

@@ -113,6 +113,9 @@ public:
     QString ownerToken();
 
     qint64 elapsedMs() const { return _clock.elapsed(); }
+    // Where the shipped programs are, and a folder of this journey's own for what a step writes.
+    QString binDir() const { return _bin; }
+    QString outputDir() const { return _output.path(); }
 
     // Waits, processing events, until `ready` returns true; fails naming `what` when `ms` pass.
     void waitUntil(const QString &what, const std::function<bool()> &ready, int ms = kStepLimitMs);

@@ -595,6 +595,33 @@ private slots:
         QVERIFY(list->findChild<QWidget *>(QStringLiteral("TableListEmpty"))->isVisible());
     }
 
+    // Without the back end the list says so: the last list it had stays with a notice, and no list is not
+    // "nothing to pay".
+    void tableListWithoutTheBackEnd()
+    {
+        openWindow(1280);
+        auto *list = placed(new TableList);
+        TableListInputs inputs;
+        inputs.formatCurrency = money;
+        inputs.tableOrders = Json::array({tableGroup()});
+        inputs.unreachable = true;
+        list->setInputs(inputs);
+        auto *notice = list->findChild<QLabel *>(QStringLiteral("TableListUnreachable"));
+        auto *empty = list->findChild<QLabel *>(QStringLiteral("TableListEmpty"));
+        QCOMPARE(list->rows().size(), 1);
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().contains(QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้")));
+
+        inputs.tableOrders = Json::array();
+        list->setInputs(inputs);
+        QVERIFY(empty->isVisible() && !notice->isVisible());
+        QVERIFY(empty->text().contains(QStringLiteral("โหลดรายการค้างชำระไม่ได้")));
+
+        inputs.unreachable = false;
+        list->setInputs(inputs);
+        QCOMPARE(empty->text(), QStringLiteral("ไม่มีรายการค้างชำระ"));
+    }
+
     void barcodeSheetHandsOverOneTrimmedCode()
     {
         openWindow(1280);
