@@ -5,6 +5,8 @@
 #include "app/main.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_navigation.h"
+#include "app/kit/closed_dropdown_wheel.h"
+#include "app/shell/session_lost_prompt.h"
 #include "app/kit/popup_bounds.h"
 #include "app/kit/touch_scrolling.h"
 #include "app/printing/auto_print_service.h"
@@ -60,6 +62,7 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
     PopupBounds::install();
     // Every scrolling area drags with a finger or the mouse; lists that reload on a pull add their own.
     TouchScrolling::install();
+    ClosedDropdownWheel::install();
     // The pages' lead control opens the shell's drawer.
     setDrawerOpener(&RouteTable::openDrawer);
     _navigator = new Navigator(&RouteTable::generate, this);
@@ -67,6 +70,8 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
     // Toasts, banners, dialogs and sheets of every screen and service live on the root's overlay.
     _overlay = new AppOverlay(this);
     AppOverlay::setRoot(_overlay);
+    // A session the back end refuses leads back to the login page.
+    SessionLostPrompt::install();
     AppNotificationService::setAlertView(&_alertView);
     // Tickets of customers' orders, from the sales screen and from push messages, go to the real queue.
     AutoPrintQueue::setCurrent(&AutoPrintService::instance());

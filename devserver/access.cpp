@@ -17,9 +17,14 @@ const char *accessName(Access access)
     return "?";
 }
 
+Reply refusal(const char *code, const std::string &message)
+{
+    return Reply::json(Json{{"success", false}, {"error", message}, {"code", code}}, 403);
+}
+
 static Reply ownerRefusal()
 {
-    return Reply::error(403, "เฉพาะเจ้าของร้านเท่านั้น");
+    return refusal("OWNER_ONLY", "เฉพาะเจ้าของร้านเท่านั้น");
 }
 
 std::optional<Reply> admit(DevServer &server, Request &request, Access access)
@@ -46,7 +51,7 @@ std::optional<Reply> admit(DevServer &server, Request &request, Access access)
     if (access == Access::account)
         return std::nullopt;
     if (request.caller.storeId.empty())
-        return Reply::error(403, "No store for this account");
+        return refusal("NO_STORE", "No store for this account");
     if (access == Access::owner)
         return ownerOnly(request);
     return std::nullopt;

@@ -12,6 +12,9 @@ namespace devserver {
 // lets the request through to its handler.
 std::optional<Reply> admit(DevServer &server, Request &request, Access access);
 
+// A 403 with the code the app gives a text of its own ("OWNER_ONLY", "NO_STORE") beside the reason.
+Reply refusal(const char *code, const std::string &message);
+
 // For a route some of whose actions are the owner's only: the refusal a non-owner meets, else none.
 std::optional<Reply> ownerOnly(const Request &request);
 

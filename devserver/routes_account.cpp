@@ -1,4 +1,6 @@
 #include "devserver/routes_account.h"
+
+#include "devserver/access.h"
 #include "devserver/route_json.h"
 
 #include "devserver/routes_auth.h"
@@ -162,7 +164,7 @@ Reply upload(DevServer &server, Request &request)
         return Reply::json(Json{{"success", false}}, 413);
     const std::string &brandId = request.caller.storeId;
     if (QFileInfo(QString::fromStdString(brandId)).fileName() != QString::fromStdString(brandId))
-        return Reply::error(403, "No store for this account");
+        return refusal("NO_STORE", "No store for this account");
     const Part *file = nullptr;
     const QList<Part> parts = parseMultipart(request);
     for (const Part &part : parts)

@@ -420,17 +420,19 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString body, QString 
     co_await _speakThaiNotification(body, store, title, type);
 }
 
-QCoro::Task<> AppNotificationService::playUploadedSound(std::optional<QString> store, int times)
+QCoro::Task<bool> AppNotificationService::playUploadedSound(std::optional<QString> store, int times)
 {
     const QString base64 = NotificationSettings::uploadedSoundBase64(store);
     if (!store || base64.isEmpty())
-        co_return;
+        co_return false;
     const QString file = uploadedSoundFile(base64);
+    bool taken = true;
     for (int i = 0; i < times; ++i) {
         if (i > 0)
             co_await Scheduler::current().sleep(kRepeatSoundMs);
-        co_await AlertAudioPlayer::playFile(file);
+        taken = co_await AlertAudioPlayer::playFile(file) && taken;
     }
+    co_return taken;
 }
 
 QCoro::Task<> AppNotificationService::playAlertSoundTwice(std::optional<QString> store)
@@ -492,20 +494,20 @@ QCoro::Task<> AppNotificationService::previewNotification()
     co_await ThaiVoice::speak(std::move(sentence));
 }
 
-QCoro::Task<> AppNotificationService::previewNotificationSound(QString sound)
+QCoro::Task<bool> AppNotificationService::previewNotificationSound(QString sound)
 {
     try {
         if (sound == NotificationSettings::webLoadedSound) {
             std::optional<QString> store = co_await NotificationSettings::currentStore();
-            co_await playUploadedSound(std::move(store), 1);
+            co_return co_await playUploadedSound(std::move(store), 1);
         }
-        else if (isAssetName(sound))
-            co_await AlertAudioPlayer::playAsset(sound);
-        else
-            co_await AlertAudioPlayer::playFile(sound);
+        if (isAssetName(sound))
+            co_return co_await AlertAudioPlayer::playAsset(sound);
+        co_return co_await AlertAudioPlayer::playFile(sound);
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Notification Sound] preview failed:" << error.what();
     }
+    co_return false;
 }
 
 QCoro::Task<> AppNotificationService::previewThaiVoice()

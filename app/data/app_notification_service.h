@@ -76,7 +76,8 @@ public:
     static void setAlertView(OrderAlertView *view);
 
     static QCoro::Task<> previewNotification();
-    static QCoro::Task<> previewNotificationSound(QString sound);
+    // True when the player took the sound.
+    static QCoro::Task<bool> previewNotificationSound(QString sound);
     static QCoro::Task<> previewThaiVoice();
     static QCoro::Task<> stopNotificationSound();
 
@@ -98,7 +99,7 @@ private:
     static QCoro::Task<> playAlertSoundTwice(std::optional<QString> store);
     static QCoro::Task<> _speakThaiNotification(QString body, std::optional<QString> store, QString title,
                                                 QString type);
-    static QCoro::Task<> playUploadedSound(std::optional<QString> store, int times);
+    static QCoro::Task<bool> playUploadedSound(std::optional<QString> store, int times);
     static void subscribeToMessaging();
 };
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -622,6 +623,37 @@ void serverDownJourney()
     qInfo().noquote() << QStringLiteral("[journey server-down] took %1 s").arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
 }
 
+// A product's picture through the real file dialog: picked by its path, it reaches the crop step on screen.
+void productPictureJourney()
+{
+    Rig rig(QStringLiteral("product-picture"), QSize(1280, 720));
+    QTemporaryDir pictures;
+    const QString path = pictures.filePath(QStringLiteral("latte.png"));
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(180, 120, 70));
+    if (!picture.save(path))
+        throw Failure("the picture to pick cannot be written");
+    firstStart(rig);
+    signIn(rig);
+    rig.step(QStringLiteral("a product picture reaches the crop step"), [&] {
+        rig.clickWidget(QStringLiteral("PosMenuButton"));
+        rig.clickWidget(QStringLiteral("DrawerGroup_products"));
+        rig.clickWidget(QStringLiteral("DrawerEntry_menu_management"));
+        rig.waitForRoute(QStringLiteral("/menu_management"));
+        rig.clickWidget(QStringLiteral("MenuAdd"));
+        rig.clickWidget(QStringLiteral("ProductImageBox"));
+        rig.focusField(QStringLiteral("fileNameEdit"));
+        rig.type(path);
+        rig.pressKey("Return");
+        rig.waitForDialog(QStringLiteral("CropDialog"));
+        rig.expectPainted(QStringLiteral("picture crop"));
+        rig.clickWidget(QStringLiteral("CropCancel"));
+        rig.waitForDialogGone(QStringLiteral("CropDialog"));
+    });
+    rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
+    rig.finish();
+}
+
 } // namespace
 
 class tst_journey : public QObject {
@@ -650,6 +682,15 @@ private slots:
     {
         try {
             serverDownJourney();
+        } catch (const Failure &failure) {
+            QFAIL(failure.what());
+        }
+    }
+
+    void productPicture()
+    {
+        try {
+            productPictureJourney();
         } catch (const Failure &failure) {
             QFAIL(failure.what());
         }

@@ -397,7 +397,11 @@ private slots:
         QCOMPARE(shown, lines);
         QCOMPARE(bool(panel->findChild<QLabel *>(QStringLiteral("CartRawTotal"))), struck);
         QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("CartNetLabel"))->text(), QStringLiteral("ยอดสุทธิ (ปัดเศษ)"));
+        // Words and mark both: the check mark is the button's icon, not a glyph lost in its text.
         QCOMPARE(panel->payButton()->text(), QStringLiteral("รับชำระเงิน"));
+        const QImage mark = panel->payButton()->icon().pixmap(app::pos::CartPanel::kPayMarkSize).toImage();
+        QCOMPARE(mark, app::pos::CartPanel::payMark(false).pixmap(app::pos::CartPanel::kPayMarkSize).toImage());
+        QVERIFY(mark != app::pos::CartPanel::payMark(true).pixmap(app::pos::CartPanel::kPayMarkSize).toImage());
     }
 
     void removingSelectedRowsGoesFromTheHighest()
@@ -751,6 +755,8 @@ private slots:
         }
         screen->state()->setState([state = screen->state()] { state->_paymentMethod = QStringLiteral("promptpay"); });
         QTRY_COMPARE(screen->cartPanel()->payButton()->text(), QStringLiteral("แสดง QR"));
+        QCOMPARE(screen->cartPanel()->payButton()->icon().pixmap(20).toImage(),
+                 app::pos::CartPanel::payMark(true).pixmap(20).toImage());
         QCOMPARE(PosTourTargets::find(screen, keys.payment), screen->cartPanel()->payButton());
 
         _window->resize(800, 720);
