@@ -120,7 +120,8 @@ private slots:
     {
         _folder = std::make_unique<DatabaseFolder>();
         testing::await(app::DatabaseHelper::instance().database());
-        query("INSERT INTO products (id, brand_id, barcode, sku, name) VALUES (?, ?, '8850000000002', 'SKU-002', 'ลาเต้')",
+        // The till of the case before may still be writing its catalogue copy, here by now: replace its row.
+        query("INSERT OR REPLACE INTO products (id, brand_id, barcode, sku, name) VALUES (?, ?, '8850000000002', 'SKU-002', 'ลาเต้')",
               {Json(kLatte), Json(kDemoStore.toStdString())});
         _server->resetStore();
         // A fresh demo store has forgotten the tokens it gave out.
