@@ -5,7 +5,10 @@
 #include "app/main.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_navigation.h"
+#include "app/kit/closed_dropdown_wheel.h"
+#include "app/shell/session_lost_prompt.h"
 #include "app/kit/popup_bounds.h"
+#include "app/kit/touch_scrolling.h"
 #include "app/printing/auto_print_service.h"
 #include "app/printing/printer_failure_dialog.h"
 #include "app/routes.h"
@@ -57,6 +60,9 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     applyTheme(assetsDirectory());
     PopupBounds::install();
+    // Every scrolling area drags with a finger or the mouse; lists that reload on a pull add their own.
+    TouchScrolling::install();
+    ClosedDropdownWheel::install();
     // The pages' lead control opens the shell's drawer.
     setDrawerOpener(&RouteTable::openDrawer);
     _navigator = new Navigator(&RouteTable::generate, this);
@@ -64,6 +70,8 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
     // Toasts, banners, dialogs and sheets of every screen and service live on the root's overlay.
     _overlay = new AppOverlay(this);
     AppOverlay::setRoot(_overlay);
+    // A session the back end refuses leads back to the login page.
+    SessionLostPrompt::install();
     AppNotificationService::setAlertView(&_alertView);
     // Tickets of customers' orders, from the sales screen and from push messages, go to the real queue.
     AutoPrintQueue::setCurrent(&AutoPrintService::instance());

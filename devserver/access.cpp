@@ -12,18 +12,30 @@ const char *accessName(Access access)
     case Access::account: return "account";
     case Access::member: return "member";
     case Access::owner: return "owner";
+    case Access::developer: return "developer";
     }
     return "?";
 }
 
+Reply refusal(const char *code, const std::string &message)
+{
+    return Reply::json(Json{{"success", false}, {"error", message}, {"code", code}}, 403);
+}
+
 static Reply ownerRefusal()
 {
-    return Reply::error(403, "เฉพาะเจ้าของร้านเท่านั้น");
+    return refusal("OWNER_ONLY", "เฉพาะเจ้าของร้านเท่านั้น");
 }
 
 std::optional<Reply> admit(DevServer &server, Request &request, Access access)
 {
     request.caller = Caller();
+    if (access == Access::developer) {
+        // Whoever can reach the port could force an update with a download address of their own.
+        if (!server.demoMode() || !request.peer.isLoopback())
+            return Reply::error(403, "developer calls are answered only on this machine in demo mode");
+        return std::nullopt;
+    }
     const Json account = authorizedAccount(server, request);
     if (!account.is_null()) {
         request.caller.account = account;
@@ -39,7 +51,7 @@ std::optional<Reply> admit(DevServer &server, Request &request, Access access)
     if (access == Access::account)
         return std::nullopt;
     if (request.caller.storeId.empty())
-        return Reply::error(403, "No store for this account");
+        return refusal("NO_STORE", "No store for this account");
     if (access == Access::owner)
         return ownerOnly(request);
     return std::nullopt;

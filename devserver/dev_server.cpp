@@ -206,6 +206,7 @@ void DevServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRespond
     for (const auto &[name, value] : httpRequest.headers())
         request.headers.insert(name.toLower(), value);
     request.body = httpRequest.body();
+    request.peer = httpRequest.remoteAddress();
     _requests << request;
     emit requestReceived(request.method, request.path);
 

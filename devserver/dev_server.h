@@ -25,10 +25,11 @@ namespace devserver {
 // Who may call a route. The shared check reads the role and the store from the token's account, never
 // from the request.
 enum class Access {
-    anyone,  // no token: signing in, public pictures, developer calls, or a credential of its own
-    account, // any signed-in account, before or after it has a store
-    member,  // a signed-in member of a store, whatever the role
-    owner,   // the store's owner
+    anyone,    // no token: signing in, public pictures, or a credential of its own
+    account,   // any signed-in account, before or after it has a store
+    member,    // a signed-in member of a store, whatever the role
+    owner,     // the store's owner
+    developer, // a developer call (/dev/...): from this machine, and only when the server runs in demo mode
 };
 
 const char *accessName(Access access);
@@ -50,6 +51,7 @@ struct Request {
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
     QHash<QString, QString> params; // ":name" segments of the matched route
+    QHostAddress peer;              // where the request came from
     Caller caller;
 
     Json json() const; // null when the body is not JSON
@@ -98,6 +100,11 @@ public:
 
     // Loopback only. Port 0 picks a free one.
     bool listen(quint16 port = 0);
+
+    // Demo mode answers the developer calls (switching the back end to maintenance or asking for an
+    // update) from this machine without a token. Off unless the one who starts the server asks for it.
+    void setDemoMode(bool on) { _demoMode = on; }
+    bool demoMode() const { return _demoMode; }
     quint16 port() const { return _port; }
     QUrl baseUrl() const;
 
@@ -150,6 +157,7 @@ private:
     std::map<QString, std::deque<Reply>> _scripts;
     QList<Request> _requests;
     Json _store;
+    bool _demoMode = false;
 };
 
 // Route files register themselves: `static RouteRegistrar kitchenRoutes([](DevServer &s) { s.route(...); });`.

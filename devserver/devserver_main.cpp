@@ -17,9 +17,13 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("realtime-port"),
                       QStringLiteral("Port on 127.0.0.1 of the realtime stand-in (0 picks a free one)."),
                       QStringLiteral("port"), QStringLiteral("8788")});
+    parser.addOption({QStringLiteral("demo"),
+                      QStringLiteral("Demo mode: answer the developer calls (/dev/app-version) from this machine "
+                                     "without a token.")});
     parser.process(application);
 
     devserver::DevServer server;
+    server.setDemoMode(parser.isSet(QStringLiteral("demo")));
     if (!server.listen(parser.value(QStringLiteral("port")).toUShort())) {
         QTextStream(stderr) << "devserver: cannot listen on 127.0.0.1:" << parser.value(QStringLiteral("port")) << "\n";
         return 1;

@@ -1,4 +1,6 @@
 #include "devserver/routes_account.h"
+
+#include "devserver/access.h"
 #include "devserver/route_json.h"
 
 #include "devserver/routes_auth.h"
@@ -162,7 +164,7 @@ Reply upload(DevServer &server, Request &request)
         return Reply::json(Json{{"success", false}}, 413);
     const std::string &brandId = request.caller.storeId;
     if (QFileInfo(QString::fromStdString(brandId)).fileName() != QString::fromStdString(brandId))
-        return Reply::error(403, "No store for this account");
+        return refusal("NO_STORE", "No store for this account");
     const Part *file = nullptr;
     const QList<Part> parts = parseMultipart(request);
     for (const Part &part : parts)
@@ -233,25 +235,34 @@ static RouteRegistrar accountRoutes([](DevServer &server) {
 
     // POST "/auth/password" (signed in or with a recovery ticket) is answered with the sign-up calls.
 
+    // The stand-in has no team to wait for: the account is deleted at once, so its sessions end and it
+    // signs in no more. The request is kept with the record of the account.
     server.route(QStringLiteral("POST"), QStringLiteral("/account-deletion"), Access::account, [&server](Request &request) {
-        Json *account = signedInAccountOf(server, request);
-        if (!account)
+        const Json *found = signedInAccountOf(server, request);
+        if (!found)
             return Reply::error(401, "Unauthorized");
+        // A copy: adding the list of requests to the document moves the accounts.
+        const Json account = *found;
         const Json body = request.json();
         Json &requests = server.store()["deletion_requests"];
         if (!requests.is_array())
             requests = Json::array();
-        requests.push_back(Json{{"user_id", account->value("id", Json())}, {"reason", trimmedText(body, "reason")}});
+        const std::string userId = account.value("id", std::string());
+        requests.push_back(Json{{"user_id", userId}, {"reason", trimmedText(body, "reason")}, {"account", account}});
+        Json &accounts = server.store()["accounts"];
+        for (auto it = accounts.begin(); it != accounts.end(); ++it)
+            if (it->value("id", std::string()) == userId) {
+                accounts.erase(it);
+                break;
+            }
+        endSessionsOfAccount(server, userId);
         return Reply::json(Json{{"success", true},
                                 {"message", "ส่งคำขอลบบัญชีเรียบร้อยแล้ว ทีมงานจะดำเนินการภายใน 30 วัน"}});
     });
 
-    // Signing out ends the token it carries, if any.
+    // Signing out ends the session of the token it carries, if any: its refresh token with it.
     server.route(QStringLiteral("POST"), QStringLiteral("/auth/logout"), Access::anyone, [&server](Request &request) {
-        const std::string token = request.bearerToken().toStdString();
-        Json &issued = server.store()["auth"]["access_tokens"];
-        if (!token.empty() && issued.is_object())
-            issued.erase(token);
+        endSessionOf(server, request.bearerToken().toStdString());
         return Reply::json(Json{{"success", true}});
     });
 });

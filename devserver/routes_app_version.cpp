@@ -5,7 +5,7 @@ namespace devserver {
 namespace {
 
 // The settings "/app-version" answers with live in the store under "app_version", so tests and a
-// running demo can switch the back end to maintenance or ask for an update:
+// running demo (devserver --demo) can switch the back end to maintenance or ask for an update:
 //   curl -X POST 127.0.0.1:8787/dev/app-version -d '{"maintenance_mode": true}'
 //   curl -X POST 127.0.0.1:8787/dev/app-version -d '{"windows_min_version": "2.1.0", "force_update": true}'
 //   curl -X POST 127.0.0.1:8787/dev/app-version/reset
@@ -37,17 +37,19 @@ static RouteRegistrar appVersionRoutes([](DevServer &server) {
     server.route(QStringLiteral("GET"), QStringLiteral("/app-version"), Access::anyone, [&server](Request &) {
         return Reply::json(Json{{"success", true}, {"settings", settingsOf(server)}});
     });
-    server.route(QStringLiteral("POST"), QStringLiteral("/dev/app-version"), Access::anyone, [&server](Request &request) {
-        const Json changes = request.json();
-        if (!changes.is_object())
-            return Reply::error(400, "a JSON object of settings is required");
-        settingsOf(server).update(changes);
-        return Reply::json(Json{{"success", true}, {"settings", settingsOf(server)}});
-    });
-    server.route(QStringLiteral("POST"), QStringLiteral("/dev/app-version/reset"), Access::anyone, [&server](Request &) {
-        server.store()["app_version"] = defaultSettings();
-        return Reply::json(Json{{"success", true}, {"settings", settingsOf(server)}});
-    });
+    server.route(QStringLiteral("POST"), QStringLiteral("/dev/app-version"), Access::developer,
+                 [&server](Request &request) {
+                     const Json changes = request.json();
+                     if (!changes.is_object())
+                         return Reply::error(400, "a JSON object of settings is required");
+                     settingsOf(server).update(changes);
+                     return Reply::json(Json{{"success", true}, {"settings", settingsOf(server)}});
+                 });
+    server.route(QStringLiteral("POST"), QStringLiteral("/dev/app-version/reset"), Access::developer,
+                 [&server](Request &) {
+                     server.store()["app_version"] = defaultSettings();
+                     return Reply::json(Json{{"success", true}, {"settings", settingsOf(server)}});
+                 });
 });
 
 } // namespace devserver

@@ -10,7 +10,8 @@ namespace {
 
 // Issued tokens live in the store under "auth", so resetStore() signs everybody out. Access tokens are
 // JWT-shaped (the app reads `sub` and `exp`) and really expire after `access_token_ttl_seconds`; a
-// refresh token is good for one refresh.
+// refresh token is good for one refresh. Every token names its session: a sign-in starts one, a refresh
+// goes on with it, and signing out ends all of its tokens.
 Json &authState(DevServer &server)
 {
     Json &auth = server.store()["auth"];
@@ -40,7 +41,7 @@ const Json *findAccount(DevServer &server, const std::string &field, const std::
     return nullptr;
 }
 
-Json issueSession(DevServer &server, const Json &account)
+Json issueSession(DevServer &server, const Json &account, const std::string &sessionId)
 {
     Json &auth = authState(server);
     const qint64 ttl = auth.value("access_token_ttl_seconds", 300);
@@ -55,8 +56,8 @@ Json issueSession(DevServer &server, const Json &account)
     const std::string accessToken = base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." +
                                     base64Url(QByteArray::fromStdString(claims.dump())) + "." + randomPart(32);
     const std::string refreshToken = randomPart(24);
-    auth["access_tokens"][accessToken] = Json{{"user_id", userId}, {"exp", now + ttl}};
-    auth["refresh_tokens"][refreshToken] = userId;
+    auth["access_tokens"][accessToken] = Json{{"user_id", userId}, {"exp", now + ttl}, {"session", sessionId}};
+    auth["refresh_tokens"][refreshToken] = Json{{"user_id", userId}, {"session", sessionId}};
 
     Json metadata = Json::object();
     metadata["full_name"] = account.value("full_name", std::string());
@@ -81,7 +82,39 @@ Reply sessionReply(Json session)
     return Reply::json(Json{{"success", true}, {"session", std::move(session)}});
 }
 
+// Removes every issued token (access and refresh) whose entry field has the value.
+void dropTokens(DevServer &server, const char *field, const std::string &value)
+{
+    Json &auth = authState(server);
+    for (const char *kind : {"access_tokens", "refresh_tokens"}) {
+        Json &issued = auth[kind];
+        if (!issued.is_object())
+            continue;
+        for (auto it = issued.begin(); it != issued.end();)
+            it = it->is_object() && it->value(field, std::string()) == value ? issued.erase(it) : std::next(it);
+    }
+}
+
 } // namespace
+
+void endSessionOf(DevServer &server, const std::string &accessToken)
+{
+    const Json &issued = authState(server)["access_tokens"];
+    if (accessToken.empty() || !issued.is_object() || !issued.contains(accessToken))
+        return;
+    // An expired access token still names its session: signing out with it ends the refresh token too.
+    const std::string session = issued[accessToken].value("session", std::string());
+    if (session.empty())
+        authState(server)["access_tokens"].erase(accessToken);
+    else
+        dropTokens(server, "session", session);
+}
+
+void endSessionsOfAccount(DevServer &server, const std::string &userId)
+{
+    if (!userId.empty())
+        dropTokens(server, "user_id", userId);
+}
 
 Json authorizedAccount(DevServer &server, const Request &request)
 {
@@ -106,7 +139,7 @@ static RouteRegistrar authRoutes([](DevServer &server) {
         const Json *account = findAccount(server, "email", email);
         if (!account || body["password"] != account->value("password", Json()))
             return Reply::error(400, "Invalid login credentials");
-        return sessionReply(issueSession(server, *account));
+        return sessionReply(issueSession(server, *account, randomPart(12)));
     });
 
     server.route(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), Access::anyone, [&server](Request &request) {
@@ -117,12 +150,12 @@ static RouteRegistrar authRoutes([](DevServer &server) {
         Json &issued = authState(server)["refresh_tokens"];
         if (refreshToken.empty() || !issued.is_object() || !issued.contains(refreshToken))
             return Reply::error(401, "Invalid Refresh Token: Refresh Token Not Found");
-        const std::string userId = issued[refreshToken].get<std::string>();
+        const Json entry = issued[refreshToken];
         issued.erase(refreshToken);
-        const Json *account = findAccount(server, "id", userId);
+        const Json *account = findAccount(server, "id", entry.value("user_id", std::string()));
         if (!account)
             return Reply::error(401, "User not found");
-        return sessionReply(issueSession(server, *account));
+        return sessionReply(issueSession(server, *account, entry.value("session", std::string())));
     });
 });
 

@@ -8,4 +8,11 @@ namespace devserver {
 // unknown or expired. Only the shared check reads it; routes read `Request::caller`.
 Json authorizedAccount(DevServer &server, const Request &request);
 
+// Signing out: every token of the session the access token belongs to (expired or not) stops working,
+// access and refresh alike; other sessions of the same account go on.
+void endSessionOf(DevServer &server, const std::string &accessToken);
+
+// A deleted account: every token of every session of it stops working.
+void endSessionsOfAccount(DevServer &server, const std::string &userId);
+
 } // namespace devserver

@@ -11,6 +11,8 @@ namespace {
 // A new account waits under "pending_accounts" until its code is confirmed, then signs in at "/login"
 // like the demo accounts and has no store until the owner-and-shop step creates one.
 constexpr int kMinPasswordLength = 6;
+// Wrong codes an address may try; after that its code is spent, right or wrong, until a new one is sent.
+constexpr int kCodeAttempts = 5;
 
 using routejson::newId;
 using routejson::success;
@@ -56,6 +58,27 @@ Json &objectIn(DevServer &server, const char *key)
     return value;
 }
 
+// A new code was sent to the address: it has its attempts again.
+void codeSent(DevServer &server, const std::string &email)
+{
+    objectIn(server, "code_attempts").erase(email);
+}
+
+// Counts a wrong code; true while the address still has attempts and the code is right.
+bool codeAccepted(DevServer &server, const std::string &email, const std::string &code)
+{
+    Json &attempts = objectIn(server, "code_attempts");
+    const int wrong = attempts.value(email, 0);
+    if (wrong >= kCodeAttempts)
+        return false;
+    if (code != otpCode(server)) {
+        attempts[email] = wrong + 1;
+        return false;
+    }
+    attempts.erase(email);
+    return true;
+}
+
 } // namespace
 
 static RouteRegistrar registerRoutes([](DevServer &server) {
@@ -70,20 +93,25 @@ static RouteRegistrar registerRoutes([](DevServer &server) {
         if (password.size() < kMinPasswordLength)
             return Reply::error(400, "Password should be at least 6 characters.");
         objectIn(server, "pending_accounts")[email] = Json{{"id", newId()}, {"email", email}, {"password", password}};
+        codeSent(server, email);
         return success(Json{{"message", "confirmation code sent"}});
     });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/auth/resend-otp"), Access::anyone, [](Request &request) {
-        const Json body = request.json();
-        if (normalisedEmail(body).empty())
-            return Reply::error(400, "Unable to validate email address: invalid format");
-        return success();
-    });
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/resend-otp"), Access::anyone,
+                 [&server](Request &request) {
+                     const std::string email = normalisedEmail(request.json());
+                     if (email.empty())
+                         return Reply::error(400, "Unable to validate email address: invalid format");
+                     codeSent(server, email);
+                     return success();
+                 });
 
     // Answered the same whether the address has an account or not.
-    server.route(QStringLiteral("POST"), QStringLiteral("/auth/recovery"), Access::anyone, [](Request &request) {
-        if (normalisedEmail(request.json()).empty())
+    server.route(QStringLiteral("POST"), QStringLiteral("/auth/recovery"), Access::anyone, [&server](Request &request) {
+        const std::string email = normalisedEmail(request.json());
+        if (email.empty())
             return Reply::error(400, "Unable to validate email address: invalid format");
+        codeSent(server, email);
         return success();
     });
 
@@ -91,7 +119,7 @@ static RouteRegistrar registerRoutes([](DevServer &server) {
         const Json body = request.json();
         const std::string email = normalisedEmail(body);
         const std::string type = field(body, "type");
-        if (field(body, "token") != otpCode(server))
+        if (!codeAccepted(server, email, field(body, "token")))
             return Reply::error(400, "Token has expired or is invalid");
         if (type == "signup") {
             Json &pending = objectIn(server, "pending_accounts");

@@ -217,6 +217,15 @@ Reply generateTokens(DevServer &server, Request &request, const Json &body)
     return Reply::json(Json{{"success", true}, {"tokens", tokens}});
 }
 
+// Two tables that read the same ("โต๊ะ 1", "1", "โต๊ะ  1") are one table to the people ordering at it.
+QString tableKey(const std::string &label)
+{
+    QString key = QString::fromStdString(label).simplified();
+    if (key.startsWith(QStringLiteral("โต๊ะ")))
+        key = key.mid(4).simplified();
+    return key.toCaseFolded();
+}
+
 Reply saveTable(DevServer &server, Request &request)
 {
     const Json body = request.json();
@@ -231,6 +240,10 @@ Reply saveTable(DevServer &server, Request &request)
     if (label.empty())
         return Reply::error(400, "กรุณาระบุชื่อโต๊ะ");
     const Json &passcode = member(body, "access_token");
+    const std::string editedId = body.contains("id") ? text(member(body, "id")) : std::string();
+    for (const Json &other : posTables(server, brandId))
+        if (text(member(other, "id")) != editedId && tableKey(text(member(other, "label"))) == tableKey(label))
+            return Reply::json(Json{{"success", false}, {"error", "มีโต๊ะชื่อนี้อยู่แล้ว"}, {"code", "DUPLICATE_TABLE"}}, 409);
     if (body.contains("id")) {
         Json *table = tableById(server, brandId, text(member(body, "id")));
         if (!table || text(member(*table, "brand_id")) != brandId)

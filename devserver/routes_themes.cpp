@@ -25,8 +25,10 @@ struct DemoTheme {
     int tabletPictures;
 };
 
+// Each theme has a mode of its own: a store's theme in use is known by its mode, so two themes of one mode
+// would both read as in use.
 const DemoTheme kThemes[] = {
-    {"classic", "Classic Standard", "standard", 1, 3, 2},  {"classic-blue", "Classic Blue", "standard", 1, 2, 0},
+    {"classic", "Classic Standard", "standard", 1, 3, 2},  {"classic-blue", "Classic Blue", "blue", 1, 2, 0},
     {"matcha", "Matcha Garden", "matcha", 1, 3, 0},        {"espresso", "Espresso Night", "dark", 1, 2, 2},
     {"street", "Street Food", "street", 2, 2, 0},          {"noodle", "Noodle House", "noodle", 2, 3, 0},
     {"isaan", "Isaan Spice", "spicy", 2, 1, 0},            {"seafood", "Seafood Market", "ocean", 2, 2, 0},

@@ -8,6 +8,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/cors_safe_network_image.h"
+#include "app/kit/field_error.h"
 #include "app/kit/crop/image_cropper_helper.h"
 #include "app/kit/crop/image_picker.h"
 #include "app/kit/icon_label.h"
@@ -47,15 +48,6 @@ QLineEdit *field(const QString &name, const QString &text, const QString &hint)
     return edit;
 }
 
-QLabel *errorLabel(const QString &name)
-{
-    QLabel *label = textLabel(QString(), 12, QFont::Normal, AppColors::error);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
-}
-
 // A labelled input in a column: label, input, the message under it.
 QWidget *labelled(const QString &label, QWidget *input, QLabel *error = nullptr)
 {
@@ -68,12 +60,6 @@ QWidget *labelled(const QString &label, QWidget *input, QLabel *error = nullptr)
     if (error)
         column->addWidget(error);
     return box;
-}
-
-void setShown(QLabel *label, const std::optional<QString> &message)
-{
-    label->setText(message.value_or(QString()));
-    label->setVisible(bool(message));
 }
 
 } // namespace
@@ -121,7 +107,7 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
     grid->addWidget(_pictureBox, 0, 0, 2, 1, Qt::AlignTop);
 
     _name = field(QStringLiteral("MasterName"), _start.name, QStringLiteral("เช่น น้ำดื่ม 600 มล."));
-    _nameError = errorLabel(QStringLiteral("MasterNameError"));
+    _nameError = fieldErrorLabel(QStringLiteral("MasterNameError"));
     grid->addWidget(labelled(QStringLiteral("ชื่อสินค้า *"), _name, _nameError), 0, 1, 1, 2);
 
     auto *categoryRow = new QHBoxLayout;
@@ -149,7 +135,7 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
     grid->addLayout(codes, 2, 0, 1, 3);
 
     _price = field(QStringLiteral("MasterPrice"), _start.price, QStringLiteral("0"));
-    _priceError = errorLabel(QStringLiteral("MasterPriceError"));
+    _priceError = fieldErrorLabel(QStringLiteral("MasterPriceError"));
     _cost = field(QStringLiteral("MasterCost"), _start.cost, QStringLiteral("0"));
     _stock = field(QStringLiteral("MasterStock"), _start.stock, QStringLiteral("0"));
     _stock->setReadOnly(editing);
@@ -158,9 +144,11 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
                                   .arg(AppColors::surfaceMuted.name(), AppColors::textSecondary.name()));
     auto *numbers = new QHBoxLayout;
     numbers->addWidget(labelled(QStringLiteral("ราคาขาย *"), _price, _priceError), 1, Qt::AlignTop);
-    numbers->addWidget(labelled(QStringLiteral("ต้นทุน"), _cost), 1, Qt::AlignTop);
+    _costError = fieldErrorLabel(QStringLiteral("MasterCostError"));
+    numbers->addWidget(labelled(QStringLiteral("ต้นทุน"), _cost, _costError), 1, Qt::AlignTop);
+    _stockError = fieldErrorLabel(QStringLiteral("MasterStockError"));
     numbers->addWidget(
-        labelled(editing ? QStringLiteral("สต็อก (ห้ามแก้)") : QStringLiteral("สต็อกเริ่มต้น"), _stock), 1,
+        labelled(editing ? QStringLiteral("สต็อก (ห้ามแก้)") : QStringLiteral("สต็อกเริ่มต้น"), _stock, _stockError), 1,
         Qt::AlignTop);
     grid->addLayout(numbers, 3, 0, 1, 3);
 
@@ -188,7 +176,7 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
         layout->addWidget(recipe);
     }
 
-    _formError = errorLabel(QStringLiteral("MasterFormError"));
+    _formError = fieldErrorLabel(QStringLiteral("MasterFormError"));
     layout->addWidget(_formError);
 
     auto *footer = new QHBoxLayout;
@@ -340,9 +328,13 @@ QCoro::Task<> AddMasterProductModal::_saveProduct()
     const MasterFormInput current = input();
     const std::optional<QString> nameError = masterNameError(current);
     const std::optional<QString> priceError = masterPriceError(current);
-    setShown(_nameError, nameError);
-    setShown(_priceError, priceError);
-    if (nameError || priceError)
+    const std::optional<QString> costError = masterCostError(current);
+    const std::optional<QString> stockError = masterStockError(current, bool(_initial));
+    showFieldError(_nameError, nameError);
+    showFieldError(_priceError, priceError);
+    showFieldError(_costError, costError);
+    showFieldError(_stockError, stockError);
+    if (nameError || priceError || costError || stockError)
         co_return;
     showError(QString());
     QPointer<AddMasterProductModal> self(this);

@@ -76,6 +76,8 @@ private:
     QLineEdit *_description;
     QLabel *_nameError;
     QLabel *_priceError;
+    QLabel *_costError;
+    QLabel *_stockError;
     QLabel *_formError;
     QComboBox *_category;
     QPushButton *_pictureBox;

@@ -1,5 +1,7 @@
 #include "app/catalogue/master_rules.h"
 
+#include "app/core/entry_rules.h"
+
 #include "app/core/currency_helper.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
@@ -181,9 +183,20 @@ std::optional<QString> masterNameError(const MasterFormInput &input)
 
 std::optional<QString> masterPriceError(const MasterFormInput &input)
 {
-    if (!parseDecimal(input.price))
+    if (input.price.trimmed().isEmpty())
         return QStringLiteral("ระบุราคา");
-    return std::nullopt;
+    return priceProblem(input.price);
+}
+
+std::optional<QString> masterCostError(const MasterFormInput &input)
+{
+    return priceProblem(input.cost, false);
+}
+
+std::optional<QString> masterStockError(const MasterFormInput &input, bool editing)
+{
+    // An edited product's stock is shown, not sent.
+    return editing ? std::nullopt : stockCountProblem(input.stock);
 }
 
 Json masterProductRecord(const MasterFormInput &input, bool editing)

@@ -70,6 +70,9 @@ MasterFormInput masterFormStart(const std::vector<Json> &categories, const std::
 // "กรุณาระบุชื่อ" / "ระบุราคา", or none when the form may be saved.
 std::optional<QString> masterNameError(const MasterFormInput &input);
 std::optional<QString> masterPriceError(const MasterFormInput &input);
+// The cost may be blank; the starting stock of a new product is a whole number, 0 or more.
+std::optional<QString> masterCostError(const MasterFormInput &input);
+std::optional<QString> masterStockError(const MasterFormInput &input, bool editing);
 // The record sent: name, barcode, sku, price, cost_price, stock, description, category_id, image_url.
 // An edited product goes without `stock`: the stock shown is read-only and may be stale.
 Json masterProductRecord(const MasterFormInput &input, bool editing);

@@ -404,8 +404,14 @@ QCoro::Task<> MenuManagementScreen::_openProductFormModal(Json initialProductDat
             if (self)
                 self->_deleteProductData(id);
         };
-    ModalBuilder builder = [brandId, categories, initialProductData, save, remove]() -> QWidget * {
-        return new ProductFormModal(brandId, categories, initialProductData, save, remove);
+    QStringList otherNames;
+    for (const Json &product : _products)
+        if (!editing || jsonMember(product, "id") != itemId)
+            otherNames << jsonText(product, "name");
+    ModalBuilder builder = [brandId, categories, initialProductData, save, remove, otherNames]() -> QWidget * {
+        auto *form = new ProductFormModal(brandId, categories, initialProductData, save, remove);
+        form->setOtherNames(otherNames);
+        return form;
     };
     ResponsiveModalOptions options;
     options.barrierDismissible = false;

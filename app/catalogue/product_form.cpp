@@ -13,6 +13,7 @@
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/cors_safe_network_image.h"
+#include "app/kit/field_error.h"
 #include "app/kit/crop/image_picker.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
@@ -297,6 +298,34 @@ void ProductFormModal::redraw()
     });
 }
 
+QLabel *ProductFormModal::_fieldError(const char *field, const QString &objectName) const
+{
+    QLabel *label = fieldErrorLabel(objectName);
+    const auto found = _fieldErrors.find(QString::fromLatin1(field));
+    showFieldError(label, found == _fieldErrors.end() ? std::nullopt : std::optional<QString>(found->second));
+    return label;
+}
+
+void ProductFormModal::_focusFirstError()
+{
+    // The fields in the order the form shows them.
+    static const std::pair<const char *, const char *> order[] = {
+        {"name", "ProductName"}, {"category", "ProductCategory"}, {"price", "ProductPrice"},
+        {"price_special", "ProductPriceSpecial"}, {"price_jumbo", "ProductPriceJumbo"}};
+    for (const auto &[field, widget] : order) {
+        if (!_fieldErrors.count(QString::fromLatin1(field)))
+            continue;
+        _scroll->verticalScrollBar()->setValue(0);
+        QTimer::singleShot(0, this, [this, name = QString::fromLatin1(widget)] {
+            if (auto *input = findChild<QWidget *>(name)) {
+                _scroll->ensureWidgetVisible(input);
+                input->setFocus();
+            }
+        });
+        return;
+    }
+}
+
 void ProductFormModal::_refreshFooter()
 {
     _saveButton->setEnabled(!_saving);
@@ -334,6 +363,7 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     _name = lineField(QStringLiteral("ProductName"), QStringLiteral("เช่น ข้าวกะเพรา"), _state.name);
     connect(_name, &QLineEdit::textEdited, this, [this](const QString &text) { _state.name = text; });
     fields->addWidget(_name);
+    fields->addWidget(_fieldError("name", QStringLiteral("ProductNameError")));
     fields->addWidget(fieldLabel(QStringLiteral("หมวดหมู่")));
     auto *categoryRow = new QHBoxLayout;
     _category = new QComboBox;
@@ -359,6 +389,7 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     connect(_addCategoryButton, &QPushButton::clicked, this, [this] { _showAddCategoryDialog(); });
     categoryRow->addWidget(_addCategoryButton);
     fields->addLayout(categoryRow);
+    fields->addWidget(_fieldError("category", QStringLiteral("ProductCategoryError")));
     first->addLayout(fields, 1);
     column->addLayout(first);
 
@@ -372,20 +403,23 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     priceColumn->setContentsMargins(12, 10, 12, 12);
     priceColumn->addWidget(textLabel(QStringLiteral("กำหนดราคาอาหาร (บาท)"), 13, QFont::DemiBold, kSlate));
     auto *prices = new QHBoxLayout;
-    const auto priceInput = [&prices](const QString &label, const QString &name, QString &value) {
+    const auto priceInput = [this, &prices](const QString &label, const QString &name, QString &value,
+                                            const char *field) {
         auto *cell = new QVBoxLayout;
         cell->setSpacing(3);
         cell->addWidget(fieldLabel(label), 0, Qt::AlignHCenter);
-        auto *field = lineField(name, QStringLiteral("0"), value);
-        field->setAlignment(Qt::AlignCenter);
-        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        QObject::connect(field, &QLineEdit::textEdited, field, [&value](const QString &text) { value = text; });
-        cell->addWidget(field);
+        auto *input = lineField(name, QStringLiteral("0"), value);
+        input->setAlignment(Qt::AlignCenter);
+        input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        QObject::connect(input, &QLineEdit::textEdited, input, [&value](const QString &text) { value = text; });
+        cell->addWidget(input);
+        cell->addWidget(_fieldError(field, name + QStringLiteral("Error")));
+        cell->addStretch(1);
         prices->addLayout(cell);
     };
-    priceInput(QStringLiteral("ปกติ"), QStringLiteral("ProductPrice"), _state.price);
-    priceInput(QStringLiteral("พิเศษ (+)"), QStringLiteral("ProductPriceSpecial"), _state.priceSpecial);
-    priceInput(QStringLiteral("จัมโบ้ (+)"), QStringLiteral("ProductPriceJumbo"), _state.priceJumbo);
+    priceInput(QStringLiteral("ปกติ"), QStringLiteral("ProductPrice"), _state.price, "price");
+    priceInput(QStringLiteral("พิเศษ (+)"), QStringLiteral("ProductPriceSpecial"), _state.priceSpecial, "price_special");
+    priceInput(QStringLiteral("จัมโบ้ (+)"), QStringLiteral("ProductPriceJumbo"), _state.priceJumbo, "price_jumbo");
     priceColumn->addLayout(prices);
     second->addWidget(priceCard, 3);
 
@@ -553,10 +587,31 @@ QCoro::Task<> ProductFormModal::_saveAndClose()
     QPointer<ProductFormModal> self(this);
     if (_saving)
         co_return;
-    if (!_state.valid()) {
-        AppToast::warning(this, QStringLiteral("กรุณากรอกชื่อ หมวดหมู่ และราคาให้ครบ"));
+    const bool hadErrors = !_fieldErrors.empty();
+    _fieldErrors = _state.problems();
+    if (!_fieldErrors.empty()) {
+        redraw();
+        _focusFirstError();
         co_return;
     }
+    if (hadErrors)
+        redraw();
+    if (nameTaken(_state.name, _otherNames)) {
+        const bool keep = co_await store::confirmDialog(
+            this, MenuIcons::restaurantMenu, QStringLiteral("มีเมนูชื่อนี้อยู่แล้ว"),
+            QStringLiteral("\"") + _state.name.trimmed() + QStringLiteral("\""),
+            QStringLiteral("ร้านมีเมนูชื่อ \"%1\" อยู่แล้ว ต้องการบันทึกอีกเมนูที่ชื่อซ้ำกันหรือไม่?").arg(_state.name.trimmed()),
+            QStringLiteral("กลับไปแก้ชื่อ"), QStringLiteral("บันทึกชื่อซ้ำ"), false);
+        if (!self)
+            co_return;
+        if (!keep) {
+            if (_name)
+                _name->setFocus();
+            co_return;
+        }
+    }
+    if (_saving)
+        co_return;
     _saving = true;
     _refreshFooter();
     // The record carries the picture being uploaded, not the one before it.

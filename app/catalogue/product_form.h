@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +42,10 @@ public:
     const Json &categories() const { return _categories; }
     bool isUploading() const { return _uploading; }
     bool isSaving() const { return _saving; }
+    // The names of the store's other items: saving one of them again asks first.
+    void setOtherNames(QStringList names) { _otherNames = std::move(names); }
+    // Why each field was refused at the last save, by field (ProductFormState::problems).
+    const std::map<QString, QString> &fieldErrors() const { return _fieldErrors; }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return false; }
@@ -76,6 +81,8 @@ protected:
 
 private:
     void _closeModal();
+    QLabel *_fieldError(const char *field, const QString &objectName) const;
+    void _focusFirstError();
     QWidget *_buildBaseDetailsTab();
     void _refreshImagePreview();
     void _refreshFooter();
@@ -102,6 +109,7 @@ private:
         std::optional<QString> picture;
         bool uploading = false;
         std::optional<int> editing;
+        std::optional<QString> error; // why the price was refused
     };
 
     QString _brandId;
@@ -110,6 +118,8 @@ private:
     std::function<void()> _onDelete;
     ProductFormState _state;
     QByteArray _pickedBytes;
+    QStringList _otherNames;
+    std::map<QString, QString> _fieldErrors;
     bool _uploading = false;
     bool _saving = false;
     bool _closing = false;

@@ -1,11 +1,13 @@
 #include "app/catalogue/product_form_rules.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "engine/json_decode.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace app::catalogue {
@@ -46,11 +48,7 @@ QSet<QString> idSet(const Json &ids)
 
 std::optional<double> parsePrice(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return parseEntryNumber(text);
 }
 
 std::optional<Json> decodeOptionGroups(const Json &options)
@@ -106,9 +104,28 @@ void ProductFormState::unselectTopping(const QString &id)
     toppingSelection.removeAll(id);
 }
 
-bool ProductFormState::valid() const
+std::map<QString, QString> ProductFormState::problems() const
 {
-    return !name.trimmed().isEmpty() && parsePrice(price) && categoryId;
+    std::map<QString, QString> found;
+    if (name.trimmed().isEmpty())
+        found["name"] = QStringLiteral("กรุณากรอกชื่อเมนู");
+    if (!categoryId)
+        found["category"] = QStringLiteral("กรุณาเลือกหมวดหมู่");
+    if (const std::optional<QString> problem = priceProblem(price))
+        found["price"] = *problem;
+    if (const std::optional<QString> problem = priceProblem(priceSpecial, false))
+        found["price_special"] = *problem;
+    if (const std::optional<QString> problem = priceProblem(priceJumbo, false))
+        found["price_jumbo"] = *problem;
+    return found;
+}
+
+bool nameTaken(const QString &name, const QStringList &others)
+{
+    const QString wanted = name.trimmed();
+    return !wanted.isEmpty() && std::any_of(others.begin(), others.end(), [&wanted](const QString &other) {
+        return other.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    });
 }
 
 Json ProductFormState::buildProductData() const

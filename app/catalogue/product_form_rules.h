@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 
 namespace app::catalogue {
@@ -17,6 +18,9 @@ std::optional<double> parsePrice(const QString &text);
 // The item's option groups as the form edits them: a list is copied; a JSON text that holds a list is
 // decoded; anything else gives none.
 std::optional<Json> decodeOptionGroups(const Json &options);
+
+// Whether `name` is one of `others` (blanks around them and letter case aside).
+bool nameTaken(const QString &name, const QStringList &others);
 
 // What the product form holds, without its widgets: filled from the item, turned into the record.
 struct ProductFormState {
@@ -41,8 +45,10 @@ struct ProductFormState {
     void selectTopping(const QString &id);
     void unselectTopping(const QString &id);
 
-    // The name trimmed not empty, the normal price a number and a category chosen.
-    bool valid() const;
+    // Why each field is refused, by field ("name", "category", "price", "price_special", "price_jumbo"):
+    // a name, a category and a normal price are required; every price is a price (0 up to the cap).
+    std::map<QString, QString> problems() const;
+    bool valid() const { return problems().empty(); }
     // The `MenuProduct` record, keys in order; never `id`. Group ids still "temp_" are left out.
     Json buildProductData() const;
     // Whether closing must ask; any edit inside the option groups counts.

@@ -4,9 +4,11 @@
 #include "app/catalogue/product_upload.h"
 #include "app/catalogue/topping_group_rules.h"
 #include "app/catalogue/topping_groups.h"
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
+#include "app/kit/field_error.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/cors_safe_network_image.h"
 #include "app/kit/crop/image_picker.h"
@@ -326,6 +328,11 @@ QWidget *ProductFormModal::_buildToppingChoiceEditor(int key)
         ToppingGroups::Entry *found = _toppings->find(key);
         if (!found || current.name.trimmed().isEmpty())
             return;
+        current.error = priceProblem(current.price, false);
+        if (current.error) {
+            redraw();
+            return;
+        }
         const Json record = toppings::choiceRecord(current.name, current.price, current.picture);
         Json &choices = found->group["choices"];
         const bool replacing = current.editing && size_t(*current.editing) < choices.size();
@@ -341,6 +348,9 @@ QWidget *ProductFormModal::_buildToppingChoiceEditor(int key)
     });
     row->addWidget(confirm);
     column->addLayout(row);
+    QLabel *error = fieldErrorLabel(QStringLiteral("ToppingChoicePriceError%1").arg(key));
+    showFieldError(error, editor.error);
+    column->addWidget(error);
     return box;
 }
 

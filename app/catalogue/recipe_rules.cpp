@@ -1,5 +1,6 @@
 #include "app/catalogue/recipe_rules.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/ingredient_records.h"
@@ -129,10 +130,13 @@ std::vector<Json> offeredIngredients(const std::vector<Json> &loaded, const std:
 RecipeLineResult recipeLineFromDialog(const Json &ingredient, const Json &unitOption, const QString &quantityText,
                                       const QString &wasteText)
 {
-    const double quantity = _number(Json(quantityText.toStdString()));
-    const double waste = _number(Json(wasteText.toStdString()));
-    if (!(quantity > 0) || waste < 0 || waste > 100)
-        return {};
+    RecipeLineResult refused;
+    refused.quantityError = quantityProblem(quantityText).value_or(QString());
+    refused.wasteError = lossPercentProblem(wasteText).value_or(QString());
+    if (!refused.quantityError.isEmpty() || !refused.wasteError.isEmpty())
+        return refused;
+    const double quantity = parseEntryNumber(quantityText).value_or(0);
+    const double waste = parseEntryNumber(wasteText).value_or(0);
     const std::optional<double> factor = readNumber(jsonMember(unitOption, "conversion_to_base"));
     if (!factor || !(*factor > 0))
         return {std::nullopt, QStringLiteral("หน่วยนี้ไม่มีอัตราแปลงเป็นหน่วยหลัก กรุณาเลือกหน่วยอื่น")};

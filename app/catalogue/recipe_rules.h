@@ -50,10 +50,13 @@ std::vector<Json> offeredIngredients(const std::vector<Json> &loaded, const std:
 
 struct RecipeLineResult {
     std::optional<Json> line;
-    QString error; // why the dialog stays open; empty for a quantity or waste out of range
+    QString error;         // why the dialog stays open, when no one field is to blame
+    QString quantityError; // why the quantity is refused
+    QString wasteError;    // why the loss percentage is refused
 };
-// The line from the dialog's inputs; none while the quantity is not above 0, the waste is outside 0..100,
-// or the unit's conversion does not read as a number above 0 (which would save a 0 quantity).
+// The line from the dialog's inputs; none while the quantity or the loss percentage is refused
+// (quantityProblem, lossPercentProblem) or the unit's conversion does not read as a number above 0
+// (which would save a 0 quantity).
 RecipeLineResult recipeLineFromDialog(const Json &ingredient, const Json &unitOption, const QString &quantityText,
                                       const QString &wasteText);
 // Editing replaces the line at the index; adding replaces the first line of the same ingredient, else appends.

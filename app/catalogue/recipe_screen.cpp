@@ -10,6 +10,7 @@
 #include "app/inventory/inventory_widgets.h"
 #include "app/inventory/stock_api.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/field_error.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/page_navigation.h"
@@ -477,6 +478,9 @@ RecipeLineDialog::RecipeLineDialog(std::vector<Json> ingredients, std::vector<Js
     _quantity->setPlaceholderText(QStringLiteral("0"));
     _quantity->setMinimumHeight(40);
     quantityColumn->addWidget(_quantity);
+    _quantityError = fieldErrorLabel(QStringLiteral("RecipeQuantityError"));
+    quantityColumn->addWidget(_quantityError);
+    quantityColumn->addStretch(1);
     numbers->addLayout(quantityColumn, 6);
     auto *wasteColumn = new QVBoxLayout;
     wasteColumn->addWidget(fieldLabel(QStringLiteral("สูญเสีย (%)")));
@@ -485,6 +489,9 @@ RecipeLineDialog::RecipeLineDialog(std::vector<Json> ingredients, std::vector<Js
     _waste->setPlaceholderText(QStringLiteral("0"));
     _waste->setMinimumHeight(40);
     wasteColumn->addWidget(_waste);
+    _wasteError = fieldErrorLabel(QStringLiteral("RecipeWasteError"));
+    wasteColumn->addWidget(_wasteError);
+    wasteColumn->addStretch(1);
     numbers->addLayout(wasteColumn, 4);
     layout->addLayout(numbers);
     QLabel *note = textLabel(QStringLiteral("* ระบบจะคำนวณและตัดสต็อกหน่วยหลักให้อัตโนมัติตามอัตราแปลง"), 12,
@@ -632,9 +639,16 @@ void RecipeLineDialog::confirm()
     if (!ingredient || !option)
         return;
     const RecipeLineResult result = recipeLineFromDialog(*ingredient, *option, _quantity->text(), _waste->text());
+    const auto reason = [](const QString &text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); };
+    showFieldError(_quantityError, reason(result.quantityError));
+    showFieldError(_wasteError, reason(result.wasteError));
     if (!result.line) {
         _error->setText(result.error);
         _error->setVisible(!result.error.isEmpty());
+        if (!result.quantityError.isEmpty())
+            _quantity->setFocus();
+        else if (!result.wasteError.isEmpty())
+            _waste->setFocus();
         return;
     }
     ResponsiveModal::pop(this, *result.line);

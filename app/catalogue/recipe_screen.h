@@ -103,6 +103,8 @@ private:
     QLabel *_quantityLabel;
     QLineEdit *_quantity;
     QLineEdit *_waste;
+    QLabel *_quantityError;
+    QLabel *_wasteError;
     QLabel *_error;
     QTimer *_searchTimer;
 };

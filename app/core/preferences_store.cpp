@@ -4,6 +4,7 @@
 
 #include "engine/json_decode.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -27,23 +29,21 @@ class PreferencesWriter {
 public:
     PreferencesWriter() : _thread([this] { run(); }) {}
 
-    ~PreferencesWriter()
-    {
-        waitUntilWritten();
-        {
-            const std::lock_guard lock(_mutex);
-            _stopping = true;
-        }
-        _wake.notify_all();
-        _thread.join();
-    }
+    ~PreferencesWriter() { finish(); }
 
     void post(const QString &path, QByteArray content)
     {
-        {
-            const std::lock_guard lock(_mutex);
-            _pending = Job{path, std::move(content)};
+        std::unique_lock lock(_mutex);
+        if (_finished) {
+            // The thread has ended (the process is ending): the caller writes.
+            lock.unlock();
+            const QString error = write(Job{path, std::move(content)});
+            lock.lock();
+            noteResult(path, error);
+            return;
         }
+        _pending = Job{path, std::move(content)};
+        lock.unlock();
         _wake.notify_all();
     }
 
@@ -55,10 +55,34 @@ public:
         return !_lastFailed;
     }
 
+    // Writes what is pending and ends the thread, before anything it could use is torn down; later posts
+    // are written on the caller's thread.
+    void finish()
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            if (_finished)
+                return;
+            _stopping = true;
+        }
+        _wake.notify_all();
+        _thread.join();
+        const std::lock_guard lock(_mutex);
+        _finished = true;
+    }
+
     bool lastFailed() const
     {
         const std::lock_guard lock(_mutex);
         return _lastFailed;
+    }
+
+    // The failure that began a failing spell and has not been told yet ("" when none). The thread never
+    // logs itself: at the end of the process the logging it would reach may already be gone.
+    QString takeFailureToTell()
+    {
+        const std::lock_guard lock(_mutex);
+        return std::exchange(_failureToTell, QString());
     }
 
 private:
@@ -72,8 +96,10 @@ private:
         std::unique_lock lock(_mutex);
         for (;;) {
             _wake.wait(lock, [this] { return _pending || _stopping; });
-            if (!_pending)
+            if (!_pending) {
+                _settled.notify_all();
                 return;
+            }
             Job job = std::move(*_pending);
             _pending.reset();
             _writing = true;
@@ -81,13 +107,18 @@ private:
             const QString error = write(job);
             lock.lock();
             _writing = false;
-            // Said once per failing spell, not once per change.
-            if (!error.isEmpty() && !_lastFailed)
-                qWarning().noquote() << "[Prefs] cannot write" << job.path << error;
-            _lastFailed = !error.isEmpty();
+            noteResult(job.path, error);
             if (!_pending)
                 _settled.notify_all();
         }
+    }
+
+    // Under the lock. Told once per failing spell, not once per change.
+    void noteResult(const QString &path, const QString &error)
+    {
+        if (!error.isEmpty() && !_lastFailed)
+            _failureToTell = path + QStringLiteral(": ") + error;
+        _lastFailed = !error.isEmpty();
     }
 
     // "" when the file now holds the job's content.
@@ -108,7 +139,9 @@ private:
     std::optional<Job> _pending;
     bool _writing = false;
     bool _stopping = false;
+    bool _finished = false;
     bool _lastFailed = false;
+    QString _failureToTell;
     std::thread _thread;
 };
 
@@ -124,23 +157,59 @@ PreferencesStore &PreferencesStore::instance()
     return store;
 }
 
+namespace {
+
+// Runs while the application object is destroyed, when the process ends through its event loop: the
+// writer finishes there, while logging and the rest of Qt still stand.
+void finishWritingAtExit()
+{
+    PreferencesStore::instance().finishWriting();
+}
+
+} // namespace
+
 PreferencesStore::PreferencesStore() : _path(defaultPath()), _writer(std::make_unique<PreferencesWriter>())
 {
+    qAddPostRoutine(finishWritingAtExit);
     reload();
 }
 
-// The last values reach the disk before the process ends.
-PreferencesStore::~PreferencesStore() = default;
+// A process that ends without its application object still writes its last values; what fails then is
+// said on the standard error, as logging may be gone by now.
+PreferencesStore::~PreferencesStore()
+{
+    _writer->finish();
+    const QString failure = _writer->takeFailureToTell();
+    if (!failure.isEmpty())
+        std::fprintf(stderr, "[Prefs] cannot write %s\n", failure.toLocal8Bit().constData());
+}
+
+void PreferencesStore::finishWriting()
+{
+    _writer->finish();
+    tellFailure();
+}
+
+void PreferencesStore::tellFailure()
+{
+    const QString failure = _writer->takeFailureToTell();
+    if (!failure.isEmpty())
+        qWarning().noquote() << "[Prefs] cannot write" << failure;
+}
 
 bool PreferencesStore::flush()
 {
-    return _writer->waitUntilWritten();
+    const bool written = _writer->waitUntilWritten();
+    tellFailure();
+    return written;
 }
 
 QCoro::Task<bool> PreferencesStore::flushed()
 {
     PreferencesWriter *writer = _writer.get(); // lives as long as the process
-    co_return co_await QtConcurrent::run([writer] { return writer->waitUntilWritten(); });
+    const bool written = co_await QtConcurrent::run([writer] { return writer->waitUntilWritten(); });
+    tellFailure();
+    co_return written;
 }
 
 void PreferencesStore::setFilePath(const QString &path)
@@ -185,6 +254,7 @@ bool PreferencesStore::save()
 {
     ++_fileWrites;
     _writer->post(_path, QByteArray::fromStdString(_values.dump(1)));
+    tellFailure();
     return !_writer->lastFailed();
 }
 

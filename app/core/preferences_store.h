@@ -49,6 +49,9 @@ public:
     bool flush();
     // The same, awaited: the calling thread goes on meanwhile.
     QCoro::Task<bool> flushed();
+    // Writes what is pending and ends the writer's thread; later changes are written at once. Called as
+    // the application object is destroyed, before what the thread uses is torn down.
+    void finishWriting();
 
     // Reads the file again (another process or a test changed it), after the writes asked so far. A file
     // that is not empty and holds no readable map is moved aside to "<name>-damaged-<UTC time>.json" before
@@ -65,6 +68,8 @@ private:
     ~PreferencesStore();
     bool set(const QString &key, Json value);
     bool save();
+    // Logs a write failure the writer has seen and not told yet.
+    void tellFailure();
 
     QString _path;
     Json _values = Json::object();

@@ -8,6 +8,7 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/pull_to_refresh.h"
 #include "app/kit/responsive_modal.h"
 #include "app/session/api_service.h"
 #include "app/kit/responsive_page_shell.h"
@@ -158,6 +159,7 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent), _state(new 
     _figuresLayout->setContentsMargins(0, 0, 4, AppMetrics::spaceL);
     _figuresLayout->setSpacing(AppMetrics::spaceM);
     _scroll->setWidget(_figures);
+    new PullToRefresh(_scroll, [this] { return _state->fetchDashboardData(); });
     _body->addWidget(_scroll);
     _body->addWidget(centred(textLabel(refusalMessage(), 15, QFont::DemiBold, AppColors::textSecondary)));
 

@@ -16,6 +16,7 @@
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/kit/theme/app_metrics.h"
+#include "app/kit/touch_scrolling.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -513,6 +514,8 @@ private:
 DashboardChartView::DashboardChartView(DashboardState *state, QWidget *parent) : QWidget(parent), _state(state)
 {
     setObjectName(QStringLiteral("DashboardChart"));
+    // A touch picks a point and a drag moves the pick; the page does not scroll from here.
+    TouchScrolling::setDragOff(this, true);
     setFixedHeight(kHeight + 16); // room for the bottom grid label
     setCursor(Qt::PointingHandCursor);
     connect(state, &DashboardState::chartSelectionChanged, this, qOverload<>(&QWidget::update));

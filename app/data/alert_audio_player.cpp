@@ -32,17 +32,17 @@ QString AlertAudioPlayer::assetPath(const QString &name)
     return wav.isFile() ? wav.absoluteFilePath() : QString();
 }
 
-QCoro::Task<> AlertAudioPlayer::playAsset(QString name)
+QCoro::Task<bool> AlertAudioPlayer::playAsset(QString name)
 {
     const QString path = assetPath(name);
     if (path.isEmpty()) {
         qDebug().noquote() << "[WindowsAudioPlayer] playAsset error: no asset named" << name;
-        co_return;
+        co_return false;
     }
-    co_await playFile(path);
+    co_return co_await playFile(path);
 }
 
-QCoro::Task<> AlertAudioPlayer::playFile(QString path)
+QCoro::Task<bool> AlertAudioPlayer::playFile(QString path)
 {
     try {
         const QFileInfo file(path);
@@ -51,9 +51,11 @@ QCoro::Task<> AlertAudioPlayer::playFile(QString path)
         Json arguments{{"source", QDir::toNativeSeparators(file.absoluteFilePath()).toStdString()}, {"volume", 1.0}};
         QString method = QStringLiteral("play");
         co_await channel().invokeMethod(std::move(method), std::move(arguments));
+        co_return true;
     } catch (const std::exception &error) {
         qDebug().noquote() << "[WindowsAudioPlayer] playFile error:" << error.what();
     }
+    co_return false;
 }
 
 QCoro::Task<> AlertAudioPlayer::stop()

@@ -38,6 +38,9 @@ struct State {
     std::unique_ptr<engine::EventSubscription> background;
     OrderAlertView *view = nullptr;
     std::unique_ptr<ScheduledCall> bannerTimer;
+    AppNotificationService::AlertCounts counts;
+    // The ids of the newest announced orders, oldest first.
+    QStringList announced;
 };
 
 State &state()
@@ -348,7 +351,11 @@ QCoro::Task<> AppNotificationService::handleForegroundMessage(Json message)
     else
         body = type == QLatin1String("NEW_ORDER") ? QStringLiteral("มีออเดอร์ใหม่เข้ามา") : QStringLiteral("มีการอัปเดตออเดอร์");
     std::optional<QString> currentStore; // the alert finds it
-    co_await showLocalOrderAlert(body, title, type, std::move(currentStore));
+    std::optional<QString> orderId;
+    const QString id = jsonText(jsonFirstPresent(data, {"order_id", "orderId"})).trimmed();
+    if (!id.isEmpty())
+        orderId = id;
+    co_await showLocalOrderAlert(body, title, type, std::move(currentStore), std::move(orderId));
 }
 
 void AppNotificationService::showTopNotification(OrderAlertKind kind, const QString &body, const QString &title)
@@ -361,12 +368,35 @@ void AppNotificationService::showTopNotification(OrderAlertKind kind, const QStr
     qDebug().noquote() << "✅ [FCM Global Overlay] Overlay resolved successfully. Showing overlay...";
     removeBanner();
     s.view->showBanner(kind, title, body);
+    ++s.counts.banners;
     s.bannerTimer = Scheduler::current().schedule(kBannerMs, false, [] { removeBanner(); });
 }
 
-QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString body, QString title, QString type,
-                                                          std::optional<QString> brandId)
+AppNotificationService::AlertCounts AppNotificationService::alertCounts()
 {
+    return state().counts;
+}
+
+void AppNotificationService::forgetAnnouncedOrders()
+{
+    state().announced.clear();
+}
+
+QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString body, QString title, QString type,
+                                                          std::optional<QString> brandId,
+                                                          std::optional<QString> orderId)
+{
+    if (type == QLatin1String("NEW_ORDER") && orderId && !orderId->trimmed().isEmpty()) {
+        const QString key = orderId->trimmed();
+        QStringList &announced = state().announced;
+        if (announced.contains(key)) {
+            qDebug().noquote() << "🔕 [Order Alert] order" << orderId->trimmed() << "was announced already";
+            co_return;
+        }
+        announced.append(key);
+        if (announced.size() > kRememberedOrders)
+            announced.removeFirst();
+    }
     if (type == QLatin1String("NEW_ORDER"))
         showTopNotification(OrderAlertKind::NewOrder, body, QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!"));
     else if (type == QLatin1String("ORDER_PAID"))
@@ -390,17 +420,19 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString body, QString 
     co_await _speakThaiNotification(body, store, title, type);
 }
 
-QCoro::Task<> AppNotificationService::playUploadedSound(std::optional<QString> store, int times)
+QCoro::Task<bool> AppNotificationService::playUploadedSound(std::optional<QString> store, int times)
 {
     const QString base64 = NotificationSettings::uploadedSoundBase64(store);
     if (!store || base64.isEmpty())
-        co_return;
+        co_return false;
     const QString file = uploadedSoundFile(base64);
+    bool taken = true;
     for (int i = 0; i < times; ++i) {
         if (i > 0)
             co_await Scheduler::current().sleep(kRepeatSoundMs);
-        co_await AlertAudioPlayer::playFile(file);
+        taken = co_await AlertAudioPlayer::playFile(file) && taken;
     }
+    co_return taken;
 }
 
 QCoro::Task<> AppNotificationService::playAlertSoundTwice(std::optional<QString> store)
@@ -408,6 +440,7 @@ QCoro::Task<> AppNotificationService::playAlertSoundTwice(std::optional<QString>
     try {
         if (store && !NotificationSettings::soundEnabled(store))
             co_return;
+        ++state().counts.sounds;
         const QString sound = NotificationSettings::sound(store);
         if (sound == NotificationSettings::webLoadedSound) {
             co_await playUploadedSound(store, 2);
@@ -431,6 +464,7 @@ QCoro::Task<> AppNotificationService::_speakThaiNotification(QString body, std::
     try {
         if (store && !NotificationSettings::voiceEnabled(store))
             co_return;
+        ++state().counts.voices;
         co_await ThaiVoice::setUp();
         co_await ThaiVoice::stop();
         QString sentence = ThaiVoice::sentence(body, title, type);
@@ -460,20 +494,20 @@ QCoro::Task<> AppNotificationService::previewNotification()
     co_await ThaiVoice::speak(std::move(sentence));
 }
 
-QCoro::Task<> AppNotificationService::previewNotificationSound(QString sound)
+QCoro::Task<bool> AppNotificationService::previewNotificationSound(QString sound)
 {
     try {
         if (sound == NotificationSettings::webLoadedSound) {
             std::optional<QString> store = co_await NotificationSettings::currentStore();
-            co_await playUploadedSound(std::move(store), 1);
+            co_return co_await playUploadedSound(std::move(store), 1);
         }
-        else if (isAssetName(sound))
-            co_await AlertAudioPlayer::playAsset(sound);
-        else
-            co_await AlertAudioPlayer::playFile(sound);
+        if (isAssetName(sound))
+            co_return co_await AlertAudioPlayer::playAsset(sound);
+        co_return co_await AlertAudioPlayer::playFile(sound);
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Notification Sound] preview failed:" << error.what();
     }
+    co_return false;
 }
 
 QCoro::Task<> AppNotificationService::previewThaiVoice()

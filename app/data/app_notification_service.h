@@ -53,16 +53,31 @@ public:
     // options (push is then unavailable); platform errors other than a duplicate app are thrown.
     static QCoro::Task<bool> _ensureFirebaseInitialized();
 
-    // `brandId`: the store the alert is for; none or "" means the current store.
+    // `brandId`: the store the alert is for; none or "" means the current store. `orderId`: the order a
+    // "NEW_ORDER" alert announces. One order reaches the till by several ways (two realtime topics, the
+    // poll, a push message, a reconnect); it is announced once, whichever comes first.
     static QCoro::Task<> showLocalOrderAlert(QString body, QString title, QString type,
-                                             std::optional<QString> brandId = std::nullopt);
+                                             std::optional<QString> brandId = std::nullopt,
+                                             std::optional<QString> orderId = std::nullopt);
+    // How many order alerts of each part have started since the process began: banners, sounds (one per
+    // alert, however often it repeats) and spoken sentences.
+    struct AlertCounts {
+        int banners = 0;
+        int sounds = 0;
+        int voices = 0;
+    };
+    static AlertCounts alertCounts();
+    // The orders announced so far are forgotten (tests).
+    static void forgetAnnouncedOrders();
+    static constexpr int kRememberedOrders = 256;
     // The banner alone.
     static void showTopNotification(OrderAlertKind kind, const QString &body, const QString &title);
     // Where banners are shown; none (the default) leaves the alert without a banner.
     static void setAlertView(OrderAlertView *view);
 
     static QCoro::Task<> previewNotification();
-    static QCoro::Task<> previewNotificationSound(QString sound);
+    // True when the player took the sound.
+    static QCoro::Task<bool> previewNotificationSound(QString sound);
     static QCoro::Task<> previewThaiVoice();
     static QCoro::Task<> stopNotificationSound();
 
@@ -84,7 +99,7 @@ private:
     static QCoro::Task<> playAlertSoundTwice(std::optional<QString> store);
     static QCoro::Task<> _speakThaiNotification(QString body, std::optional<QString> store, QString title,
                                                 QString type);
-    static QCoro::Task<> playUploadedSound(std::optional<QString> store, int times);
+    static QCoro::Task<bool> playUploadedSound(std::optional<QString> store, int times);
     static void subscribeToMessaging();
 };
 

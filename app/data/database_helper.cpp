@@ -1,5 +1,6 @@
 #include "app/data/database_helper.h"
 
+#include "app/core/preferences_store.h"
 #include "app/data/database_archive.h"
 #include "app/data/database_factory.h"
 
@@ -43,8 +44,24 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::database()
     // ARCHITECTURE.md), so every other call reopened it and forgot the column checks.
     if (_database)
         co_return std::shared_ptr<Database>(_database);
-    // No guard of our own: overlapping first calls each open, and the access layer hands both the same
-    // connection.
+    // One open at a time: an open checks the file, carries what it recovered and stores the damage report
+    // before any caller gets the handle, so the start-up's notice never reads the report too early.
+    if (_opening) {
+        WaitList::Wait turn = _openWaiters.wait(); // a local: GCC 12 mishandles temporaries inside co_await
+        co_await turn;
+    } else {
+        _opening = true;
+    }
+    struct TurnGuard {
+        DatabaseHelper *helper;
+        ~TurnGuard()
+        {
+            if (!helper->_openWaiters.resumeNextLater())
+                helper->_opening = false;
+        }
+    } guard{this};
+    if (_database) // the open before this one succeeded
+        co_return std::shared_ptr<Database>(_database);
     std::shared_ptr<Database> opened = co_await _initDB();
     if (opened != _database)
         _checkedColumns.clear();
@@ -55,19 +72,26 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::database()
 QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::_initDB()
 {
     const QString path = databasePath();
+    const QString key = databaseKey(path);
+    PreferencesStore &preferences = PreferencesStore::instance();
+    const bool opened = preferences.getString(QLatin1String(kOpenedFileKey)) == key;
     // A file in use was checked when it was opened; any other is checked before SQLite writes to it.
-    std::function<DatabaseCheckResult()> check = [path, now = QDateTime::currentDateTimeUtc()]() {
-        if (SqliteWorker::instance().connections().count(databaseKey(path)))
+    std::function<DatabaseCheckResult()> check = [path, key, opened, now = QDateTime::currentDateTimeUtc()]() {
+        if (SqliteWorker::instance().connections().count(key))
             return DatabaseCheckResult();
-        return checkDatabaseFile(path, now);
+        return checkDatabaseFile(path, now, opened);
     };
     DatabaseCheckResult found = co_await SqliteWorker::instance().run<DatabaseCheckResult>(std::move(check));
+    // Until the new file has its tables, an empty file here is a new one again.
+    if (found.damaged())
+        preferences.remove(QLatin1String(kOpenedFileKey));
 
     OpenDatabaseOptions options;
     options.version = kDatabaseVersion;
     options.onCreate = &DatabaseHelper::_createDB;
     options.onUpgrade = &DatabaseHelper::_upgradeDB;
     std::shared_ptr<Database> db = co_await openDatabase(path, std::move(options));
+    preferences.setString(QLatin1String(kOpenedFileKey), key);
     if (!found.recoveredRows.empty()) {
         // The sales keep their ids, so they are uploaded in the order they were made.
         auto carry = [rows = found.recoveredRows](SqlExecutor &executor) {
@@ -142,6 +166,8 @@ QCoro::Task<> DatabaseHelper::ensureStockAdjustmentDraftsTable()
 QCoro::Task<> DatabaseHelper::deleteLocalDatabase()
 {
     co_await closeDatabase();
+    // The next file starts empty on purpose.
+    PreferencesStore::instance().remove(QLatin1String(kOpenedFileKey));
     const QString path = databasePath();
     std::function<QString()> archive = [path, now = QDateTime::currentDateTimeUtc()]() {
         forgetConnection(path);

@@ -3,6 +3,8 @@
 #include "app/data/database.h"
 #include "app/data/database_recovery.h"
 #include "app/data/database_schema.h"
+// After a Qt header: moc cannot read the standard library's headers before one.
+#include "app/core/wait_list.h"
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
@@ -25,7 +27,8 @@ public:
     static DatabaseHelper &instance();
 
     // The open database; the first call opens (and creates or upgrades) the file and keeps the handle.
-    // A failed open keeps nothing, so the next call tries again.
+    // Opens run one at a time: a call made while another opens waits for it and takes its handle. A
+    // failed open keeps nothing, so the next call tries again.
     QCoro::Task<std::shared_ptr<Database>> database();
 
     QCoro::Task<> ensureOrderTokenColumns();
@@ -61,7 +64,12 @@ public:
     QCoro::Task<> closeDatabase();
 
     // What the check before an open found when the file was damaged (see checkDatabaseFile); given once.
+    // Stored before the open's handle is given to anyone.
     static std::optional<DatabaseCheckResult> takeDamageReport();
+
+    // The preference naming the database file that this terminal has opened with its tables: an empty
+    // file there is then a file that lost what it held, not a new one.
+    static constexpr const char *kOpenedFileKey = "local_database_opened_file";
 
     // Create and upgrade callbacks of the open; run on the database worker inside the open's transaction.
     static void _createDB(SqlExecutor &db, int version);
@@ -77,6 +85,10 @@ private:
     // The column checks already run on the open connection.
     static std::set<const schema::ColumnCheck *> _checkedColumns;
     static std::optional<DatabaseCheckResult> _damageReport;
+
+    // The open under way, and the calls waiting for it.
+    bool _opening = false;
+    WaitList _openWaiters;
 };
 
 } // namespace app

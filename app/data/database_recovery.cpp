@@ -172,15 +172,17 @@ void putBigEndian(QByteArray &bytes, int at, quint32 value, int width)
         bytes[at + i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
 }
 
-// The 100-byte file header of a database of fileSize bytes in pages of pageSize, in the legacy journal
-// mode, with no free-page list.
-QByteArray freshHeader(qint64 fileSize, int pageSize)
+enum class JournalMode { legacy, writeAheadLog };
+
+// The 100-byte file header of a database of fileSize bytes in pages of pageSize, with no free-page list.
+QByteArray freshHeader(qint64 fileSize, int pageSize, JournalMode mode = JournalMode::legacy)
 {
     QByteArray header(100, '\0');
     std::memcpy(header.data(), "SQLite format 3", 16);
     putBigEndian(header, 16, pageSize == 65536 ? 1 : quint32(pageSize), 2);
-    header[18] = 1; // write and read versions: legacy, so no log is looked for
-    header[19] = 1;
+    // Write and read versions: in the legacy mode no log is looked for.
+    header[18] = mode == JournalMode::legacy ? 1 : 2;
+    header[19] = header[18];
     header[21] = 64; // payload fractions, fixed by the format
     header[22] = 32;
     header[23] = 32;
@@ -223,6 +225,62 @@ QueueSalvage salvageUnderNewHeader(const QString &path)
     return salvage;
 }
 
+constexpr qint64 kLogHeaderSize = 32;
+
+// The page size a write-ahead log's header gives, 0 when it is no log.
+int logPageSize(const QString &log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(kLogHeaderSize);
+    if (header.size() < kLogHeaderSize)
+        return 0;
+    const auto word = [&header](int at) {
+        return quint32(quint8(header[at])) << 24 | quint32(quint8(header[at + 1])) << 16 |
+               quint32(quint8(header[at + 2])) << 8 | quint32(quint8(header[at + 3]));
+    };
+    if ((word(0) & 0xFFFFFFFE) != 0x377F0682)
+        return 0;
+    const quint32 pageSize = word(8);
+    return pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0 ? int(pageSize) : 0;
+}
+
+// A file emptied under its log: SQLite deletes the log beside an empty file on its first read, so the log
+// is read beside a copy of one page with a header of its own; every page the log holds (the tables' first
+// page among them, when it was written since the last checkpoint) is read from the log. The copies are
+// removed afterwards.
+QueueSalvage salvageFromLog(const QString &path)
+{
+    const QString log = path + QStringLiteral("-wal");
+    const int pageSize = logPageSize(log);
+    if (pageSize == 0)
+        return {};
+    const QString copy = path + QStringLiteral(".salvage");
+    const QStringList copies{copy, copy + QStringLiteral("-wal"), copy + QStringLiteral("-shm")};
+    for (const QString &file : copies)
+        QFile::remove(file);
+    QueueSalvage salvage;
+    QByteArray page = freshHeader(pageSize, pageSize, JournalMode::writeAheadLog);
+    page.append(QByteArray(pageSize - page.size(), '\0'));
+    bool written = false;
+    {
+        QFile base(copy);
+        written = base.open(QIODevice::WriteOnly) && base.write(page) == pageSize;
+    }
+    if (written && QFile::copy(log, copies[1])) {
+        ReadConnection read;
+        const int opened = sqlite3_open_v2(QFile::encodeName(copy).constData(), &read.db, SQLITE_OPEN_READWRITE, nullptr);
+        if (opened == SQLITE_OK) {
+            sqlite3_db_config(read.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            salvage = salvageQueue(read.db);
+        }
+    }
+    for (const QString &file : copies)
+        QFile::remove(file);
+    return salvage;
+}
+
 // Moves the database and its log and shared memory aside. The log goes first and the file last: a log
 // left beside a missing file would be replayed into the new database. When one move fails, what had moved
 // is put back, so the files are never split.
@@ -246,18 +304,23 @@ void moveAside(const QString &path, const QString &kept)
 
 } // namespace
 
-DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now)
+DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now, bool opened)
 {
     const QFileInfo info(path);
-    const QString wal = path + QStringLiteral("-wal");
     if (!info.exists())
-        return {};
-    // An empty file is what SQLite makes of a new database; only a log beside it could hold sales.
-    if (info.size() == 0 && QFileInfo(wal).size() == 0)
         return {};
 
     QueueSalvage salvage;
-    {
+    if (info.size() == 0) {
+        // SQLite makes a new database as an empty file, and writes its first page when the tables are made.
+        // Empty after that, or with a log beside it, the file lost what it held; SQLite must not open it
+        // here: it would delete the log.
+        const bool logHoldsPages = QFileInfo(path + QStringLiteral("-wal")).size() > kLogHeaderSize;
+        if (!logHoldsPages && !opened)
+            return {};
+        if (logHoldsPages)
+            salvage = salvageFromLog(path);
+    } else {
         ReadConnection check;
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &check.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return {}; // the open proper reports why

@@ -29,9 +29,10 @@ struct DatabaseCheckResult {
 // Database worker only, with no connection open on path. Runs SQLite's quick check on the file; a file
 // that fails it (or that SQLite cannot read as a database at all) has its unsynced sales read out as far
 // as SQLite can read them, and is moved with its -wal and -shm to "<name>-damaged-<UTC time>.db" beside
-// it. A file of 0 bytes with no write-ahead log holds nothing and is left to be initialised. Throws when
-// a damaged file cannot be moved aside.
-DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now);
+// it. A file of 0 bytes is damaged too when its write-ahead log holds pages (the sales are read from the
+// log) or when `opened` says this terminal had opened it with its tables (nothing can be read); otherwise
+// it is a new database, left to be initialised. Throws when a damaged file cannot be moved aside.
+DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now, bool opened);
 
 // The Thai notice for the cashier about a damaged database (result) and preferences file (kept copy);
 // "" when there is nothing to tell.

@@ -116,6 +116,7 @@ void PosRealtimeService::holdOpen(QObject *holder, const QString &brandId)
 void PosRealtimeService::stop()
 {
     _started = false;
+    _deliveredOrderIds.clear();
     _holder = nullptr;
     _heartbeatTimer.reset();
     _reconnectTimer.reset();
@@ -330,6 +331,16 @@ void PosRealtimeService::deliverNewOrder(const NewOrderEvent &order, const QStri
         qDebug().noquote() << QStringLiteral("🔕 [Realtime] New order%1 is not for this store; not announced")
                                   .arg(orderIdOf(order));
         return;
+    }
+    const QString id = jsonText(jsonFirstPresent(order, {"id", "order_id", "orderId"})).trimmed();
+    if (!id.isEmpty()) {
+        if (_deliveredOrderIds.contains(id)) {
+            qDebug().noquote() << QStringLiteral("🔁 [Realtime] New order%1 arrived again; delivered once").arg(orderIdOf(order));
+            return;
+        }
+        _deliveredOrderIds.append(id);
+        if (_deliveredOrderIds.size() > kRememberedOrders)
+            _deliveredOrderIds.removeFirst();
     }
     if (_onNewOrder)
         _onNewOrder(order);

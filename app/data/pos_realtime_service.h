@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -35,6 +36,7 @@ public:
     static constexpr int kReconnectDelayMs = 5000;
     // Order frames are a few kilobytes; anything far larger is not one of ours.
     static constexpr qsizetype kMaxFrameBytes = 1024 * 1024;
+    static constexpr int kRememberedOrders = 256;
 
     static PosRealtimeService &instance();
 
@@ -91,6 +93,9 @@ private:
     ChangeCallback _onChange;
     NewOrderCallback _onNewOrder;
     QPointer<QObject> _holder;
+    // The newest orders delivered, oldest first: both topics carry the store's inserts, and a reconnect
+    // may replay one.
+    QStringList _deliveredOrderIds;
 };
 
 } // namespace app

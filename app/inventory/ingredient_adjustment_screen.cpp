@@ -1,5 +1,6 @@
 #include "app/inventory/ingredient_adjustment_screen.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/ingredient_api_service.h"
@@ -8,10 +9,12 @@
 #include "app/inventory/ingredient_rules.h"
 #include "app/inventory/inventory_error.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/field_error.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +81,8 @@ IngredientAdjustmentScreen::IngredientAdjustmentScreen(QWidget *parent)
     _quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(_quantity, &QLineEdit::returnPressed, this, [this] { _save(); });
     form->addWidget(_quantity);
+    _quantityError = fieldErrorLabel(QStringLiteral("AdjustQuantityError"));
+    form->addWidget(_quantityError);
     _hint = textLabel(QString(), 12, QFont::Normal, AppColors::textSecondary);
     form->addWidget(_hint);
     form->addWidget(fieldLabel(QStringLiteral("เหตุผล / หมายเหตุ")));
@@ -172,8 +177,7 @@ void IngredientAdjustmentScreen::refresh()
 
 QCoro::Task<> IngredientAdjustmentScreen::_save()
 {
-    const double quantity = _number(Json(_quantity->text().toStdString()));
-    if (_saving || _selected < 0 || !(quantity > 0))
+    if (_saving || _selected < 0)
         co_return;
     const Json ingredient = _ingredients[std::size_t(_selected)];
     const std::optional<Json> option = optionById(_unitOptions(ingredient, _units), _selectedUnitId);
@@ -182,10 +186,19 @@ QCoro::Task<> IngredientAdjustmentScreen::_save()
         AppToast::error(this, IngredientReceiveScreen::kNoConversion);
         co_return;
     }
+    const std::optional<QString> problem = adjustmentProblem(_movementType, _quantity->text(), conversion,
+                                                             onHandOf(ingredient), jsonText(ingredient, "base_unit"));
+    showFieldError(_quantityError, problem);
+    if (problem) {
+        _quantity->setFocus();
+        co_return;
+    }
+    const double quantity = parseEntryNumber(_quantity->text()).value_or(0);
     QPointer<IngredientAdjustmentScreen> self(this);
     _saving = true;
     refresh();
     const QString note = _note->toPlainText().trimmed();
+    bool saved = true;
     try {
         co_await IngredientApiService::movement(jsonText(ingredient, "id"), _movementType,
                                                 note.isEmpty() ? std::nullopt : std::optional<QString>(note),
@@ -198,6 +211,24 @@ QCoro::Task<> IngredientAdjustmentScreen::_save()
     } catch (const std::exception &error) {
         if (self)
             AppToast::error(this, inventoryErrorMessage(error));
+        saved = false;
+    }
+    // The next movement is checked against the balance this one left.
+    try {
+        std::vector<Json> fresh;
+        if (saved && self)
+            fresh = co_await IngredientApiService::list();
+        if (self && saved) {
+            const QString id = jsonText(ingredient, "id");
+            _ingredients = std::move(fresh);
+            for (std::size_t i = 0; i < _ingredients.size(); ++i)
+                if (jsonText(_ingredients[i], "id") == id)
+                    _selected = int(i);
+            if (_selected >= int(_ingredients.size()))
+                _selected = -1;
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[INVENTORY] balances not read again:" << error.what();
     }
     if (!self)
         co_return;

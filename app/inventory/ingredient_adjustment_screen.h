@@ -33,6 +33,7 @@ public:
     QPlainTextEdit *noteField() const { return _note; }
     QLabel *quantityLabel() const { return _quantityLabel; }
     QLabel *hintLabel() const { return _hint; }
+    QLabel *quantityError() const { return _quantityError; }
     std::optional<QString> selectedUnitId() const { return _selectedUnitId; }
 
 private:
@@ -44,6 +45,7 @@ private:
     QComboBox *_unit;
     QLabel *_quantityLabel;
     QLineEdit *_quantity;
+    QLabel *_quantityError;
     QLabel *_hint;
     QPlainTextEdit *_note;
     QPushButton *_saveButton;

@@ -16,6 +16,7 @@
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/material_icons.h"
+#include "app/store/store_admin_page.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -323,7 +324,7 @@ Json IngredientCreateDialog::body() const
 
 QCoro::Task<> IngredientCreateDialog::save()
 {
-    if (_saving)
+    if (_saving || _asking)
         co_return;
     auto fail = [this](const QString &message) {
         _error->setText(message);
@@ -337,10 +338,27 @@ QCoro::Task<> IngredientCreateDialog::save()
         fail(QStringLiteral("จำนวนต่อ 1 หน่วยซื้อต้องมากกว่า 0"));
         co_return;
     }
+    QPointer<IngredientCreateDialog> self(this);
+    const QString name = _name->text().trimmed();
+    if (_screen && ingredientNameTaken(name, _screen->ingredients())) {
+        _asking = true;
+        const bool keep = co_await store::confirmDialog(
+            this, inventory_icons::warning, QStringLiteral("มีวัตถุดิบชื่อนี้อยู่แล้ว"), QStringLiteral("\"") + name + QStringLiteral("\""),
+            QStringLiteral("มีวัตถุดิบชื่อ \"%1\" อยู่แล้ว ต้องการเพิ่มอีกรายการที่ชื่อซ้ำกันหรือไม่?").arg(name),
+            QStringLiteral("กลับไปแก้ชื่อ"), QStringLiteral("เพิ่มชื่อซ้ำ"), false);
+        if (!self)
+            co_return;
+        _asking = false;
+        if (!keep) {
+            _name->setFocus();
+            co_return;
+        }
+        if (_saving)
+            co_return;
+    }
     _saving = true;
     _error->clear();
     refresh();
-    QPointer<IngredientCreateDialog> self(this);
     Json request = body();
     try {
         co_await IngredientApiService::create(std::move(request));

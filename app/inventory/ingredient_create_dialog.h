@@ -69,6 +69,7 @@ private:
     std::optional<Json> _baseUnit;
     std::optional<Json> _purchaseUnit;
     bool _saving = false;
+    bool _asking = false; // the duplicate-name question is open
     bool _refreshing = false;
 };
 

@@ -8,6 +8,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_icons.h"
 #include "app/kit/icon_label.h"
+#include "app/kit/pull_to_refresh.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 
@@ -72,7 +73,10 @@ IngredientHistoryScreen::IngredientHistoryScreen(QWidget *parent)
     setObjectName(QStringLiteral("IngredientHistoryScreen"));
     auto *bodyLayout = new QVBoxLayout(body());
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->addWidget(scrollColumn(_rows, 8));
+    QScrollArea *list = scrollColumn(_rows, 8);
+    list->setObjectName(QStringLiteral("IngredientHistoryList"));
+    new PullToRefresh(list, [this] { return _load(); });
+    bodyLayout->addWidget(list);
     setIsLoading(true);
     QTimer::singleShot(0, this, [this] { _load(); });
 }

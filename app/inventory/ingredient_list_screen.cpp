@@ -11,6 +11,7 @@
 #include "app/inventory/inventory_icons.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/icon_label.h"
+#include "app/kit/pull_to_refresh.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
@@ -93,7 +94,10 @@ IngredientListScreen::IngredientListScreen(QWidget *parent)
     connect(go, &QAbstractButton::clicked, this, [this] { _load(); });
     searchRow->addWidget(go);
     bodyLayout->addLayout(searchRow);
-    bodyLayout->addWidget(scrollColumn(_rows, 8), 1);
+    QScrollArea *list = scrollColumn(_rows, 8);
+    list->setObjectName(QStringLiteral("IngredientList"));
+    (new PullToRefresh(list, [this] { return _load(); }))->setBusy([this] { return isLoading(); });
+    bodyLayout->addWidget(list, 1);
 
     setIsLoading(true);
     QTimer::singleShot(0, this, [this] { _load(); });

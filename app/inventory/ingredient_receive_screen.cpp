@@ -1,5 +1,6 @@
 #include "app/inventory/ingredient_receive_screen.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/ingredient_api_service.h"
@@ -9,6 +10,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_icons.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/field_error.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
@@ -103,6 +105,8 @@ public:
                 _screen->quantityText = text;
         });
         layout->addWidget(_quantity);
+        _quantityError = fieldErrorLabel(QStringLiteral("ReceiveQuantityError"));
+        layout->addWidget(_quantityError);
         _hint = textLabel(QString(), 12, QFont::Normal, AppColors::textSecondary);
         layout->addWidget(_hint);
         _costLabel = fieldLabel(QString());
@@ -115,6 +119,8 @@ public:
                 _screen->costText = text;
         });
         layout->addWidget(_cost);
+        _costError = fieldErrorLabel(QStringLiteral("ReceiveCostError"));
+        layout->addWidget(_costError);
         _add = new QPushButton(QStringLiteral("เพิ่มลงรายการ"));
         _add->setObjectName(QStringLiteral("ReceiveAddLine"));
         connect(_add, &QPushButton::clicked, this, &ReceiveItemForm::submit);
@@ -130,8 +136,17 @@ public:
     {
         if (!_screen || !_screen->selectedIngredient())
             return;
-        _screen->_addLine();
-        ResponsiveModal::pop(this);
+        // A refused value keeps the sheet open with the reason under its field.
+        const std::optional<QString> quantity = quantityProblem(_quantity->text());
+        const std::optional<QString> cost = priceProblem(_cost->text(), false);
+        showFieldError(_quantityError, quantity);
+        showFieldError(_costError, cost);
+        if (quantity || cost) {
+            (quantity ? _quantity : _cost)->setFocus();
+            return;
+        }
+        if (_screen->_addLine())
+            ResponsiveModal::pop(this);
     }
 
     QCoro::Task<> addReceiveUnit()
@@ -184,9 +199,11 @@ private:
     QComboBox *_unit;
     QLabel *_quantityLabel;
     QLineEdit *_quantity;
+    QLabel *_quantityError;
     QLabel *_hint;
     QLabel *_costLabel;
     QLineEdit *_cost;
+    QLabel *_costError;
     QPushButton *_add;
 };
 
@@ -399,10 +416,10 @@ QCoro::Task<> IngredientReceiveScreen::_showAddItemModal()
 
 bool IngredientReceiveScreen::_addLine()
 {
-    const double quantity = _number(Json(quantityText.toStdString()));
     const std::optional<Json> ingredient = selectedIngredient();
-    if (!ingredient || !(quantity > 0))
+    if (!ingredient || quantityProblem(quantityText) || priceProblem(costText, false))
         return false;
+    const double quantity = parseEntryNumber(quantityText).value_or(0);
     const std::optional<Json> option = optionById(_receiveUnitOptions(*ingredient), _selectedUnitId);
     // A unit whose conversion cannot be read would put 0 in stock and still look received.
     if (option && !(_number(jsonMember(*option, "conversion_to_base")) > 0)) {
@@ -410,7 +427,7 @@ bool IngredientReceiveScreen::_addLine()
         return false;
     }
     const std::optional<double> cost =
-        costText.trimmed().isEmpty() ? std::nullopt : std::optional<double>(_number(Json(costText.toStdString())));
+        costText.trimmed().isEmpty() ? std::nullopt : parseEntryNumber(costText);
     mergeReceiveLine(_lines, receiveLine(*ingredient, option, quantity, cost));
     quantityText.clear();
     costText.clear();

@@ -1,12 +1,23 @@
 #include "app/inventory/ingredient_rules.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/ingredient_records.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace app::ingredients {
+
+bool ingredientNameTaken(const QString &name, const std::vector<Json> &ingredients)
+{
+    const QString wanted = name.trimmed();
+    return !wanted.isEmpty() && std::any_of(ingredients.begin(), ingredients.end(), [&wanted](const Json &ingredient) {
+        return jsonText(ingredient, "name").trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+}
 
 bool isLowStock(const Json &ingredient)
 {
@@ -185,6 +196,20 @@ Json receiveItems(const std::vector<Json> &lines)
                              {"unit_cost", jsonMember(line, "unit_cost")}});
     }
     return items;
+}
+
+std::optional<QString> adjustmentProblem(const QString &movementType, const QString &quantityText, double conversion,
+                                         double onHand, const QString &baseUnit)
+{
+    if (const std::optional<QString> problem = quantityProblem(quantityText))
+        return problem;
+    const bool lowers = movementType == QLatin1String("WASTE") || movementType == QLatin1String("ADJUST_OUT");
+    const double delta = adjustmentDelta(parseEntryNumber(quantityText).value_or(0), conversion);
+    // A few millionths over is the conversion's rounding, not a shortfall.
+    if (lowers && delta > std::max(onHand, 0.0) + 1e-6)
+        return QStringLiteral("สต็อกคงเหลือ %1 %2 ตัดออกเกินกว่านี้ไม่ได้ (ยอดจะติดลบ)")
+            .arg(entryFigure(std::max(onHand, 0.0)), baseUnit);
+    return std::nullopt;
 }
 
 } // namespace app::ingredients

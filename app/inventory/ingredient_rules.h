@@ -10,6 +10,9 @@
 
 namespace app::ingredients {
 
+// Whether an ingredient of the list already has this name (blanks around it and letter case aside).
+bool ingredientNameTaken(const QString &name, const std::vector<Json> &ingredients);
+
 // At or below its minimum (on hand equal to the minimum counts as low).
 bool isLowStock(const Json &ingredient);
 
@@ -44,6 +47,11 @@ void mergeReceiveLine(std::vector<Json> &lines, Json line);
 // The request items of the lines (local unit ids sent as null).
 Json receiveItems(const std::vector<Json> &lines);
 
+// Why an adjustment is refused: the typed quantity (quantityProblem), or a movement that lowers stock
+// (WASTE, ADJUST_OUT) by more than is on hand, which would leave it below zero. `conversion` turns the
+// typed unit into base units.
+std::optional<QString> adjustmentProblem(const QString &movementType, const QString &quantityText, double conversion,
+                                         double onHand, const QString &baseUnit);
 // The positive base-unit delta of an adjustment.
 inline double adjustmentDelta(double quantity, double conversion) { return quantity * conversion; }
 

@@ -14,13 +14,13 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// The back end refused the signed-in account's role (HTTP 403); the message is refusalMessage().
+// The back end refused the signed-in account (HTTP 403); the message is what it said (refusalMessage(body)).
 class RefusalError : public InventoryError {
 public:
-    RefusalError();
+    explicit RefusalError(const QString &message);
 };
 
-// What a screen whose load failed shows: the refusal when the back end refused the role, else `otherwise`.
+// What a screen whose load failed shows: the refusal when the back end refused the account, else `otherwise`.
 QString loadFailureText(const std::exception &error, const QString &otherwise);
 
 // The message of any failure, as a toast shows it: every "Exception: " removed.

@@ -5,6 +5,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/session/api_service.h"
 #include "app/session/http_request.h"
+#include "app/session/session_loss.h"
 #include "app/session/storage_service.h"
 #include "engine/json_decode.h"
 
@@ -17,11 +18,12 @@ QString removeExceptionPrefix(QString text)
     return text.remove(QStringLiteral("Exception: "));
 }
 
-RefusalError::RefusalError() : InventoryError(refusalMessage()) {}
+RefusalError::RefusalError(const QString &message) : InventoryError(message) {}
 
 QString loadFailureText(const std::exception &error, const QString &otherwise)
 {
-    return dynamic_cast<const RefusalError *>(&error) ? refusalMessage() : otherwise;
+    const auto *refusal = dynamic_cast<const RefusalError *>(&error);
+    return refusal ? refusal->message() : otherwise;
 }
 
 QString inventoryErrorMessage(const std::exception &error)
@@ -54,6 +56,22 @@ QCoro::Task<std::optional<QString>> inventoryToken()
     co_return token;
 }
 
+namespace {
+
+// A token refreshed after a 401, when there is one other than the refused token.
+QCoro::Task<std::optional<QString>> refreshedToken(QString refused)
+{
+    try {
+        const std::optional<QString> token = co_await StorageService::forceRefreshToken();
+        if (token && !token->isEmpty() && *token != refused)
+            co_return token;
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<InventoryReply> sendInventoryRequest(QByteArray method, QString url, QString token,
                                                  std::optional<Json> body)
 {
@@ -68,17 +86,29 @@ QCoro::Task<InventoryReply> sendInventoryRequest(QByteArray method, QString url,
     request.timeout = body ? ApiService::kPostTimeout : ApiService::kGetTimeout;
     HttpResponse response;
     try {
-        response = co_await sendHttpRequest(std::move(request));
+        response = co_await sendHttpRequest(request);
+        // A refused token is tried once more after a refresh (the screen may hold one that has expired).
+        if (response.statusCode == 401) {
+            if (const std::optional<QString> fresh = co_await refreshedToken(token)) {
+                request.headers[1].second = "Bearer " + fresh->toUtf8();
+                response = co_await sendHttpRequest(std::move(request));
+            }
+        }
     } catch (const HttpException &error) {
         throw InventoryError(error.isTimeout() ? QStringLiteral("เซิร์ฟเวอร์ไม่ตอบกลับ กรุณาลองใหม่อีกครั้ง")
                                                : QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ กรุณาตรวจสอบอินเทอร์เน็ต"));
     }
-    // A refused role reads the same on every management screen, whatever each would say of a failure.
+    if (response.statusCode == 401) {
+        SessionLoss::instance().report();
+        throw InventoryError(SessionLoss::kMessage);
+    }
+    const Json decoded = jsondecode::decodeOrDiscarded(response.body.toStdString());
+    // A refusal reads as the back end gave it on every management screen, whatever each would say of a
+    // failure.
     if (response.statusCode == 403)
-        throw RefusalError();
+        throw RefusalError(refusalMessage(decoded.is_discarded() ? Json() : decoded));
     InventoryReply reply;
     reply.status = response.statusCode;
-    const Json decoded = jsondecode::decodeOrDiscarded(response.body.toStdString());
     // A refusal without a readable body still fails with the caller's own text.
     if ((decoded.is_discarded() || !decoded.is_object()) && response.statusCode != 200)
         co_return reply;

@@ -15,6 +15,7 @@
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/page_navigation.h"
 #include "app/kit/press_scale_effect.h"
+#include "app/kit/swipe_area.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_metrics.h"
@@ -180,6 +181,7 @@ InventoryScreen::InventoryScreen(QWidget *parent) : QWidget(parent)
 
     const QColor green = AppColors::brandDeep;
     _tabs = new QStackedWidget;
+    _tabs->setObjectName(QStringLiteral("InventoryTabs"));
     _tabs->addWidget(buildTab({
         {inventory_icons::qrCodeScanner, green, QStringLiteral("รับสินค้าเข้าสต็อก (Scan QR)"),
          QStringLiteral("ใช้กล้องสแกนบาร์โค้ดเพิ่มสินค้าใหม่เข้าคลังอย่างรวดเร็ว"), [] { return new ReceiveStockScreen; }},
@@ -207,7 +209,18 @@ InventoryScreen::InventoryScreen(QWidget *parent) : QWidget(parent)
          QStringLiteral("ดูรายการรับเข้า ขาย ตัดสต็อกตามสูตร และปรับยอดวัตถุดิบย้อนหลัง"),
          [] { return new IngredientHistoryScreen; }},
     }));
+    _tabs->widget(0)->setObjectName(QStringLiteral("InventoryProductsTab"));
+    _tabs->widget(1)->setObjectName(QStringLiteral("InventoryIngredientsTab"));
     layout->addWidget(_tabs, 1);
+    // A sideways drag moves to the tab beside; past the last one the page gives a little and springs back.
+    auto *swipe = new SwipeArea(_tabs);
+    connect(swipe, &SwipeArea::swiped, this, [this](int step) {
+        const int next = currentTab() + step;
+        if (next < 0 || next >= _tabs->count())
+            SwipeArea::bounce(_tabs->currentWidget(), step);
+        else
+            setCurrentTab(next);
+    });
     updateTiles();
 }
 

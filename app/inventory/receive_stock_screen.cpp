@@ -7,8 +7,10 @@
 #include "app/inventory/inventory_widgets.h"
 #include "app/inventory/stock_api.h"
 #include "app/inventory/stock_draft_store.h"
+#include "app/inventory/stock_rules.h"
 #include "app/inventory/stock_screen_parts.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/field_error.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
@@ -67,6 +69,9 @@ public:
         // Enter confirms, so a count typed after a scan needs no mouse.
         connect(_quantity, &QLineEdit::returnPressed, this, &QuantityDialog::confirm);
         layout->addWidget(_quantity);
+        _quantityError = fieldErrorLabel(QStringLiteral("QuantityFieldError"));
+        _quantityError->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(_quantityError);
         layout->addWidget(textLabel(QStringLiteral("ใส่ - (ลบ) ด้านหน้าเพื่อลดยอด"), 13, QFont::Normal,
                                     AppColors::textSecondary),
                           0, Qt::AlignHCenter);
@@ -86,10 +91,20 @@ public:
         });
     }
 
-    void confirm() { ResponsiveModal::pop(this, parseCount(_quantity->text())); }
+    void confirm()
+    {
+        const std::optional<QString> problem = stock::receiveCountProblem(_quantity->text());
+        showFieldError(_quantityError, problem);
+        if (problem) {
+            _quantity->setFocus();
+            return;
+        }
+        ResponsiveModal::pop(this, parseCount(_quantity->text()));
+    }
 
 private:
     QLineEdit *_quantity;
+    QLabel *_quantityError;
 };
 
 } // namespace

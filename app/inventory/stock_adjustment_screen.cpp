@@ -1,6 +1,7 @@
 #include "app/inventory/stock_adjustment_screen.h"
 
 #include "app/core/json_lookup.h"
+#include "app/core/json_number.h"
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_icons.h"
@@ -10,6 +11,7 @@
 #include "app/inventory/stock_rules.h"
 #include "app/inventory/stock_screen_parts.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/field_error.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
@@ -51,6 +53,9 @@ class AdjustSheet : public QWidget {
 public:
     AdjustSheet(const Json &product, const QString &pictureUrl)
     {
+        const Json &stock = jsonMember(product, "stock");
+        if (const std::optional<double> count = jsonNumber(stock))
+            _onHand = qint64(*count);
         setObjectName(QStringLiteral("AdjustSheet"));
         setFormGround(this);
         auto *layout = new QVBoxLayout(this);
@@ -91,6 +96,9 @@ public:
         _quantity->setInputMethodHints(Qt::ImhDigitsOnly);
         connect(_quantity, &QLineEdit::returnPressed, this, &AdjustSheet::confirm);
         layout->addWidget(_quantity);
+        _quantityError = fieldErrorLabel(QStringLiteral("AdjustQuantityFieldError"));
+        _quantityError->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(_quantityError);
         _explain = textLabel(QString(), 13, QFont::Normal, AppColors::textSecondary);
         layout->addWidget(_explain, 0, Qt::AlignHCenter);
         auto *ok = new QPushButton(QStringLiteral("ตกลง"));
@@ -119,11 +127,14 @@ public:
 
     void confirm()
     {
-        const int value = parseCount(_quantity->text());
-        if (value <= 0) {
-            AppToast::warning(this, QStringLiteral("กรุณาใส่จำนวนมากกว่า 0"));
+        const std::optional<QString> problem =
+            stock::adjustmentCountProblem(_quantity->text(), stock::adjustmentLowersStock(_type), _onHand);
+        showFieldError(_quantityError, problem);
+        if (problem) {
+            _quantity->setFocus();
             return;
         }
+        const int value = parseCount(_quantity->text());
         ResponsiveModal::pop(this, Json{{"qty", stock::adjustmentLowersStock(_type) ? -value : value},
                                         {"type", _type.toStdString()}});
     }
@@ -132,7 +143,9 @@ private:
     QString _type = QStringLiteral("WASTE");
     QList<std::pair<QString, QPushButton *>> _typeButtons;
     QLineEdit *_quantity;
+    QLabel *_quantityError;
     QLabel *_explain;
+    std::optional<qint64> _onHand;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/kit/card.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/pull_to_refresh.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/material_icons.h"
@@ -82,7 +83,10 @@ StockBalanceScreen::StockBalanceScreen(QWidget *parent)
     _search = scanCodeField(theme::MaterialIcons::search, QStringLiteral("ค้นหาชื่อสินค้า หรือสแกนบาร์โค้ด"));
     connect(_search, &QLineEdit::textChanged, this, &StockBalanceScreen::_filterSearch);
     outer->addWidget(_search);
-    outer->addWidget(scrollColumn(_rows, 8), 1);
+    QScrollArea *list = scrollColumn(_rows, 8);
+    list->setObjectName(QStringLiteral("StockBalanceList"));
+    (new PullToRefresh(list, [this] { return _fetchStockList(); }))->setBusy([this] { return _loading; });
+    outer->addWidget(list, 1);
 
     render();
     QTimer::singleShot(0, this, [this] {

@@ -1,5 +1,6 @@
 #include "app/inventory/stock_rules.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/ingredient_records.h"
@@ -7,6 +8,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -227,6 +229,32 @@ QString adjustmentTypeLabel(const QString &type)
 bool adjustmentLowersStock(const QString &type)
 {
     return type == QStringLiteral("WASTE") || type == QStringLiteral("DAMAGED");
+}
+
+std::optional<QString> adjustmentCountProblem(const QString &text, bool lowers, std::optional<qint64> onHand)
+{
+    if (const std::optional<QString> problem = quantityProblem(text))
+        return problem;
+    bool whole = false;
+    const qint64 count = text.trimmed().toLongLong(&whole);
+    if (!whole)
+        return QStringLiteral("จำนวนต้องเป็นเลขจำนวนเต็ม");
+    if (lowers && onHand && count > std::max<qint64>(*onHand, 0))
+        return QStringLiteral("สต็อกคงเหลือ %1 ชิ้น ตัดออกเกินกว่านี้ไม่ได้ (ยอดจะติดลบ)").arg(std::max<qint64>(*onHand, 0));
+    return std::nullopt;
+}
+
+std::optional<QString> receiveCountProblem(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const bool takesOff = trimmed.startsWith(QLatin1Char('-'));
+    if (const std::optional<QString> problem = quantityProblem(takesOff ? trimmed.mid(1) : trimmed))
+        return problem;
+    bool whole = false;
+    trimmed.toLongLong(&whole);
+    if (!whole)
+        return QStringLiteral("จำนวนต้องเป็นเลขจำนวนเต็ม");
+    return std::nullopt;
 }
 
 } // namespace app::stock

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 #include <vector>
 
 namespace app::stock {
@@ -68,5 +70,11 @@ QString generatedAdjustmentReference(qint64 nowMs);
 // Adjustment types.
 QString adjustmentTypeLabel(const QString &type);
 bool adjustmentLowersStock(const QString &type);
+// Why a product adjustment's count is refused: not a whole number above 0 and below the cap, or one that
+// lowers the stock (`onHand`, when known) below zero.
+std::optional<QString> adjustmentCountProblem(const QString &text, bool lowers, std::optional<qint64> onHand);
+// Why a received count is refused: a whole number, not 0, a minus sign in front to take some off, and
+// below the cap either way.
+std::optional<QString> receiveCountProblem(const QString &text);
 
 } // namespace app::stock

@@ -11,6 +11,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace app {
 
 static QPointer<Navigator> g_root;
@@ -133,6 +135,18 @@ void Navigator::popUntil(const RoutePredicate &predicate)
 {
     while (canPop() && !predicate(_stack.back().settings))
         pop();
+}
+
+bool Navigator::returnTo(const QString &name)
+{
+    const auto found = std::find_if(_stack.rbegin(), _stack.rend(),
+                                    [&name](const Entry &entry) { return entry.settings.name == name; });
+    if (found == _stack.rend())
+        return false;
+    const auto target = found.base() - 1;
+    while (_stack.end() - 1 != target)
+        pop();
+    return true;
 }
 
 bool Navigator::goBack()

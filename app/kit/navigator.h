@@ -41,6 +41,9 @@ public:
     bool canPop() const { return _stack.size() > 1; }
     void pop();
     void popUntil(const RoutePredicate &predicate);
+    // Pops back to the topmost page of the route `name`; false (and nothing changes) when the stack holds
+    // none. A place that must exist once (the till) is returned to, never built a second time.
+    bool returnTo(const QString &name);
 
     // Goes back from the current page: clicks the page's own back control when it shows one (marked with
     // the property kBackControl, so a page may ask before it is left), else pops. False when there is

@@ -1,5 +1,6 @@
 #include "app/pos/cart_item_row.h"
 
+#include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/kit/cors_safe_network_image.h"
@@ -115,9 +116,13 @@ CartItemRow::CartItemRow(const CartRowInputs &inputs, QWidget *parent) : QWidget
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
     const QColor nameColour = _cancelled ? AppColors::textMuted : inputs.selected ? PosColors::red : AppColors::textPrimary;
-    auto *nameLabel = posText(name, inputs.wide ? 14 : 13, 700, nameColour);
+    // A name longer than a form takes (older data, another till) is cut, and a word too long for the panel
+    // is clipped at its edge rather than widening the cart.
+    const QString shownName = name.size() > kNameMaxLength ? name.left(kNameMaxLength - 1) + QChar(0x2026) : name;
+    auto *nameLabel = posText(shownName, inputs.wide ? 14 : 13, 700, nameColour);
     nameLabel->setObjectName(QStringLiteral("CartRowName"));
     nameLabel->setWordWrap(true);
+    nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (_cancelled)
         strike(nameLabel);
     nameRow->addWidget(nameLabel, 1);

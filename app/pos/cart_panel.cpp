@@ -4,6 +4,7 @@
 #include "app/core/json_text.h"
 #include "app/core/table_label.h"
 #include "app/kit/elided_label.h"
+#include "app/kit/glyph_icon.h"
 #include "app/kit/soft_shadow.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -304,6 +305,11 @@ void CartPanel::rebuild()
     setUpdatesEnabled(true);
 }
 
+QIcon CartPanel::payMark(bool promptPay)
+{
+    return glyphIcon(promptPay ? PosIcons::qrCode : PosIcons::checkCircle, AppColors::textOnBrand, kPayMarkSize);
+}
+
 QWidget *CartPanel::buildHeader(bool tableOrder, int shown)
 {
     auto *header = new QWidget;
@@ -328,13 +334,16 @@ QWidget *CartPanel::buildHeader(bool tableOrder, int shown)
     if (tableOrder && !_selectMode) {
         auto *chip = new ElidedLabel(tableTitle(jsonText(_inputs.selectedTableOrder, "table_label")));
         chip->setObjectName(QStringLiteral("CartTableChip"));
-        chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 9px;"
+        // Its room is in its margins, not a style-sheet padding: the label measures and cuts its text by its
+        // margins, and a padding it does not know of cut the last figure ("โต๊ะ 6" read "โต๊ะ ϵ").
+        chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px;"
                                            " font-size: 12px; font-weight: 700;")
                                 .arg(PosColors::orangeDeep.name(), PosColors::orangePale.name()));
+        chip->setContentsMargins(9, 2, 9, 2);
         // Its whole label when the header has room; cut only when the header is narrower than its buttons.
         chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         chip->setMinimumWidth(30);
-        row->addWidget(chip, 0);
+        row->addWidget(chip, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
     QPointer<CartPanel> self(this);
@@ -546,10 +555,11 @@ QWidget *CartPanel::buildFooter()
     column->addLayout(net);
 
     const bool promptPay = _inputs.paymentMethod == QLatin1String("promptpay");
-    _payButton = posButton(QString(QChar(promptPay ? PosIcons::qrCode : PosIcons::checkCircle)) + QLatin1Char(' ') +
-                               (promptPay ? QStringLiteral("แสดง QR") : QStringLiteral("รับชำระเงิน")),
+    _payButton = posButton(promptPay ? QStringLiteral("แสดง QR") : QStringLiteral("รับชำระเงิน"),
                            promptPay ? PosButtonKind::Blue : PosButtonKind::Dark, isWide ? 48 : 46);
-    _payButton->setText(promptPay ? QStringLiteral("แสดง QR") : QStringLiteral("รับชำระเงิน"));
+    // The mark is the button's icon: in its text the glyph would be drawn in the text face, which lacks it.
+    _payButton->setIcon(payMark(promptPay));
+    _payButton->setIconSize(QSize(kPayMarkSize, kPayMarkSize));
     _payButton->setObjectName(QStringLiteral("CartPayButton"));
     PosTourTargets::mark(_payButton, _inputs.payButtonTourKey);
     connect(_payButton, &QPushButton::clicked, this, [run = _inputs.onPay] {

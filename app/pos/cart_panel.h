@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QSet>
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -53,7 +54,11 @@ struct CartPanelInputs {
 class CartPanel : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kPayMarkSize = 20;
+
     explicit CartPanel(QWidget *parent = nullptr);
+    // The pay button's mark: the QR code for PromptPay, else the check mark.
+    static QIcon payMark(bool promptPay);
 
     void setInputs(const CartPanelInputs &inputs);
     const CartPanelInputs &inputs() const { return _inputs; }

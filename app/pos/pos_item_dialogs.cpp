@@ -274,9 +274,12 @@ VariantModal::VariantModal(const Json &product, const std::function<Json(const J
             auto *tag = posText(QStringLiteral("ลด ") + money(discount), 11, 700, Qt::white);
             tag->setObjectName(QStringLiteral("VariantDiscountTag"));
             tag->setAttribute(Qt::WA_TransparentForMouseEvents);
-            tag->setStyleSheet(tag->styleSheet() + QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 1px 7px; }")
-                                                       .arg(PosColors::red.name()));
-            content->addWidget(tag);
+            // One declaration list: a selector block added after posText's bare declarations made the whole
+            // sheet unreadable, and the white words stood on no red at all.
+            tag->setStyleSheet(QStringLiteral("color: white; font-size: 11px; font-weight: 700; background: %1;"
+                                              " border-radius: 8px; padding: 1px 7px;")
+                                   .arg(PosColors::red.name()));
+            content->addWidget(tag, 0, Qt::AlignVCenter);
         }
         content->addStretch(1);
         auto *prices = new QVBoxLayout;

@@ -1,9 +1,11 @@
 #include "app/pos/pos_pricing.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
 #include "app/pos/cart_item.h"
+#include "app/printing/receipt_toppings.h"
 #include "engine/json_decode.h"
 
 #include <QTimeZone>
@@ -126,14 +128,28 @@ bool isDiscountActive(const Json &discount, const Json &product, const QString &
     });
 }
 
-PriceBreakdown calculatePrice(const Json &product, const QString &size, const Json &discounts, const QDateTime &now)
+namespace {
+
+const Json &sizePriceValue(const Json &product, const QString &size)
 {
-    double base = jsonNumberOr(jsonMember(product, "price"), 0);
     const char *sizeKey = size == QLatin1String("special") ? "price_special"
                           : size == QLatin1String("jumbo") ? "price_jumbo"
                                                            : nullptr;
     if (sizeKey && !jsonMember(product, sizeKey).is_null())
-        base = jsonNumberOr(jsonMember(product, sizeKey), 0);
+        return jsonMember(product, sizeKey);
+    return jsonMember(product, "price");
+}
+
+} // namespace
+
+std::optional<double> sellingPrice(const Json &product, const QString &size)
+{
+    return sellablePrice(sizePriceValue(product, size));
+}
+
+PriceBreakdown calculatePrice(const Json &product, const QString &size, const Json &discounts, const QDateTime &now)
+{
+    const double base = jsonNumberOr(sizePriceValue(product, size), 0);
 
     const Json *best = nullptr;
     double bestAmount = 0;
@@ -168,16 +184,14 @@ int lineQuantity(const Json &line)
 
 namespace {
 
+// Read as the receipt and the invoice read them, so the paper shows what was charged.
 double toppingsPerUnit(const Json &line)
 {
-    double sum = 0;
-    for (const Json &topping : decodeToppingsList(jsonMember(line, "toppings_snapshot"))) {
-        const double price = jsonNumberOr(jsonMember(topping, "price"), 0);
-        const Json &qtyValue = jsonFirstPresent(topping, {"qty", "quantity"});
-        const std::optional<double> qty = jsonNumber(qtyValue);
-        sum += price * (qty ? std::trunc(*qty) : 1);
-    }
-    return sum;
+    QList<Json> toppings;
+    for (const Json &topping : decodeToppingsList(jsonMember(line, "toppings_snapshot")))
+        if (topping.is_object())
+            toppings << topping;
+    return receiptToppingsPerUnit(toppings);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // Prices, discounts, line and order totals and VAT of the sales screen. Pure functions over the
 // screen's maps, so every rule can be checked without a screen.
 namespace app::pos {
@@ -27,6 +29,10 @@ double roundUpToQuarter(double amount);
 
 // No for null; a number above 0; a text that reads as a number above 0.
 bool isValidPrice(const Json &value);
+
+// The price of the product in that size as the till may sell it: the size's own price when it has one,
+// else the normal price; none when that value is not a price (missing, text, negative, at or above the cap).
+std::optional<double> sellingPrice(const Json &product, const QString &size);
 
 // Whether a discount applies to this product and size at `now` (local time for zone-less texts).
 bool isDiscountActive(const Json &discount, const Json &product, const QString &size, const QDateTime &now);

@@ -485,6 +485,7 @@ void PosScreen::refresh()
                 self->_state->_selectTableOrder(group);
         };
         list.formatCurrency = money;
+        list.unreachable = s->_openOrdersUnreachable;
         _tableList->setInputs(list);
         _leftStack->setCurrentWidget(_tableList);
     } else {

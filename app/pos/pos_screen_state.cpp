@@ -37,6 +37,24 @@ void PosScreenState::start()
     _connectivitySubscription =
         connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::changed, this,
                 [this](const QStringList &kinds) { _onConnectivityChanged(kinds); });
+    // A saved store setting (phone, address, tax id…) is on the next receipt, not only after a restart.
+    _settingsSubscription = connect(&BrandSettings::notifier(), &BrandSettingsNotifier::changed, this,
+                                    [this](const QString &brandId) { _takeStoreSettingsCopy(brandId); });
+}
+
+void PosScreenState::_takeStoreSettingsCopy(const QString &brandId)
+{
+    if (brandId != _brandId || !mounted())
+        return;
+    std::optional<Json> copy = BrandSettings::readCachedCopy(brandId);
+    if (!copy || *copy == _brand)
+        return;
+    const QString taxId = BrandSettings::taxIdForPos(*copy);
+    setState([&] {
+        if (!taxId.isEmpty())
+            _taxId = taxId;
+        _brand = std::move(*copy);
+    });
 }
 
 void PosScreenState::dispose()
@@ -48,6 +66,7 @@ void PosScreenState::dispose()
     if (_view)
         _view->hideTopNotification();
     disconnect(_connectivitySubscription);
+    disconnect(_settingsSubscription);
     _cartBounceTimer.reset();
     _mobileCartSetState = nullptr;
     if (_started)

@@ -86,6 +86,8 @@ public:
     // One report of the connectivity monitor: the kinds of connection ("wifi", "ethernet", "none" ...).
     void _onConnectivityChanged(const QStringList &kinds);
     QCoro::Task<> _handleNetworkReconnected();
+    // The store's settings copy changed (saved in the settings screen, fetched): the till takes it.
+    void _takeStoreSettingsCopy(const QString &brandId);
     // The access token, else the last one this screen had; "" when there never was one.
     QCoro::Task<std::optional<QString>> getValidToken();
     static QString _generateTableToken();
@@ -100,6 +102,9 @@ public:
     // Fetch "/pos/init", apply it, write the local copy, start the picture downloads. Never fails; a
     // failure shows the local copy. A reply older than one already applied is dropped.
     QCoro::Task<> _fetchPosData();
+    // The open orders each till of this process last fetched, shown by a till built while the back end is
+    // away (keyed by store). Tests forget them.
+    static void forgetLastOpenOrders();
     QCoro::Task<> _loadCachedPosData();
     QCoro::Task<> _fetchBrandSettings();
     QCoro::Task<> _cacheProductImages();
@@ -248,12 +253,14 @@ public:
     Json _unpaidOrders = Json::array();
     QSet<QString> _knownOrderIds;
     bool _unpaidOrdersSeeded = false;
+    bool _openOrdersUnreachable = false; // the last fetch failed: _unpaidOrders may be out of date
     TableSelectorData _tableSelectorData;
     Json _brand = Json::object();
     QString _taxId;
     Json _selectedTableOrder; // null: no table group selected
     std::unique_ptr<ScheduledCall> _pollTimer;
     QMetaObject::Connection _connectivitySubscription;
+    QMetaObject::Connection _settingsSubscription;
     bool _wasOffline = false;
     std::optional<QString> _cachedToken;
 

@@ -1,5 +1,6 @@
 #include "app/pos/pos_screen_state.h"
 
+#include "app/core/idle_memory_trim.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
@@ -21,20 +22,24 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
 #include <stdexcept>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace app::pos {
 
 namespace {
+
+// The open orders each store's till last fetched in this process: a till built again while the back end
+// is away shows them rather than an empty list.
+QHash<QString, Json> &lastOpenOrders()
+{
+    static QHash<QString, Json> orders;
+    return orders;
+}
+
 
 const QString kToppingCachePrefix = QStringLiteral("cached_pos_topping_options_");
 constexpr std::chrono::seconds kPictureTimeout{15};
@@ -77,13 +82,11 @@ std::shared_ptr<PreparedReply> prepareReply(QByteArray body, QString brandId, Ca
 }
 
 // A replaced catalogue leaves its old copy, the reply and the rows written from it freed but still held by
-// the allocator (in the arenas of the threads that made them); the system gets them back now, from a pool
-// thread: walking a heap of a few hundred megabytes must not hold up a frame.
+// the allocator (in the arenas of the threads that made them); the system gets them back once the till is
+// at rest, so the trim holds up no frame.
 void returnFreedMemory()
 {
-#ifdef __GLIBC__
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
-#endif
+    IdleMemoryTrim::instance().request();
 }
 
 Json withAllCategory(Json categories)
@@ -178,6 +181,8 @@ Json PosScreenState::applyPosInit(Json &reply, const CatalogueDigests &digests)
         _tables = takeList(reply, "tables");
         _discounts = takeList(reply, "discounts");
         _unpaidOrders = openOrdersFromReply(jsonMember(reply, "unpaid_orders"), _products);
+        _openOrdersUnreachable = false;
+        lastOpenOrders()[_brandId] = _unpaidOrders;
         fresh = detectNewOrders(_unpaidOrders, _knownOrderIds, _unpaidOrdersSeeded);
         matchSelectedTableOrder();
         if (catalogueMoved)
@@ -249,6 +254,11 @@ void PosScreenState::matchSelectedTableOrder()
         _triggerCartBounce();
 }
 
+void PosScreenState::forgetLastOpenOrders()
+{
+    lastOpenOrders().clear();
+}
+
 QCoro::Task<> PosScreenState::_fetchPosData()
 {
     QPointer<PosScreenState> self(this);
@@ -279,8 +289,11 @@ QCoro::Task<> PosScreenState::_fetchPosData()
         HttpResponse response = co_await ApiService::getAuth(ApiService::initPos(), conditional);
         if (response.statusCode == 304 && !sentTag.isEmpty()) {
             // The reply on screen and in the copy is still the back end's.
-            if (self)
+            if (self) {
+                if (_openOrdersUnreachable)
+                    setState([this] { _openOrdersUnreachable = false; });
                 _publishTableSelectorData(false);
+            }
             co_return;
         }
         if (response.statusCode != 200)
@@ -367,7 +380,16 @@ QCoro::Task<> PosScreenState::_fetchPosData()
     _initTag.clear();
     co_await _loadCachedPosData();
     if (self && mounted()) {
-        setState();
+        setState([this] {
+            // The open orders stay as the till last had them (a till built again takes the last list of
+            // this process), marked as such: never "nothing to pay" only because the back end is away.
+            _openOrdersUnreachable = true;
+            if (_unpaidOrders.empty()) {
+                const auto last = lastOpenOrders().constFind(_brandId);
+                if (last != lastOpenOrders().constEnd())
+                    _unpaidOrders = *last;
+            }
+        });
         _publishTableSelectorData(false);
     }
     qDebug().noquote() << "โหลดข้อมูลล้มเหลว: " << failure;

@@ -19,6 +19,13 @@ QCoro::Task<> PosScreenState::_addToCart(Json product, QString size, std::option
 {
     if (!mounted())
         co_return;
+    // An item whose price does not read as one is never sold, at ฿0 or at a slip of the keyboard.
+    if (!sellingPrice(product, size)) {
+        reportToast(QStringLiteral("ราคาของ \"%1\" ไม่ถูกต้อง จึงขายไม่ได้ กรุณาแก้ราคาที่หน้าจัดการเมนู")
+                        .arg(jsonText(jsonMember(product, "name"))),
+                    false);
+        co_return;
+    }
     const PriceBreakdown price = _calculatePrice(product, size);
     const Json noteValue = note ? Json(note->toStdString()) : Json();
     if (_selectedTableOrder.is_null()) {

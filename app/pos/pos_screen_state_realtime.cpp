@@ -53,14 +53,18 @@ void PosScreenState::_setupFCM()
         [self](const NewOrderEvent &event) {
             if (!self || !self->mounted())
                 return;
-            // The event's own table name, as the realtime channel delivers it.
-            QString table = jsonText(jsonMember(event, "table_label"));
-            if (table.isEmpty())
-                table = jsonText(jsonMember(event, "tableName"));
-            if (table.isEmpty())
-                table = QStringLiteral("Walk-in");
-            AppNotificationService::showLocalOrderAlert(tableTitle(table), kAlertTitle, kNewOrderType,
-                                                        self->_brandId);
+            // An event without an order id cannot be told from another copy of itself: the refresh it
+            // starts finds the order and announces it by its id.
+            if (const std::optional<QString> id = messageOrderId(event)) {
+                // The event's own table name, as the realtime channel delivers it.
+                QString table = jsonText(jsonMember(event, "table_label"));
+                if (table.isEmpty())
+                    table = jsonText(jsonMember(event, "tableName"));
+                if (table.isEmpty())
+                    table = QStringLiteral("Walk-in");
+                AppNotificationService::showLocalOrderAlert(tableTitle(table), kAlertTitle, kNewOrderType,
+                                                            self->_brandId, id);
+            }
             self->_refreshAndMaybePrintIncomingOrder(event);
         });
 }
@@ -73,7 +77,10 @@ QCoro::Task<> PosScreenState::_handleIncomingNewOrder(Json order)
         const QString table = tableOf(order);
         qDebug().noquote() << QStringLiteral("🔔 [POS Order Alert] ตรวจพบออเดอร์ใหม่: #%1 (โต๊ะ %2)").arg(id, table);
         // The ticket does not wait for the alert's sound and voice.
-        AppNotificationService::showLocalOrderAlert(tableTitle(table), kAlertTitle, kNewOrderType, brandId);
+        std::optional<QString> orderId;
+        if (!id.isEmpty())
+            orderId = id;
+        AppNotificationService::showLocalOrderAlert(tableTitle(table), kAlertTitle, kNewOrderType, brandId, orderId);
         co_await _autoPrintKitchenTicketForOrder(order);
     } catch (const std::exception &error) {
         qDebug().noquote() << "❌ [POS Order Alert] Error handling incoming order: " << error.what();

@@ -1,5 +1,6 @@
 #include "app/pos/promptpay_modal.h"
 
+#include "app/core/promptpay_id.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
@@ -25,9 +26,8 @@ const Json kConfirmed = "confirm";
 
 QString PromptPayModal::payloadFor(const QString &promptPayId, double amount)
 {
-    if (promptPayId.size() != 10 && promptPayId.size() != 13)
-        return QString();
-    return PrinterService::_generatePromptPayQrData(promptPayId, amount);
+    const std::optional<QString> digits = promptPayDigits(promptPayId);
+    return digits ? PrinterService::_generatePromptPayQrData(*digits, amount) : QString();
 }
 
 PromptPayModal::PromptPayModal(Options options, QWidget *parent) : QWidget(parent), _options(std::move(options))
@@ -70,7 +70,8 @@ PromptPayModal::PromptPayModal(Options options, QWidget *parent) : QWidget(paren
     const QString payload = payloadFor(_options.promptPayId, _options.amount);
     qr->setProperty("payload", payload);
     if (payload.isEmpty()) {
-        qr->setText(QStringLiteral("PromptPay ID must have 10 or 13 character."));
+        qr->setText(QStringLiteral("สร้าง QR ไม่ได้: ") + promptPayIdProblem() +
+                    QStringLiteral(" กรุณาแก้ไขที่หน้าตั้งค่าร้านค้า"));
         qr->setWordWrap(true);
         qr->setStyleSheet(QStringLiteral("color: %1;").arg(PosColors::red.name()));
     } else {
@@ -109,6 +110,14 @@ PromptPayModal::PromptPayModal(Options options, QWidget *parent) : QWidget(paren
             ResponsiveModal::pop(this, kConfirmed);
     };
     connect(confirm, &QPushButton::clicked, this, confirmNow);
+    // Without a QR nobody can pay: nothing to print and no payment to confirm, only the way back.
+    if (payload.isEmpty()) {
+        for (QPushButton *button : {printQr, printItems, confirm})
+            button->hide();
+        _buttons = {cancel};
+        body->setOnEnter([this] { ResponsiveModal::pop(this); });
+        return;
+    }
     body->setOnEnter(confirmNow);
 }
 

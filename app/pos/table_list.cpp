@@ -22,6 +22,15 @@ namespace app::pos {
 using theme::AppColors;
 using theme::AppFonts;
 
+namespace {
+
+const QString kNothingToPay = QStringLiteral("ไม่มีรายการค้างชำระ");
+const QString kNoListOffline = QStringLiteral("โหลดรายการค้างชำระไม่ได้ เพราะเชื่อมต่อเซิร์ฟเวอร์ไม่ได้");
+const QString kUnreachableNotice =
+    QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ แสดงรายการค้างชำระล่าสุดที่โหลดไว้ อาจยังไม่ใช่รายการปัจจุบัน");
+
+} // namespace
+
 TableListRow::TableListRow(const Json &group, bool selected, bool wide, const QString &amount, QWidget *parent)
     : QWidget(parent), _selected(selected), _wide(wide),
       _title(tableTitle(view::shortTableLabel(group))), _amount(amount),
@@ -106,7 +115,18 @@ void TableListRow::paintEvent(QPaintEvent *)
 TableList::TableList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TableList"));
-    _stack = new QStackedLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _notice = posText(kUnreachableNotice, 13, 500, PosColors::amber);
+    _notice->setObjectName(QStringLiteral("TableListUnreachable"));
+    _notice->setWordWrap(true);
+    _notice->setContentsMargins(16, 10, 16, 10);
+    _notice->setStyleSheet(QStringLiteral("background: %1; color: %2;").arg(PosColors::amberPale.name(), PosColors::amber.name()));
+    _notice->hide();
+    column->addWidget(_notice);
+    _stack = new QStackedLayout;
+    column->addLayout(_stack, 1);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -126,10 +146,11 @@ TableList::TableList(QWidget *parent) : QWidget(parent)
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(PosColors::stoneLight.name()));
     emptyLayout->addWidget(icon);
-    auto *text = posText(QStringLiteral("ไม่มีรายการค้างชำระ"), 15, 500, AppColors::textMuted);
-    text->setObjectName(QStringLiteral("TableListEmpty"));
-    text->setAlignment(Qt::AlignCenter);
-    emptyLayout->addWidget(text);
+    _emptyText = posText(kNothingToPay, 15, 500, AppColors::textMuted);
+    _emptyText->setObjectName(QStringLiteral("TableListEmpty"));
+    _emptyText->setAlignment(Qt::AlignCenter);
+    _emptyText->setWordWrap(true);
+    emptyLayout->addWidget(_emptyText);
     emptyLayout->addStretch(1);
     _stack->addWidget(_scroll);
     _stack->addWidget(_empty);
@@ -144,6 +165,10 @@ void TableList::setInputs(const TableListInputs &inputs)
 {
     _inputs = inputs;
     const bool wide = window()->width() >= 768;
+    const bool anyOrders = inputs.tableOrders.is_array() && !inputs.tableOrders.empty();
+    // Without the back end the till cannot know that nothing is left to pay: it says so instead.
+    _notice->setVisible(inputs.unreachable && anyOrders);
+    _emptyText->setText(inputs.unreachable ? kNoListOffline : kNothingToPay);
     // Rebuilt only when the rows would change, so the list keeps its place across the screen's refreshes.
     const Json signature = Json::array({inputs.tableOrders, inputs.selectedTableOrder, wide});
     if (signature == _signature)

@@ -9,6 +9,8 @@
 class QVBoxLayout;
 class QStackedLayout;
 
+class QLabel;
+
 namespace app::pos {
 
 // One row of the table list: a table's unpaid orders, what it owes and whether it is the one served.
@@ -43,6 +45,8 @@ struct TableListInputs {
     Json selectedTableOrder; // null: none
     std::function<void(const Json &)> onSelectTableOrder; // null: clear the selection
     std::function<QString(double)> formatCurrency;
+    // The last fetch of the open orders failed: the list is the last one the till had, or none.
+    bool unreachable = false;
 };
 
 // The tables view of the sales screen: one row per table with unpaid orders.
@@ -55,6 +59,8 @@ public:
 
 private:
     TableListInputs _inputs;
+    QLabel *_notice;
+    QLabel *_emptyText;
     QStackedLayout *_stack;
     QWidget *_listHost;
     QVBoxLayout *_list;

@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/kit/app_toast.h"
 #include "app/store/brand_settings.h"
 #include "app/printing/printer_service.h"
 #include "app/session/storage_service.h"
@@ -260,16 +261,30 @@ bool AutoPrintService::_saveQueue(const QString &brandId, const QList<PrintQueue
     QStringList texts;
     for (const PrintQueueEntry &entry : entries)
         texts << entry.toJson();
-    return PreferencesStore::instance().setStringList(kQueuePrefix + brandId, texts);
+    const bool stored = PreferencesStore::instance().setStringList(kQueuePrefix + brandId, texts);
+    _reportQueueStored(stored);
+    return stored;
 }
 
-void AutoPrintService::_upsertQueueEntry(const PrintQueueEntry &entry)
+bool AutoPrintService::_upsertQueueEntry(const PrintQueueEntry &entry)
 {
     QList<PrintQueueEntry> entries{entry};
     for (const PrintQueueEntry &old : _loadQueue(entry.brandId))
         if (old.id != entry.id && entries.size() < kMaxQueue)
             entries << old;
-    _saveQueue(entry.brandId, entries);
+    return _saveQueue(entry.brandId, entries);
+}
+
+void AutoPrintService::_reportQueueStored(bool stored)
+{
+    static bool failing = false;
+    if (stored || failing) {
+        failing = failing && !stored;
+        return;
+    }
+    failing = true;
+    qWarning().noquote() << "[AutoPrint] the kitchen print queue could not be stored; its tickets live in memory only";
+    AppToast::error(nullptr, QString::fromUtf8(kQueueNotStoredMessage));
 }
 
 bool AutoPrintService::_isPrinted(const QString &brandId, const QString &orderId)
@@ -345,8 +360,11 @@ QCoro::Task<> AutoPrintService::_queueAndRun(QString brandId, Json ticket)
     entry.brandId = brandId;
     entry.receiptData = std::move(ticket);
     entry.createdAt = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    _upsertQueueEntry(entry);
+    const bool queued = _upsertQueueEntry(entry);
     co_await processPendingQueue();
+    // A ticket still waiting is sure to be kept only once the file holds it (the print did not wait).
+    if (queued && !_isPrinted(brandId, id))
+        _reportQueueStored(co_await PreferencesStore::instance().flushed());
 }
 
 // ---- a run ---------------------------------------------------------------------------------------

@@ -70,8 +70,14 @@ public:
     static QString _text(const Json &value);
 
     static QList<PrintQueueEntry> _loadQueue(const QString &brandId);
+    // False when the queue is known not to be on disk; that is said (log, and a Thai notice once per
+    // failing spell), never passed over.
     static bool _saveQueue(const QString &brandId, const QList<PrintQueueEntry> &entries);
-    static void _upsertQueueEntry(const PrintQueueEntry &entry);
+    static bool _upsertQueueEntry(const PrintQueueEntry &entry);
+    // Says that the kitchen queue could not be stored (false) or, after a failure, that it is again (true).
+    static void _reportQueueStored(bool stored);
+    static constexpr const char *kQueueNotStoredMessage =
+        "บันทึกคิวพิมพ์ใบครัวลงเครื่องไม่สำเร็จ ใบครัวที่ยังไม่พิมพ์อาจหายเมื่อปิดแอป กรุณาตรวจสอบพื้นที่เก็บข้อมูลของเครื่อง";
     static bool _isPrinted(const QString &brandId, const QString &orderId);
     static void _markPrinted(const QString &brandId, const QString &orderId);
 

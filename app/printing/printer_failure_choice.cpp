@@ -3,6 +3,7 @@
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_keys.h"
+#include "app/printing/receipt_settings_rules.h"
 #include "app/data/database_helper.h"
 #include "app/printing/windows_printer_service.h"
 
@@ -10,17 +11,7 @@
 
 namespace app {
 
-namespace {
-
-QString rowOrKey(const Json &row, const char *column, const QString &key)
-{
-    const QString fromRow = jsonText(row, column).trimmed();
-    if (!fromRow.isEmpty())
-        return fromRow;
-    return PreferencesStore::instance().getString(key).value_or(QString()).trimmed();
-}
-
-} // namespace
+using ReceiptSettingsRules::rowOrKey;
 
 QCoro::Task<PrinterFailureChoice::Loaded> PrinterFailureChoice::load(QString brandId)
 {

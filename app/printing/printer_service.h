@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/printing/sale_vat.h"
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
@@ -70,7 +71,10 @@ public:
     static bool _isItemCancelled(const Json &item);
 
     static QList<ReceiptItem> _items(const Json &map);
-    static ReceiptTotals _totals(const Json &map, const QList<ReceiptItem> &items, bool storeHasTaxId);
+    // The VAT figures come from saleVat (sale_vat.h), the rule the A4 invoice reads too.
+    static ReceiptTotals _totals(const Json &map, const QList<ReceiptItem> &items, const StoreVat &store);
+    // The sale's time from its date keys; the clock's time when it has none.
+    static QDateTime _receiptTime(const Json &map);
     static ParsedNote _parseNote(const QString &note);
 
     static QString _cashierName(const Json &map);
@@ -97,6 +101,13 @@ public:
         QString address;
         QString phone;
         bool hasTaxId() const { return !taxId.trimmed().isEmpty(); }
+        StoreVat storeVat; // the store's VAT setting as its cached settings give it
+        StoreVat vat() const
+        {
+            StoreVat known = storeVat;
+            known.hasTaxId = hasTaxId();
+            return known;
+        }
     };
 
     static BrandTaxInfo _loadBrandTaxInfo(const QString &brandId, const Json &map);

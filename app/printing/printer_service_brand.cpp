@@ -141,6 +141,7 @@ PrinterService::BrandTaxInfo PrinterService::_loadBrandTaxInfo(const QString &br
     info.phone = _firstText(map, {"phone", "store_phone"});
     if (info.phone.isEmpty())
         info.phone = firstPresent({{&settings, "phone"}, {&config, "phone"}}).value_or(QString()).trimmed();
+    info.storeVat = storeVatOf(settings);
     return info;
 }
 

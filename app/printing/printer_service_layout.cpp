@@ -175,7 +175,7 @@ QList<Line> PrinterService::_buildOrderLines(const Json &map, const QString &bra
     }
 
     const bool paymentRequest = _isPaymentRequest(map);
-    const ReceiptTotals totals = _totals(map, items, brand.hasTaxId());
+    const ReceiptTotals totals = _totals(map, items, brand.vat());
 
     if (!logo.isNull())
         lines << Line::picture(logo, 70, 6);

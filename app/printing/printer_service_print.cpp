@@ -30,16 +30,8 @@ std::optional<QString> nonEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-// The row's value when it is a usable text, else the preference.
-QString rowOrKey(const Json &row, const char *column, const QString &key)
-{
-    const QString fromRow = jsonText(row, column).trimmed();
-    if (!fromRow.isEmpty())
-        return fromRow;
-    return PreferencesStore::instance().getString(key).value_or(QString()).trimmed();
-}
-
 using ReceiptSettingsRules::rowIntOrKey;
+using ReceiptSettingsRules::rowOrKey;
 
 // Leaves the chain however the job ends: completes its signal and frees the tail when it is still this job.
 struct ChainExit {

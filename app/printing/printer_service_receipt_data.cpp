@@ -218,7 +218,7 @@ QList<PrinterService::ReceiptItem> PrinterService::_items(const Json &map)
 }
 
 PrinterService::ReceiptTotals PrinterService::_totals(const Json &map, const QList<ReceiptItem> &items,
-                                                       bool storeHasTaxId)
+                                                       const StoreVat &store)
 {
     double itemDiscounts = 0;
     double itemGross = 0;
@@ -243,31 +243,11 @@ PrinterService::ReceiptTotals PrinterService::_totals(const Json &map, const QLi
     if (std::fabs(t.total) < nearZero)
         t.total = t.subtotal - std::fabs(t.discount);
 
-    // A sale that names no rate was made by a VAT-registered store at 7 %; one that states 0 had no VAT.
-    t.vatRate = _firstDouble(map, {"vat_rate", "vatRate"});
-    const bool rateStated = !_text(jsonFirstPresent(map, {"vat_rate", "vatRate"})).isEmpty();
-    if (!rateStated && t.vatRate <= nearZero && (storeHasTaxId || !_firstText(map, {"tax_id", "taxId"}).isEmpty()))
-        t.vatRate = 7;
-
-    t.vatAmount = _firstDouble(map, {"vat_amount", "vatAmount"});
-    t.beforeVat = _firstDouble(map, {"subtotal_before_vat", "subtotalBeforeVat"});
-    t.vatMode = _firstText(map, {"vat_mode", "vatMode"}).toLower();
-    if (t.vatMode.isEmpty())
-        t.vatMode = t.vatRate > 0 ? QStringLiteral("included") : QStringLiteral("none");
-
-    if (t.vatRate > 0 && t.vatMode == QLatin1String("included")) {
-        if (std::fabs(t.beforeVat) < nearZero)
-            t.beforeVat = t.total / (1 + t.vatRate / 100);
-        if (std::fabs(t.vatAmount) < nearZero)
-            t.vatAmount = t.total - t.beforeVat;
-    } else if (t.vatRate > 0 && t.vatMode == QLatin1String("excluded")) {
-        if (std::fabs(t.beforeVat) < nearZero)
-            t.beforeVat = t.total;
-        if (std::fabs(t.vatAmount) < nearZero) {
-            t.vatAmount = t.vatRate / 100 * t.beforeVat;
-            t.total = t.beforeVat + t.vatAmount;
-        }
-    }
+    const SaleVat vat = saleVat(map, t.total, store, _receiptTime(map));
+    t.vatRate = vat.rate;
+    t.vatMode = vat.mode();
+    t.vatAmount = vat.amount;
+    t.beforeVat = vat.beforeVat;
     t.discount = std::fabs(t.discount);
     return t;
 }
@@ -321,11 +301,16 @@ QString PrinterService::_billNumber(const Json &map)
     return bill.size() > 8 ? bill.right(8) : bill;
 }
 
-QString PrinterService::_receiptDate(const Json &map)
+QDateTime PrinterService::_receiptTime(const Json &map)
 {
     const QString text = _firstText(map, {"created_at", "createdAt", "paid_at", "paidAt", "date"});
-    QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
-    when = when.isValid() ? when.toLocalTime() : _clock();
+    const QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return when.isValid() ? when.toLocalTime() : _clock();
+}
+
+QString PrinterService::_receiptDate(const Json &map)
+{
+    const QDateTime when = _receiptTime(map);
     return QLocale(QLocale::Thai, QLocale::Thailand).toString(when, QStringLiteral("dd MMM yyyy HH:mm"));
 }
 

@@ -53,6 +53,14 @@ std::optional<int> rowInt(const Json &row, const char *column)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+QString rowOrKey(const Json &row, const char *column, const QString &key)
+{
+    const QString fromRow = jsonText(row, column).trimmed();
+    if (!fromRow.isEmpty())
+        return fromRow;
+    return prefs().getString(key).value_or(QString()).trimmed();
+}
+
 int rowIntOrKey(const Json &row, const char *column, const QString &key, int fallback)
 {
     if (const std::optional<int> value = rowInt(row, column))

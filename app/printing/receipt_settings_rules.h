@@ -29,6 +29,8 @@ struct Values {
 std::optional<int> rowInt(const Json &row, const char *column);
 // The column, else the integer preference `key`, else `fallback`.
 int rowIntOrKey(const Json &row, const char *column, const QString &key, int fallback);
+// The column, trimmed, when it is a usable text, else the text preference `key`, trimmed.
+QString rowOrKey(const Json &row, const char *column, const QString &key);
 
 // The row wins, then the preference; copies become 1 or 2, feed never below 0, font scale 70..150.
 QCoro::Task<Values> loadSavedSettings(QString brandId);

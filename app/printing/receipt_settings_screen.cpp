@@ -392,6 +392,14 @@ QWidget *ReceiptSettingsScreen::buildPreviewCard()
     content->addLayout(feedHead);
     auto *feedRow = new QHBoxLayout;
     feedRow->setSpacing(6);
+    // A saved feed that is none of the choices (the default 2 lines is not) gets a chip of its own, chosen,
+    // so that the badge always names a chosen chip and what prints is what shows.
+    _feedCurrentChip = new QPushButton;
+    _feedCurrentChip->setObjectName(QStringLiteral("ReceiptSettingsFeedCurrent"));
+    _feedCurrentChip->setMinimumHeight(52);
+    _feedCurrentChip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _feedCurrentChip->hide();
+    feedRow->addWidget(_feedCurrentChip, 1);
     for (const rules::FeedSpacingOption &option : rules::feedSpacingOptions()) {
         auto *chip = new QPushButton(option.cm + (option.recommended ? QStringLiteral(" ★") : QString()) +
                                      QLatin1Char('\n') + option.label);
@@ -503,8 +511,17 @@ void ReceiptSettingsScreen::refresh()
     for (qsizetype i = 0; i < _fontChips.size(); ++i)
         _fontChips[i]->setStyleSheet(chipStyle(rules::fontScaleOptions()[i].value == _fontScale, AppColors::success));
     _feedBadge->setText(rules::feedLabel(_feedLines));
-    for (qsizetype i = 0; i < _feedChips.size(); ++i)
-        _feedChips[i]->setStyleSheet(chipStyle(rules::feedSpacingOptions()[i].lines == _feedLines, AppColors::warning));
+    bool feedChosen = false;
+    for (qsizetype i = 0; i < _feedChips.size(); ++i) {
+        const bool chosen = rules::feedSpacingOptions()[i].lines == _feedLines;
+        feedChosen = feedChosen || chosen;
+        _feedChips[i]->setStyleSheet(chipStyle(chosen, AppColors::warning));
+    }
+    _feedCurrentChip->setVisible(!feedChosen);
+    if (!feedChosen) {
+        _feedCurrentChip->setText(rules::feedLabel(_feedLines) + QStringLiteral("\nที่ใช้อยู่"));
+        _feedCurrentChip->setStyleSheet(chipStyle(true, AppColors::warning));
+    }
     _paper->set(_previewPng, _isGeneratingPreview, _paperSize == QLatin1String("80mm"));
     _previewCaption->setText(QStringLiteral("รูปแบบใบกำกับภาษีอย่างย่อ • ขนาด ") + _paperSize);
     _testPrintButton->setEnabled(!_isGeneratingPreview);

@@ -100,6 +100,7 @@ private:
     QLabel *_feedBadge = nullptr;
     QList<QPushButton *> _fontChips;
     QList<QPushButton *> _feedChips;
+    QPushButton *_feedCurrentChip = nullptr;
     ReceiptPreviewPaper *_paper = nullptr;
     QLabel *_previewCaption = nullptr;
     QPushButton *_testPrintButton = nullptr;

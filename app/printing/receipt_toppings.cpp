@@ -1,5 +1,6 @@
 
 #include "app/core/json_lookup.h"
+#include "app/core/json_number.h"
 #include "app/core/json_text.h"
 #include "app/printing/receipt_toppings.h"
 #include "engine/json_decode.h"
@@ -35,21 +36,15 @@ QString receiptToppingName(const Json &topping)
 
 qint64 receiptToppingQuantity(const Json &topping)
 {
-    const Json &value = jsonFirstPresent(topping, {"qty", "quantity"});
-    if (value.is_number_float()) {
-        const double real = value.get<double>();
-        return std::isfinite(real) && real == std::trunc(real) && std::fabs(real) < 9e18 ? qint64(real) : 1;
-    }
-    bool ok = false;
-    const qint64 quantity = jsonText(value).trimmed().toLongLong(&ok, 10);
-    return ok ? quantity : 1;
+    const std::optional<double> quantity = jsonNumber(jsonFirstPresent(topping, {"qty", "quantity"}));
+    if (!quantity || std::fabs(*quantity) >= 1e9)
+        return 1;
+    return qint64(std::trunc(*quantity));
 }
 
 double receiptToppingPrice(const Json &topping)
 {
-    bool ok = false;
-    const double price = jsonText(topping, "price").trimmed().toDouble(&ok);
-    return ok && std::isfinite(price) ? price : 0;
+    return jsonNumberOr(jsonMember(topping, "price"), 0);
 }
 
 double receiptToppingsPerUnit(const QList<Json> &toppings)

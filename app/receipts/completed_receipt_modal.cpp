@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/kit/touch_scrolling.h"
 #include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/responsive_modal.h"
@@ -331,6 +332,8 @@ void ReceiptPaper::dragStart(double y)
     if (_ejecting || (_canPull && !_canPull()))
         return;
     _dragging = true;
+    // The held paper now follows the finger; the list around it no longer scrolls with this drag.
+    TouchScrolling::setDragOff(this, true);
     _dragStartY = y;
     _pull = 0;
     _lastHapticStep = 0;
@@ -556,6 +559,7 @@ void ReceiptPaper::mouseMoveEvent(QMouseEvent *event)
 void ReceiptPaper::mouseReleaseEvent(QMouseEvent *)
 {
     _longPress.stop();
+    TouchScrolling::setDragOff(this, false);
     if (_dragging)
         dragEnd();
 }

@@ -5,18 +5,19 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/swipe_area.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/kit/theme/app_metrics.h"
 #include "app/kit/theme/material_icons.h"
+#include "app/kit/touch_scrolling.h"
 #include "app/receipts/receipt_icons.h"
 #include "app/receipts/tax_invoice_number_store.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -113,6 +114,8 @@ protected:
         _zoom = std::clamp(_zoom * factor, 1.0, 4.0);
         if (_zoom == 1.0)
             _pan = {};
+        // Zoomed in, a drag pans the page; at full view a sideways drag turns it.
+        TouchScrolling::setDragOff(this, _zoom > 1.0);
         update();
         event->accept();
     }
@@ -121,7 +124,6 @@ protected:
     {
         _pressAt = event->position();
         _panAtPress = _pan;
-        _pressTime.start();
     }
 
     void mouseMoveEvent(QMouseEvent *event) override
@@ -132,21 +134,6 @@ protected:
         }
     }
 
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (_zoom > 1.0 || !_pressTime.isValid())
-            return;
-        const double dx = event->position().x() - _pressAt.x();
-        const double seconds = std::max(0.016, _pressTime.elapsed() / 1000.0);
-        const double velocity = dx / seconds;
-        if (std::abs(dx) < 40)
-            return;
-        if (velocity < -200)
-            _dialog->showPage(_dialog->currentPage() + 1);
-        else if (velocity > 200)
-            _dialog->showPage(_dialog->currentPage() - 1);
-    }
-
 private:
     TaxInvoiceA4Dialog *_dialog;
     InvoiceFonts _fonts;
@@ -154,7 +141,6 @@ private:
     QPointF _pan;
     QPointF _pressAt;
     QPointF _panAtPress;
-    QElapsedTimer _pressTime;
 };
 
 TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, Json receipt, QWidget *parent)
@@ -238,6 +224,9 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, Json
     layout->addWidget(toolbarScroll);
 
     _preview = new InvoicePagePreview(this);
+    // A swipe whose end speed passes 200 px/s turns the page (left: the next); at either end nothing.
+    auto *swipe = new SwipeArea(_preview, SwipeArea::Rule::SpeedOnly);
+    connect(swipe, &SwipeArea::swiped, this, [this](int step) { showPage(_currentPage + step); });
     layout->addWidget(_preview, 1);
     _pdfButton->setFocus();
     refresh();

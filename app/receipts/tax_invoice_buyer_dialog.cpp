@@ -32,6 +32,7 @@ namespace icons = theme::MaterialIcons;
 namespace {
 
 constexpr int kContentWidth = 580;
+constexpr int kMinFormHeight = 180;
 
 QWidget *field(const QString &label, QWidget *input, QWidget *below = nullptr)
 {
@@ -199,7 +200,9 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, std::optional<Buye
     scroll->setWidgetResizable(false);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(qMin(content->sizeHint().height(), 420));
+    // Small enough that title, form and buttons fit a low window (800 × 600): a taller minimum pushed the
+    // buttons over the form's fields; the form scrolls instead.
+    scroll->setMinimumHeight(qMin(content->sizeHint().height(), kMinFormHeight));
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     content->adjustSize();
     layout->addWidget(scroll, 1);

@@ -5,6 +5,7 @@
 #include "app/core/preferences_store.h"
 #include "app/store/brand_settings.h"
 #include "app/printing/receipt_toppings.h"
+#include "app/printing/sale_vat.h"
 #include "app/receipts/thai_baht_text_helper.h"
 #include "app/session/profile_cache_service.h"
 #include "engine/json_decode.h"
@@ -258,80 +259,21 @@ double TaxInvoiceDocument::total() const
     return stated > nearZero ? stated : subtotal() - discount();
 }
 
-namespace {
-
-bool saysNoVat(const QString &mode)
-{
-    return mode == QLatin1String("none") || mode == QLatin1String("off") || mode == QLatin1String("no_vat");
-}
-
-struct VatSetting {
-    double rate = 0;
-    QString mode;
-};
-
-// The store's VAT setting when it held at `sale`: its settings name a rate and last changed before it.
-std::optional<VatSetting> storeSettingAt(const Json &seller, const QDateTime &sale)
-{
-    const std::optional<double> rate = firstNumber(seller, {"vat", "vat_rate"});
-    if (!rate)
-        return std::nullopt;
-    const QString changedText = firstNonEmptyText(seller, {"vat_updated_at"});
-    QDateTime changed = QDateTime::fromString(changedText, Qt::ISODateWithMs);
-    if (!changed.isValid())
-        changed = QDateTime::fromString(changedText, Qt::ISODate);
-    if (!changed.isValid() || changed > sale)
-        return std::nullopt;
-    VatSetting setting;
-    setting.rate = std::max(0.0, *rate);
-    setting.mode = firstNonEmptyText(seller, {"vat_mode"}).toLower();
-    return setting;
-}
-
-} // namespace
-
 InvoiceVat TaxInvoiceDocument::vat() const
 {
+    StoreVat store = storeVatOf(_seller);
+    store.hasTaxId = !sellerTaxId().isEmpty();
+    const SaleVat sale = saleVat(_receipt, total(), store, saleTime());
     InvoiceVat vat;
-    const double total = this->total();
-    const std::optional<double> statedRate = firstNumber(_receipt, {"vat_rate", "vatRate"});
-    QString mode = firstNonEmptyText(_receipt, {"vat_mode", "vatMode"}).toLower();
-    bool noVat = saysNoVat(mode) || (statedRate && *statedRate <= nearZero);
-    vat.rate = std::max(0.0, statedRate.value_or(0));
-    if (!statedRate) {
-        // A sale that names no rate: the store's setting of its day, else 7 % included.
-        if (const std::optional<VatSetting> setting = storeSettingAt(_seller, saleTime())) {
-            vat.rate = setting->rate;
-            if (mode.isEmpty())
-                mode = setting->mode;
-            noVat = noVat || setting->rate <= nearZero || saysNoVat(setting->mode);
-        } else {
-            vat.rate = 7;
-        }
-    }
-    if (mode != QLatin1String("excluded"))
-        mode = QStringLiteral("included");
-    vat.excluded = mode == QLatin1String("excluded");
-
-    const double stated = firstNumber(_receipt, {"vat_amount", "vatAmount"}).value_or(0);
-    if (stated > nearZero) {
-        vat.shown = true;
-        vat.amount = stated;
-    } else if (!noVat && vat.rate > nearZero) {
-        // The amount paid holds the VAT in both modes: "excluded" only means it was added on top of the prices.
-        vat.shown = true;
-        vat.amount = total * vat.rate / (100 + vat.rate);
-    }
-    if (!vat.shown)
-        vat.excluded = false;
-    const double statedBefore = firstNumber(_receipt, {"subtotal_before_vat", "subtotalBeforeVat"}).value_or(0);
-    vat.beforeVat = statedBefore > nearZero ? statedBefore : total - vat.amount;
-    if (vat.shown && vat.rate > nearZero) {
-        const QString rate = percentText(vat.rate);
-        vat.label = QStringLiteral("ภาษีมูลค่าเพิ่ม %1% (VAT %1%):").arg(rate);
-    } else {
+    vat.shown = sale.applies;
+    vat.rate = sale.rate;
+    vat.excluded = sale.excluded;
+    vat.amount = sale.amount;
+    vat.beforeVat = sale.beforeVat;
+    if (vat.shown)
+        vat.label = QStringLiteral("ภาษีมูลค่าเพิ่ม %1% (VAT %1%):").arg(percentText(vat.rate));
+    else
         vat.label = QStringLiteral("ภาษีมูลค่าเพิ่ม (VAT):");
-    }
     return vat;
 }
 
@@ -490,6 +432,9 @@ QCoro::Task<Json> loadTaxInvoiceSeller(QString brandId)
             seller[it.key()] = it.value();
         // The profile is the signed-in person's: their own phone is not the store's.
         seller.erase("phone");
+        // Nor does the profile's own time date the store's VAT setting.
+        seller.erase("updated_at");
+        seller.erase("vat_updated_at");
     }
     PreferencesStore &preferences = PreferencesStore::instance();
     if (const auto cached = preferences.getString(BrandSettings::cacheKey(brandId))) {
@@ -511,6 +456,8 @@ QCoro::Task<Json> loadTaxInvoiceSeller(QString brandId)
                 changed = jsonMember(settings, "updated_at");
             if (!changed.is_null())
                 seller["vat_updated_at"] = changed;
+            // Only that time dates the VAT setting (storeVatOf would take a profile's `updated_at`).
+            seller.erase("updated_at");
         }
     }
     auto fillFromPreference = [&](const char *key, const QString &preference) {

@@ -22,9 +22,7 @@ struct A4InvoicePageData {
     double runningSubtotal = 0; // page sums (line discounts taken off) up to and including this page
 };
 
-// The VAT line of the invoice: the sale's own rate and mode; for a sale that names no rate, the store's
-// setting when it is known to have held on the sale's day (its settings last changed before the sale),
-// else 7 % included. Only a sale that says it had no VAT (rate 0 or mode "none"/"off") shows none.
+// The VAT line of the invoice, by the rule the thermal receipt prints too (saleVat, sale_vat.h).
 struct InvoiceVat {
     bool shown = false; // a sale without VAT has no VAT line
     double rate = 0;    // percent

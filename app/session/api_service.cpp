@@ -1,8 +1,12 @@
 #include "app/session/api_service.h"
 
+#include "app/session/session_loss.h"
 #include "app/session/storage_service.h"
 
+#include <QHash>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace app {
 
@@ -12,6 +16,26 @@ static const QString kDefaultBaseUrl = QStringLiteral("https://api.plattera.app/
 QString refusalMessage()
 {
     return QStringLiteral("ไม่มีสิทธิ์ใช้งานส่วนนี้ (เฉพาะเจ้าของร้าน)");
+}
+
+QString refusalMessage(const Json &replyBody)
+{
+    static const QHash<QString, QString> byCode{
+        {QStringLiteral("OWNER_ONLY"), refusalMessage()},
+        {QStringLiteral("NO_STORE"), QStringLiteral("บัญชีนี้ยังไม่มีร้านค้า กรุณาสร้างร้านหรือรับคำเชิญเข้าร้านก่อน")},
+        {QStringLiteral("FORBIDDEN_BRAND"), QStringLiteral("รายการนี้เป็นของร้านค้าอื่น")},
+        {QStringLiteral("FORBIDDEN"), QStringLiteral("ไม่มีสิทธิ์ทำรายการนี้")},
+    };
+    const ApiReply reply = ApiReply::fromJson(replyBody);
+    const QString code = reply.code().trimmed().toUpper();
+    if (const auto known = byCode.constFind(code); known != byCode.constEnd())
+        return *known;
+    // A reason the back end gave without a known code is its own word; without any, the refusal is
+    // not guessed to be about the owner.
+    for (const Json &said : {reply.error.is_object() ? reply.error.value("message", Json()) : reply.error, reply.message})
+        if (said.is_string() && !QString::fromStdString(said.get<std::string>()).trimmed().isEmpty())
+            return QStringLiteral("ไม่มีสิทธิ์ใช้งานส่วนนี้: ") + QString::fromStdString(said.get<std::string>()).trimmed();
+    return QStringLiteral("ไม่มีสิทธิ์ใช้งานส่วนนี้");
 }
 
 ApiReply ApiReply::fromJson(const Json &json)
@@ -93,7 +117,11 @@ QCoro::Task<HttpResponse> ApiService::sendAuthorised(QByteArray method, QString 
     // The token was refused: once more with a token refreshed now, and that answer stands.
     request.headers = co_await _getHeaders(true);
     request.headers.append(extra);
+    const bool signedIn = std::any_of(request.headers.cbegin(), request.headers.cend(),
+                                      [](const auto &header) { return header.first == "Authorization"; });
     response = co_await sendHttpRequest(std::move(request));
+    if (response.statusCode == 401 && signedIn)
+        SessionLoss::instance().report();
     co_return response;
 }
 

@@ -29,6 +29,9 @@ struct ApiReply {
 // What a screen shows when the back end refuses the signed-in account's role (HTTP 403): a cashier who
 // reaches an owner's screen meets this, however the screen was opened.
 QString refusalMessage();
+// What a 403 says, from the back end's reply: a Thai text for each code it gives ("OWNER_ONLY" is
+// refusalMessage()), else its own reason, else a refusal that names no cause.
+QString refusalMessage(const Json &replyBody);
 
 // Access to the store back end: its base address, the address of each shared call, and the two
 // authorised requests that carry the session's bearer token and repeat once after HTTP 401.

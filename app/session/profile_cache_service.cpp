@@ -4,6 +4,7 @@
 
 #include "app/session/http_request.h"
 #include "app/session/session_keys.h"
+#include "app/session/storage_service.h"
 #include "app/core/preferences_store.h"
 
 #include <QCryptographicHash>
@@ -53,6 +54,17 @@ QString avatarExtension(const QString &avatarUrl)
     return plain.match(extension).hasMatch() ? extension : QStringLiteral(".jpg");
 }
 
+// Whose profile this terminal holds now: the signed-in account, else none (no session, or the secure store
+// cannot be read).
+QCoro::Task<QString> signedInAccount()
+{
+    try {
+        co_return (co_await StorageService::getUserId()).value_or(QString()).trimmed();
+    } catch (const std::exception &) {
+        co_return QString();
+    }
+}
+
 // Every failure leaves the previous copy's path as it was.
 QCoro::Task<std::optional<QString>> downloadAvatar(QString brandId, QString avatarUrl)
 {
@@ -89,12 +101,20 @@ QString ProfileCacheService::avatarFilePath(const QString &brandId, const QStrin
     return QDir(imagesDirectory()).filePath(brandFolderName(brandId) + QStringLiteral("/avatar") + avatarExtension(avatarUrl));
 }
 
+QString ProfileCacheService::entryName(const QString &brandId, const QString &accountId)
+{
+    const QString brand = brandId.trimmed();
+    const QString account = accountId.trimmed();
+    return account.isEmpty() ? brand : brand + QLatin1Char('_') + account;
+}
+
 QCoro::Task<std::optional<CachedProfile>> ProfileCacheService::load(QString brandId)
 {
     brandId = brandId.trimmed();
     if (brandId.isEmpty())
         co_return std::nullopt;
-    const std::optional<QString> text = PreferencesStore::instance().getString(kCachedProfilePrefix + brandId);
+    const QString entry = entryName(brandId, co_await signedInAccount());
+    const std::optional<QString> text = PreferencesStore::instance().getString(kCachedProfilePrefix + entry);
     if (!text)
         co_return std::nullopt;
     CachedProfile profile = jsondecode::decodeOrDiscarded(text->toStdString());
@@ -109,7 +129,14 @@ QCoro::Task<CachedProfile> ProfileCacheService::save(QString brandId, CachedProf
     if (brandId.isEmpty())
         co_return profile;
 
-    const CachedProfile previous = (co_await load(brandId)).value_or(Json::object());
+    // One entry per account of the store: a person never inherits the name, role or picture of whoever
+    // used this terminal before.
+    const QString entry = entryName(brandId, co_await signedInAccount());
+    CachedProfile previous = (co_await load(brandId)).value_or(Json::object());
+    const QString previousId = trimmedText(previous.value("id", Json()));
+    const QString incomingId = profile.is_object() ? trimmedText(profile.value("id", Json())) : QString();
+    if (!isBlankOrNull(previousId) && !isBlankOrNull(incomingId) && previousId != incomingId)
+        previous = Json::object();
     CachedProfile merged = previous;
     if (profile.is_object())
         for (const auto &[key, value] : profile.items())
@@ -136,12 +163,12 @@ QCoro::Task<CachedProfile> ProfileCacheService::save(QString brandId, CachedProf
         merged["avatar_base64"] = nullptr;
         merged["local_avatar_path"] = nullptr;
     } else if (avatar.startsWith(QLatin1String("http://")) || avatar.startsWith(QLatin1String("https://"))) {
-        const std::optional<QString> path = co_await downloadAvatar(brandId, avatar);
+        const std::optional<QString> path = co_await downloadAvatar(entry, avatar);
         if (path)
             merged["local_avatar_path"] = path->toStdString();
     }
 
-    PreferencesStore::instance().setString(kCachedProfilePrefix + brandId, QString::fromStdString(merged.dump()));
+    PreferencesStore::instance().setString(kCachedProfilePrefix + entry, QString::fromStdString(merged.dump()));
     co_return merged;
 }
 

@@ -14,8 +14,9 @@ namespace app {
 // members: `avatar_base64` (the picture as base64 text) and `local_avatar_path` (the downloaded copy).
 using CachedProfile = Json;
 
-// The profile per store in the preferences ("cached_profile_" + brand id), with a downloaded copy of the
-// picture under "profile_images" in the application-support folder. Static only.
+// The profile per account of a store in the preferences ("cached_profile_" + brand id + "_" + account id,
+// the account being the one signed in), with a downloaded copy of the picture under "profile_images" in the
+// application-support folder. Static only.
 class ProfileCacheService {
 public:
     static constexpr std::chrono::seconds kPictureTimeout{12};
@@ -29,6 +30,9 @@ public:
     static QCoro::Task<> clear();
 
     static QString imagesDirectory();
+    // The store and account part of an entry's key and picture folder: the brand id alone when no account
+    // is signed in.
+    static QString entryName(const QString &brandId, const QString &accountId);
     // Where the picture of a store goes: always a file directly inside that store's own folder of
     // imagesDirectory(), whatever the brand id and the address hold.
     static QString avatarFilePath(const QString &brandId, const QString &avatarUrl);

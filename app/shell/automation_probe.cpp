@@ -1,5 +1,6 @@
 #include "app/shell/automation_probe.h"
 
+#include "app/data/app_notification_service.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/navigator.h"
 #include "app/kit/responsive_modal.h"
@@ -11,14 +12,35 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPixmap>
 #include <QWidget>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 namespace app {
 
 namespace {
+
+// True when the server name stands for a path that holds something other than a socket. Names are paths
+// on Unix only (absolute, else in the temporary folder), as QLocalServer makes them.
+bool nameHoldsSomethingElse(const QString &name)
+{
+#if defined(Q_OS_UNIX)
+    const QString path =
+        name.startsWith(QLatin1Char('/')) ? name : QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISSOCK(status.st_mode);
+#else
+    Q_UNUSED(name);
+    return false;
+#endif
+}
 
 std::string utf8(const QString &text)
 {
@@ -39,8 +61,8 @@ Json screenRect(const QWidget *widget, const QRect &local)
 QString textOf(const QWidget *widget)
 {
     const QVariant text = widget->property("text");
-    // A control that draws its own label (a card) is known by its accessible name.
-    return text.typeId() == QMetaType::QString ? text.toString() : widget->accessibleName();
+    // A control that draws its own label (a card, an icon tile) is known by its accessible name.
+    return text.typeId() == QMetaType::QString && !text.toString().isEmpty() ? text.toString() : widget->accessibleName();
 }
 
 // True when a press at the widget's centre would reach it (nothing drawn over it there).
@@ -138,7 +160,13 @@ Json state(QWidget *root)
         result["route"] = utf8(navigator->currentRoute().name);
         if (QWidget *page = navigator->currentPage())
             result["page"] = Json{{"name", utf8(page->objectName())}, {"class", page->metaObject()->className()}};
+        Json stack = Json::array();
+        for (const RouteSettings &route : navigator->routes())
+            stack.push_back(utf8(route.name));
+        result["stack"] = std::move(stack);
     }
+    const AppNotificationService::AlertCounts alerts = AppNotificationService::alertCounts();
+    result["alerts"] = Json{{"banners", alerts.banners}, {"sounds", alerts.sounds}, {"voices", alerts.voices}};
     Json modals = Json::array();
     if (AppOverlay *overlay = AppOverlay::root())
         for (OverlayEntry *entry : overlay->entries()) {
@@ -209,6 +237,11 @@ AutomationProbe::AutomationProbe(QWidget *root, QObject *parent)
 
 bool AutomationProbe::listen(const QString &name)
 {
+    // Only a socket (an earlier probe's) is replaced: a name that points at a file must never cost that file.
+    if (nameHoldsSomethingElse(name)) {
+        qWarning().noquote() << "[AutomationProbe]" << name << "exists and is no socket: it is left as it is";
+        return false;
+    }
     QLocalServer::removeServer(name);
     return _server->listen(name);
 }

@@ -24,6 +24,7 @@ public:
     static void installFromEnvironment(QWidget *root);
 
     AutomationProbe(QWidget *root, QObject *parent);
+    // False, with the path left as it is, when the name is a path holding anything but a socket.
     bool listen(const QString &name);
 
 private:

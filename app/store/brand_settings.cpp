@@ -43,6 +43,13 @@ Json BrandSettings::cachedCopyOrEmpty(const QString &brandId)
 void BrandSettings::replaceCachedCopy(const QString &brandId, const Json &settings)
 {
     PreferencesStore::instance().setString(cacheKey(brandId), QString::fromStdString(settings.dump()));
+    emit notifier().changed(brandId);
+}
+
+BrandSettingsNotifier &BrandSettings::notifier()
+{
+    static BrandSettingsNotifier *notifier = new BrandSettingsNotifier;
+    return *notifier;
 }
 
 Json BrandSettings::fromReply(const Json &reply)

@@ -2,11 +2,20 @@
 
 #include "engine/json.h"
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace app {
+
+// Tells of every change of a store's local copy of its settings (a save in the settings screen, a fetch),
+// so a screen that holds a copy (the till, for its receipts) takes the new one.
+class BrandSettingsNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed(const QString &brandId);
+};
 
 // The store's settings record of GET "/settings" (`BrandSettings`), its local copy under
 // "cached_brand_settings_" + brand id, the per-store keys kept beside it, and the readers that look a
@@ -24,8 +33,9 @@ public:
     static std::optional<Json> readCachedCopy(const QString &brandId);
     // The record or an empty object.
     static Json cachedCopyOrEmpty(const QString &brandId);
-    // Replace after a GET: the old copy goes entirely.
+    // Replace after a GET: the old copy goes entirely. Every change of the copy is told by notifier().
     static void replaceCachedCopy(const QString &brandId, const Json &settings);
+    static BrandSettingsNotifier &notifier();
     // The record of a GET reply: `brand` when it is an object, else the whole reply.
     static Json fromReply(const Json &reply);
 

@@ -8,6 +8,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
+#include "app/kit/pull_to_refresh.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -155,7 +156,14 @@ DiscountScreen::DiscountScreen(QWidget *parent)
     column->addWidget(scroll, 1);
     _empty = new QWidget;
     new QVBoxLayout(_empty);
-    column->addWidget(_empty, 1);
+    // The empty state can be pulled down too, so it sits in a scrolling area of its own.
+    auto *emptyScroll = new QScrollArea;
+    emptyScroll->setWidgetResizable(true);
+    emptyScroll->setFrameShape(QFrame::NoFrame);
+    emptyScroll->setWidget(_empty);
+    column->addWidget(emptyScroll, 1);
+    for (QScrollArea *area : {scroll, emptyScroll})
+        new PullToRefresh(area, [this] { return _handleRefresh(); });
     setScopeFilter(QStringLiteral("all"));
 
     addFloatingButton([this] { _openAddDiscountModal(); });
@@ -193,6 +201,13 @@ QCoro::Task<> DiscountScreen::_loadSessionAndFetch()
     }
     _token = *token;
     co_await fetchDiscounts();
+}
+
+QCoro::Task<> DiscountScreen::_handleRefresh()
+{
+    if (_token.isEmpty())
+        return _loadSessionAndFetch();
+    return fetchDiscounts();
 }
 
 QCoro::Task<> DiscountScreen::fetchDiscounts()
@@ -258,7 +273,7 @@ void DiscountScreen::render()
     else if (shown.empty())
         emptyLayout->addWidget(emptyState(theme::MaterialIcons::search, QStringLiteral("ไม่พบโปรโมชันที่ค้นหา"),
                                           QStringLiteral("ลองเปลี่ยนคำค้นหาดูอีกครั้ง")));
-    _empty->setVisible(shown.empty());
+    _empty->parentWidget()->parentWidget()->setVisible(shown.empty());
     _grid->parentWidget()->parentWidget()->parentWidget()->setVisible(!shown.empty());
     const int columns = std::max(1, (_gridArea->width() + kTileGap) / (kTileWidth + kTileGap));
     _renderedColumns = columns;

@@ -23,6 +23,8 @@ public:
     const std::vector<Json> &discounts() const { return _discounts; }
 
     QCoro::Task<> fetchDiscounts();
+    // A pull on the list: the session check and first load while there is no token, else a reload.
+    QCoro::Task<> _handleRefresh();
     // True when the back end took the rule.
     QCoro::Task<bool> _createNewDiscount(Json body);
     QCoro::Task<> _deleteDiscount(QString id);

@@ -37,6 +37,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace app::store {
@@ -647,8 +648,27 @@ QCoro::Task<> PosOptionsSettingsScreen::_togglePreviewSound(std::optional<QStrin
         co_return;
     }
     _previewing = sound;
+    const int run = ++_previewRun;
     render();
-    co_await AppNotificationService::previewNotificationSound(sound.value_or(QString()));
+    const bool playing = co_await AppNotificationService::previewNotificationSound(sound.value_or(QString()));
+    if (!self || run != _previewRun)
+        co_return;
+    // The button shows the pause only while a sound can be playing: refused at once, it is play again and
+    // the reason is said; taken, it is play again once the longest preview is over (the player does not
+    // say when a sound has ended, nor that a device without output stayed silent).
+    const auto backToPlay = [this] {
+        _previewing.reset();
+        render();
+    };
+    if (!playing) {
+        backToPlay();
+        AppToast::error(this, kNoSoundOutput);
+        co_return;
+    }
+    QTimer::singleShot(kPreviewLimitMs, this, [this, run, backToPlay] {
+        if (run == _previewRun && _previewing)
+            backToPlay();
+    });
 }
 
 } // namespace app::store

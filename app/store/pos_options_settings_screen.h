@@ -14,6 +14,11 @@ namespace app::store {
 class PosOptionsSettingsScreen : public QWidget {
     Q_OBJECT
 public:
+    static inline const QString kNoSoundOutput =
+        QStringLiteral("เล่นเสียงไม่ได้ เครื่องนี้ไม่มีอุปกรณ์เสียง หรือยังไม่ได้ต่อลำโพง");
+    // The longest a preview's pause button is shown (the built-in sounds last a few seconds).
+    static constexpr int kPreviewLimitMs = 8000;
+
     explicit PosOptionsSettingsScreen(QString brandId, QWidget *parent = nullptr);
 
     const PosOptions &options() const { return _options; }
@@ -59,6 +64,7 @@ private:
     QString _brandId;
     PosOptions _options;
     std::optional<QString> _previewing;
+    int _previewRun = 0; // which preview the play button shows, so that an older one's end leaves it alone
     bool _fetched = false;
     QVBoxLayout *_cards;
 };

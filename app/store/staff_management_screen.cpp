@@ -5,6 +5,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
+#include "app/kit/pull_to_refresh.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
@@ -113,6 +114,7 @@ StaffManagementScreen::StaffManagementScreen(QWidget *parent)
     scroll->setObjectName(QStringLiteral("StaffList"));
     _list = rows;
     column->addWidget(scroll, 1);
+    (new PullToRefresh(scroll, [this] { return _load(); }))->setBusy([this] { return _loading; });
     addFloatingButton([this] { _inviteDialog(); })->setToolTip(QStringLiteral("เชิญพนักงาน"));
     showLoading();
     _load();

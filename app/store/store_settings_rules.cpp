@@ -2,6 +2,7 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/promptpay_id.h"
 #include "app/store/brand_settings.h"
 
 #include <stdexcept>
@@ -42,6 +43,14 @@ StoreSettingsForm StoreSettingsForm::fromRecord(const Json &brand)
     const Json &number = jsonMember(config, "branch_number");
     form.branchNumber = !number.is_null() ? jsonText(number) : form.headOffice ? QStringLiteral("00000") : QString();
     return form;
+}
+
+std::optional<QString> StoreSettingsForm::promptPayProblem() const
+{
+    const QString id = promptPay.trimmed();
+    if (id.isEmpty() || id == QStringLiteral("ยังไม่ได้ตั้งค่า") || promptPayDigits(id))
+        return std::nullopt;
+    return promptPayIdProblem();
 }
 
 Json StoreSettingsForm::body() const

@@ -3,11 +3,14 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/core/field_limits.h"
 #include "app/core/safe_file_name.h"
 #include "app/inventory/inventory_error.h"
+#include "app/kit/reveal_field.h"
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/field_error.h"
 #include "app/kit/crop/image_cropper_helper.h"
 #include "app/kit/crop/image_picker.h"
 #include "app/kit/kelvaro_loading.h"
@@ -190,9 +193,17 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     _name = lineField(QStringLiteral("StoreName"), QString());
     _phone = lineField(QStringLiteral("StorePhone"), QStringLiteral("08x-xxx-xxxx"));
     _promptPay = lineField(QStringLiteral("StorePromptPay"), QString());
+    _name->setMaxLength(kNameMaxLength);
     fields->addWidget(labelled(QStringLiteral("ชื่อร้านค้า *"), _name));
+    _nameError = textLabel(kStoreNameRequired, 12, QFont::Normal, AppColors::error);
+    _nameError->setObjectName(QStringLiteral("StoreNameError"));
+    _nameError->hide();
+    connect(_name, &QLineEdit::textChanged, _nameError, &QWidget::hide);
+    fields->addWidget(_nameError);
     fields->addWidget(labelled(QStringLiteral("เบอร์โทรศัพท์ติดต่อ"), _phone));
     fields->addWidget(labelled(QStringLiteral("PromptPay ID (เบอร์โทร / เลขบัตร)"), _promptPay));
+    _promptPayError = fieldErrorLabel(QStringLiteral("StorePromptPayError"));
+    fields->addWidget(_promptPayError);
     infoRow->addLayout(fields, 1);
     info->column()->addLayout(infoRow);
     column->addWidget(info);
@@ -378,6 +389,20 @@ QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
     }
     if (_saving)
         co_return false;
+    // The store's name is required: a blank one is refused here, beside the field, and nothing is sent.
+    const bool nameMissing = _name->text().trimmed().isEmpty();
+    _nameError->setVisible(nameMissing);
+    // A PromptPay ID that makes no QR is refused here, not found out at the checkout.
+    const std::optional<QString> promptPayProblem = form().promptPayProblem();
+    showFieldError(_promptPayError, promptPayProblem);
+    if (nameMissing) {
+        revealField(_name, _nameError);
+        co_return false;
+    }
+    if (promptPayProblem) {
+        revealField(_promptPay, _promptPayError);
+        co_return false;
+    }
     QPointer<StoreSettingsScreen> self(this);
     const QString brandId = _brandId;
     _saving = true;

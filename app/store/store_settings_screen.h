@@ -21,6 +21,8 @@ namespace app::store {
 class StoreSettingsScreen : public QWidget {
     Q_OBJECT
 public:
+    static inline const QString kStoreNameRequired = QStringLiteral("กรุณาระบุชื่อร้านค้า");
+
     StoreSettingsScreen(QString brandId, int initialTab, QWidget *parent = nullptr);
 
     const QString &brandId() const { return _brandId; }
@@ -65,8 +67,10 @@ private:
     QStackedWidget *_stack;
     QPushButton *_saveButton;
     QLineEdit *_name;
+    QLabel *_nameError;
     QLineEdit *_phone;
     QLineEdit *_promptPay;
+    QLabel *_promptPayError = nullptr;
     QLineEdit *_companyName;
     QLineEdit *_taxId;
     QLineEdit *_branchNumber;

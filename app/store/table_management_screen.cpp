@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/core/field_limits.h"
 #include "app/core/table_label.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
@@ -82,7 +83,9 @@ QWidget *tableCard(const Json &table, bool list)
 // {"save": label} or {"delete": true}.
 class TableForm : public QWidget {
 public:
-    TableForm(const std::optional<Json> &table) : _initial(table ? jsonText(*table, "label") : QString())
+    TableForm(const std::optional<Json> &table, std::vector<Json> tables)
+        : _initial(table ? jsonText(*table, "label") : QString()), _editedId(table ? jsonText(*table, "id") : QString()),
+          _tables(std::move(tables))
     {
         setObjectName(QStringLiteral("TableForm"));
         pos::PosDialogBody *body = nullptr;
@@ -102,7 +105,13 @@ public:
         _label = new QLineEdit(_initial);
         _label->setObjectName(QStringLiteral("TableLabelField"));
         _label->setPlaceholderText(QStringLiteral("เช่น T-1, PP"));
+        _label->setMaxLength(kNameMaxLength);
         layout->addWidget(_label);
+        _error = textLabel(QString(), 12, QFont::Normal, AppColors::error);
+        _error->setObjectName(QStringLiteral("TableLabelError"));
+        _error->hide();
+        connect(_label, &QLineEdit::textChanged, _error, &QWidget::hide);
+        layout->addWidget(_error);
         if (table) {
             QPushButton *qr = pos::posButton(QStringLiteral("QR สั่งอาหาร"), pos::PosButtonKind::Outline);
             qr->setObjectName(QStringLiteral("TableShowQr"));
@@ -141,8 +150,15 @@ private:
     void submit()
     {
         const QString label = _label->text().trimmed();
-        if (label.isEmpty())
+        const QString reason = label.isEmpty() ? QStringLiteral("กรุณาระบุชื่อเบอร์โต๊ะ")
+                               : tableLabelTaken(_tables, label, _editedId) ? QStringLiteral("มีโต๊ะชื่อนี้อยู่แล้ว")
+                                                                            : QString();
+        if (!reason.isEmpty()) {
+            _error->setText(reason);
+            _error->show();
+            _label->setFocus();
             return;
+        }
         ResponsiveModal::pop(this, Json{{"save", label.toStdString()}});
     }
 
@@ -162,7 +178,10 @@ private:
     }
 
     QString _initial;
+    QString _editedId;
+    std::vector<Json> _tables;
     QLineEdit *_label;
+    QLabel *_error;
 };
 
 QString encodedId(const QString &id)
@@ -225,6 +244,7 @@ TableManagementScreen::TableManagementScreen(QWidget *parent)
 
     auto *gridHost = new QWidget;
     _grid = new QGridLayout(gridHost);
+    gridHost->installEventFilter(this);
     _grid->setContentsMargins(0, 0, 0, 92);
     _grid->setSpacing(kCellGap);
     auto *scroll = new QScrollArea;
@@ -384,7 +404,7 @@ QCoro::Task<> TableManagementScreen::_writeTableToNfc(Json table)
         box->setObjectName(QStringLiteral("NfcWaiting"));
         auto *layout = pos::posDialogFrame(box, QMargins(22, 22, 22, 18), 12);
         layout->addWidget(pos::posDialogHeader(char16_t(0xe1bb), QStringLiteral("รอรับสัญญาณ NFC"),
-                                               QStringLiteral("นำโทรศัพท์ไปแตะที่สติ๊กเกอร์\nสำหรับโต๊ะ ") + label));
+                                               QStringLiteral("นำโทรศัพท์ไปแตะที่สติ๊กเกอร์\nสำหรับ") + tableTitle(label)));
         QPushButton *cancel = pos::posButton(QStringLiteral("ยกเลิก"), pos::PosButtonKind::Outline);
         QObject::connect(cancel, &QPushButton::clicked, box, [box] {
             const engine::MethodChannel nfc(QString::fromLatin1(plugins::channels::kNfcWriter));
@@ -402,7 +422,7 @@ QCoro::Task<> TableManagementScreen::_writeTableToNfc(Json table)
         if (self) {
             if (*holder)
                 ResponsiveModal::pop(*holder);
-            AppToast::success(this, QStringLiteral("เขียน NFC โต๊ะ ") + label + QStringLiteral(" สำเร็จแล้ว"));
+            AppToast::success(this, QStringLiteral("เขียน NFC ") + tableTitle(label) + QStringLiteral(" สำเร็จแล้ว"));
         }
     } catch (const engine::PlatformException &error) {
         if (self && error.code() != "CANCELLED") {
@@ -487,9 +507,26 @@ void TableManagementScreen::_setListView(bool value)
 void TableManagementScreen::resizeEvent(QResizeEvent *event)
 {
     StoreAdminPage::resizeEvent(event);
-    const int columns = _isListView ? 1 : std::max(1, (_grid->parentWidget()->width() + kCellGap) / (kCellWidth + kCellGap));
+    const int columns = columnCount();
     if (columns != _renderedColumns)
         render();
+}
+
+int TableManagementScreen::columnCount() const
+{
+    return _isListView ? 1 : std::max(1, (_grid->parentWidget()->width() + kCellGap) / (kCellWidth + kCellGap));
+}
+
+bool TableManagementScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The columns follow the grid's own width, which settles after the screen's: counted from the screen's
+    // resize alone, the first rows had one column less and the next render (a table added) moved every card.
+    if (event->type() == QEvent::Resize && _grid && watched == _grid->parentWidget()) {
+        const int columns = columnCount();
+        if (columns != _renderedColumns)
+            QTimer::singleShot(0, this, [this] { render(); });
+    }
+    return StoreAdminPage::eventFilter(watched, event);
 }
 
 void TableManagementScreen::render()
@@ -502,8 +539,7 @@ void TableManagementScreen::render()
     const std::vector<Json> shown = filterTables(_tables, _searchQuery);
     _emptyText->setVisible(shown.empty());
     _grid->parentWidget()->parentWidget()->parentWidget()->setVisible(!shown.empty());
-    const int width = _grid->parentWidget()->width();
-    const int columns = _isListView ? 1 : std::max(1, (width + kCellGap) / (kCellWidth + kCellGap));
+    const int columns = columnCount();
     _renderedColumns = columns;
     int index = 0;
     for (const Json &table : shown) {
@@ -526,7 +562,14 @@ void TableManagementScreen::render()
         _grid->addWidget(pressable, index / columns, index % columns);
         ++index;
     }
-    _grid->setRowStretch(_grid->rowCount(), 1);
+    // The spare room goes below the last row and right of the last column. A grid never forgets a row or
+    // column it had, nor its stretch: left from an earlier render, a stretch inside the cards moved them.
+    for (int row = 0; row < _grid->rowCount(); ++row)
+        _grid->setRowStretch(row, 0);
+    for (int column = 0; column < _grid->columnCount(); ++column)
+        _grid->setColumnStretch(column, 0);
+    const int rows = (index + columns - 1) / columns;
+    _grid->setRowStretch(rows, 1);
     if (!_isListView)
         _grid->setColumnStretch(columns, 1);
 }
@@ -536,7 +579,9 @@ QCoro::Task<> TableManagementScreen::_openTableFormModal(std::optional<Json> ini
     QPointer<TableManagementScreen> self(this);
     ResponsiveModalOptions options;
     options.barrierDismissible = false;
-    ModalBuilder builder = [initialTableData]() -> QWidget * { return new TableForm(initialTableData); };
+    ModalBuilder builder = [initialTableData, tables = _tables]() -> QWidget * {
+        return new TableForm(initialTableData, tables);
+    };
     const Json result = co_await showResponsiveModal(std::move(builder), this, 420, options);
     if (!self || !result.is_object())
         co_return;
@@ -578,7 +623,7 @@ QCoro::Task<> TableManagementScreen::_confirmDelete(Json table)
 {
     QPointer<TableManagementScreen> self(this);
     const bool yes = co_await confirmDialog(
-        this, ShellIcons::deleteForever, QStringLiteral("ลบโต๊ะ ") + jsonText(table, "label") + QStringLiteral("?"),
+        this, ShellIcons::deleteForever, QStringLiteral("ลบ") + tableTitle(jsonText(table, "label")) + QStringLiteral("?"),
         QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ"),
         QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"),
         QStringLiteral("ยกเลิก"), QStringLiteral("ลบโต๊ะ"), true);

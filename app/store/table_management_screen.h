@@ -36,16 +36,18 @@ public:
     QCoro::Task<> _toggleNfcMode();
     QCoro::Task<> _writeTableToNfc(Json table);
     QCoro::Task<> _showTableQr(Json table);
+    QCoro::Task<> _openTableFormModal(std::optional<Json> initialTableData);
+    QCoro::Task<> _confirmDelete(Json table);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> _loadSessionAndFetch();
     QCoro::Task<> _loadTableQrMode();
-    QCoro::Task<> _openTableFormModal(std::optional<Json> initialTableData);
-    QCoro::Task<> _confirmDelete(Json table);
     void render();
+    int columnCount() const;
     void refreshNfc();
 
     std::vector<Json> _tables;
@@ -63,7 +65,7 @@ private:
     QAbstractButton *_nfcButton;
     QAbstractButton *_gridButton;
     QAbstractButton *_listButton;
-    QGridLayout *_grid;
+    QGridLayout *_grid = nullptr;
     QWidget *_emptyText;
     QWidget *_nfcBanner;
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/table_label.h"
 #include "app/store/brand_settings.h"
 
 #include <QRandomGenerator>
@@ -38,6 +39,15 @@ std::vector<Json> filterTables(const std::vector<Json> &tables, const QString &s
         if (jsonText(table, "label").toLower().contains(query))
             shown.push_back(table);
     return shown;
+}
+
+bool tableLabelTaken(const std::vector<Json> &tables, const QString &label, const QString &editedId)
+{
+    const auto key = [](const QString &text) { return tableNumberText(text.simplified()).simplified().toCaseFolded(); };
+    const QString wanted = key(label);
+    return std::any_of(tables.begin(), tables.end(), [&](const Json &table) {
+        return jsonText(table, "id") != editedId && key(jsonText(table, "label")) == wanted;
+    });
 }
 
 Json tableSaveBody(const QString &label, const std::optional<Json> &editedTable)

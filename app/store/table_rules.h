@@ -16,6 +16,9 @@ QString generateTablePasscode();
 // The tables whose `label` contains the search text, case ignored; a table without label only while the
 // search is empty.
 std::vector<Json> filterTables(const std::vector<Json> &tables, const QString &search);
+// Whether another table than `editedId` already reads as `label`: the word "โต๊ะ", spaces and letter case
+// aside ("1", "โต๊ะ 1" and "โต๊ะ  1" are one table to the people ordering at it).
+bool tableLabelTaken(const std::vector<Json> &tables, const QString &label, const QString &editedId);
 // The body of POST "/tables": a new table (no `id`) gets a fresh passcode; an edited one keeps its
 // `access_token` as received (null when absent) and its `id`, last.
 Json tableSaveBody(const QString &label, const std::optional<Json> &editedTable);

@@ -4,9 +4,11 @@
 #include "app/kit/cors_safe_network_image.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/navigator.h"
+#include "app/kit/swipe_area.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/themes/carousel_motion.h"
+#include "app/themes/device_switch.h"
 #include "app/themes/iphone_mockup.h"
 #include "app/themes/theme_icons.h"
 #include "app/themes/theme_rules.h"
@@ -162,10 +164,12 @@ ThemeDetailScreen::ThemeDetailScreen(Json theme, QString coverUrl, QWidget *pare
         }
         connect(_phoneHalf, &QPushButton::clicked, this, [this] { setPhoneMode(true); });
         connect(_tabletHalf, &QPushButton::clicked, this, [this] { setPhoneMode(false); });
+        _thumb = new themes::DeviceSwitchThumb(_phoneHalf, _tabletHalf, _toggle);
         column->addWidget(_toggle);
     }
 
     _carouselBox = new QWidget;
+    _carouselBox->setObjectName(QStringLiteral("ThemeCarousel"));
     auto *carouselLayout = new QVBoxLayout(_carouselBox);
     carouselLayout->setContentsMargins(0, 0, 0, 0);
     _carousel = new QStackedWidget;
@@ -178,8 +182,15 @@ ThemeDetailScreen::ThemeDetailScreen(Json theme, QString coverUrl, QWidget *pare
     connect(_previous, &QPushButton::clicked, this, &ThemeDetailScreen::_showPreviousImage);
     connect(_next, &QPushButton::clicked, this, &ThemeDetailScreen::_showNextImage);
     column->addWidget(_carouselBox);
-    _dots = new QWidget;
-    new QHBoxLayout(_dots);
+    // A sideways drag on the pictures goes to the next or previous one, as the arrows do.
+    _swipe = new SwipeArea(_carouselBox);
+    connect(_swipe, &SwipeArea::swiped, this, [this](int step) {
+        if (step > 0)
+            _showNextImage();
+        else
+            _showPreviousImage();
+    });
+    _dots = new themes::PageDots;
     column->addWidget(_dots, 0, Qt::AlignHCenter);
 
     // Header: category pill and mode, the name, the shop line.
@@ -254,16 +265,9 @@ void ThemeDetailScreen::buildCarousel()
     _previous->setVisible(several);
     _next->setVisible(several);
     _dots->setVisible(several);
-    if (_toggle) {
-        const auto style = [](bool on) {
-            return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;font-weight:600;"
-                                  "padding:0;min-height:0;}")
-                .arg(on ? AppColors::darkTile.name() : QStringLiteral("transparent"),
-                     on ? AppColors::textOnBrand.name() : AppColors::textSecondary.name());
-        };
-        _phoneHalf->setStyleSheet(style(_phoneMode));
-        _tabletHalf->setStyleSheet(style(!_phoneMode));
-    }
+    _swipe->setEnabled(several);
+    if (_thumb)
+        _thumb->select(_phoneMode ? 0 : 1, true);
     showPicture(0);
 }
 
@@ -271,19 +275,7 @@ void ThemeDetailScreen::showPicture(int index, int direction)
 {
     _current = index;
     _motion->moveTo(index, direction);
-    auto *row = static_cast<QHBoxLayout *>(_dots->layout());
-    while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    row->setSpacing(6);
-    for (int i = 0; i < _pictures.size(); ++i) {
-        auto *dot = new QWidget;
-        dot->setFixedSize(i == _current ? 22 : 7, 7);
-        dot->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;")
-                               .arg(i == _current ? AppColors::textPrimary.name() : AppColors::border.name()));
-        row->addWidget(dot);
-    }
+    _dots->setPages(int(_pictures.size()), _current, direction != 0);
 }
 
 void ThemeDetailScreen::_showNextImage()

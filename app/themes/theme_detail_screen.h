@@ -12,8 +12,12 @@ class QVBoxLayout;
 
 namespace app {
 
+class SwipeArea;
+
 namespace themes {
 class CarouselMotion;
+class DeviceSwitchThumb;
+class PageDots;
 }
 
 // The preview of one catalogue theme: its pictures in a phone (or tablet) frame, its name, category and
@@ -32,6 +36,8 @@ public:
     void _showPreviousImage();
     void _goBack();
     themes::CarouselMotion *carouselMotion() const { return _motion; }
+    themes::PageDots *pageDots() const { return _dots; }
+    themes::DeviceSwitchThumb *deviceThumb() const { return _thumb; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -55,12 +61,14 @@ private:
     QWidget *_toggle = nullptr;
     QPushButton *_phoneHalf = nullptr;
     QPushButton *_tabletHalf = nullptr;
+    themes::DeviceSwitchThumb *_thumb = nullptr;
     QWidget *_carouselBox;
     QStackedWidget *_carousel;
     themes::CarouselMotion *_motion;
     QPushButton *_previous;
     QPushButton *_next;
-    QWidget *_dots;
+    SwipeArea *_swipe;
+    themes::PageDots *_dots;
     QLabel *_name;
 };
 

@@ -9,14 +9,32 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
+
+// A stopped player that has not ended on the request is killed after this long.
+constexpr int kStopGraceMs = 2000;
+
+// The folder the player program is looked for in: the program's own unless set.
+QString &playerFolder()
+{
+    static QString folder;
+    return folder;
+}
 
 // Each sound plays in its own short-lived `plattera_sound` process: a media back end that faults takes only
 // that process down, and the alert is then silent.
 class AudioPlayer {
 public:
-    ~AudioPlayer() { stop(); }
+    // At the end of the program nothing waits for a timer: a sound still playing ends at once.
+    ~AudioPlayer()
+    {
+        if (_current) {
+            _current->disconnect();
+            _current->kill();
+        }
+    }
 
     void play(const QString &source, double volume)
     {
@@ -47,6 +65,8 @@ public:
         process->start();
     }
 
+    // Returns at once: the player is asked to end (killed if it has not after a grace) and its process is
+    // reaped and deleted when it has ended, on the event loop.
     void stop()
     {
         if (!_current)
@@ -54,20 +74,25 @@ public:
         QProcess *process = _current;
         _current.clear();
         process->disconnect(); // a stopped sound is no failure to report
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(1000);
+        if (process->state() == QProcess::NotRunning) {
+            process->deleteLater();
+            return;
         }
-        process->deleteLater();
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                process->deleteLater();
+        });
+        process->terminate();
+        QTimer::singleShot(kStopGraceMs, process, [process] { process->kill(); });
     }
 
 private:
+    // Beside the program only: a folder named at build time may hold anything on the machine it runs on.
     static QString playerProgram()
     {
-        const QString name = QStringLiteral("plattera_sound");
-        const QString beside = QStandardPaths::findExecutable(name, {QCoreApplication::applicationDirPath()});
-        // A program copied elsewhere (tests) still finds the player of its build.
-        return beside.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral(PLATTERA_PLUGIN_DIR)}) : beside;
+        const QString folder = playerFolder().isEmpty() ? QCoreApplication::applicationDirPath() : playerFolder();
+        return QStandardPaths::findExecutable(QStringLiteral("plattera_sound"), {folder});
     }
 
     // Without a device or a decoder every alert would fail the same way: say why once.
@@ -85,6 +110,11 @@ private:
 };
 
 } // namespace
+
+void AudioPlayerPluginSetPlayerFolder(const QString &folder)
+{
+    playerFolder() = folder;
+}
 
 void AudioPlayerPluginRegisterWithRegistrar(engine::PluginRegistrar *registrar)
 {

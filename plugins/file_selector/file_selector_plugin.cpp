@@ -31,8 +31,10 @@ QStringList nameFilters(const Json &groups)
 
 QCoro::Task<Json> runDialog(QWidget *parent, engine::MethodCall call)
 {
+    // Deleted only once its choice has been read: with WA_DeleteOnClose the dialog could be gone by the
+    // time the awaiting coroutine resumes, and every pick would read as cancelled.
     QPointer<QFileDialog> dialog = new QFileDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("FileSelectorDialog"));
     const Json &args = call.arguments.is_object() ? call.arguments : Json::object();
     dialog->setDirectory(QString::fromStdString(args.value("initialDirectory", std::string())));
     const QStringList filters = nameFilters(args.value("acceptedTypeGroups", Json::array()));
@@ -52,9 +54,10 @@ QCoro::Task<Json> runDialog(QWidget *parent, engine::MethodCall call)
     }
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog)
+    if (!dialog)
         co_return Json();
-    const QStringList files = dialog->selectedFiles();
+    const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+    dialog->deleteLater();
     if (files.isEmpty())
         co_return Json();
     if (method == QLatin1String("openFiles")) {

@@ -168,6 +168,51 @@ private slots:
         QCOMPARE(dbtest::query("SELECT id FROM products")[0]["id"], Json("mp-cola"));
     }
 
+    // A refused price, cost or starting stock is named under its field and nothing reaches the back end.
+    void refusedNumbersAreNamedUnderTheirField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("price -10") << "MasterPrice" << "-10" << "ราคาต้องไม่ติดลบ";
+        QTest::newRow("price 1e12") << "MasterPrice" << "1e12" << "ราคาต้องน้อยกว่า 1,000,000 บาท";
+        QTest::newRow("price blank") << "MasterPrice" << "" << "ระบุราคา";
+        QTest::newRow("cost -1") << "MasterCost" << "-1" << "ราคาต้องไม่ติดลบ";
+        QTest::newRow("cost letters") << "MasterCost" << "abc" << "ราคาต้องเป็นตัวเลข (ไม่ต้องใส่จุลภาค)";
+        QTest::newRow("stock -5") << "MasterStock" << "-5" << "จำนวนสต็อกต้องไม่ติดลบ";
+        QTest::newRow("stock 99,999,999,999") << "MasterStock" << "99999999999" << "จำนวนต้องน้อยกว่า 1,000,000";
+    }
+
+    void refusedNumbersAreNamedUnderTheirField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        MasterProductScreen screen;
+        screen.setParent(&_window);
+        screen.resize(_window.size());
+        screen.show();
+        waitLoaded(screen);
+        screen._openMasterFormModal(std::nullopt);
+        AddMasterProductModal *form = nullptr;
+        QTRY_VERIFY((form = _window.findChild<AddMasterProductModal *>()));
+        form->findChild<QLineEdit *>(QStringLiteral("MasterName"))->setText(QStringLiteral("น้ำแร่ทดสอบ"));
+        form->findChild<QLineEdit *>(QStringLiteral("MasterPrice"))->setText(QStringLiteral("15"));
+        form->findChild<QLineEdit *>(field)->setText(value);
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("MasterSave")), Qt::LeftButton);
+        auto *error = form->findChild<QLabel *>(field + QStringLiteral("Error"));
+        QTRY_VERIFY(error && error->isVisible());
+        QCOMPARE(error->text(), reason);
+        QVERIFY(!app::ResponsiveModal::of(form)->isClosing());
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/master-products")).isEmpty());
+        MasterProductScreen again;
+        waitLoaded(again);
+        QVERIFY(!hasProductNamed(again.products(), "น้ำแร่ทดสอบ"));
+        app::ResponsiveModal::pop(form);
+        QTRY_VERIFY(!_window.findChild<AddMasterProductModal *>());
+        screen.setParent(nullptr);
+    }
+
     void theFormStaysOpenUntilTheSaveIsAccepted()
     {
         MasterProductScreen screen;

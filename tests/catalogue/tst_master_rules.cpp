@@ -81,6 +81,8 @@ private slots:
         QCOMPARE(masterProductRecord(input, false)["stock"], Json(0));
 
         input.price = QStringLiteral("1,000");
+        QCOMPARE(*masterPriceError(input), QStringLiteral("ราคาต้องเป็นตัวเลข (ไม่ต้องใส่จุลภาค)"));
+        input.price = QStringLiteral(" ");
         QCOMPARE(*masterPriceError(input), QStringLiteral("ระบุราคา"));
         input.price = QStringLiteral("0");
         QVERIFY(!masterPriceError(input));

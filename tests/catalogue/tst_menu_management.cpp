@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QtTest>
@@ -106,6 +108,19 @@ class TestMenuManagement : public QObject {
             co_return self ? co_await self->_saveProductData(record) : false;
         };
         return new ProductFormModal(screen.brandId(), screen.categories(), item, save, {});
+    }
+
+    // The screen in a shown window with an overlay for its forms, once its items are loaded; null when they
+    // never load. The caller removes the overlay root.
+    MenuManagementScreen *shownScreen(QWidget &window)
+    {
+        window.resize(1280, 720);
+        window.show();
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        auto *screen = new MenuManagementScreen(&window);
+        screen->resize(window.size());
+        screen->show();
+        return QTest::qWaitFor([screen] { return !screen->products().empty(); }) ? screen : nullptr;
     }
 
     // A local copy row of the till, with its downloaded picture.
@@ -200,6 +215,134 @@ private slots:
         const Json sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).last().json();
         QCOMPARE(sent["id"], latte["id"]);
         QCOMPARE(findById(posInit()["products"], latte["id"].get<std::string>())["price"], Json(52.0));
+    }
+
+    // Each refused value is named under its own field, and the item reaches neither the back end nor the
+    // till.
+    void refusedValuesAreNamedUnderTheirField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("price -45") << "price" << "-45" << "ราคาต้องไม่ติดลบ";
+        QTest::newRow("price 1e12") << "price" << "1e12" << "ราคาต้องน้อยกว่า 1,000,000 บาท";
+        QTest::newRow("price blank") << "price" << "" << "กรุณากรอกราคา";
+        QTest::newRow("price letters") << "price" << "สี่สิบ" << "ราคาต้องเป็นตัวเลข (ไม่ต้องใส่จุลภาค)";
+        QTest::newRow("special -10") << "price_special" << "-10" << "ราคาต้องไม่ติดลบ";
+        QTest::newRow("jumbo 1e12") << "price_jumbo" << "1e12" << "ราคาต้องน้อยกว่า 1,000,000 บาท";
+        QTest::newRow("name blank") << "name" << "   " << "กรุณากรอกชื่อเมนู";
+    }
+
+    void refusedValuesAreNamedUnderTheirField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        auto screen = loadedScreen();
+        std::unique_ptr<ProductFormModal> form(formFor(*screen, Json()));
+        app::catalogue::ProductFormState &state = form->editState();
+        state.name = QStringLiteral("ชาใหม่");
+        state.price = QStringLiteral("45");
+        const std::map<QString, QString *> fields{{"name", &state.name},
+                                                  {"price", &state.price},
+                                                  {"price_special", &state.priceSpecial},
+                                                  {"price_jumbo", &state.priceJumbo}};
+        *fields.at(field) = value;
+        testing::await(form->_saveAndClose());
+        QCOMPARE(form->fieldErrors().size(), size_t(1));
+        QCOMPARE(form->fieldErrors().at(field), reason);
+        const std::map<QString, QString> labels{{"name", "ProductNameError"},
+                                                {"price", "ProductPriceError"},
+                                                {"price_special", "ProductPriceSpecialError"},
+                                                {"price_jumbo", "ProductPriceJumboError"}};
+        auto *label = form->findChild<QLabel *>(labels.at(field));
+        QVERIFY(label && !label->isHidden());
+        QCOMPARE(label->text(), reason);
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).isEmpty());
+        QVERIFY(findByName(posInit()["products"], "ชาใหม่").is_null());
+
+        // Mended, it saves, and the line says nothing any more.
+        *fields.at(field) = field == QLatin1String("name") ? QStringLiteral("ชาใหม่") : QStringLiteral("45");
+        testing::await(form->_saveAndClose());
+        QVERIFY(form->fieldErrors().empty());
+        QCOMPARE(findByName(posInit()["products"], "ชาใหม่")["price"], Json(45.0));
+    }
+
+    // A topping choice's price follows the same rule, under the choice's row.
+    void aToppingChoicePriceIsAPrice()
+    {
+        auto screen = loadedScreen();
+        std::unique_ptr<ProductFormModal> form(formFor(*screen, Json()));
+        QTRY_VERIFY(!form->toppingGroups()->entries().empty());
+        form->setToppingsOpen(true);
+        form->addToppingGroup();
+        const int key = form->toppingGroups()->entries().back().key;
+        const size_t choices = form->toppingGroups()->find(key)->group["choices"].size();
+        auto *name = form->findChild<QLineEdit *>(QStringLiteral("ToppingChoiceName%1").arg(key));
+        auto *price = form->findChild<QLineEdit *>(QStringLiteral("ToppingChoicePrice%1").arg(key));
+        QVERIFY(name && price);
+        QTest::keyClicks(name, QStringLiteral("egg"));
+        price->clear();
+        QTest::keyClicks(price, QStringLiteral("-5"));
+        form->findChild<QAbstractButton *>(QStringLiteral("ToppingChoiceConfirm%1").arg(key))->click();
+        auto *error = form->findChild<QLabel *>(QStringLiteral("ToppingChoicePriceError%1").arg(key));
+        QVERIFY(error && !error->isHidden());
+        QCOMPARE(error->text(), QStringLiteral("ราคาต้องไม่ติดลบ"));
+        QCOMPARE(form->toppingGroups()->find(key)->group["choices"].size(), choices);
+    }
+
+    // A second item of a name asks first; "กลับไปแก้ชื่อ" saves nothing, "บันทึกชื่อซ้ำ" saves it.
+    void aSecondItemOfANameAsksFirst()
+    {
+        QWidget window;
+        MenuManagementScreen *screen = shownScreen(window);
+        QVERIFY(screen);
+        const auto count = [this](const std::string &name) {
+            int n = 0;
+            const Json init = posInit();
+            for (const Json &product : init["products"])
+                n += product.value("name", std::string()) == name;
+            return n;
+        };
+        QCOMPARE(count("ลาเต้"), 1);
+        const auto question = [&window] { return window.findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")); };
+
+        // Editing the item under its own name asks nothing.
+        QCoro::Task<> editing = screen->_openProductFormModal(findByName(screen->products(), "ลาเต้"));
+        ProductFormModal *form = nullptr;
+        QTRY_VERIFY((form = window.findChild<ProductFormModal *>()));
+        form->editState().price = QStringLiteral("55");
+        bool done = false;
+        QCoro::Task<> saved = keep(form->_saveAndClose(), done);
+        QTRY_VERIFY(done);
+        QVERIFY(!question());
+        QTRY_VERIFY(!window.findChild<ProductFormModal *>());
+        _server->clearRequests();
+
+        QCoro::Task<> opened = screen->_openProductFormModal(Json());
+        QTRY_VERIFY((form = window.findChild<ProductFormModal *>()));
+        form->editState().name = QStringLiteral(" ลาเต้ ");
+        form->editState().price = QStringLiteral("50");
+
+        done = false;
+        QCoro::Task<> first = keep(form->_saveAndClose(), done);
+        QTRY_VERIFY(question());
+        QVERIFY(question()->findChild<QLabel *>() != nullptr);
+        question()->findChild<QPushButton *>(QStringLiteral("ConfirmNo"))->click();
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(!question());
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).isEmpty());
+        QCOMPARE(count("ลาเต้"), 1);
+
+        done = false;
+        QCoro::Task<> second = keep(form->_saveAndClose(), done);
+        QTRY_VERIFY(question());
+        question()->findChild<QPushButton *>(QStringLiteral("ConfirmYes"))->click();
+        QTRY_VERIFY(done);
+        QCOMPARE(count("ลาเต้"), 2);
+        QTRY_VERIFY(!window.findChild<ProductFormModal *>());
+
+        app::AppOverlay::setRoot(nullptr);
     }
 
     void deletesGoLocallyOnlyAfterTheBackEndAccepted()
@@ -313,13 +456,8 @@ private slots:
     void leavingWithAnEditInsideAGroupAsks()
     {
         QWidget window;
-        window.resize(1280, 720);
-        window.show();
-        app::AppOverlay::setRoot(new app::AppOverlay(&window));
-        auto *screen = new MenuManagementScreen(&window);
-        screen->resize(window.size());
-        screen->show();
-        QTRY_VERIFY(!screen->products().empty());
+        MenuManagementScreen *screen = shownScreen(window);
+        QVERIFY(screen);
         const Json latte = findByName(screen->products(), "ลาเต้");
         const auto formShown = [&window] { return window.findChild<ProductFormModal *>(); };
         const auto modalOf = [](QWidget *form) { return app::ResponsiveModal::of(form); };

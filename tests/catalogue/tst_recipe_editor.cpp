@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QtTest>
 
 using app::catalogue::ProductRecipeScreen;
@@ -89,6 +90,45 @@ private slots:
         QCOMPARE(_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/recipes")).last().query.queryItemValue(
                      QStringLiteral("product_id")),
                  kLatte);
+    }
+
+    // A quantity or loss the line cannot have keeps the dialog open with the reason under its field; the
+    // saved recipe on the stand-in stays as it was.
+    void aRefusedLineSaysWhyUnderItsField_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("waste");
+        QTest::addColumn<QString>("quantityReason");
+        QTest::addColumn<QString>("wasteReason");
+        QTest::newRow("quantity abc") << "abc" << "0" << "จำนวนต้องเป็นตัวเลข" << "";
+        QTest::newRow("quantity 0") << "0" << "0" << "จำนวนต้องมากกว่า 0" << "";
+        QTest::newRow("quantity 99,999,999,999") << "99999999999" << "0" << "จำนวนต้องน้อยกว่า 1,000,000" << "";
+        QTest::newRow("waste 150 %") << "150" << "150" << "" << "เปอร์เซ็นต์สูญเสียต้องอยู่ระหว่าง 0 ถึง 100";
+        QTest::newRow("both") << "-5abc" << "x" << "จำนวนต้องเป็นตัวเลข" << "เปอร์เซ็นต์ต้องเป็นตัวเลข";
+    }
+
+    void aRefusedLineSaysWhyUnderItsField()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, waste);
+        QFETCH(QString, quantityReason);
+        QFETCH(QString, wasteReason);
+        ProductRecipeScreen screen(kLatte, QStringLiteral("อเมริกาโน่"), QString());
+        waitLoaded(screen);
+        RecipeLineDialog dialog(screen.ingredients(), screen.units(), std::nullopt, QStringLiteral("ธรรมดา"));
+        QVERIFY(!dialog.chosenIngredientId().isEmpty());
+        dialog.findChild<QLineEdit *>(QStringLiteral("RecipeQuantity"))->setText(quantity);
+        dialog.findChild<QLineEdit *>(QStringLiteral("RecipeWaste"))->setText(waste);
+        dialog.confirm();
+        for (const auto &[name, reason] : {std::pair{"RecipeQuantityError", quantityReason}, {"RecipeWasteError", wasteReason}}) {
+            auto *label = dialog.findChild<QLabel *>(QLatin1String(name));
+            QCOMPARE(label->isHidden(), reason.isEmpty());
+            QCOMPARE(label->text(), reason);
+        }
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/recipes")).isEmpty());
+        ProductRecipeScreen again(kLatte, QStringLiteral("อเมริกาโน่"), QString());
+        waitLoaded(again);
+        QVERIFY(again.book().saved.isEmpty());
     }
 
     void theUnsavedMarkIsPerSize()

@@ -1,6 +1,7 @@
 #include "app/core/preferences_store.h"
 #include "tests/support/test_main.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using app::PreferencesStore;
@@ -13,6 +14,8 @@ private slots:
     void init() { PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("prefs.json"))); }
     void cleanup()
     {
+        if (qEnvironmentVariableIsSet(kExitChildVariable))
+            return; // the child ends with its writes pending
         PreferencesStore::instance().flush();
         QFile::remove(_dir.filePath(QStringLiteral("prefs.json")));
     }
@@ -132,6 +135,58 @@ private slots:
         prefs.reload();
         QCOMPARE(prefs.getBool(QStringLiteral("ok")), std::optional<bool>(true));
     }
+
+    // A process that ends with writes still pending (as the application ends, through its event loop and
+    // its application object) leaves them on disk and does not crash; a last write that fails is said
+    // once. The child is this program again, in the mode the variable names.
+    void pendingWritesReachTheDiskWhenTheProcessEnds_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("writable") << true;
+        QTest::newRow("a folder where the file should be") << false;
+    }
+    void pendingWritesReachTheDiskWhenTheProcessEnds()
+    {
+        const QString childFile = qEnvironmentVariable(kExitChildVariable);
+        if (!childFile.isEmpty()) {
+            // The child: many changes in a row, then the end of the program with the last ones pending.
+            auto &prefs = PreferencesStore::instance();
+            prefs.setFilePath(childFile);
+            for (int i = 0; i < kExitChildWrites; ++i)
+                prefs.setInt(QStringLiteral("count_%1").arg(i % 7), i);
+            prefs.setString(QStringLiteral("last"), QStringLiteral("ลาเต้"));
+            return;
+        }
+        QFETCH(bool, writable);
+        QString file = _dir.filePath(QStringLiteral("child/prefs.json"));
+        if (!writable) {
+            QFile blocker(_dir.filePath(QStringLiteral("blocker")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            file = _dir.filePath(QStringLiteral("blocker/prefs.json"));
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kExitChildVariable), file);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("tst_preferences_store"), QStringLiteral("pendingWritesReachTheDiskWhenTheProcessEnds")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardError() + child.readAllStandardOutput());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        if (!writable) {
+            QCOMPARE(output.count(QStringLiteral("[Prefs] cannot write")), 1);
+            return;
+        }
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const Json values = Json::parse(stored.readAll().toStdString());
+        QCOMPARE(values["last"], Json("ลาเต้"));
+        QCOMPARE(values["count_" + std::to_string((kExitChildWrites - 1) % 7)], Json(kExitChildWrites - 1));
+    }
+
+private:
+    static constexpr const char *kExitChildVariable = "PLATTERA_PREFS_EXIT_CHILD_FILE";
+    static constexpr int kExitChildWrites = 2000;
 };
 
 PLATTERA_TEST_GUILESS_MAIN(TestPreferencesStore)

@@ -1,6 +1,7 @@
 #include "tests/data/db_test_support.h"
 
 #include "app/data/database_helper.h"
+#include "app/data/payment_repository.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -50,6 +51,15 @@ qint64 localRowsOfOrder(const std::string &orderId)
                  id)
         .front()["n"]
         .get<qint64>();
+}
+
+void queueSales(int count)
+{
+    app::PaymentRepository repository(DatabaseHelper::instance());
+    for (int i = 1; i <= count; ++i) {
+        const Sale sale = makeSale("sale-" + std::to_string(i), 1);
+        testing::await(repository.savePaymentToLocal(sale.items, sale.order, sale.payment, sale.sync));
+    }
 }
 
 void writeDatabaseFile(const QString &path, const QStringList &statements)

@@ -33,6 +33,10 @@ qint64 count(const std::string &table);
 // Rows of one order in orders, order_items and pai_orders together.
 qint64 localRowsOfOrder(const std::string &orderId);
 
+// Queues unsynced sales "sale-1" … "sale-<count>" through the payment store of the DatabaseHelper's
+// database; they stay in its write-ahead log until the database is closed.
+void queueSales(int count);
+
 // Writes a database file the way an older release left it (plain C API, no helper involved).
 void writeDatabaseFile(const QString &path, const QStringList &statements);
 // Reads a file directly, bypassing the helper.

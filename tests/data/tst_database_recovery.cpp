@@ -24,11 +24,7 @@ constexpr int kSales = 5;
 // Five unsynced sales, then a catalogue large enough that they sit in the file's first half.
 void writeTill()
 {
-    app::PaymentRepository repository(DatabaseHelper::instance());
-    for (int i = 1; i <= kSales; ++i) {
-        const Sale sale = makeSale("sale-" + std::to_string(i), 1);
-        testing::await(repository.savePaymentToLocal(sale.items, sale.order, sale.payment, sale.sync));
-    }
+    queueSales(kSales);
     auto db = testing::await(DatabaseHelper::instance().database());
     auto fill = [](app::SqlExecutor &executor) {
         for (int i = 0; i < 3000; ++i)
@@ -185,6 +181,45 @@ private slots:
         QCOMPARE(testing::await(app::checkLocalDataAtStart()), QString());
         QVERIFY(keptFiles(folder->path()).isEmpty());
         QCOMPARE(count("sync_queue"), qint64(empty ? 0 : kSales));
+    }
+
+    // A file the till had opened with its tables and that is now empty lost what it held: it is kept, the
+    // sales its log still holds come back, and the cashier is told. With no log the loss cannot be counted.
+    void emptiedFileIsDamage_data()
+    {
+        QTest::addColumn<bool>("withLog");
+        QTest::newRow("0 bytes, nothing beside") << false;
+        QTest::newRow("0 bytes, its log holding the sales") << true;
+    }
+    void emptiedFileIsDamage()
+    {
+        QFETCH(bool, withLog);
+        const QString path = folder->databaseFile();
+        queueSales(kSales);
+        QFile wal(path + QStringLiteral("-wal"));
+        QVERIFY(wal.open(QIODevice::ReadOnly));
+        const QByteArray log = wal.readAll();
+        wal.close();
+        QVERIFY(log.size() > 32);
+        testing::await(DatabaseHelper::instance().closeDatabase());
+        QVERIFY(QFile::resize(path, 0));
+        if (withLog) {
+            QVERIFY(wal.open(QIODevice::WriteOnly));
+            QCOMPARE(wal.write(log), log.size());
+            wal.close();
+        }
+
+        const QString notice = testing::await(app::checkLocalDataAtStart());
+        const QStringList kept = keptFiles(folder->path());
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = QDir(folder->path()).filePath(kept.first());
+        QCOMPARE(QFileInfo(keptPath).size(), qint64(0));
+        QCOMPARE(QFileInfo::exists(keptPath + QStringLiteral("-wal")), withLog);
+        QCOMPARE(count("sync_queue"), qint64(withLog ? kSales : 0));
+        QVERIFY2(notice.contains(QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย")) && notice.contains(kept.first()),
+                 qPrintable(notice));
+        QCOMPARE(notice.contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ").arg(kSales)), withLog);
+        QCOMPARE(notice.contains(QStringLiteral("ไม่ทราบแน่ชัด")), !withLog);
     }
 
     // Both damaged at once: one notice tells both.

@@ -185,10 +185,14 @@ private slots:
                            Json{{"order_id", "o-1"}, {"table_label", "A1"}});
         QTRY_COMPARE(_newOrders.size(), 1);
         QCOMPARE(_newOrders[0], (Json{{"order_id", "o-1"}, {"table_label", "A1"}, {"type", "NEW_ORDER"}}));
-        // The insert reaches both joined channels (store and public orders).
+        // The insert reaches both joined channels (store and public orders), and a broadcast of the same
+        // order follows: it is delivered once.
+        const int changesBefore = _changes;
         _server->postgresChange(QStringLiteral("orders"), QStringLiteral("INSERT"),
                                 Json{{"id", "o-2"}, {"brand_id", "b1"}, {"type", "pos"}});
-        QTRY_COMPARE(_newOrders.size(), 3);
+        _server->broadcast(QStringLiteral("realtime:brand-b1"), QStringLiteral("NEW_ORDER"), Json{{"order_id", "o-2"}});
+        QTRY_COMPARE(_changes, changesBefore + 3);
+        QCOMPARE(_newOrders.size(), 2);
         QCOMPARE(_newOrders[1], (Json{{"id", "o-2"}, {"brand_id", "b1"}, {"type", "NEW_ORDER"}}));
     }
 

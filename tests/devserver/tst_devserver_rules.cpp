@@ -65,8 +65,10 @@ const Case kCases[] = {
     {"POST", "/auth/password", "/auth/password", R"({"password": "plattera1234"})", {200, 200, 200, 401}, "/profile"},
     {"GET", "/health", "/health", nullptr, {200, 200, 200, 200}},
     {"GET", "/app-version", "/app-version", nullptr, {200, 200, 200, 200}},
-    {"POST", "/dev/app-version", "/dev/app-version", R"({"latest_version": "2.0.5"})", {200, 200, 200, 200}},
-    {"POST", "/dev/app-version/reset", "/dev/app-version/reset", nullptr, {200, 200, 200, 200}},
+    // Developer calls: refused to every caller while the server is not in demo mode (tst_devserver_sessions).
+    {"POST", "/dev/app-version", "/dev/app-version", R"({"latest_version": "9.9.9"})", {403, 403, 403, 403},
+     "/app-version"},
+    {"POST", "/dev/app-version/reset", "/dev/app-version/reset", nullptr, {403, 403, 403, 403}, "/app-version"},
     {"GET", "/uploads/:brand/:name", "/uploads/{storeA}/none.png", nullptr, {404, 404, 404, 404}},
     {"GET", "/storage/v1/object/public/images/:folder/:name", "/storage/v1/object/public/images/products/a.png", nullptr,
      {200, 200, 200, 200}},
@@ -355,7 +357,8 @@ private slots:
         const QHash<QString, QString> words{{QStringLiteral("anyone"), QStringLiteral("anyone")},
                                             {QStringLiteral("account"), QStringLiteral("signed in")},
                                             {QStringLiteral("member"), QStringLiteral("any member")},
-                                            {QStringLiteral("owner"), QStringLiteral("owner")}};
+                                            {QStringLiteral("owner"), QStringLiteral("owner")},
+                                            {QStringLiteral("developer"), QStringLiteral("demo mode")}};
         QHash<QString, QString> documented;
         static const QRegularExpression row(QStringLiteral("^\\| `([A-Z]+) ([^`]+)` \\| ([a-z ]+) \\|"),
                                             QRegularExpression::MultilineOption);

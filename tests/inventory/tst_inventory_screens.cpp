@@ -1,11 +1,14 @@
+#include "app/core/entry_rules.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/inventory/ingredient_adjustment_screen.h"
+#include "app/inventory/ingredient_api_service.h"
 #include "app/inventory/ingredient_create_dialog.h"
 #include "app/inventory/ingredient_history_screen.h"
 #include "app/inventory/ingredient_list_screen.h"
 #include "app/inventory/ingredient_prompt_dialog.h"
+#include "app/inventory/ingredient_records.h"
 #include "app/inventory/ingredient_receive_screen.h"
 #include "app/inventory/inventory_overview_screen.h"
 #include "app/inventory/inventory_screen.h"
@@ -29,6 +32,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,7 +122,8 @@ private slots:
     {
         _folder = std::make_unique<DatabaseFolder>();
         testing::await(app::DatabaseHelper::instance().database());
-        query("INSERT INTO products (id, brand_id, barcode, sku, name) VALUES (?, ?, '8850000000002', 'SKU-002', 'ลาเต้')",
+        // The till of the case before may still be writing its catalogue copy, here by now: replace its row.
+        query("INSERT OR REPLACE INTO products (id, brand_id, barcode, sku, name) VALUES (?, ?, '8850000000002', 'SKU-002', 'ลาเต้')",
               {Json(kLatte), Json(kDemoStore.toStdString())});
         _server->resetStore();
         // A fresh demo store has forgotten the tokens it gave out.
@@ -310,6 +315,130 @@ private slots:
         QTRY_VERIFY(!screen->isLoading());
         QVERIFY(app::AppToast::current());
         QCOMPARE(app::AppToast::current()->message(), QStringLiteral("ระบบวัตถุดิบขัดข้อง"));
+    }
+
+    // A movement is checked before it is sent: a quantity that is not one, and waste or a counted
+    // shortfall beyond what is on hand (which would leave the stock below zero), are named under the field
+    // and the stand-in's balance stays.
+    void ingredientMovementsAreCheckedFirst_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("reason"); // empty: sent
+        const QString shortfall = QStringLiteral("สต็อกคงเหลือ 5,400 g ตัดออกเกินกว่านี้ไม่ได้ (ยอดจะติดลบ)");
+        QTest::newRow("waste 999,999 g of 5,400 g") << "WASTE" << "999999" << shortfall;
+        QTest::newRow("counted short by 5,401 g") << "ADJUST_OUT" << "5401" << shortfall;
+        QTest::newRow("99,999,999,999") << "WASTE" << "99999999999" << "จำนวนต้องน้อยกว่า 1,000,000";
+        QTest::newRow("-5abc") << "WASTE" << "-5abc" << "จำนวนต้องเป็นตัวเลข";
+        QTest::newRow("blank") << "WASTE" << "" << "กรุณากรอกจำนวน";
+        QTest::newRow("all of it") << "WASTE" << "5400" << "";
+        QTest::newRow("counted over") << "ADJUST_IN" << "999999" << "";
+    }
+
+    void ingredientMovementsAreCheckedFirst()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, quantity);
+        QFETCH(QString, reason);
+        const auto porkOnHand = [] {
+            for (const Json &ingredient : testing::await(app::IngredientApiService::list()))
+                if (ingredient["id"] == "i-pork")
+                    return app::ingredients::onHandOf(ingredient);
+            return -1.0;
+        };
+        QCOMPARE(porkOnHand(), 5400.0);
+        auto *screen = open<app::IngredientAdjustmentScreen>();
+        QTRY_VERIFY(!screen->isLoading());
+        screen->selectIngredient(screen->findChild<QComboBox *>(QStringLiteral("AdjustIngredient"))->findText(QStringLiteral("สันคอหมู")));
+        screen->setMovementType(type);
+        screen->quantityField()->setText(quantity);
+        testing::await(screen->_save());
+        QCOMPARE(screen->quantityError()->isHidden(), reason.isEmpty());
+        QCOMPARE(screen->quantityError()->text(), reason);
+        const bool sent = reason.isEmpty();
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/ingredients")).size(), sent ? 1 : 0);
+        const double delta = app::parseEntryNumber(quantity).value_or(0);
+        QCOMPARE(porkOnHand(), !sent ? 5400.0 : type == QLatin1String("ADJUST_IN") ? 5400.0 + delta : 5400.0 - delta);
+        if (sent && type == QLatin1String("WASTE")) {
+            // The next waste is checked against what this one left.
+            screen->quantityField()->setText(QStringLiteral("1"));
+            testing::await(screen->_save());
+            QCOMPARE(screen->quantityError()->text(), QStringLiteral("สต็อกคงเหลือ 0 g ตัดออกเกินกว่านี้ไม่ได้ (ยอดจะติดลบ)"));
+        }
+    }
+
+    // The add-item sheet stays open with the reason under the field; nothing joins the list.
+    void receivingSheetSaysWhyAndStaysOpen_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("-5abc") << "-5abc" << "" << "ReceiveQuantityError" << "จำนวนต้องเป็นตัวเลข";
+        QTest::newRow("99,999,999,999") << "99999999999" << "" << "ReceiveQuantityError" << "จำนวนต้องน้อยกว่า 1,000,000";
+        QTest::newRow("0") << "0" << "" << "ReceiveQuantityError" << "จำนวนต้องมากกว่า 0";
+        QTest::newRow("cost -12") << "2" << "-12" << "ReceiveCostError" << "ราคาต้องไม่ติดลบ";
+    }
+
+    void receivingSheetSaysWhyAndStaysOpen()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, cost);
+        QFETCH(QString, field);
+        QFETCH(QString, reason);
+        auto *screen = open<app::IngredientReceiveScreen>();
+        QTRY_VERIFY(!screen->isLoading());
+        screen->_showAddItemModal();
+        QWidget *form = waitFor<QWidget>(_root.get(), QStringLiteral("ReceiveItemForm"));
+        QVERIFY(form);
+        form->findChild<QLineEdit *>(QStringLiteral("ReceiveQuantity"))->setText(quantity);
+        form->findChild<QLineEdit *>(QStringLiteral("ReceiveCost"))->setText(cost);
+        form->findChild<QPushButton *>(QStringLiteral("ReceiveAddLine"))->click();
+        auto *error = form->findChild<QLabel *>(field);
+        QVERIFY(error && error->isVisible());
+        QCOMPARE(error->text(), reason);
+        QVERIFY(!app::ResponsiveModal::of(form)->isClosing());
+        QVERIFY(screen->lines().empty());
+        // Mended, the line joins the list and the sheet closes.
+        form->findChild<QLineEdit *>(QStringLiteral("ReceiveQuantity"))->setText(QStringLiteral("2"));
+        form->findChild<QLineEdit *>(QStringLiteral("ReceiveCost"))->setText(QString());
+        form->findChild<QPushButton *>(QStringLiteral("ReceiveAddLine"))->click();
+        QCOMPARE(screen->lines().size(), size_t(1));
+        QTRY_VERIFY(!waitFor<QWidget>(_root.get(), QStringLiteral("ReceiveItemForm")) || app::ResponsiveModal::of(form)->isClosing());
+    }
+
+    // A second "นมสด" asks first; "กลับไปแก้ชื่อ" adds nothing, "เพิ่มชื่อซ้ำ" adds it.
+    void aSecondIngredientOfANameAsksFirst()
+    {
+        auto *list = open<app::IngredientListScreen>();
+        QTRY_VERIFY(!list->isLoading());
+        const auto milks = [] {
+            int n = 0;
+            for (const Json &ingredient : testing::await(app::IngredientApiService::list()))
+                n += ingredient["name"] == "นมสด";
+            return n;
+        };
+        QCOMPARE(milks(), 1);
+        QCoro::Task<> adding = list->_addIngredient();
+        auto *dialog = waitFor<app::IngredientCreateDialog>(_root.get());
+        QVERIFY(dialog);
+        dialog->nameField()->setText(QStringLiteral("นมสด "));
+        const auto question = [this] { return waitFor<QWidget>(_root.get(), QStringLiteral("StoreConfirmDialog")); };
+        QCoro::Task<> first = dialog->save();
+        QWidget *asked = question();
+        QVERIFY(asked);
+        asked->findChild<QPushButton *>(QStringLiteral("ConfirmNo"))->click();
+        QTRY_VERIFY(!_root->findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")));
+        testing::await(std::move(first));
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/ingredients")).isEmpty());
+        QCOMPARE(milks(), 1);
+
+        QCoro::Task<> second = dialog->save();
+        asked = question();
+        QVERIFY(asked);
+        asked->findChild<QPushButton *>(QStringLiteral("ConfirmYes"))->click();
+        testing::await(std::move(adding));
+        QCOMPARE(milks(), 2);
     }
 
     void receivingRefusesAUnitWithoutConversion()

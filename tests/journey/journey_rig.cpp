@@ -749,6 +749,39 @@ void Rig::saveScreens(const QString &why)
     qInfo().noquote() << "[journey] the screen when it failed:" << stem + QStringLiteral("-x-server.png");
 }
 
+void Rig::drag(QPoint from, QPoint to, int steps, bool hold)
+{
+    XTestFakeMotionEvent(_display, -1, from.x(), from.y(), CurrentTime);
+    XSync(_display, False);
+    pause(40);
+    XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+    XSync(_display, False);
+    pause(30);
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        XTestFakeMotionEvent(_display, -1, at.x(), at.y(), CurrentTime);
+        XSync(_display, False);
+        pause(16);
+    }
+    if (!hold)
+        release(to);
+}
+
+void Rig::release(QPoint at)
+{
+    XTestFakeMotionEvent(_display, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(_display, 1, False, CurrentTime);
+    XSync(_display, False);
+    pause(40);
+}
+
+QString Rig::saveScreen(const QString &file)
+{
+    const QString path = _output.filePath(file);
+    screenImage(QRect(QPoint(0, 0), _screen)).save(path);
+    return path;
+}
+
 int Rig::printJobs() const
 {
     return QDir(_printsDir).entryList({QStringLiteral("*.bin")}, QDir::Files).size();

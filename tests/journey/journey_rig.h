@@ -113,12 +113,23 @@ public:
     QString ownerToken();
 
     qint64 elapsedMs() const { return _clock.elapsed(); }
+    // Where the shipped programs are, and a folder of this journey's own for what a step writes.
+    QString binDir() const { return _bin; }
+    QString outputDir() const { return _output.path(); }
 
     // Waits, processing events, until `ready` returns true; fails naming `what` when `ms` pass.
     void waitUntil(const QString &what, const std::function<bool()> &ready, int ms = kStepLimitMs);
     void reportDisplayLost();
     // The whole X screen into the output folder.
     void saveScreens(const QString &why);
+
+    // A drag with the left button through the X server, as a finger on a touch screen gives it: down at
+    // `from`, `steps` moves a frame apart to `to`, and up there unless `hold`; `release` lets go later.
+    void drag(QPoint from, QPoint to, int steps = 12, bool hold = false);
+    void release(QPoint at);
+    QSize screenSize() const { return _screen; }
+    // The whole X screen as the X server shows it, saved as `file` in the output folder; its path.
+    QString saveScreen(const QString &file);
 
 private:
     void startDisplay();

@@ -2,12 +2,20 @@
 // Each journey starts its own X server, back end, printer and application, so each passes alone.
 
 #include "tests/journey/journey_rig.h"
+#include "tests/journey/touch_steps.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QProcess>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QRegularExpression>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 using journey::Failure;
 using journey::Rig;
@@ -50,11 +58,22 @@ void expectJobs(Rig &rig, int count)
         expectReceiptPicture(picture);
 }
 
-// The sales screen is shown with its grid.
+// The sales screen is shown with its grid, and it is the only till: a till built a second time would poll
+// and listen beside the first one, each with a cart of its own. A till left on its tables tab is the same
+// till: back to selling.
 void waitForTheTill(Rig &rig)
 {
     rig.waitForRoute(QStringLiteral("/pos"));
+    rig.waitUntil(QStringLiteral("the till's grid or tables"), [&] {
+        return !rig.widgets(QStringLiteral("ProductGridView")).empty() || !rig.widgets(QStringLiteral("TableList")).empty();
+    });
+    if (rig.widgets(QStringLiteral("ProductGridView")).empty())
+        rig.clickWidget(QStringLiteral("PosSellTab"));
     rig.waitForWidget(QStringLiteral("ProductGridView"));
+    const Json stack = rig.state().value("stack", Json::array());
+    const auto tills = std::count(stack.begin(), stack.end(), Json("/pos"));
+    if (tills != 1)
+        throw Failure(QStringLiteral("%1 tills in the page stack %2").arg(tills).arg(QString::fromStdString(stack.dump())).toStdString());
 }
 
 // Back to the sales screen through a page's menu control, as a page opened from the drawer goes.
@@ -246,10 +265,19 @@ void promptPaySale(Rig &rig, int jobsAfter)
     });
 }
 
-// A customer orders at table 1 with the table's order token, as the table's QR page does.
+// The order alerts the application has started so far: banners, sounds and spoken sentences.
+std::array<int, 3> alertCounts(Rig &rig)
+{
+    const Json alerts = rig.state().value("alerts", Json::object());
+    return {alerts.value("banners", -1), alerts.value("sounds", -1), alerts.value("voices", -1)};
+}
+
+// A customer orders at table 1 with the table's order token, as the table's QR page does. The order
+// reaches the till by two realtime topics and the poll: it is announced once and printed once.
 void customerOrder(Rig &rig, int jobsAfter)
 {
     rig.step(QStringLiteral("a customer's table order, its alert and kitchen ticket"), [&] {
+        const std::array<int, 3> before = alertCounts(rig);
         const Json init = rig.http("GET", QStringLiteral("/pos/init"), Json(), rig.ownerToken());
         std::string token;
         std::function<void(const Json &)> findTables = [&](const Json &value) {
@@ -273,6 +301,19 @@ void customerOrder(Rig &rig, int jobsAfter)
         rig.waitForWidget(QStringLiteral("OrderAlertBanner"));
         rig.expectPainted(QStringLiteral("order alert"));
         expectJobs(rig, jobsAfter);
+        // The voice follows the sound; then nothing more may start.
+        rig.waitUntil(QStringLiteral("the alert's voice"), [&] { return alertCounts(rig)[2] > before[2]; });
+        QElapsedTimer settle;
+        settle.start();
+        rig.waitUntil(QStringLiteral("the alerts to settle"), [&] { return settle.elapsed() > 3000; });
+        const std::array<int, 3> after = alertCounts(rig);
+        const char *parts[] = {"banners", "sounds", "voices"};
+        for (int part = 0; part < 3; ++part)
+            if (after[part] - before[part] != 1)
+                throw Failure(QStringLiteral("one order started %1 %2 (one expected)")
+                                  .arg(after[part] - before[part])
+                                  .arg(QLatin1String(parts[part]))
+                                  .toStdString());
     });
 }
 
@@ -316,6 +357,198 @@ void signOut(Rig &rig)
     });
 }
 
+// A sale of an item without options, paid cash with change.
+void quickCashSale(Rig &rig, const QString &product, int jobsAfter)
+{
+    rig.clickCell(product);
+    showCart(rig);
+    rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+    payCashWithChange(rig, jobsAfter);
+}
+
+// Dark dots of a receipt picture, as the printer lays them.
+QImage inkOf(const QImage &picture)
+{
+    QImage ink(picture.size(), QImage::Format_Grayscale8);
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            ink.scanLine(y)[x] = grey.constScanLine(y)[x] < 128 ? 1 : 0;
+    return ink;
+}
+
+// A receipt's contact line ("<address> โทร. <phone>") as the printer draws it: drawn by print_preview
+// with this phone and with another, the rows where the two differ are the phone's.
+QImage phoneRows(Rig &rig, const Json &store, const QString &phone, const QString &otherPhone, int width)
+{
+    QImage pictures[2];
+    const QString phones[2] = {phone, otherPhone};
+    for (int i = 0; i < 2; ++i) {
+        const QString dir = rig.outputDir() + QStringLiteral("/expected-%1").arg(i);
+        QDir().mkpath(dir);
+        Json receipt = store;
+        receipt["phone"] = phones[i].toStdString();
+        receipt["items"] = Json::array({Json{{"product_name", "x"}, {"quantity", 1}, {"price", 1}}});
+        QFile file(dir + QStringLiteral("/receipt.json"));
+        if (!file.open(QIODevice::WriteOnly))
+            throw Failure("cannot write the expected receipt");
+        file.write(QByteArray::fromStdString(receipt.dump()));
+        file.close();
+        QProcess preview;
+        preview.start(rig.binDir() + QStringLiteral("/print_preview"),
+                      {QStringLiteral("--paper"), width > 400 ? QStringLiteral("80mm") : QStringLiteral("58mm"),
+                       QStringLiteral("--receipt"), QStringLiteral("--out"), dir, file.fileName()});
+        if (!preview.waitForFinished(30000) || preview.exitCode() != 0)
+            throw Failure(("print_preview failed: " + preview.readAllStandardError()).toStdString());
+        pictures[i] = inkOf(QImage(dir + QStringLiteral("/receipt.png")));
+    }
+    // The first run of differing rows: the date line below differs too, from one drawing to the next.
+    int first = -1, last = -1;
+    for (int y = 0; y < std::min(pictures[0].height(), pictures[1].height()); ++y) {
+        const bool differs =
+            std::memcmp(pictures[0].constScanLine(y), pictures[1].constScanLine(y), size_t(pictures[0].width())) != 0;
+        if (differs && (first < 0 || last == y - 1)) {
+            first = first < 0 ? y : first;
+            last = y;
+        } else if (first >= 0 && last < y - 1) {
+            break;
+        }
+    }
+    if (first < 0 || pictures[0].width() != width)
+        throw Failure("the expected receipts show no phone line");
+    return pictures[0].copy(0, first, width, last - first + 1);
+}
+
+// True when the rows appear in the picture, dot for dot but for a few.
+bool showsRows(const QImage &picture, const QImage &rows)
+{
+    if (picture.width() != rows.width())
+        return false;
+    const int dots = rows.width() * rows.height();
+    for (int top = 0; top + rows.height() <= picture.height(); ++top) {
+        int differing = 0;
+        for (int y = 0; y < rows.height() && differing * 100 <= dots; ++y)
+            for (int x = 0; x < rows.width(); ++x)
+                differing += picture.constScanLine(top + y)[x] != rows.constScanLine(y)[x];
+        if (differing * 100 <= dots)
+            return true;
+    }
+    return false;
+}
+
+// A store setting saved in the settings is on the very next receipt, without opening the till again.
+void storePhoneOnTheNextReceipt(Rig &rig, int jobsAfter)
+{
+    const QString newPhone = QStringLiteral("029998888");
+    QString oldPhone;
+    Json store;
+    rig.step(QStringLiteral("the store's phone changed in the settings"), [&] {
+        const Json reply = rig.http("GET", QStringLiteral("/settings"), Json(), rig.ownerToken());
+        const Json brand = reply.contains("brand") && reply["brand"].is_object() ? reply["brand"] : reply;
+        const Json config = brand.value("config", Json::object());
+        const std::string address = brand.value("address", config.value("address", std::string()));
+        oldPhone = QString::fromStdString(brand.value("phone", config.value("phone", std::string())));
+        store = Json{{"address", address}};
+        openFromDrawer(rig, QStringLiteral("settings"), QStringLiteral("/settings"));
+        rig.focusField(QStringLiteral("StorePhone"));
+        rig.pressKey("End");
+        rig.waitUntil(QStringLiteral("the phone field emptied"), [&] {
+            rig.pressKey("BackSpace");
+            return rig.textOf(QStringLiteral("StorePhone")).isEmpty();
+        });
+        rig.type(newPhone);
+        rig.clickWidget(QStringLiteral("StoreSettingsSave"));
+        rig.waitUntil(QStringLiteral("the back end to hold the new phone"), [&] {
+            const Json saved = rig.http("GET", QStringLiteral("/settings"), Json(), rig.ownerToken());
+            const Json savedBrand = saved.contains("brand") && saved["brand"].is_object() ? saved["brand"] : saved;
+            return savedBrand.value("phone", std::string()) == newPhone.toStdString();
+        });
+        rig.pressKey("Escape");
+        waitForTheTill(rig);
+    });
+    rig.step(QStringLiteral("the next receipt carries the new phone"), [&] {
+        quickCashSale(rig, QStringLiteral("บราวนี่"), jobsAfter);
+        const QString printedFile = rig.outputDir() + QStringLiteral("/receipt-after-the-change.png");
+        QFile::remove(printedFile);
+        QFile::copy(rig.jobPictures().constLast(), printedFile); // kept beside the expectations
+        const QImage printed = inkOf(QImage(printedFile));
+        if (oldPhone == newPhone)
+            throw Failure("the demo store already had the new phone");
+        if (!showsRows(printed, phoneRows(rig, store, newPhone, oldPhone, printed.width())) ||
+            showsRows(printed, phoneRows(rig, store, oldPhone, newPhone, printed.width())))
+            throw Failure(("the receipt does not print the new phone " + newPhone + " (it was " + oldPhone + ")").toStdString());
+    });
+}
+
+// Opens the drawer from whatever page is shown, by the page's own menu control ("เมนู").
+void openDrawerHere(Rig &rig)
+{
+    const QString menu = QStringLiteral("เมนู");
+    rig.waitUntil(QStringLiteral("the page's menu control"), [&] {
+        // A page may open with a question of its own (the dashboard's offer to sync first): not now.
+        if (!rig.topDialog().isEmpty()) {
+            rig.pressKey("Escape");
+            return false;
+        }
+        for (const Json &widget : rig.widgets(QStringLiteral("PosMenuButton")))
+            if (widget.value("reachable", false)) {
+                rig.clickWidget(QStringLiteral("PosMenuButton"));
+                return true;
+            }
+        for (const Json &widget : rig.widgets(QString(), menu))
+            if (widget.value("reachable", false) && widget.value("enabled", false)) {
+                rig.clickWidget(QString::fromStdString(widget.value("name", std::string())), menu);
+                return true;
+            }
+        return false;
+    });
+    rig.waitForWidget(QStringLiteral("DrawerEntry_pos"));
+}
+
+// A walk-in cart is a bill a customer waits for: a visit to every page of the drawer leaves it whole.
+void cartSurvivesEveryPage(Rig &rig)
+{
+    rig.step(QStringLiteral("a walk-in cart kept across every page"), [&] {
+        rig.clickCell(QStringLiteral("บราวนี่"));
+        showCart(rig);
+        rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+        hideCart(rig);
+    });
+    const QList<std::pair<QString, QString>> pages{
+        {QStringLiteral("kitchen"), QStringLiteral("/kitchen")},
+        {QStringLiteral("receipt_history"), QStringLiteral("/receipt_history")},
+        {QStringLiteral("dashboard"), QStringLiteral("/dashboard")},
+        {QStringLiteral("inventory"), QStringLiteral("/inventory")},
+        {QStringLiteral("menu_management"), QStringLiteral("/menu_management")},
+        {QStringLiteral("main_product"), QStringLiteral("/master_product")},
+        {QStringLiteral("table"), QStringLiteral("/table")},
+        {QStringLiteral("discount"), QStringLiteral("/discount")},
+        {QStringLiteral("banner"), QStringLiteral("/banner")},
+        {QStringLiteral("settings"), QStringLiteral("/settings")},
+        {QStringLiteral("receipt_settings"), QStringLiteral("/receipt_settings")},
+    };
+    for (const auto &[entry, route] : pages)
+        rig.step(QStringLiteral("to %1 and back to the till").arg(entry), [&] {
+            openDrawerHere(rig);
+            if (rig.widgets(QStringLiteral("DrawerEntry_") + entry).empty())
+                rig.clickWidget(QStringLiteral("DrawerGroup_products")); // a group opens first
+            rig.scrollToWidget(QStringLiteral("DrawerEntry_") + entry, QStringLiteral("DrawerEntries"));
+            rig.clickWidget(QStringLiteral("DrawerEntry_") + entry);
+            rig.waitForRoute(route);
+            openDrawerHere(rig);
+            rig.clickWidget(QStringLiteral("DrawerEntry_pos"));
+            waitForTheTill(rig);
+        });
+    rig.step(QStringLiteral("the cart is whole"), [&] {
+        showCart(rig);
+        rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+        if (!rig.widgets(QStringLiteral("CartItemRow_1")).empty())
+            throw Failure("the cart holds more lines than the one added");
+        rig.expectPainted(QStringLiteral("the cart after every page"));
+        payCashWithChange(rig, rig.printJobs() + 1);
+    });
+}
+
 void fullJourney(const QString &name, QSize screen)
 {
     Rig rig(name, screen);
@@ -328,20 +561,15 @@ void fullJourney(const QString &name, QSize screen)
     promptPaySale(rig, 2);
     customerOrder(rig, 3);
     payTable(rig, 4);
+    storePhoneOnTheNextReceipt(rig, 5);
+    if (screen.width() >= 1280)
+        cartSurvivesEveryPage(rig);
+    journey::touchSteps(rig);
     quitAndStartAgain(rig);
     signOut(rig);
     rig.step(QStringLiteral("quit at the end"), [&] { rig.quitApp(); });
     rig.finish();
     qInfo().noquote() << QStringLiteral("[journey %1] took %2 s").arg(name).arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
-}
-
-// A sale of an item without options, paid cash with change.
-void quickCashSale(Rig &rig, const QString &product, int jobsAfter)
-{
-    rig.clickCell(product);
-    showCart(rig);
-    rig.waitForWidget(QStringLiteral("CartItemRow_0"));
-    payCashWithChange(rig, jobsAfter);
 }
 
 // The sales the back end holds that the till made (its demo history left out).
@@ -395,6 +623,37 @@ void serverDownJourney()
     qInfo().noquote() << QStringLiteral("[journey server-down] took %1 s").arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
 }
 
+// A product's picture through the real file dialog: picked by its path, it reaches the crop step on screen.
+void productPictureJourney()
+{
+    Rig rig(QStringLiteral("product-picture"), QSize(1280, 720));
+    QTemporaryDir pictures;
+    const QString path = pictures.filePath(QStringLiteral("latte.png"));
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(180, 120, 70));
+    if (!picture.save(path))
+        throw Failure("the picture to pick cannot be written");
+    firstStart(rig);
+    signIn(rig);
+    rig.step(QStringLiteral("a product picture reaches the crop step"), [&] {
+        rig.clickWidget(QStringLiteral("PosMenuButton"));
+        rig.clickWidget(QStringLiteral("DrawerGroup_products"));
+        rig.clickWidget(QStringLiteral("DrawerEntry_menu_management"));
+        rig.waitForRoute(QStringLiteral("/menu_management"));
+        rig.clickWidget(QStringLiteral("MenuAdd"));
+        rig.clickWidget(QStringLiteral("ProductImageBox"));
+        rig.focusField(QStringLiteral("fileNameEdit"));
+        rig.type(path);
+        rig.pressKey("Return");
+        rig.waitForDialog(QStringLiteral("CropDialog"));
+        rig.expectPainted(QStringLiteral("picture crop"));
+        rig.clickWidget(QStringLiteral("CropCancel"));
+        rig.waitForDialogGone(QStringLiteral("CropDialog"));
+    });
+    rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
+    rig.finish();
+}
+
 } // namespace
 
 class tst_journey : public QObject {
@@ -423,6 +682,15 @@ private slots:
     {
         try {
             serverDownJourney();
+        } catch (const Failure &failure) {
+            QFAIL(failure.what());
+        }
+    }
+
+    void productPicture()
+    {
+        try {
+            productPictureJourney();
         } catch (const Failure &failure) {
             QFAIL(failure.what());
         }

@@ -10,7 +10,52 @@
 
 #include <QtTest>
 
+#include <signal.h>
+#include <sys/types.h>
+
 using engine::MethodChannel;
+
+namespace {
+
+// Player processes this test program started that have not been reaped yet (ended ones included).
+int playersNotReaped()
+{
+    const QByteArray me = QByteArray::number(QCoreApplication::applicationPid());
+    int players = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid …": the name may hold spaces and brackets, the fields after it do not.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "plattera_sound" && fields.size() > 1 && fields[1] == me)
+            ++players;
+    }
+    return players;
+}
+
+// Running, and not only a process that ended and waits to be reaped.
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+QString writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return path;
+}
+
+} // namespace
 
 class TestPlugins : public QObject {
     Q_OBJECT
@@ -84,8 +129,16 @@ private slots:
         QVERIFY(!testing::await(launcher.invokeMethod(QStringLiteral("canLaunch"), script)).get<bool>());
     }
 
+    void cleanup()
+    {
+        MethodChannel audio(QString::fromLatin1(plugins::channels::kAudioPlayer));
+        errorCode(audio.invokeMethod(QStringLiteral("stop")));
+        AudioPlayerPluginSetPlayerFolder(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(playersNotReaped(), 0, 20000);
+    }
+
     // The sound plays in a program of its own: a file no back end can play (or no audio device at all) makes
-    // the alert silent with one line in the log, and the caller carries on.
+    // the alert silent with one line in the log, however many alerts fail, and the caller carries on.
     void aSoundThatCannotPlayIsSilentAndSaidOnce()
     {
         MethodChannel audio(QString::fromLatin1(plugins::channels::kAudioPlayer));
@@ -93,10 +146,8 @@ private slots:
                  QStringLiteral("bad_source"));
 
         QTemporaryDir dir;
-        QFile garbage(dir.filePath(QStringLiteral("alert.mp3")));
-        QVERIFY(garbage.open(QIODevice::WriteOnly));
-        garbage.write(QByteArray(4096, '\x5a'));
-        garbage.close();
+        const QString garbage = writeFile(dir.filePath(QStringLiteral("alert.mp3")), QByteArray(4096, '\x5a'));
+        QVERIFY(!garbage.isEmpty());
         static QStringList warnings;
         warnings.clear();
         const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
@@ -104,10 +155,54 @@ private slots:
                 warnings << text;
         });
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
-        const Json play{{"source", garbage.fileName().toStdString()}, {"volume", 0.0}};
+        const Json play{{"source", garbage.toStdString()}, {"volume", 0.0}};
+        for (int alert = 1; alert <= 3; ++alert) {
+            QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), play)), QString());
+            // The player has ended and its end was handled: a process is reaped as its end is reported.
+            QTRY_COMPARE_WITH_TIMEOUT(playersNotReaped(), 0, 20000);
+            QCOMPARE(warnings.size(), 1);
+        }
+    }
+
+    // The player is the program's neighbour, never a program in a folder of the machine it was built on.
+    void thePlayerIsLookedForBesideTheProgramOnly()
+    {
+        MethodChannel audio(QString::fromLatin1(plugins::channels::kAudioPlayer));
+        QTemporaryDir dir;
+        const QString sound = writeFile(dir.filePath(QStringLiteral("alert.mp3")), QByteArray(4096, '\x5a'));
+        const Json play{{"source", sound.toStdString()}, {"volume", 0.0}};
+        QVERIFY(QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/plattera_sound")).isExecutable());
         QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), play)), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(warnings.size(), 1, 20000);
         QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("stop"))), QString());
+
+        AudioPlayerPluginSetPlayerFolder(dir.path()); // a program whose folder holds no player
+        QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), play)), QStringLiteral("playback_failed"));
+    }
+
+    // Stopping does not wait for the player: it is asked to end, and this one ignores the request, so it
+    // still runs when stop returns; it is killed later and reaped on the event loop.
+    void stopReturnsBeforeThePlayerHasEnded()
+    {
+        MethodChannel audio(QString::fromLatin1(plugins::channels::kAudioPlayer));
+        QTemporaryDir dir;
+        const QString player = writeFile(dir.filePath(QStringLiteral("plattera_sound")),
+                                         "#!/bin/sh\ntrap '' TERM\necho $$ > \"$1.pid\"\nexec sleep 60\n");
+        QVERIFY(QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString sound = writeFile(dir.filePath(QStringLiteral("alert.mp3")), "x");
+        AudioPlayerPluginSetPlayerFolder(dir.path());
+        const Json play{{"source", sound.toStdString()}};
+        QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), play)), QString());
+        const auto written = [&sound] {
+            QFile file(sound + QStringLiteral(".pid"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written().endsWith('\n'), 20000);
+        const qint64 pid = written().trimmed().toLongLong();
+        QVERIFY(running(pid));
+
+        QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("stop"))), QString());
+        QVERIFY(running(pid));
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 20000);
     }
 
     void registeredOnlyPluginsAnswerNothing()

@@ -1,10 +1,12 @@
 #include "tests/pos/recording_auto_print_queue.h"
 #include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
+#include "app/data/app_notification_service.h"
 #include "app/data/database_helper.h"
 #include "app/pos/connectivity_monitor.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/session/http_request.h"
+#include "app/store/brand_settings.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/pos/pos_state_fixture.h"
@@ -79,6 +81,13 @@ public:
 
 } // namespace
 
+// Counts the order banners shown.
+struct BannerCount : app::OrderAlertView {
+    int shown = 0;
+    void showBanner(app::OrderAlertKind, const QString &, const QString &) override { ++shown; }
+    void removeBanner() override {}
+};
+
 class TestPosScreenState : public QObject {
     Q_OBJECT
 
@@ -132,13 +141,51 @@ private slots:
         _server->clearScripts();
         _queue.clear();
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        PosScreenState::forgetLastOpenOrders();
+        app::AppNotificationService::forgetAnnouncedOrders();
     }
 
     void cleanup()
     {
+        app::AppNotificationService::setAlertView(nullptr);
         app::Scheduler::setCurrent(nullptr);
         _clock.reset();
         _folder.reset();
+    }
+
+    // A menu price the till cannot read as a price is never sold, neither at ฿0 nor at a slip of a key.
+    void onlyAReadablePriceIsSold_data()
+    {
+        QTest::addColumn<QString>("price"); // the stored value, as JSON
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("sold");
+        QTest::newRow("45") << "45" << "normal" << true;
+        QTest::newRow("free") << "0" << "normal" << true;
+        QTest::newRow("-45") << "-45" << "normal" << false;
+        QTest::newRow("1e12") << "1e12" << "normal" << false;
+        QTest::newRow("letters") << "\"abc\"" << "normal" << false;
+        QTest::newRow("missing") << "null" << "normal" << false;
+        QTest::newRow("size price 1e12") << "45" << "jumbo" << false;
+    }
+
+    void onlyAReadablePriceIsSold()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, size);
+        QFETCH(bool, sold);
+        Json product{{"id", "odd-price"}, {"name", "ราคาแปลก"}, {"price", Json::parse(price.toStdString())},
+                     {"price_special", nullptr}, {"price_jumbo", size == QLatin1String("jumbo") ? Json(1e12) : Json()},
+                     {"category_id", _server->store()["products"][0]["category_id"]}, {"is_available", true}};
+        _server->store()["products"].push_back(product);
+        ScriptedDialogView view;
+        view.sizeAnswer = size;
+        auto state = startedState(&view);
+        const Json *listed = findProductById(state->_products, "odd-price");
+        QVERIFY(listed);
+        testing::await(state->_handleProductClick(*listed));
+        QCOMPARE(state->_cartItems.size(), size_t(sold ? 1 : 0));
+        if (!sold)
+            QCOMPARE(view.toasts, QStringList{QStringLiteral("ราคาของ \"ราคาแปลก\" ไม่ถูกต้อง จึงขายไม่ได้ กรุณาแก้ราคาที่หน้าจัดการเมนู")});
     }
 
     void startsOfflineFromTheCopyAndSurvivesARestart()
@@ -165,12 +212,37 @@ private slots:
         QVERIFY(americano);
         QVERIFY((*americano)["options"].is_array()); // decoded from the stored text
         QCOMPARE((*americano)["is_available"], Json(1));
-        QVERIFY(state->_unpaidOrders.empty()); // open orders are never copied
         QCOMPARE(state->_calculatePrice(*americano, QStringLiteral("normal")).final, 40.5); // 10 % of 45, stored link
+        // Open orders are never copied to disk, but the till built again in this process shows the last
+        // list it had, marked as possibly out of date, rather than nothing to pay.
+        QCOMPARE(int(state->_unpaidOrders.size()), 1);
+        QVERIFY(state->_openOrdersUnreachable);
 
         testing::await(state->_fetchPosData());
         QCOMPARE(int(state->_unpaidOrders.size()), 1);
+        QVERIFY(!state->_openOrdersUnreachable);
         QCOMPARE((*findProductById(state->_products, kAmericano))["is_available"], Json(true));
+        state->dispose();
+
+        // A process that never reached the back end has no list, and says it could not load one.
+        PosScreenState::forgetLastOpenOrders();
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), devserver::Reply::error(500, "down"));
+        auto fresh = startedState();
+        QVERIFY(fresh->_unpaidOrders.empty());
+        QVERIFY(fresh->_openOrdersUnreachable);
+    }
+
+    // A saved store setting reaches the till's copy at once, so the next receipt prints it.
+    void aSavedStoreSettingReachesTheTill()
+    {
+        auto state = startedState();
+        const QString before = app::BrandSettings::phone(state->_brand);
+        app::BrandSettings::mergeStoreData(kStore, Json{{"name", "บ้านสวนคาเฟ่"}, {"phone", "029998888"}});
+        QCOMPARE(app::BrandSettings::phone(state->_brand), QStringLiteral("029998888"));
+        QVERIFY(before != QStringLiteral("029998888"));
+        // Another store's copy is not the till's.
+        app::BrandSettings::mergeStoreData(QStringLiteral("another-store"), Json{{"phone", "0811111111"}});
+        QCOMPARE(app::BrandSettings::phone(state->_brand), QStringLiteral("029998888"));
     }
 
     void pollingAnnouncesEachNewOrderOnce()
@@ -237,12 +309,20 @@ private slots:
             auto state = startedState();
             QTRY_VERIFY_WITH_TIMEOUT(realtime.joinedTopics().size() >= 1, 10000);
             const int before = initRequests();
+            BannerCount banners;
+            app::AppNotificationService::setAlertView(&banners);
+            const app::AppNotificationService::AlertCounts alerts = app::AppNotificationService::alertCounts();
             placeOrder(Json{{"table_access_token", PosScreenState::_tableTokens(state->_tables[4]).value(0).toStdString()}});
             QTRY_COMPARE_WITH_TIMEOUT(int(_queue.tickets().size()), 1, 10000);
             QVERIFY(initRequests() > before);
             QCOMPARE(_queue.tickets()[0].second["table_label"], Json("โต๊ะ 5"));
             QTest::qWait(300);
+            // Both topics carry the insert and the poll sees the order too: one ticket, one alert.
+            QVERIFY(realtime.joinedTopics().size() >= 2);
             QCOMPARE(int(_queue.tickets().size()), 1);
+            QCOMPARE(banners.shown, 1);
+            QCOMPARE(app::AppNotificationService::alertCounts().sounds - alerts.sounds, 1);
+            app::AppNotificationService::setAlertView(nullptr);
             state->dispose();
         }
         devserver::attachRealtime(*_server, nullptr);

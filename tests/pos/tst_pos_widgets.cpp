@@ -397,7 +397,11 @@ private slots:
         QCOMPARE(shown, lines);
         QCOMPARE(bool(panel->findChild<QLabel *>(QStringLiteral("CartRawTotal"))), struck);
         QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("CartNetLabel"))->text(), QStringLiteral("ยอดสุทธิ (ปัดเศษ)"));
+        // Words and mark both: the check mark is the button's icon, not a glyph lost in its text.
         QCOMPARE(panel->payButton()->text(), QStringLiteral("รับชำระเงิน"));
+        const QImage mark = panel->payButton()->icon().pixmap(app::pos::CartPanel::kPayMarkSize).toImage();
+        QCOMPARE(mark, app::pos::CartPanel::payMark(false).pixmap(app::pos::CartPanel::kPayMarkSize).toImage());
+        QVERIFY(mark != app::pos::CartPanel::payMark(true).pixmap(app::pos::CartPanel::kPayMarkSize).toImage());
     }
 
     void removingSelectedRowsGoesFromTheHighest()
@@ -591,6 +595,33 @@ private slots:
         QVERIFY(list->findChild<QWidget *>(QStringLiteral("TableListEmpty"))->isVisible());
     }
 
+    // Without the back end the list says so: the last list it had stays with a notice, and no list is not
+    // "nothing to pay".
+    void tableListWithoutTheBackEnd()
+    {
+        openWindow(1280);
+        auto *list = placed(new TableList);
+        TableListInputs inputs;
+        inputs.formatCurrency = money;
+        inputs.tableOrders = Json::array({tableGroup()});
+        inputs.unreachable = true;
+        list->setInputs(inputs);
+        auto *notice = list->findChild<QLabel *>(QStringLiteral("TableListUnreachable"));
+        auto *empty = list->findChild<QLabel *>(QStringLiteral("TableListEmpty"));
+        QCOMPARE(list->rows().size(), 1);
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().contains(QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้")));
+
+        inputs.tableOrders = Json::array();
+        list->setInputs(inputs);
+        QVERIFY(empty->isVisible() && !notice->isVisible());
+        QVERIFY(empty->text().contains(QStringLiteral("โหลดรายการค้างชำระไม่ได้")));
+
+        inputs.unreachable = false;
+        list->setInputs(inputs);
+        QCOMPARE(empty->text(), QStringLiteral("ไม่มีรายการค้างชำระ"));
+    }
+
     void barcodeSheetHandsOverOneTrimmedCode()
     {
         openWindow(1280);
@@ -724,6 +755,8 @@ private slots:
         }
         screen->state()->setState([state = screen->state()] { state->_paymentMethod = QStringLiteral("promptpay"); });
         QTRY_COMPARE(screen->cartPanel()->payButton()->text(), QStringLiteral("แสดง QR"));
+        QCOMPARE(screen->cartPanel()->payButton()->icon().pixmap(20).toImage(),
+                 app::pos::CartPanel::payMark(true).pixmap(20).toImage());
         QCOMPARE(PosTourTargets::find(screen, keys.payment), screen->cartPanel()->payButton());
 
         _window->resize(800, 720);

@@ -115,7 +115,10 @@ private slots:
                                        << QStringList{"0016A000000677010111", "01130066812345678", "5406150.00", "5303764"};
         QTest::newRow("13-digit id") << "1234567890123" << 42.5
                                      << QStringList{"0016A000000677010111", "02131234567890123", "540542.50"};
-        QTest::newRow("separators") << "081-234567" << 150.0 << QStringList{};
+        QTest::newRow("dashes and spaces") << "081-234 5678" << 150.0 << QStringList{"01130066812345678"};
+        QTest::newRow("nine digits") << "081-234567" << 150.0 << QStringList{};
+        QTest::newRow("letters") << "abc-xyz" << 150.0 << QStringList{};
+        QTest::newRow("digits among letters") << "08a1234567b89" << 150.0 << QStringList{};
     }
 
     void theCodeOnScreenIsThePaymentRequest()
@@ -129,8 +132,12 @@ private slots:
         PromptPayModal dialog(options);
         auto *qr = dialog.findChild<QLabel *>(QStringLiteral("PromptPayQr"));
         if (fields.isEmpty()) {
-            QCOMPARE(qr->text(), QStringLiteral("PromptPay ID must have 10 or 13 character."));
+            // No QR: the reason in Thai, and nothing to confirm or print; Enter only closes.
+            QVERIFY2(qr->text().contains(QStringLiteral("10 หลัก")), qPrintable(qr->text()));
             QVERIFY(qr->pixmap().isNull());
+            for (const char *name : {"PromptPayConfirmButton", "PromptPayPrintQrButton", "PromptPayPrintItemsButton"})
+                QVERIFY2(dialog.findChild<QPushButton *>(QLatin1String(name))->isHidden(), name);
+            QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("PromptPayCancelButton"))->isHidden());
             return;
         }
         const QString payload = PromptPayModal::payloadFor(id, amount);

@@ -240,6 +240,39 @@ private slots:
         QVERIFY(_service.runningPrints().isEmpty());
     }
 
+    // A queue the file cannot take is said once (log and notice) while the failure lasts, and its tickets
+    // stay queued; once the file can be written the queue lands on disk.
+    void aQueueThatCannotBeStoredIsSaidOnce()
+    {
+        const QString blocked = _env.dir.filePath(QStringLiteral("blocked"));
+        QVERIFY(QDir().mkpath(blocked)); // a folder where the file should be
+        PreferencesStore::instance().setFilePath(blocked);
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            said << text;
+        });
+        const auto count = [](const QString &text) {
+            return int(std::count_if(said.cbegin(), said.cend(), [&](const QString &line) { return line.contains(text); }));
+        };
+        _printer.result = false;
+        testing::await(_service.enqueueReceipt(kStore, ticket(QStringLiteral("q-1"))));
+        testing::await(_service.enqueueReceipt(kStore, ticket(QStringLiteral("q-2"))));
+        _clock->advance(AutoPrintService::kIntervalMs);
+        QTRY_VERIFY(!_service.isProcessing());
+        qInstallMessageHandler(previous);
+        QCOMPARE(count(QStringLiteral("kitchen print queue could not be stored")), 1);
+        QCOMPARE(count(QString::fromUtf8(AutoPrintService::kQueueNotStoredMessage)), 1);
+        QCOMPARE(queuedIds(), (QStringList{QStringLiteral("q-2"), QStringLiteral("q-1")}));
+
+        QVERIFY(QDir(blocked).removeRecursively());
+        testing::await(_service.enqueueReceipt(kStore, ticket(QStringLiteral("q-3"))));
+        QVERIFY(PreferencesStore::instance().flush());
+        PreferencesStore::instance().reload();
+        QCOMPARE(queuedIds(), (QStringList{QStringLiteral("q-3"), QStringLiteral("q-2"), QStringLiteral("q-1")}));
+        _env.reset();
+    }
+
     void entriesReadBackAsStored()
     {
         const Entry entry{QStringLiteral("o"), kStore, ticket(QStringLiteral("o")), QStringLiteral("2024-01-02T03:04:00"), 3};

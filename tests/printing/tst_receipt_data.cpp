@@ -152,29 +152,30 @@ private slots:
         QTest::addColumn<QString>("mode");
         const char *items = R"("items": [{"qty": 2, "price": 50, "discount": 10}])"; // gross 110, discounts 10
         QTest::newRow("from items") << QStringLiteral("{%1}").arg(items) << false
-                                    << QList<double>{110, 10, 100, 0, 0, 0} << "none";
+                                    << QList<double>{110, 10, 100, 100, 0, 0} << "none";
         QTest::newRow("stated subtotal off by 0.02") << QStringLiteral(R"({%1, "subtotal": 110.02})").arg(items) << false
-                                                     << QList<double>{110, 10, 100, 0, 0, 0} << "none";
+                                                     << QList<double>{110, 10, 100, 100, 0, 0} << "none";
         QTest::newRow("stated subtotal off by 0.005") << QStringLiteral(R"({%1, "subtotal": 110.005})").arg(items)
-                                                      << false << QList<double>{110.005, 10, 100.005, 0, 0, 0} << "none";
+                                                      << false << QList<double>{110.005, 10, 100.005, 100.005, 0, 0} << "none";
         QTest::newRow("no items keeps subtotal") << R"({"subTotal": 80, "discount": -5})" << false
-                                                 << QList<double>{80, 5, 75, 0, 0, 0} << "none";
+                                                 << QList<double>{80, 5, 75, 75, 0, 0} << "none";
         QTest::newRow("total text with separators") << R"({"total_amount": "1,234.50"})" << false
-                                                    << QList<double>{0, 0, 1234.5, 0, 0, 0} << "none";
+                                                    << QList<double>{0, 0, 1234.5, 1234.5, 0, 0} << "none";
         QTest::newRow("store tax id gives 7% included")
             << R"({"total_amount": 107})" << true << QList<double>{0, 0, 107, 100, 7, 7} << "included";
         QTest::newRow("map tax id gives 7%") << R"({"total_amount": 107, "taxId": "123"})" << false
                                              << QList<double>{0, 0, 107, 100, 7, 7} << "included";
         QTest::newRow("given VAT figures stay") << R"({"total_amount": 107, "vat_amount": 6, "subtotal_before_vat": 99})"
                                                 << true << QList<double>{0, 0, 107, 99, 7, 6} << "included";
-        QTest::newRow("excluded raises the total")
-            << R"({"total_amount": 100, "vat_rate": 7, "vatMode": "EXCLUDED"})" << false
+        // What was charged holds the VAT added on top: the total is never raised on paper.
+        QTest::newRow("excluded: the amount charged holds the VAT")
+            << R"({"total_amount": 107, "vat_rate": 7, "vatMode": "EXCLUDED"})" << false
             << QList<double>{0, 0, 107, 100, 7, 7} << "excluded";
         QTest::newRow("excluded with VAT given keeps the total")
             << R"({"total_amount": 100, "vat_rate": 7, "vat_mode": "excluded", "vat_amount": 6.54})" << false
-            << QList<double>{0, 0, 100, 100, 7, 6.54} << "excluded";
+            << QList<double>{0, 0, 100, 93.46, 7, 6.54} << "excluded";
         QTest::newRow("other mode leaves figures") << R"({"total_amount": 100, "vat_rate": 7, "vat_mode": "none"})"
-                                                   << false << QList<double>{0, 0, 100, 0, 7, 0} << "none";
+                                                   << false << QList<double>{0, 0, 100, 100, 0, 0} << "none";
     }
     void totals()
     {
@@ -183,7 +184,9 @@ private slots:
         QFETCH(QList<double>, expected);
         QFETCH(QString, mode);
         const Json receipt = Json::parse(map.toStdString());
-        const auto t = PrinterService::_totals(receipt, PrinterService::_items(receipt), storeTaxId);
+        app::StoreVat store = PrinterService::_loadBrandTaxInfo(QString(), receipt).vat();
+        store.hasTaxId = store.hasTaxId || storeTaxId;
+        const auto t = PrinterService::_totals(receipt, PrinterService::_items(receipt), store);
         const QList<double> actual{t.subtotal, t.discount, t.total, t.beforeVat, t.vatRate, t.vatAmount};
         for (int i = 0; i < actual.size(); ++i)
             QVERIFY2(qAbs(actual[i] - expected[i]) < 1e-9,

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -199,6 +200,19 @@ private slots:
         QCOMPARE(rules::feedLabel(2), QStringLiteral("0.7 ซม."));
         QCOMPARE(rules::feedLabel(20), QStringLiteral("7 ซม."));
         QCOMPARE(rules::feedLabel(6), QStringLiteral("2 ซม."));
+    }
+
+    void theFeedBadgeAlwaysNamesAChosenChip()
+    {
+        // Nothing saved: 2 lines print, which no choice offers; its own chip shows it chosen.
+        auto screen = openScreen();
+        auto *current = screen->findChild<QPushButton *>(QStringLiteral("ReceiptSettingsFeedCurrent"));
+        QVERIFY(current->isVisible());
+        QVERIFY(current->text().startsWith(QStringLiteral("0.7 ซม.")));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("ReceiptSettingsFeedBadge"))->text(), QStringLiteral("0.7 ซม."));
+        QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("ReceiptSettingsFeed6")), Qt::LeftButton);
+        QTRY_VERIFY(!current->isVisible());
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("ReceiptSettingsFeedBadge"))->text(), QStringLiteral("2 ซม."));
     }
 
     void sampleWithoutProducts()

@@ -167,7 +167,8 @@ private slots:
 
     // Every figure of the invoice adds up to what was charged: rows to the subtotal less discounts, and
     // that (with VAT added on top, and the cash rounding) to the grand total. A sale naming no rate takes
-    // the store's setting of its day when known, else 7 % included.
+    // the store's setting of its day when known, else 7 % included from a store with a tax id, else none
+    // (the thermal receipt reads it by the same rule).
     void invoiceSumsAddUpToTheCharge_data()
     {
         QTest::addColumn<QByteArray>("receipt");
@@ -187,8 +188,13 @@ private slots:
             << QByteArray(R"({"total_amount":48.5,"vat_rate":7,"vat_mode":"excluded","vat_amount":3.157,"subtotal_before_vat":45.1,
                 "items":[{"product_name":"ข้าว","quantity":1,"price":45.1}]})")
             << noSeller << QList<double>{45.1, 0, 3.157, 0.24, 48.5};
-        QTest::newRow("no rate: 7/107") << (R"({"total_amount":50,)" + tea + "}") << noSeller
-                                        << QList<double>{50, 0, 50.0 * 7 / 107, 0, 50};
+        const QByteArray taxId(R"({"tax_id":"0105555000001"})");
+        QTest::newRow("no rate, a tax id: 7/107") << (R"({"total_amount":50,)" + tea + "}") << taxId
+                                                  << QList<double>{50, 0, 50.0 * 7 / 107, 0, 50};
+        QTest::newRow("no rate, no tax id: no VAT") << (R"({"total_amount":50,)" + tea + "}") << noSeller
+                                                    << QList<double>{50, 0, -1, 0, 50};
+        QTest::newRow("no rate, the sale's vat_amount: 7 %") << (R"({"total_amount":50,"vat_amount":3.27,)" + tea + "}")
+                                                             << noSeller << QList<double>{50, 0, 3.27, 0, 50};
         QTest::newRow("no rate: the store's setting of the day")
             << (R"({"total_amount":55,"created_at":"2025-03-05T10:00:00Z",)" + tea + "}")
             << QByteArray(R"({"vat":10,"vat_mode":"excluded","vat_updated_at":"2025-01-01T00:00:00Z"})")
@@ -198,9 +204,10 @@ private slots:
             << QByteArray(R"({"vat":0,"vat_updated_at":"2025-01-01T00:00:00Z"})") << QList<double>{50, 0, -1, 0, 50};
         QTest::newRow("no rate: settings changed since, so 7/107")
             << (R"({"total_amount":50,"created_at":"2025-03-05T10:00:00Z",)" + tea + "}")
-            << QByteArray(R"({"vat":0,"vat_updated_at":"2025-03-06T00:00:00Z"})") << QList<double>{50, 0, 50.0 * 7 / 107, 0, 50};
+            << QByteArray(R"({"vat":0,"vat_updated_at":"2025-03-06T00:00:00Z","tax_id":"0105555000001"})")
+            << QList<double>{50, 0, 50.0 * 7 / 107, 0, 50};
         QTest::newRow("no rate: settings without a date, so 7/107")
-            << (R"({"total_amount":50,)" + tea + "}") << QByteArray(R"({"vat":0})")
+            << (R"({"total_amount":50,)" + tea + "}") << QByteArray(R"({"vat":0,"tax_id":"0105555000001"})")
             << QList<double>{50, 0, 50.0 * 7 / 107, 0, 50};
         QTest::newRow("rate 0: no VAT") << (R"({"total_amount":50,"vat_rate":0,)" + tea + "}") << noSeller
                                         << QList<double>{50, 0, -1, 0, 50};
@@ -290,10 +297,10 @@ private slots:
             return documentOf(receipt, testing::await(app::loadTaxInvoiceSeller(QStringLiteral("b2")))).vat();
         };
         prefs.setString(QStringLiteral("cached_brand_settings_b2"),
-                        QStringLiteral("{\"updated_at\":\"2025-02-01T00:00:00Z\",\"config\":{\"vat\":10,\"vat_mode\":\"excluded\"}}"));
+                        QStringLiteral("{\"updated_at\":\"2025-02-01T00:00:00Z\",\"config\":{\"vat\":10,\"vat_mode\":\"excluded\",\"tax_id\":\"0105555000001\"}}"));
         QCOMPARE(vatOfSaleOn("2025-03-05T10:00:00Z").amount, 5.0);
         QCOMPARE(vatOfSaleOn("2025-01-05T10:00:00Z").amount, 55.0 * 7 / 107); // before the change: unknown
-        prefs.setString(QStringLiteral("cached_brand_settings_b2"), QStringLiteral("{\"config\":{\"vat\":10}}"));
+        prefs.setString(QStringLiteral("cached_brand_settings_b2"), QStringLiteral("{\"config\":{\"vat\":10,\"tax_id\":\"0105555000001\"}}"));
         QCOMPARE(vatOfSaleOn("2025-03-05T10:00:00Z").amount, 55.0 * 7 / 107); // undated: unknown
     }
 

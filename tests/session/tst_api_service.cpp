@@ -223,6 +223,50 @@ private slots:
         QCOMPARE(reply.success, success);
         QCOMPARE(reply.code(), code);
     }
+
+    void refusalSaysWhatTheBackEndSaid_data()
+    {
+        QTest::addColumn<QByteArray>("reply"); // the 403's body
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("owner only") << QByteArray(R"({"success":false,"error":"เฉพาะเจ้าของร้านเท่านั้น","code":"OWNER_ONLY"})")
+                                    << QStringLiteral("ไม่มีสิทธิ์ใช้งานส่วนนี้ (เฉพาะเจ้าของร้าน)");
+        QTest::newRow("no store: not called an owner matter")
+            << QByteArray(R"({"success":false,"error":"No store for this account","code":"NO_STORE"})")
+            << QStringLiteral("บัญชีนี้ยังไม่มีร้านค้า กรุณาสร้างร้านหรือรับคำเชิญเข้าร้านก่อน");
+        QTest::newRow("code inside the error") << QByteArray(R"({"error":{"code":"forbidden_brand","message":"x"}})")
+                                               << QStringLiteral("รายการนี้เป็นของร้านค้าอื่น");
+        QTest::newRow("a reason without a code is kept")
+            << QByteArray(R"({"success":false,"error":"บัญชีถูกระงับ"})") << QStringLiteral("ไม่มีสิทธิ์ใช้งานส่วนนี้: บัญชีถูกระงับ");
+        QTest::newRow("unknown code, message kept") << QByteArray(R"({"code":"X","message":"ปิดปรับปรุง"})")
+                                                    << QStringLiteral("ไม่มีสิทธิ์ใช้งานส่วนนี้: ปิดปรับปรุง");
+        QTest::newRow("nothing said") << QByteArray("") << QStringLiteral("ไม่มีสิทธิ์ใช้งานส่วนนี้");
+    }
+
+    void refusalSaysWhatTheBackEndSaid()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        const Json body = reply.isEmpty() ? Json() : Json::parse(reply.toStdString());
+        QCOMPARE(app::refusalMessage(body), shown);
+    }
+
+    void devserverRefusalsCarryTheirCode()
+    {
+        // The cashier at an owner's route: the code that reads as the owner-only refusal.
+        app::HttpRequest login;
+        login.method = "POST";
+        login.url = QUrl(url("/login"));
+        login.headers = {{"Content-Type", "application/json"}};
+        login.body = R"({"email":"cashier@plattera.test","password":"plattera1234"})";
+        const Json session = *testing::await(app::sendHttpRequest(std::move(login))).json();
+        const QString token = QString::fromStdString(session["session"]["access_token"].get<std::string>());
+        app::HttpRequest request;
+        request.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/staff"));
+        request.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
+        const app::HttpResponse response = testing::await(app::sendHttpRequest(std::move(request)));
+        QCOMPARE(response.statusCode, 403);
+        QCOMPARE(app::refusalMessage(*response.json()), app::refusalMessage());
+    }
 };
 
 PLATTERA_TEST_GUILESS_MAIN(TestApiService)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QtTest>
 
 using app::AppSidebar;
@@ -164,6 +165,39 @@ private slots:
         QCOMPARE(window.navigator.depth(), 2);
         QCOMPARE(window.navigator.routes().first().name, QStringLiteral("/"));
         QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/pos"));
+    }
+
+    // The till is one page: reached from the drawer over other pages, it is the same page again, with what
+    // it holds, and nothing is built.
+    void theTillIsReturnedToNotBuiltAgain()
+    {
+        int built = 0;
+        QWidget root;
+        root.resize(1280, 720);
+        app::AppOverlay overlay{&root};
+        app::Navigator navigator{[&built](const app::RouteSettings &settings) {
+            ++built;
+            auto *page = new QLabel(settings.name);
+            page->setObjectName(settings.name);
+            return static_cast<QWidget *>(page);
+        }, &root};
+        navigator.resize(1280, 720);
+        app::Navigator::setRoot(&navigator);
+        root.show();
+        navigator.pushNamed(QStringLiteral("/pos"));
+        QPointer<QWidget> till = navigator.currentPage();
+        const std::pair<const char *, const char *> visits[] = {
+            {"pos", "kitchen"}, {"kitchen", "pos"}, {"pos", "receipt_history"}, {"receipt_history", "pos"}};
+        for (const auto &[shown, chosen] : visits) {
+            AppSidebar *drawer = AppSidebar::openDrawer(&navigator, QString::fromLatin1(shown));
+            drawer->findChild<QAbstractButton *>(QStringLiteral("DrawerEntry_") + QLatin1String(chosen))->click();
+        }
+        QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(navigator.currentPage(), till.data());
+        QCOMPARE(built, 3); // the till once, the kitchen and the receipts
+        QVERIFY(!navigator.returnTo(QStringLiteral("/kitchen")));
+        QCOMPARE(navigator.currentPage(), till.data());
+        app::Navigator::setRoot(nullptr);
     }
 
     void marketplaceButtonFollowsTheStatus()

@@ -16,8 +16,11 @@
 #include "app/shell/startup/startup_splash.h"
 #include "app/shell/startup/update_screen.h"
 #include "app/core/preferences_store.h"
+#include "app/data/database_helper.h"
+#include "app/data/sync_manager.h"
 #include "app/session/storage_service.h"
 #include "app/session/system_status_service.h"
+#include "tests/data/db_test_support.h"
 #include "tests/shell/fake_secure_store.h"
 #include "tests/shell/recording_steps.h"
 #include "tests/support/test_support.h"
@@ -58,6 +61,15 @@ QString pendingRoute(QWidget *screen)
     auto *pending = qobject_cast<PendingScreen *>(screen);
     return pending ? pending->property("route").toString() + QLatin1Char(' ') + pending->property("brandId").toString()
                    : QString();
+}
+
+// The text of the damaged-data notice on screen, if one is.
+QString noticeOnScreen()
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("LocalDataNoticeText") && widget->isVisible())
+            return qobject_cast<QLabel *>(widget)->text();
+    return {};
 }
 
 void click(QWidget *root, const char *objectName)
@@ -110,6 +122,7 @@ private slots:
 
     void cleanup()
     {
+        SyncManager::stopGlobalAutoSync();
         StartupServices::setStepsForTesting({});
         _secrets.reset();
     }
@@ -234,6 +247,48 @@ private slots:
         QTRY_VERIFY(shownAs<StartupError>(gate));
         QVERIFY(
             gate.findChild<QLabel *>(QStringLiteral("StartupErrorMessage"))->text().contains(QStringLiteral("locked")));
+    }
+
+    // A damaged database is told whichever way the till starts. Signed in, the auto-sync opens the database
+    // before the notice asks: the notice still gets what that open recovered.
+    void aDamagedDatabaseIsToldWhicheverWayTheTillStarts_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in") << true;
+    }
+    void aDamagedDatabaseIsToldWhicheverWayTheTillStarts()
+    {
+        QFETCH(bool, signedIn);
+        dbtest::DatabaseFolder folder;
+        DatabaseHelper::takeDamageReport();
+        if (signedIn)
+            signInAsTheDemoOwner();
+        dbtest::queueSales(3);
+        testing::await(DatabaseHelper::instance().closeDatabase());
+        QFile file(folder.databaseFile());
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.write(QByteArray(100, 'Z')) == 100);
+        file.close();
+        std::vector<StartupServices::Step> steps = testing::recordingSteps();
+        for (StartupServices::Step &step : steps)
+            if (step.id == StartupServices::StepId::autoSync)
+                for (const StartupServices::Step &real : StartupServices::defaultSteps())
+                    if (real.id == step.id)
+                        step = real;
+        StartupServices::setStepsForTesting(steps);
+
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(!noticeOnScreen().isEmpty());
+        QVERIFY2(noticeOnScreen().contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ 3 รายการ")),
+                 qPrintable(noticeOnScreen()));
+        QTRY_COMPARE(pendingRoute(shown(gate)).isEmpty(), !signedIn);
+        for (QWidget *widget : QApplication::allWidgets())
+            if (widget->objectName() == QLatin1String("LocalDataNoticeOk") && widget->isVisible())
+                qobject_cast<QPushButton *>(widget)->click();
+        QTRY_VERIFY(noticeOnScreen().isEmpty());
+        // The auto-sync's run ends before its database goes.
+        testing::await(SyncManager(DatabaseHelper::instance()).runSyncWorker());
     }
 
     void storeRoutesWithoutAStoredBrandOpenTheLoginPage()

@@ -1,6 +1,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/core/promptpay_id.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/pos/pos_pricing.h"
@@ -241,6 +242,38 @@ private slots:
         // The logo file name never leaves the logo folder.
         QVERIFY(!app::store::StoreSettingsScreen::_localLogoFile(QStringLiteral("../x")).contains(QStringLiteral("../")));
     }
+    // A PromptPay ID that makes no QR is refused when saved, said in Thai under the field; the stand-in
+    // keeps the one it had.
+    void promptPayIdIsCheckedWhenSaved_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("abc-xyz") << "abc-xyz" << false;
+        QTest::newRow("nine digits") << "081-234-567" << false;
+        QTest::newRow("mobile with dashes") << "081-234-5678" << true;
+        QTest::newRow("13 digits with spaces") << "1 2345 67890 12 3" << true;
+        QTest::newRow("blank: not used") << "" << true;
+    }
+
+    void promptPayIdIsCheckedWhenSaved()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        const Json before =
+            testing::await(sendInventoryRequest("GET", app::ApiService::settings(), ownerToken())).body["brand"]["promptpay_number"];
+        app::store::StoreSettingsScreen screen(kStore, 0);
+        QTRY_VERIFY(screen.isOwner());
+        screen.findChild<QLineEdit *>(QStringLiteral("StorePromptPay"))->setText(typed);
+        QCOMPARE(testing::await(screen._saveSettings()), saved);
+        auto *error = screen.findChild<QLabel *>(QStringLiteral("StorePromptPayError"));
+        QCOMPARE(!error->isHidden(), !saved);
+        QCOMPARE(error->text(), saved ? QString() : app::promptPayIdProblem());
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(), saved ? 1 : 0);
+        const Json after =
+            testing::await(sendInventoryRequest("GET", app::ApiService::settings(), ownerToken())).body["brand"]["promptpay_number"];
+        QCOMPARE(after, saved ? Json(typed.toStdString()) : before);
+    }
+
     void staffInvitationGoesToTheAccountShown()
     {
         _server->store()["accounts"].push_back(Json{{"id", "chef-1"}, {"email", "chef@plattera.test"},

@@ -100,7 +100,7 @@ private slots:
         Shown<app::ThemeSelectionScreen> shown;
         app::ThemeSelectionScreen *screen = shown.screen;
         QTRY_COMPARE(screen->grid()->items().size(), 8);
-        QCOMPARE(inUseCount(screen), 2); // two demo themes share the mode "standard"
+        QCOMPARE(inUseCount(screen), 1); // one ACTIVE theme: each demo theme has a mode of its own
 
         testing::await(screen->_applyTheme(QStringLiteral("matcha"), QStringLiteral("matcha")));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/themes/apply")).last().json(),

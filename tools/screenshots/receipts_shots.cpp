@@ -102,6 +102,12 @@ QList<Shot> receiptShots()
                  return shots::appWith([] { return new QWidget; });
              },
              [](QWidget *root) { app::showTaxInvoiceBuyerForm(root, fifteenItemSale()); }, 700, folder},
+        Shot{QStringLiteral("tax_invoice_buyer_form_800x600"), {800, 600},
+             [] {
+                 storeDemoSettings();
+                 return shots::appWith([] { return new QWidget; });
+             },
+             [](QWidget *root) { app::showTaxInvoiceBuyerForm(root, fifteenItemSale()); }, 700, folder},
         Shot{QStringLiteral("tax_invoice_preview"), {1280, 720},
              [] {
                  storeDemoSettings();

@@ -10,6 +10,7 @@
 #include "tests/data/signed_in_session.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -99,7 +100,10 @@ void tap(QWidget *widget)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is named: QT_QPA_PLATFORM=xcb on an X display takes each picture from the
+    // X server's own pixels instead of the widgets' drawing.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -136,7 +140,8 @@ int main(int argc, char **argv)
             shots::settle(shot.settleMs);
         }
         const QString file = folder.filePath(shot.name + QStringLiteral(".png"));
-        widget->grab().save(file);
+        const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+        (onX ? widget->screen()->grabWindow(widget->winId()) : widget->grab()).save(file);
         QTextStream(stdout) << file << Qt::endl;
         ++written;
         app::AppToast::hide();

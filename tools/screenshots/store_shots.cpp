@@ -8,6 +8,7 @@
 #include "app/store/store_settings_screen.h"
 #include "app/store/table_management_screen.h"
 #include "app/store/table_qr_modal.h"
+#include "app/store/table_rules.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -37,6 +38,14 @@ void scrollToEnd(QWidget *root)
 {
     if (auto *scroll = root->findChild<QScrollArea *>(QStringLiteral("PosOptionsCards")))
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    shots::settle(300);
+}
+
+// A table added from the screen: its toast shows and the grid takes the new card where the others stay.
+void addTableNine(QWidget *root)
+{
+    if (auto *screen = root->findChild<app::store::TableManagementScreen *>())
+        shots::run(screen->_saveTableData(app::store::tableSaveBody(QStringLiteral("โต๊ะ 9"), std::nullopt)));
     shots::settle(300);
 }
 
@@ -90,6 +99,7 @@ const shots::ShotRegistrar storeShots([] {
         {QStringLiteral("store_settings_800"), QSize(800, 720), settings, {}, 1200, folder},
         {QStringLiteral("tables"), QSize(1280, 720), tables, {}, 1200, folder},
         {QStringLiteral("table_form"), QSize(1280, 720), tables, tapAdd, 1200, folder},
+        {QStringLiteral("tables_after_add"), QSize(1280, 720), tables, addTableNine, 1200, folder},
         {QStringLiteral("discounts"), QSize(1280, 720), discounts, {}, 1200, folder},
         {QStringLiteral("discounts_800"), QSize(800, 720), discounts, {}, 1200, folder},
         {QStringLiteral("discount_form"), QSize(1280, 720), discounts, tapAdd, 1200, folder},

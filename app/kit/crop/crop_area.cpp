@@ -1,6 +1,7 @@
 #include "app/kit/crop/crop_area.h"
 
 #include "app/kit/theme/app_colors.h"
+#include "app/kit/touch_scrolling.h"
 
 #include <QBuffer>
 #include <QMouseEvent>
@@ -18,6 +19,8 @@ CropArea::CropArea(const QImage &picture, Guide guide, double panMargin, QWidget
 {
     setObjectName(QStringLiteral("CropArea"));
     setCursor(Qt::OpenHandCursor);
+    // A drag pans the picture.
+    TouchScrolling::setDragOff(this, true);
 }
 
 void CropArea::setQuarterTurns(int turns)

@@ -1,5 +1,6 @@
 #include "app/kit/crop/image_picker.h"
 
+#include "app/kit/app_toast.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 
@@ -30,11 +31,16 @@ QCoro::Task<std::optional<PickedImage>> pickImage(int maxWidth, int quality)
     picked.path = QString::fromStdString(chosen.get<std::string>());
     picked.fileName = QFileInfo(picked.path).fileName();
     QFile file(picked.path);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return std::nullopt;
-    picked.bytes = file.readAll();
     QImage image;
-    if (image.loadFromData(picked.bytes) && image.width() > maxWidth) {
+    if (file.open(QIODevice::ReadOnly))
+        picked.bytes = file.readAll();
+    // A picked file that is not a picture would otherwise end the pick without a word.
+    if (picked.bytes.isEmpty() || !image.loadFromData(picked.bytes)) {
+        qDebug().noquote() << "[ImagePicker] not a readable picture:" << picked.path;
+        AppToast::error(nullptr, kUnreadablePicture);
+        co_return std::nullopt;
+    }
+    if (image.width() > maxWidth) {
         QByteArray smaller;
         QBuffer buffer(&smaller);
         buffer.open(QIODevice::WriteOnly);

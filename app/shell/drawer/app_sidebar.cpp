@@ -415,6 +415,9 @@ void AppSidebar::_replaceFromDrawer(const QString &route)
         navigator = Navigator::root();
     if (!navigator)
         return;
+    // The page may already be in the stack (the till at the bottom): back to it, with what it holds.
+    if (navigator->returnTo(route))
+        return;
     navigator->pushNamedAndRemoveUntil(route, [navigator](const RouteSettings &) { return navigator->depth() <= 1; });
 }
 

@@ -14,24 +14,6 @@ namespace app::AuthLook {
 
 using theme::AppColors;
 
-QIcon glyphIcon(char16_t glyph, const QColor &colour, int pixelSize)
-{
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(theme::AppFonts::icon(pixelSize));
-    painter.setPen(colour);
-    painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, theme::iconText(glyph));
-    painter.end();
-    QIcon icon;
-    icon.addPixmap(pixmap, QIcon::Normal);
-    icon.addPixmap(pixmap, QIcon::Active);
-    return icon;
-}
-
 QPushButton *linkButton(const QString &text, const QString &objectName, int pixelSize)
 {
     auto *button = new QPushButton(text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kit/glyph_icon.h"
+
 #include <QColor>
 #include <QIcon>
 
@@ -12,8 +14,7 @@ namespace app::AuthLook {
 
 // The look the login page and the start-up screens share beyond the house theme, in one place.
 
-// A Material Icons glyph as an icon for buttons and fields.
-QIcon glyphIcon(char16_t glyph, const QColor &colour, int pixelSize);
+using app::glyphIcon;
 
 // The login page's backdrop: a pale green wash with two soft, blurred circles of the brand colour.
 void paintBackdrop(QPainter &painter, const QRect &area);

@@ -45,7 +45,7 @@ AccountPage::AccountPage(const QString &title, int maxWidth, QWidget *parent) : 
     centring->addStretch(1);
     centring->addWidget(column, 1000);
     centring->addStretch(1);
-    auto *scroll = new QScrollArea;
+    auto *scroll = _scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

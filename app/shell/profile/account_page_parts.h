@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
@@ -23,12 +24,14 @@ public:
     AccountPage(const QString &title, int maxWidth, QWidget *parent = nullptr);
 
     QVBoxLayout *content() const { return _content; }
+    QScrollArea *scrollArea() const { return _scroll; }
     IconTileButton *backButton() const { return _back; }
     // Without one, the back button closes the page.
     void setOnBack(std::function<void()> onBack) { _onBack = std::move(onBack); }
 
 private:
     QVBoxLayout *_content;
+    QScrollArea *_scroll;
     IconTileButton *_back;
     std::function<void()> _onBack;
 };

@@ -1,5 +1,6 @@
 #include "app/shell/profile/account_settings_screen.h"
 
+#include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
@@ -139,8 +140,16 @@ QWidget *AccountSettingsScreen::buildPersonal()
     _name = new QLineEdit(jsonText(map, "full_name"));
     _name->setObjectName(QStringLiteral("AccountNameField"));
     _name->setPlaceholderText(QStringLiteral("ระบุชื่อ-นามสกุลของคุณ"));
-    connect(_name, &QLineEdit::textChanged, this, &AccountSettingsScreen::refresh);
+    _name->setMaxLength(kNameMaxLength);
+    connect(_name, &QLineEdit::textChanged, this, [this] {
+        _nameError->hide();
+        refresh();
+    });
     column->addWidget(_name);
+    _nameError = textLabel(kNameRequired, 12, QFont::Normal, AppColors::error);
+    _nameError->setObjectName(QStringLiteral("AccountNameError"));
+    _nameError->hide();
+    column->addWidget(_nameError);
     column->addWidget(fieldCaption(QStringLiteral("เบอร์โทรศัพท์ติดต่อ")));
     _phone = new QLineEdit(jsonText(map, "phone"));
     _phone->setObjectName(QStringLiteral("AccountPhoneField"));
@@ -311,6 +320,14 @@ QCoro::Task<> AccountSettingsScreen::_saveChanges()
     QPointer<AccountSettingsScreen> self(this);
     const QString name = _name->text().trimmed();
     const QString phone = _phone->text().trimmed();
+    // A blank name is not a change the back end keeps: refused here rather than reported as saved.
+    if (name.isEmpty()) {
+        _saving = false;
+        _nameError->show();
+        _name->setFocus();
+        refresh();
+        co_return;
+    }
     const Json avatar = _profile ? jsonMember(*_profile, "avatar_url") : Json();
     try {
         const QString brandId = co_await StorageService::getBrandId();

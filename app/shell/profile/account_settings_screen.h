@@ -24,6 +24,7 @@ class AccountSettingsScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 640;
+    static inline const QString kNameRequired = QStringLiteral("กรุณาระบุชื่อ-นามสกุล");
 
     explicit AccountSettingsScreen(std::shared_ptr<Json> profile, QWidget *parent = nullptr);
 
@@ -61,6 +62,7 @@ private:
     std::shared_ptr<Json> _profile;
     AccountPage *_page;
     QLineEdit *_name = nullptr;
+    QLabel *_nameError = nullptr;
     QLineEdit *_phone = nullptr;
     QPushButton *_save = nullptr;
     QLabel *_headerName = nullptr;

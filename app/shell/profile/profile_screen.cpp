@@ -6,6 +6,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/crop/avatar_crop_dialog.h"
 #include "app/kit/crop/image_picker.h"
+#include "app/kit/pull_to_refresh.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
@@ -146,6 +147,8 @@ ProfileScreen::ProfileScreen(QWidget *parent) : QWidget(parent)
             AppSidebar::openDrawer(this, QStringLiteral("profile"));
     });
     _stack->addWidget(_page);
+    // Loads are not kept apart: a pull during a load starts another, and the later one wins.
+    new PullToRefresh(_page->scrollArea(), [this] { return _load(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

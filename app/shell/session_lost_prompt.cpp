@@ -1,0 +1,46 @@
+#include "app/shell/session_lost_prompt.h"
+
+#include "app/kit/navigator.h"
+#include "app/kit/theme/app_colors.h"
+#include "app/session/session_loss.h"
+#include "app/shell/profile/account_page_parts.h"
+#include "app/shell/shell_icons.h"
+#include "app/shell/sign_out.h"
+
+#include <QObject>
+
+namespace app::SessionLostPrompt {
+
+void install()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QObject::connect(&SessionLoss::instance(), &SessionLoss::lost, &SessionLoss::instance(), [] { offerSignIn(); });
+}
+
+QCoro::Task<> offerSignIn()
+{
+    Navigator *navigator = Navigator::root();
+    if (navigator && navigator->currentRoute().name == QLatin1String("/login")) {
+        SessionLoss::instance().reset();
+        co_return;
+    }
+    ConfirmSpec spec;
+    spec.icon = ShellIcons::lock;
+    spec.accent = theme::AppColors::error;
+    spec.title = QStringLiteral("เซสชันหมดอายุ");
+    spec.subtitle = QStringLiteral("บันทึกข้อมูลไม่ได้จนกว่าจะเข้าสู่ระบบใหม่");
+    spec.body = SessionLoss::kMessage;
+    spec.cancelText = QStringLiteral("ปิด");
+    spec.confirmText = QStringLiteral("เข้าสู่ระบบอีกครั้ง");
+    const bool again = co_await confirmDialog(nullptr, spec);
+    SessionLoss::instance().reset();
+    if (!again)
+        co_return;
+    co_await SignOut::clearLocalSession();
+    SignOut::showLoginPage();
+}
+
+} // namespace app::SessionLostPrompt

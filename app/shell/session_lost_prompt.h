@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+namespace app {
+
+// When the back end refuses the session (SessionLoss), says so in Thai and offers the login page: the
+// local session goes as on signing out, the sales kept on this terminal stay. Once per loss; not on the
+// login page itself. Installed once by the application.
+namespace SessionLostPrompt {
+
+void install();
+// The prompt itself (what install() runs on each loss).
+QCoro::Task<> offerSignIn();
+
+} // namespace SessionLostPrompt
+
+} // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+
+// A finger or the left mouse button on a widget, through the window as the platform would hand them over
+// (QTest's widget overloads of the mouse skip the window, where the drag handling listens).
+
+#include <QPointingDevice>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace touchinput {
+
+enum class Input { Finger, Mouse };
+
+inline QPointingDevice *touchScreen()
+{
+    static QPointingDevice *device = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    return device;
+}
+
+inline QPoint inWindow(QWidget *on, QPoint at)
+{
+    return on->mapTo(on->window(), at);
+}
+
+inline void press(Input input, QWidget *on, QPoint at)
+{
+    if (input == Input::Finger)
+        QTest::touchEvent(on->window(), touchScreen()).press(0, at, on);
+    else
+        QTest::mousePress(on->window()->windowHandle(), Qt::LeftButton, {}, inWindow(on, at));
+}
+
+inline void move(Input input, QWidget *on, QPoint at)
+{
+    if (input == Input::Finger)
+        QTest::touchEvent(on->window(), touchScreen()).move(0, at, on);
+    else
+        QTest::mouseMove(on->window()->windowHandle(), inWindow(on, at));
+}
+
+inline void release(Input input, QWidget *on, QPoint at)
+{
+    if (input == Input::Finger)
+        QTest::touchEvent(on->window(), touchScreen()).release(0, at, on);
+    else
+        QTest::mouseRelease(on->window()->windowHandle(), Qt::LeftButton, {}, inWindow(on, at));
+}
+
+inline void tap(Input input, QWidget *on, QPoint at)
+{
+    press(input, on, at);
+    release(input, on, at);
+}
+
+// From `from` to `to` in `steps` even moves a frame apart (16 ms, as a finger's come), then up.
+inline void drag(Input input, QWidget *on, QPoint from, QPoint to, int steps = 8)
+{
+    press(input, on, from);
+    for (int step = 1; step <= steps; ++step) {
+        QTest::qWait(16);
+        move(input, on, from + (to - from) * step / steps);
+    }
+    release(input, on, to);
+}
+
+} // namespace touchinput
+
+Q_DECLARE_METATYPE(touchinput::Input)

@@ -1,0 +1,113 @@
+#include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/shell/drawer/sidebar_state.h"
+#include "app/shell/profile/account_settings_screen.h"
+#include "app/shell/profile/profile_screen.h"
+#include "tests/shell/login_test_fixture.h"
+#include "tests/support/test_main.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using devserver::Reply;
+
+namespace {
+const QString kOwnerName = QStringLiteral("สมชาย ใจดี");
+const QString kCashierName = QStringLiteral("สมหญิง ขายเก่ง");
+} // namespace
+
+// Two people on one till: whoever signs in sees their own name, even from the cache while the back end is
+// away, and the account form never carries the other's name into a save.
+class TestProfilePerAccount : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testing::LoginFixture> _fixture;
+    std::unique_ptr<QWidget> _window;
+
+    void signIn(const QString &email)
+    {
+        app::LoginPageState page(app::AuthStep::login);
+        QSignalSpy pos(&page, &app::LoginPageState::openPos);
+        page._emailController.setText(email);
+        page._passwordController.setText(testing::kDemoPassword);
+        testing::await(page._submit());
+        QCOMPARE(pos.count(), 1);
+    }
+
+    // The name on the profile screen, in its account form and in the drawer.
+    void namesShown(QStringList &names)
+    {
+        app::ProfileScreen profile(_window.get());
+        profile.show();
+        QTRY_VERIFY(!profile.isLoading());
+        QTRY_VERIFY(profile.profile());
+        names << testing::child<QLabel>(profile, "ProfileName")->text();
+        app::AccountSettingsScreen account(profile.profile(), _window.get());
+        names << account.nameField()->text();
+        app::SidebarState drawer(testing::kDemoStore);
+        testing::await(drawer._loadProfile());
+        names << drawer.displayName;
+    }
+
+private slots:
+    void init()
+    {
+        _fixture = std::make_unique<testing::LoginFixture>();
+        _window = std::make_unique<QWidget>();
+        _window->resize(1280, 720);
+        _window->show();
+        app::AppOverlay::setRoot(new app::AppOverlay(_window.get()));
+    }
+
+    void cleanup()
+    {
+        app::AppToast::hide();
+        app::AppOverlay::setRoot(nullptr);
+        _window.reset();
+        _fixture.reset();
+    }
+
+    void eachPersonSeesTheirOwnName_data()
+    {
+        QTest::addColumn<bool>("backEndAway"); // after the owner's sign-in: the screens have the cache alone
+        QTest::newRow("back end answers") << false;
+        QTest::newRow("back end away") << true;
+    }
+
+    void eachPersonSeesTheirOwnName()
+    {
+        QFETCH(bool, backEndAway);
+        signIn(QStringLiteral("cashier@plattera.test"));
+        QStringList names;
+        namesShown(names);
+        QCOMPARE(names, QStringList({kCashierName, kCashierName, kCashierName}));
+
+        // The cashier's session ran out on this till; the owner signs in on the login page it led to.
+        signIn(testing::kOwnerEmail);
+        if (backEndAway)
+            _fixture->server->script(QStringLiteral("GET"), QStringLiteral("/profile"), Reply::error(503, "down"));
+        names.clear();
+        namesShown(names);
+        QCOMPARE(names, QStringList({kOwnerName, kOwnerName, kOwnerName}));
+    }
+
+    void aBlankNameIsRefusedNotSaved()
+    {
+        signIn(testing::kOwnerEmail);
+        app::ProfileScreen profile(_window.get());
+        QTRY_VERIFY(profile.profile());
+        app::AccountSettingsScreen account(profile.profile(), _window.get());
+        account.show();
+        account.nameField()->setText(QStringLiteral("   "));
+        testing::await(account._saveChanges());
+        QCOMPARE(_fixture->requests("PATCH", "/profile"), 0);
+        auto *error = testing::child<QLabel>(account, "AccountNameError");
+        QVERIFY(error && error->isVisible());
+        QCOMPARE(error->text(), app::AccountSettingsScreen::kNameRequired);
+        QCOMPARE(account.nameField()->maxLength(), 100);
+    }
+};
+
+PLATTERA_TEST_MAIN(TestProfilePerAccount)
+#include "tst_profile_per_account.moc"

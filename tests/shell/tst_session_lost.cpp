@@ -1,0 +1,96 @@
+#include "app/inventory/inventory_error.h"
+#include "app/inventory/inventory_http.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/navigator.h"
+#include "app/session/api_service.h"
+#include "app/session/session_loss.h"
+#include "app/shell/session_lost_prompt.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/shell/login_test_fixture.h"
+#include "tests/support/test_main.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using devserver::Reply;
+
+// A session the back end no longer takes: a save says so in Thai, and one prompt leads to the login page.
+class TestSessionLost : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testing::LoginFixture> _fixture;
+    std::unique_ptr<QWidget> _root;
+    app::Navigator *_navigator = nullptr;
+
+    QWidget *prompt() const { return _root->findChild<QWidget *>(QStringLiteral("ConfirmDialog")); }
+    QString save()
+    {
+        const QString token = testing::await(app::StorageService::getToken()).value_or(QString());
+        try {
+            testing::await(app::sendInventoryRequest("POST", app::ApiService::settings(), token, Json{{"name", "x"}}));
+        } catch (const app::InventoryError &error) {
+            return error.message();
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase() { app::SessionLostPrompt::install(); }
+
+    void init()
+    {
+        _fixture = std::make_unique<testing::LoginFixture>();
+        testing::await(testing::signInDemoOwner(_fixture->server->baseUrl(), testing::kDemoStore));
+        _root = std::make_unique<QWidget>();
+        _root->resize(1280, 720);
+        new app::AppOverlay(_root.get());
+        app::AppOverlay::setRoot(_root->findChild<app::AppOverlay *>());
+        _navigator = new app::Navigator([](const app::RouteSettings &settings) {
+            auto *page = new QLabel(settings.name);
+            page->setObjectName(settings.name);
+            return static_cast<QWidget *>(page);
+        }, _root.get());
+        _navigator->resize(1280, 720);
+        app::Navigator::setRoot(_navigator);
+        _navigator->pushNamed(QStringLiteral("/store_settings"));
+        _root->show();
+        app::SessionLoss::instance().reset();
+    }
+
+    void cleanup()
+    {
+        app::Navigator::setRoot(nullptr);
+        app::AppOverlay::setRoot(nullptr);
+        _root.reset();
+        _fixture.reset();
+        app::SessionLoss::instance().reset();
+    }
+
+    void aRefusedSessionSaysSoOnceAndLeadsToTheLogin()
+    {
+        // The token is refused and so is its refresh: two saves fail, one prompt is shown.
+        for (int i = 0; i < 2; ++i) {
+            _fixture->server->script(QStringLiteral("POST"), QStringLiteral("/settings"), Reply::error(401, "Unauthorized"));
+            _fixture->server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"),
+                                     Reply::error(401, "Invalid Refresh Token"));
+        }
+        QCOMPARE(save(), app::SessionLoss::kMessage);
+        QCOMPARE(save(), app::SessionLoss::kMessage);
+        QTRY_VERIFY(prompt());
+        QCOMPARE(_root->findChildren<QWidget *>(QStringLiteral("ConfirmDialog")).size(), qsizetype(1));
+        QTest::mouseClick(prompt()->findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(_navigator->currentRoute().name, QStringLiteral("/login"));
+        QCOMPARE(testing::await(app::StorageService::getToken()), std::nullopt);
+    }
+
+    void aTokenThatOnlyExpiredIsRefreshedAndTheSaveGoesThrough()
+    {
+        // The screen's token is refused once; the refreshed one is taken and nothing is reported.
+        _fixture->server->script(QStringLiteral("POST"), QStringLiteral("/settings"), Reply::error(401, "Unauthorized"));
+        QCOMPARE(save(), QString());
+        QVERIFY(!app::SessionLoss::instance().isReported());
+        QCOMPARE(_fixture->requests("POST", "/settings"), 2);
+    }
+};
+
+PLATTERA_TEST_MAIN(TestSessionLost)
+#include "tst_session_lost.moc"

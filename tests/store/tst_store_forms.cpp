@@ -1,0 +1,198 @@
+#include "app/core/preferences_store.h"
+#include "app/inventory/inventory_http.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/responsive_modal.h"
+#include "app/session/api_service.h"
+#include "app/session/storage_service.h"
+#include "app/store/pos_options_settings_screen.h"
+#include "app/store/store_settings_screen.h"
+#include "app/store/table_management_screen.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
+#include "app/kit/toast_card.h"
+#include "engine/method_channel.h"
+#include "plugins/channel_names.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+// The store's own forms refuse what is plainly wrong beside the field, and nothing reaches the back end.
+class TestStoreForms : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<devserver::DevServer> _server;
+    std::unique_ptr<QWidget> _window;
+
+    QString token() { return testing::await(app::StorageService::getToken()).value_or(QString()); }
+    std::vector<QString> tableLabels()
+    {
+        const app::InventoryReply reply =
+            testing::await(app::sendInventoryRequest("GET", app::ApiService::baseUrl() + QStringLiteral("/tables"), token()));
+        std::vector<QString> labels;
+        for (const Json &table : reply.body["data"])
+            labels.push_back(QString::fromStdString(table.value("label", std::string())));
+        return labels;
+    }
+    QWidget *dialog(const char *name) const { return _window->findChild<QWidget *>(QLatin1String(name)); }
+    static QStringList texts(QWidget *widget)
+    {
+        QStringList shown;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            shown << label->text();
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        _server = testing::startDevServer();
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+    }
+
+    void init()
+    {
+        _server->resetStore();
+        testing::await(app::StorageService::clearAll());
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), testing::kDemoStore));
+        _window = std::make_unique<QWidget>();
+        _window->resize(800, 600);
+        _window->show();
+        app::AppOverlay::setRoot(new app::AppOverlay(_window.get()));
+        _server->clearRequests();
+    }
+
+    void cleanup()
+    {
+        engine::MethodChannel(QString::fromLatin1(plugins::channels::kAudioPlayer)).setMethodCallHandler({});
+        app::AppToast::hide();
+        app::AppOverlay::setRoot(nullptr);
+        _window.reset();
+    }
+
+    void aBlankStoreNameIsRefusedInView()
+    {
+        auto *screen = new app::store::StoreSettingsScreen(testing::kDemoStore, 0, _window.get());
+        screen->resize(800, 600);
+        screen->show();
+        QTRY_VERIFY(screen->isOwner());
+        auto *name = screen->findChild<QLineEdit *>(QStringLiteral("StoreName"));
+        QCOMPARE(name->maxLength(), 100);
+        name->setText(QStringLiteral("   "));
+        // The form was scrolled to its end, far below the name.
+        QScrollArea *area = nullptr;
+        for (QWidget *parent = name->parentWidget(); parent && !area; parent = parent->parentWidget())
+            area = qobject_cast<QScrollArea *>(parent);
+        QVERIFY(area);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QVERIFY(area->verticalScrollBar()->value() > 0);
+
+        QVERIFY(!testing::await(screen->_saveSettings()));
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).isEmpty());
+        auto *error = screen->findChild<QLabel *>(QStringLiteral("StoreNameError"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), app::store::StoreSettingsScreen::kStoreNameRequired);
+        // The refused field is on screen and has the keys.
+        const QRect shown(name->mapTo(area->viewport(), QPoint(0, 0)), name->size());
+        QVERIFY2(area->viewport()->rect().contains(shown), "the name field is out of view");
+        QVERIFY(name->hasFocus());
+    }
+
+    void aSecondTableOfTheSameLabelIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("same label") << QStringLiteral("โต๊ะ 1") << QStringLiteral("มีโต๊ะชื่อนี้อยู่แล้ว");
+        QTest::newRow("number alone") << QStringLiteral("1") << QStringLiteral("มีโต๊ะชื่อนี้อยู่แล้ว");
+        QTest::newRow("spaces") << QStringLiteral("  โต๊ะ   1 ") << QStringLiteral("มีโต๊ะชื่อนี้อยู่แล้ว");
+        QTest::newRow("blank") << QStringLiteral("  ") << QStringLiteral("กรุณาระบุชื่อเบอร์โต๊ะ");
+    }
+
+    void aSecondTableOfTheSameLabelIsRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        const std::vector<QString> before = tableLabels();
+        QVERIFY(std::find(before.begin(), before.end(), QStringLiteral("โต๊ะ 1")) != before.end());
+        auto *screen = new app::store::TableManagementScreen(_window.get());
+        screen->resize(800, 600);
+        screen->show();
+        QTRY_VERIFY(!screen->tables().empty());
+        auto opened = screen->_openTableFormModal(std::nullopt);
+        QTRY_VERIFY(dialog("TableForm"));
+        QWidget *form = dialog("TableForm");
+        form->findChild<QLineEdit *>(QStringLiteral("TableLabelField"))->setText(typed);
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("TableSave")), Qt::LeftButton);
+        auto *error = form->findChild<QLabel *>(QStringLiteral("TableLabelError"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), reason);
+        app::ResponsiveModal::pop(form);
+        testing::await(std::move(opened));
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/tables")).isEmpty());
+        QCOMPARE(tableLabels(), before);
+    }
+
+    void theBackEndRefusesADuplicateTableToo()
+    {
+        const std::vector<QString> before = tableLabels();
+        const app::InventoryReply reply = testing::await(app::sendInventoryRequest(
+            "POST", app::ApiService::baseUrl() + QStringLiteral("/tables"), token(),
+            Json{{"label", "โต๊ะ 1"}, {"access_token", "1234"}}));
+        QCOMPARE(reply.status, 409);
+        QCOMPARE(reply.errorOr(QString()), QStringLiteral("มีโต๊ะชื่อนี้อยู่แล้ว"));
+        QCOMPARE(tableLabels(), before);
+        // Renaming a table to its own label is no duplicate.
+        const app::InventoryReply tables =
+            testing::await(app::sendInventoryRequest("GET", app::ApiService::baseUrl() + QStringLiteral("/tables"), token()));
+        Json first = tables.body["data"][0];
+        const app::InventoryReply same = testing::await(app::sendInventoryRequest(
+            "POST", app::ApiService::baseUrl() + QStringLiteral("/tables"), token(),
+            Json{{"id", first["id"]}, {"label", first["label"]}, {"access_token", first["access_token"]}}));
+        QCOMPARE(same.status, 200);
+    }
+
+    void theDeleteQuestionNamesTheTableOnce()
+    {
+        auto *screen = new app::store::TableManagementScreen(_window.get());
+        screen->show();
+        QTRY_VERIFY(!screen->tables().empty());
+        Json table = screen->tables().front();
+        table["label"] = "โต๊ะ 1";
+        auto asked = screen->_confirmDelete(table);
+        QTRY_VERIFY(dialog("StoreConfirmDialog"));
+        const QStringList shown = texts(dialog("StoreConfirmDialog"));
+        QVERIFY2(shown.contains(QStringLiteral("ลบโต๊ะ 1?")), qPrintable(shown.join(QLatin1Char('|'))));
+        app::ResponsiveModal::pop(dialog("StoreConfirmDialog"), false);
+        testing::await(std::move(asked));
+    }
+
+    void aSoundTheDeviceCannotPlayIsSaidAndThePlayButtonComesBack()
+    {
+        int plays = 0;
+        engine::MethodChannel(QString::fromLatin1(plugins::channels::kAudioPlayer))
+            .setMethodCallHandler([&plays](const engine::MethodCall &call) -> QCoro::Task<Json> {
+                if (call.method == QLatin1String("play")) {
+                    ++plays;
+                    throw engine::PlatformException("playback_failed", "no audio output device");
+                }
+                co_return Json();
+            });
+        app::store::PosOptionsSettingsScreen screen(testing::kDemoStore, _window.get());
+        const QString sound = QStringLiteral("velmora42-notification-457196.mp3");
+        testing::await(screen._togglePreviewSound(sound));
+        QCOMPARE(plays, 1);
+        QVERIFY(!screen.previewingSound()); // the button is "play" again
+        QVERIFY(app::AppToast::current());
+        QCOMPARE(app::AppToast::current()->message(), app::store::PosOptionsSettingsScreen::kNoSoundOutput);
+    }
+};
+
+PLATTERA_TEST_MAIN(TestStoreForms)
+#include "tst_store_forms.moc"
