@@ -27,15 +27,15 @@ QCoro::Task<> offerSignIn()
         SessionLoss::instance().reset();
         co_return;
     }
-    ConfirmSpec spec;
-    spec.icon = ShellIcons::lock;
-    spec.accent = theme::AppColors::error;
-    spec.title = QStringLiteral("เซสชันหมดอายุ");
-    spec.subtitle = QStringLiteral("บันทึกข้อมูลไม่ได้จนกว่าจะเข้าสู่ระบบใหม่");
-    spec.body = SessionLoss::kMessage;
-    spec.cancelText = QStringLiteral("ปิด");
-    spec.confirmText = QStringLiteral("เข้าสู่ระบบอีกครั้ง");
-    const bool again = co_await confirmDialog(nullptr, spec);
+    ConfirmSpec question;
+    question.icon = ShellIcons::lock;
+    question.accent = theme::AppColors::error;
+    question.title = QStringLiteral("เซสชันหมดอายุ");
+    question.subtitle = QStringLiteral("บันทึกข้อมูลไม่ได้จนกว่าจะเข้าสู่ระบบใหม่");
+    question.body = SessionLoss::kMessage;
+    question.cancelText = QStringLiteral("ปิด");
+    question.confirmText = QStringLiteral("เข้าสู่ระบบอีกครั้ง");
+    const bool again = co_await confirmDialog(nullptr, question);
     SessionLoss::instance().reset();
     if (!again)
         co_return;
