@@ -32,30 +32,38 @@ QString AlertAudioPlayer::assetPath(const QString &name)
     return wav.isFile() ? wav.absoluteFilePath() : QString();
 }
 
-QCoro::Task<bool> AlertAudioPlayer::playAsset(QString name)
+QCoro::Task<SoundPlay> AlertAudioPlayer::playAsset(QString name)
 {
     const QString path = assetPath(name);
     if (path.isEmpty()) {
         qDebug().noquote() << "[WindowsAudioPlayer] playAsset error: no asset named" << name;
-        co_return false;
+        co_return SoundPlay::NoSuchSound;
     }
     co_return co_await playFile(path);
 }
 
-QCoro::Task<bool> AlertAudioPlayer::playFile(QString path)
+QCoro::Task<SoundPlay> AlertAudioPlayer::playFile(QString path)
 {
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        qDebug().noquote() << "[WindowsAudioPlayer] playFile error: no such file:" << path;
+        co_return SoundPlay::NoSuchSound;
+    }
     try {
-        const QFileInfo file(path);
-        if (!file.isFile())
-            throw std::runtime_error("no such file: " + path.toStdString());
         Json arguments{{"source", QDir::toNativeSeparators(file.absoluteFilePath()).toStdString()}, {"volume", 1.0}};
         QString method = QStringLiteral("play");
         co_await channel().invokeMethod(std::move(method), std::move(arguments));
-        co_return true;
+        co_return SoundPlay::Taken;
+    } catch (const engine::PlatformException &error) {
+        qDebug().noquote() << "[WindowsAudioPlayer] playFile error:" << error.what();
+        if (error.code() == "no_audio_device")
+            co_return SoundPlay::NoOutput;
+        if (error.code() == "bad_source")
+            co_return SoundPlay::NoSuchSound;
     } catch (const std::exception &error) {
         qDebug().noquote() << "[WindowsAudioPlayer] playFile error:" << error.what();
     }
-    co_return false;
+    co_return SoundPlay::NotPlayable;
 }
 
 QCoro::Task<> AlertAudioPlayer::stop()

@@ -420,19 +420,21 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString body, QString 
     co_await _speakThaiNotification(body, store, title, type);
 }
 
-QCoro::Task<bool> AppNotificationService::playUploadedSound(std::optional<QString> store, int times)
+QCoro::Task<SoundPlay> AppNotificationService::playUploadedSound(std::optional<QString> store, int times)
 {
     const QString base64 = NotificationSettings::uploadedSoundBase64(store);
     if (!store || base64.isEmpty())
-        co_return false;
+        co_return SoundPlay::NoSuchSound;
     const QString file = uploadedSoundFile(base64);
-    bool taken = true;
+    SoundPlay first = SoundPlay::Taken;
     for (int i = 0; i < times; ++i) {
         if (i > 0)
             co_await Scheduler::current().sleep(kRepeatSoundMs);
-        taken = co_await AlertAudioPlayer::playFile(file) && taken;
+        const SoundPlay played = co_await AlertAudioPlayer::playFile(file);
+        if (i == 0)
+            first = played;
     }
-    co_return taken;
+    co_return first;
 }
 
 QCoro::Task<> AppNotificationService::playAlertSoundTwice(std::optional<QString> store)
@@ -494,7 +496,7 @@ QCoro::Task<> AppNotificationService::previewNotification()
     co_await ThaiVoice::speak(std::move(sentence));
 }
 
-QCoro::Task<bool> AppNotificationService::previewNotificationSound(QString sound)
+QCoro::Task<SoundPlay> AppNotificationService::previewNotificationSound(QString sound)
 {
     try {
         if (sound == NotificationSettings::webLoadedSound) {
@@ -507,7 +509,7 @@ QCoro::Task<bool> AppNotificationService::previewNotificationSound(QString sound
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Notification Sound] preview failed:" << error.what();
     }
-    co_return false;
+    co_return SoundPlay::NotPlayable;
 }
 
 QCoro::Task<> AppNotificationService::previewThaiVoice()

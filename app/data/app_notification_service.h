@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/order_alert_view.h"
+#include "app/data/alert_audio_player.h"
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
@@ -76,8 +77,8 @@ public:
     static void setAlertView(OrderAlertView *view);
 
     static QCoro::Task<> previewNotification();
-    // True when the player took the sound.
-    static QCoro::Task<bool> previewNotificationSound(QString sound);
+    // Whether the sound plays, and if not why.
+    static QCoro::Task<SoundPlay> previewNotificationSound(QString sound);
     static QCoro::Task<> previewThaiVoice();
     static QCoro::Task<> stopNotificationSound();
 
@@ -99,7 +100,7 @@ private:
     static QCoro::Task<> playAlertSoundTwice(std::optional<QString> store);
     static QCoro::Task<> _speakThaiNotification(QString body, std::optional<QString> store, QString title,
                                                 QString type);
-    static QCoro::Task<bool> playUploadedSound(std::optional<QString> store, int times);
+    static QCoro::Task<SoundPlay> playUploadedSound(std::optional<QString> store, int times);
     static void subscribeToMessaging();
 };
 

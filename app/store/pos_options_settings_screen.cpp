@@ -650,19 +650,19 @@ QCoro::Task<> PosOptionsSettingsScreen::_togglePreviewSound(std::optional<QStrin
     _previewing = sound;
     const int run = ++_previewRun;
     render();
-    const bool playing = co_await AppNotificationService::previewNotificationSound(sound.value_or(QString()));
+    const SoundPlay played = co_await AppNotificationService::previewNotificationSound(sound.value_or(QString()));
     if (!self || run != _previewRun)
         co_return;
-    // The button shows the pause only while a sound can be playing: refused at once, it is play again and
-    // the reason is said; taken, it is play again once the longest preview is over (the player does not
-    // say when a sound has ended, nor that a device without output stayed silent).
+    // The button shows the pause only while a sound can be playing: refused, it is play again and the reason
+    // is said; heard, it is play again once the longest preview is over (the player does not say when a sound
+    // has ended).
     const auto backToPlay = [this] {
         _previewing.reset();
         render();
     };
-    if (!playing) {
+    if (played != SoundPlay::Taken) {
         backToPlay();
-        AppToast::error(this, kNoSoundOutput);
+        AppToast::error(this, played == SoundPlay::NoOutput ? kNoSoundOutput : kSoundNotPlayable);
         co_return;
     }
     QTimer::singleShot(kPreviewLimitMs, this, [this, run, backToPlay] {

@@ -16,6 +16,8 @@ class PosOptionsSettingsScreen : public QWidget {
 public:
     static inline const QString kNoSoundOutput =
         QStringLiteral("เล่นเสียงไม่ได้ เครื่องนี้ไม่มีอุปกรณ์เสียง หรือยังไม่ได้ต่อลำโพง");
+    static inline const QString kSoundNotPlayable =
+        QStringLiteral("เล่นเสียงนี้ไม่ได้ ไม่พบไฟล์เสียงหรือไฟล์เสียหาย ลองเลือกเสียงอื่น");
     // The longest a preview's pause button is shown (the built-in sounds last a few seconds).
     static constexpr int kPreviewLimitMs = 8000;
 

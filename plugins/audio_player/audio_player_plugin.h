@@ -8,5 +8,5 @@
 extern "C" Q_DECL_EXPORT void AudioPlayerPluginRegisterWithRegistrar(engine::PluginRegistrar *registrar);
 
 // The folder the player program `plattera_sound` is looked for in: the program's own folder unless set ("" goes
-// back to it). Tests point it at a folder of their own.
+// back to it), which also forgets the failures already logged. Tests point it at a folder of their own.
 Q_DECL_EXPORT void AudioPlayerPluginSetPlayerFolder(const QString &folder);

@@ -1,7 +1,8 @@
 // Plays one sound file and exits: `plattera_sound FILE VOLUME`. The order alert plays through this program
 // rather than inside the till: a media back end that faults (no device, a broken pipeline, a missing
-// decoder) then ends this process, never the application. Exit codes: 0 played, 2 not playable,
-// 3 no audio output, 4 took too long.
+// decoder) then ends this process, never the application. It writes "playing" on its output once the sound
+// is heard, so that the caller can tell a sound that plays from one that fails at once. Exit codes: 0 played,
+// 2 not playable, 3 no audio output, 4 took too long.
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -35,8 +36,22 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(message));
         QCoreApplication::exit(2);
     });
-    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &app, [](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
+    bool told = false;
+    const auto tellPlaying = [&told] {
+        if (told)
+            return;
+        told = true;
+        std::fputs("playing\n", stdout);
+        std::fflush(stdout);
+    };
+    QObject::connect(&player, &QMediaPlayer::positionChanged, &app, [tellPlaying](qint64 position) {
+        if (position > 0)
+            tellPlaying();
+    });
+    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &app, [&player, tellPlaying](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::BufferedMedia && player.playbackState() == QMediaPlayer::PlayingState)
+            tellPlaying();
+        else if (status == QMediaPlayer::EndOfMedia)
             QCoreApplication::exit(0);
         else if (status == QMediaPlayer::InvalidMedia) {
             std::fprintf(stderr, "the file cannot be decoded\n");

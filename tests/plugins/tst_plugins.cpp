@@ -137,9 +137,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(playersNotReaped(), 0, 20000);
     }
 
-    // The sound plays in a program of its own: a file no back end can play (or no audio device at all) makes
-    // the alert silent with one line in the log, however many alerts fail, and the caller carries on.
-    void aSoundThatCannotPlayIsSilentAndSaidOnce()
+    // The sound plays in a program of its own: a file no back end can play (or no audio device at all) fails
+    // the play with its reason, as often as it is asked, and the log says it once.
+    void aSoundThatCannotPlayIsRefusedAndLoggedOnce()
     {
         MethodChannel audio(QString::fromLatin1(plugins::channels::kAudioPlayer));
         QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), Json{{"source", "/no/such/sound.mp3"}})),
@@ -156,12 +156,46 @@ private slots:
         });
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
         const Json play{{"source", garbage.toStdString()}, {"volume", 0.0}};
+        const QStringList reasons{QStringLiteral("no_audio_device"), QStringLiteral("not_playable")};
         for (int alert = 1; alert <= 3; ++alert) {
-            QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), play)), QString());
+            const QString code = errorCode(audio.invokeMethod(QStringLiteral("play"), play));
+            QVERIFY2(reasons.contains(code), qPrintable(code));
             // The player has ended and its end was handled: a process is reaped as its end is reported.
             QTRY_COMPARE_WITH_TIMEOUT(playersNotReaped(), 0, 20000);
             QCOMPARE(warnings.size(), 1);
         }
+    }
+
+    // A play returns with the player's own answer: heard (it goes on playing), or why not.
+    void playSaysWhatThePlayerAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("player");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("stillPlaying");
+        QTest::newRow("no audio output") << QByteArray("echo 'no audio output device' >&2\nexit 3\n")
+                                         << QStringLiteral("no_audio_device") << false;
+        QTest::newRow("not playable") << QByteArray("exit 2\n") << QStringLiteral("not_playable") << false;
+        QTest::newRow("crashed") << QByteArray("kill -KILL $$\n") << QStringLiteral("playback_failed") << false;
+        QTest::newRow("short sound") << QByteArray("exit 0\n") << QString() << false;
+        QTest::newRow("heard") << QByteArray("echo playing\nexec sleep 60\n") << QString() << true;
+    }
+
+    void playSaysWhatThePlayerAnswered()
+    {
+        QFETCH(QByteArray, player);
+        QFETCH(QString, code);
+        QFETCH(bool, stillPlaying);
+        MethodChannel audio(QString::fromLatin1(plugins::channels::kAudioPlayer));
+        QTemporaryDir dir;
+        const QString program = writeFile(dir.filePath(QStringLiteral("plattera_sound")),
+                                          "#!/bin/sh\necho $$ > \"$1.pid\"\n" + player);
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString sound = writeFile(dir.filePath(QStringLiteral("alert.mp3")), "x");
+        AudioPlayerPluginSetPlayerFolder(dir.path());
+        QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), Json{{"source", sound.toStdString()}})), code);
+        QFile pid(sound + QStringLiteral(".pid"));
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        QCOMPARE(running(pid.readAll().trimmed().toLongLong()), stillPlaying);
     }
 
     // The player is the program's neighbour, never a program in a folder of the machine it was built on.
@@ -172,7 +206,10 @@ private slots:
         const QString sound = writeFile(dir.filePath(QStringLiteral("alert.mp3")), QByteArray(4096, '\x5a'));
         const Json play{{"source", sound.toStdString()}, {"volume", 0.0}};
         QVERIFY(QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/plattera_sound")).isExecutable());
-        QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("play"), play)), QString());
+        // The neighbour ran and answered for this file (and this machine's audio output).
+        const QString answer = errorCode(audio.invokeMethod(QStringLiteral("play"), play));
+        QVERIFY2(QStringList({QString(), QStringLiteral("no_audio_device"), QStringLiteral("not_playable")}).contains(answer),
+                 qPrintable(answer));
         QCOMPARE(errorCode(audio.invokeMethod(QStringLiteral("stop"))), QString());
 
         AudioPlayerPluginSetPlayerFolder(dir.path()); // a program whose folder holds no player

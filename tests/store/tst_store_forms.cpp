@@ -173,14 +173,26 @@ private slots:
         testing::await(std::move(asked));
     }
 
-    void aSoundTheDeviceCannotPlayIsSaidAndThePlayButtonComesBack()
+    void aSoundThatCannotPlayIsSaidAndThePlayButtonComesBack_data()
     {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no audio device") << QStringLiteral("no_audio_device")
+                                         << app::store::PosOptionsSettingsScreen::kNoSoundOutput;
+        QTest::newRow("file not playable") << QStringLiteral("not_playable")
+                                           << app::store::PosOptionsSettingsScreen::kSoundNotPlayable;
+    }
+
+    void aSoundThatCannotPlayIsSaidAndThePlayButtonComesBack()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, message);
         int plays = 0;
         engine::MethodChannel(QString::fromLatin1(plugins::channels::kAudioPlayer))
-            .setMethodCallHandler([&plays](const engine::MethodCall &call) -> QCoro::Task<Json> {
+            .setMethodCallHandler([&plays, refusal](const engine::MethodCall &call) -> QCoro::Task<Json> {
                 if (call.method == QLatin1String("play")) {
                     ++plays;
-                    throw engine::PlatformException("playback_failed", "no audio output device");
+                    throw engine::PlatformException(refusal.toStdString(), "refused");
                 }
                 co_return Json();
             });
@@ -190,7 +202,7 @@ private slots:
         QCOMPARE(plays, 1);
         QVERIFY(!screen.previewingSound()); // the button is "play" again
         QVERIFY(app::AppToast::current());
-        QCOMPARE(app::AppToast::current()->message(), app::store::PosOptionsSettingsScreen::kNoSoundOutput);
+        QCOMPARE(app::AppToast::current()->message(), message);
     }
 };
 
