@@ -46,7 +46,7 @@ QWidget *movementCard(const Json &movement)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     const Json &name = jsonMember(ingredient, "name");
-    texts->addWidget(textLabel(name.is_null() ? QStringLiteral("วัตถุดิบ") : jsonText(name), 15, QFont::Bold,
+    texts->addWidget(nameLabel(name.is_null() ? QStringLiteral("วัตถุดิบ") : jsonText(name), 15, QFont::Bold,
                                AppColors::textPrimary));
     const Json &note = jsonMember(movement, "note");
     const QString cleaned = _cleanNote(note.is_null() ? std::nullopt : std::optional<QString>(jsonText(note)));

@@ -52,7 +52,7 @@ QWidget *ingredientRow(const Json &ingredient)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     const Json &name = jsonMember(ingredient, "name");
-    texts->addWidget(textLabel(name.is_null() ? QStringLiteral("-") : jsonText(name), 15, QFont::DemiBold,
+    texts->addWidget(nameLabel(name.is_null() ? QStringLiteral("-") : jsonText(name), 15, QFont::DemiBold,
                                AppColors::textPrimary));
     QStringList subtitle;
     if (!jsonMember(ingredient, "category").is_null())

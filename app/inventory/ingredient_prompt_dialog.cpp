@@ -1,5 +1,6 @@
 #include "app/inventory/ingredient_prompt_dialog.h"
 
+#include "app/core/field_limits.h"
 #include "app/inventory/inventory_icons.h"
 #include "app/inventory/inventory_widgets.h"
 #include "app/kit/icon_tile_button.h"
@@ -40,6 +41,7 @@ IngredientPromptDialog::IngredientPromptDialog(const QString &title, const QList
         layout->addWidget(fieldLabel(field.label));
         auto *edit = new QLineEdit;
         edit->setPlaceholderText(field.hint);
+        edit->setMaxLength(kNameMaxLength);
         connect(edit, &QLineEdit::returnPressed, this, &IngredientPromptDialog::confirm);
         layout->addWidget(edit);
         _fields.append(edit);

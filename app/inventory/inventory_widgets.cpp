@@ -2,6 +2,7 @@
 
 #include "app/inventory/inventory_icons.h"
 #include "app/kit/cors_safe_network_image.h"
+#include "app/kit/elided_label.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/navigator.h"
 #include "app/kit/text_label.h"
@@ -177,6 +178,14 @@ void openInventoryPage(QWidget *from, QWidget *page)
 QLabel *fieldLabel(const QString &text)
 {
     return textLabel(text, 13, QFont::Medium, AppColors::textSecondary);
+}
+
+QLabel *nameLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &colour)
+{
+    auto *label = new ElidedLabel(text);
+    label->setFont(AppFonts::ui(pixelSize, weight));
+    setTextColour(label, colour);
+    return label;
 }
 
 QPushButton *headerActionButton(const QString &text)

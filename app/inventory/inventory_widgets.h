@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -85,6 +86,9 @@ void clearLayout(QVBoxLayout *layout);
 void openInventoryPage(QWidget *from, QWidget *page);
 // A small grey form label.
 QLabel *fieldLabel(const QString &text);
+// A name in a list row or a title: one line, cut with an ellipsis where it does not fit, so a long name
+// never pushes the row's figures out of sight.
+QLabel *nameLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &colour);
 // A pill action for page headers ("เพิ่ม" with a plus).
 QPushButton *headerActionButton(const QString &text);
 // A product picture of `size` with rounded corners; a grey box icon when there is none or it fails.

@@ -433,7 +433,7 @@ void StockAdjustmentScreen::render()
         line->addWidget(productPicture(_getImageUrl(image.is_null() ? std::nullopt : std::optional<QString>(jsonText(image))), 54));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(textLabel(jsonText(row, "name"), 15, QFont::DemiBold, AppColors::textPrimary));
+        texts->addWidget(nameLabel(jsonText(row, "name"), 15, QFont::DemiBold, AppColors::textPrimary));
         texts->addWidget(textLabel(jsonText(row, "barcode"), 12, QFont::Normal, AppColors::textSecondary));
         QLabel *badge = textLabel(stock::adjustmentTypeLabel(type), 11, QFont::DemiBold, typeColour(type));
         badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 1px 8px;")

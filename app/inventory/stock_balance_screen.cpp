@@ -165,7 +165,7 @@ void StockBalanceScreen::render()
                                           11, QFont::Normal, AppColors::textMuted));
             stateRow->addStretch(1);
             texts->addLayout(stateRow);
-            texts->addWidget(textLabel(jsonText(item, "name"), 15, QFont::DemiBold, AppColors::textPrimary));
+            texts->addWidget(nameLabel(jsonText(item, "name"), 15, QFont::DemiBold, AppColors::textPrimary));
             const Json &code = jsonFirstPresent(item, {"barcode", "sku"});
             QLabel *codeLabel = textLabel(code.is_null() ? QStringLiteral("ไม่มีบาร์โค้ด") : jsonText(code), 12,
                                           QFont::Normal, AppColors::textSecondary);

@@ -117,7 +117,7 @@ TransactionCard::TransactionCard(const Json &transaction, std::function<QString(
             names->setSpacing(0);
             const Json &name = jsonMember(product, "name");
             const Json &barcode = jsonMember(product, "barcode");
-            names->addWidget(textLabel(name.is_null() ? QStringLiteral("สินค้าถูกลบ") : jsonText(name), 14, QFont::Medium,
+            names->addWidget(nameLabel(name.is_null() ? QStringLiteral("สินค้าถูกลบ") : jsonText(name), 14, QFont::Medium,
                                        AppColors::textPrimary));
             names->addWidget(monospace(barcode.is_null() ? QStringLiteral("-") : jsonText(barcode), 9, AppColors::textMuted));
             row->addLayout(names, 1);
