@@ -35,10 +35,11 @@ using theme::AppColors;
 
 namespace {
 
-// The counted quantity of one product; a minus sign in front takes it off.
+// The counted quantity of one product; a minus sign in front takes some off what is counted (`counted`),
+// never more.
 class QuantityDialog : public QWidget {
 public:
-    explicit QuantityDialog(const Json &product)
+    QuantityDialog(const Json &product, qint64 counted) : _counted(counted)
     {
         setObjectName(QStringLiteral("ReceiveQuantityDialog"));
         setFormGround(this);
@@ -54,7 +55,7 @@ public:
         titles->setSpacing(0);
         const Json &name = jsonMember(product, "name");
         const Json &barcode = jsonMember(product, "barcode");
-        titles->addWidget(textLabel(name.is_null() ? QStringLiteral("ไม่มีชื่อสินค้า") : jsonText(name), 18, QFont::Bold,
+        titles->addWidget(nameLabel(name.is_null() ? QStringLiteral("ไม่มีชื่อสินค้า") : jsonText(name), 18, QFont::Bold,
                                     AppColors::textPrimary));
         titles->addWidget(textLabel(QStringLiteral("บาร์โค้ด: ") + (barcode.is_null() ? QStringLiteral("-") : jsonText(barcode)),
                                     13, QFont::Normal, AppColors::textSecondary));
@@ -93,7 +94,7 @@ public:
 
     void confirm()
     {
-        const std::optional<QString> problem = stock::receiveCountProblem(_quantity->text());
+        const std::optional<QString> problem = stock::receiveCountProblem(_quantity->text(), _counted);
         showFieldError(_quantityError, problem);
         if (problem) {
             _quantity->setFocus();
@@ -103,6 +104,7 @@ public:
     }
 
 private:
+    qint64 _counted;
     QLineEdit *_quantity;
     QLabel *_quantityError;
 };
@@ -244,7 +246,12 @@ QCoro::Task<> ReceiveStockScreen::_searchProduct(QString code)
 QCoro::Task<> ReceiveStockScreen::_showQtyDialog(Json product)
 {
     QPointer<ReceiveStockScreen> self(this);
-    ModalBuilder builder = [product]() -> QWidget * { return new QuantityDialog(product); };
+    const QString key = StockDraftStore::productKey(product);
+    qint64 counted = 0;
+    for (const Json &row : _drafts)
+        if (jsonText(row, "product_id") == key && jsonMember(row, "qty").is_number())
+            counted += jsonMember(row, "qty").get<qint64>();
+    ModalBuilder builder = [product, counted]() -> QWidget * { return new QuantityDialog(product, counted); };
     const Json result = co_await showResponsiveModal(std::move(builder), this, 420);
     if (!self)
         co_return;
@@ -359,7 +366,7 @@ void ReceiveStockScreen::render()
         line->addWidget(number);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(textLabel(jsonText(row, "name"), 15, QFont::DemiBold, AppColors::textPrimary));
+        texts->addWidget(nameLabel(jsonText(row, "name"), 15, QFont::DemiBold, AppColors::textPrimary));
         texts->addWidget(textLabel(jsonText(row, "barcode"), 12, QFont::Normal, AppColors::textSecondary));
         line->addLayout(texts, 1);
         line->addWidget(textLabel(QStringLiteral("+") + jsonText(row, "qty"), 20, QFont::Bold, AppColors::success));

@@ -35,12 +35,12 @@ std::string freshId(SqlExecutor &db, const char *table, qint64 stamp)
     return std::to_string(stamp);
 }
 
-QString productKey(const Json &product)
+} // namespace
+
+QString StockDraftStore::productKey(const Json &product)
 {
     return jsonText(jsonFirstPresent(product, {"id", "product_id"}));
 }
-
-} // namespace
 
 QCoro::Task<> StockDraftStore::ensureTables()
 {

@@ -43,6 +43,9 @@ public:
     // nothing, so what was counted while the upload ran stays.
     QCoro::Task<> settleUploaded(bool adjustments, std::vector<Json> uploaded);
 
+    // The product id a draft line is kept under.
+    static QString productKey(const Json &product);
+
     // LIKE text for "starts with `code`", with "\" as escape character.
     static QString likePrefix(const QString &code);
 

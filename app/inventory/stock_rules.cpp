@@ -244,16 +244,19 @@ std::optional<QString> adjustmentCountProblem(const QString &text, bool lowers, 
     return std::nullopt;
 }
 
-std::optional<QString> receiveCountProblem(const QString &text)
+std::optional<QString> receiveCountProblem(const QString &text, qint64 counted)
 {
     const QString trimmed = text.trimmed();
     const bool takesOff = trimmed.startsWith(QLatin1Char('-'));
     if (const std::optional<QString> problem = quantityProblem(takesOff ? trimmed.mid(1) : trimmed))
         return problem;
     bool whole = false;
-    trimmed.toLongLong(&whole);
+    const qint64 count = trimmed.toLongLong(&whole);
     if (!whole)
         return QStringLiteral("จำนวนต้องเป็นเลขจำนวนเต็ม");
+    counted = std::max<qint64>(counted, 0);
+    if (takesOff && -count > counted)
+        return QStringLiteral("ยอดรับเข้าที่นับไว้ %1 ชิ้น ลดเกินกว่านี้ไม่ได้").arg(entryFigure(double(counted)));
     return std::nullopt;
 }
 

@@ -74,7 +74,8 @@ bool adjustmentLowersStock(const QString &type);
 // lowers the stock (`onHand`, when known) below zero.
 std::optional<QString> adjustmentCountProblem(const QString &text, bool lowers, std::optional<qint64> onHand);
 // Why a received count is refused: a whole number, not 0, a minus sign in front to take some off, and
-// below the cap either way.
-std::optional<QString> receiveCountProblem(const QString &text);
+// below the cap either way. A take-off beyond what is counted for the product (`counted`) is refused, so
+// a count never goes below zero.
+std::optional<QString> receiveCountProblem(const QString &text, qint64 counted);
 
 } // namespace app::stock
