@@ -1,5 +1,6 @@
 #include "app/inventory/ingredient_create_dialog.h"
 
+#include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/ingredient_api_service.h"
@@ -10,8 +11,10 @@
 #include "app/inventory/inventory_icons.h"
 #include "app/inventory/inventory_widgets.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/field_error.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
+#include "app/kit/reveal_field.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -90,7 +93,10 @@ IngredientCreateDialog::IngredientCreateDialog(IngredientListScreen *screen, QWi
     _name = new QLineEdit;
     _name->setObjectName(QStringLiteral("IngredientName"));
     _name->setPlaceholderText(QStringLiteral("เช่น สันคอหมู, ไข่ไก่, ข้าวหอมมะลิ, น้ำมันพืช"));
+    _name->setMaxLength(kNameMaxLength);
     layout->addWidget(_name);
+    _nameError = fieldErrorLabel(QStringLiteral("IngredientNameError"));
+    layout->addWidget(_nameError);
 
     auto *newCategory = new QPushButton(QStringLiteral("สร้างหมวดใหม่"));
     connect(newCategory, &QPushButton::clicked, this, [this] { createCategory(); });
@@ -137,6 +143,8 @@ IngredientCreateDialog::IngredientCreateDialog(IngredientListScreen *screen, QWi
     _minimumUnit = textLabel(QString(), 14, QFont::Medium, AppColors::textSecondary);
     minimumRow->addWidget(_minimumUnit);
     more->addLayout(minimumRow);
+    _minimumError = fieldErrorLabel(QStringLiteral("IngredientMinimumError"));
+    more->addWidget(_minimumError);
     more->addWidget(fieldLabel(QStringLiteral("รหัสสินค้า / SKU (ไม่บังคับ)")));
     _sku = new QLineEdit;
     _sku->setPlaceholderText(QStringLiteral("เช่น ING-001 หรือบาร์โค้ด"));
@@ -170,6 +178,8 @@ IngredientCreateDialog::IngredientCreateDialog(IngredientListScreen *screen, QWi
     _conversionTail = textLabel(QString(), 14, QFont::Medium, AppColors::textSecondary);
     conversionLayout->addWidget(_conversionTail);
     more->addWidget(_conversionRow);
+    _conversionError = fieldErrorLabel(QStringLiteral("IngredientConversionError"));
+    more->addWidget(_conversionError);
     layout->addWidget(_more);
 
     _error = textLabel(QString(), 13, QFont::Medium, AppColors::error);
@@ -297,6 +307,8 @@ void IngredientCreateDialog::refresh()
                          + (_more->isVisible() ? QStringLiteral("▲") : QStringLiteral("▼")));
     _clearPurchase->setVisible(_purchaseUnit.has_value());
     _conversionRow->setVisible(_purchaseUnit.has_value());
+    if (!_purchaseUnit)
+        showFieldError(_conversionError, std::nullopt);
     if (_purchaseUnit) {
         _conversionLead->setText(QStringLiteral("1 ") + jsonText(*_purchaseUnit, "symbol") + QStringLiteral(" = "));
         _conversionTail->setText(baseSymbol);
@@ -330,12 +342,27 @@ QCoro::Task<> IngredientCreateDialog::save()
         _error->setText(message);
         refresh();
     };
-    if (_name->text().trimmed().isEmpty()) {
-        fail(QStringLiteral("กรุณากรอกชื่อวัตถุดิบ"));
-        co_return;
-    }
-    if (_purchaseUnit && !(_number(Json(_conversion->text().toStdString())) > 0)) {
-        fail(QStringLiteral("จำนวนต่อ 1 หน่วยซื้อต้องมากกว่า 0"));
+    // Each reason stands under its field; the sheet stays open and the first refused field is brought
+    // into view (the minimum and the conversion sit in the further settings, which open for it).
+    const std::optional<QString> nameProblem =
+        _name->text().trimmed().isEmpty() ? std::optional<QString>(QStringLiteral("กรุณากรอกชื่อวัตถุดิบ")) : std::nullopt;
+    const std::optional<QString> minimumProblem = minimumStockProblem(_minimum->text());
+    const std::optional<QString> unitsProblem =
+        _purchaseUnit ? conversionProblem(_conversion->text()) : std::nullopt;
+    showFieldError(_nameError, nameProblem);
+    showFieldError(_minimumError, minimumProblem);
+    showFieldError(_conversionError, unitsProblem);
+    if (nameProblem || minimumProblem || unitsProblem) {
+        _error->clear();
+        if (minimumProblem || unitsProblem)
+            setMoreOpen(true);
+        refresh();
+        if (nameProblem)
+            revealField(_name, _nameError);
+        else if (minimumProblem)
+            revealField(_minimum, _minimumError);
+        else
+            revealField(_conversion, _conversionError);
         co_return;
     }
     QPointer<IngredientCreateDialog> self(this);

@@ -34,6 +34,7 @@ public:
     QLineEdit *minimumField() const { return _minimum; }
     QLineEdit *skuField() const { return _sku; }
     QLineEdit *conversionField() const { return _conversion; }
+    // A failed save's reason from the back end; a refused field's reason stands under that field.
     QString errorText() const;
     void setBaseUnit(const Json &unit);
     void setPurchaseUnit(const std::optional<Json> &unit);
@@ -52,6 +53,9 @@ private:
     QLineEdit *_sku;
     QLineEdit *_minimum;
     QLineEdit *_conversion;
+    QLabel *_nameError;
+    QLabel *_minimumError;
+    QLabel *_conversionError;
     QComboBox *_category;
     QComboBox *_baseList;
     QComboBox *_purchaseList;

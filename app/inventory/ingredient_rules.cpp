@@ -212,4 +212,26 @@ std::optional<QString> adjustmentProblem(const QString &movementType, const QStr
     return std::nullopt;
 }
 
+std::optional<QString> minimumStockProblem(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const std::optional<double> value = parseEntryNumber(text);
+    if (!value)
+        return QStringLiteral("จำนวนต้องเป็นตัวเลข");
+    if (*value < 0)
+        return QStringLiteral("สต็อกขั้นต่ำต้องไม่ติดลบ");
+    if (*value >= kMaxQuantity)
+        return QStringLiteral("จำนวนต้องน้อยกว่า %1").arg(entryFigure(kMaxQuantity));
+    return std::nullopt;
+}
+
+std::optional<QString> conversionProblem(const QString &text)
+{
+    const std::optional<double> value = parseEntryNumber(text);
+    if (text.trimmed().isEmpty() || (value && *value <= 0))
+        return QStringLiteral("จำนวนต่อ 1 หน่วยซื้อต้องมากกว่า 0");
+    return quantityProblem(text);
+}
+
 } // namespace app::ingredients

@@ -52,6 +52,12 @@ Json receiveItems(const std::vector<Json> &lines);
 // typed unit into base units.
 std::optional<QString> adjustmentProblem(const QString &movementType, const QString &quantityText, double conversion,
                                          double onHand, const QString &baseUnit);
+// Why the minimum (low-stock alert) of a new ingredient is refused: blank is 0; otherwise a number from 0,
+// below kMaxQuantity.
+std::optional<QString> minimumStockProblem(const QString &text);
+// Why the base units in one purchase unit are refused: above 0 and below kMaxQuantity.
+std::optional<QString> conversionProblem(const QString &text);
+
 // The positive base-unit delta of an adjustment.
 inline double adjustmentDelta(double quantity, double conversion) { return quantity * conversion; }
 

@@ -1,4 +1,5 @@
 #include "app/core/entry_rules.h"
+#include "app/core/field_limits.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
@@ -14,6 +15,7 @@
 #include "app/inventory/inventory_screen.h"
 #include "app/inventory/receive_stock_screen.h"
 #include "app/inventory/stock_adjustment_screen.h"
+#include "app/inventory/stock_api.h"
 #include "app/inventory/stock_balance_screen.h"
 #include "app/inventory/stock_draft_store.h"
 #include "app/inventory/stock_import_history_screen.h"
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 using devserver::Reply;
@@ -441,6 +444,100 @@ private slots:
         QCOMPARE(milks(), 2);
     }
 
+    // A refused entry is named under its own field, the sheet stays open and nothing is saved: the counted
+    // receipt reaches the stand-in whole, and no ingredient is added. A take-off of what is counted is a
+    // correction and goes through; a long ingredient name is cut to the length names are kept at.
+    void badEntriesAreNamedBesideTheirField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason"); // empty: taken
+        QTest::newRow("received -5 of 3 counted") << "QuantityField" << "-5" << "ยอดรับเข้าที่นับไว้ 3 ชิ้น ลดเกินกว่านี้ไม่ได้";
+        QTest::newRow("received 0") << "QuantityField" << "0" << "จำนวนต้องมากกว่า 0";
+        QTest::newRow("received 99,999,999,999") << "QuantityField" << "99999999999" << "จำนวนต้องน้อยกว่า 1,000,000";
+        QTest::newRow("received -3 of 3 counted") << "QuantityField" << "-3" << "";
+        QTest::newRow("minimum -1") << "IngredientMinimum" << "-1" << "สต็อกขั้นต่ำต้องไม่ติดลบ";
+        QTest::newRow("minimum abc") << "IngredientMinimum" << "abc" << "จำนวนต้องเป็นตัวเลข";
+        QTest::newRow("minimum 99,999,999") << "IngredientMinimum" << "99999999" << "จำนวนต้องน้อยกว่า 1,000,000";
+        QTest::newRow("conversion 0") << "IngredientConversion" << "0" << "จำนวนต่อ 1 หน่วยซื้อต้องมากกว่า 0";
+        QTest::newRow("conversion -5abc") << "IngredientConversion" << "-5abc" << "จำนวนต้องเป็นตัวเลข";
+        QTest::newRow("conversion 99,999,999,999") << "IngredientConversion" << "99999999999" << "จำนวนต้องน้อยกว่า 1,000,000";
+        QTest::newRow("name of 5,000 characters") << "IngredientName" << QString(5000, QChar(u'ก')) << "";
+    }
+
+    void badEntriesAreNamedBesideTheirField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        // The reason under the field, empty while there is none; "?" when the field has no place for one.
+        const auto shownReason = [](QWidget *form, const QString &name) {
+            auto *label = form->findChild<QLabel *>(name + QStringLiteral("Error"));
+            return !label ? QStringLiteral("?") : label->isVisible() ? label->text() : QString();
+        };
+
+        if (field == QLatin1String("QuantityField")) {
+            const Json latte{{"id", kLatte}, {"barcode", "8850000000002"}, {"name", "ลาเต้"}};
+            auto *screen = open<app::ReceiveStockScreen>();
+            QVERIFY(screen);
+            testing::await(screen->_saveToDraft(latte, 3));
+            QCoro::Task<> counting = screen->_showQtyDialog(latte);
+            auto *quantity = waitFor<QLineEdit>(_root.get(), field);
+            QVERIFY(quantity);
+            quantity->setText(value);
+            QTest::keyClick(quantity, Qt::Key_Return);
+            QWidget *dialog = quantity->parentWidget();
+            QCOMPARE(shownReason(dialog, field), reason);
+            QCOMPARE(app::ResponsiveModal::of(dialog)->isClosing(), reason.isEmpty());
+            if (!reason.isEmpty())
+                app::ResponsiveModal::pop(dialog);
+            testing::await(std::move(counting));
+            screen->setViewMode(QStringLiteral("review"));
+            testing::await(screen->_submitToCloud());
+            // 18 in the demo store; the 3 counted arrive unless they were taken off again.
+            QCOMPARE(stockOf(testing::await(app::StockApi::balance()), kLatte), reason.isEmpty() ? 18 : 21);
+            return;
+        }
+
+        auto *list = open<app::IngredientListScreen>();
+        QVERIFY(list);
+        QTRY_VERIFY(!list->isLoading());
+        QCoro::Task<> adding = list->_addIngredient();
+        auto *dialog = waitFor<app::IngredientCreateDialog>(_root.get());
+        QVERIFY(dialog);
+        QLineEdit *edit = dialog->nameField();
+        if (field != QLatin1String("IngredientName")) {
+            edit->setText(QStringLiteral("พริกแห้ง"));
+            dialog->setPurchaseUnit(list->units()[1]);
+            edit = field == QLatin1String("IngredientMinimum") ? dialog->minimumField() : dialog->conversionField();
+        }
+        edit->setText(value);
+        testing::await(dialog->save());
+        if (!reason.isEmpty()) {
+            QCOMPARE(shownReason(dialog, field), reason);
+            QCOMPARE(dialog->errorText(), QString()); // nothing at the foot of the sheet
+            QVERIFY(!app::ResponsiveModal::of(dialog)->isClosing());
+            QCOMPARE(dialog->window()->focusWidget(), edit);
+            app::ResponsiveModal::pop(dialog);
+        }
+        testing::await(std::move(adding));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/ingredients")).size(), reason.isEmpty() ? 1 : 0);
+        const QString kept = field == QLatin1String("IngredientName") ? value.left(app::kNameMaxLength) : QStringLiteral("พริกแห้ง");
+        bool added = false;
+        for (const Json &ingredient : testing::await(app::IngredientApiService::list()))
+            added = added || app::jsonText(ingredient, "name") == kept;
+        QCOMPARE(added, reason.isEmpty());
+        if (field == QLatin1String("IngredientName")) {
+            // Listed, the long name is cut short and every row's amount stays in sight.
+            QTRY_VERIFY(!list->isLoading());
+            auto *rows = list->findChild<QScrollArea *>(QStringLiteral("IngredientList"));
+            const QList<QLabel *> amounts = rows->findChildren<QLabel *>(QStringLiteral("IngredientAmount"));
+            QCOMPARE(amounts.size(), qsizetype(list->ingredients().size()));
+            for (QLabel *amount : amounts)
+                QTRY_VERIFY(amount->mapTo(rows->viewport(), QPoint(amount->width(), 0)).x() <= rows->viewport()->width());
+        }
+    }
+
     void receivingRefusesAUnitWithoutConversion()
     {
         const Json ingredient{{"id", "i-x"},
@@ -473,12 +570,11 @@ private slots:
         QCOMPARE(app::jsonText(*dialog->baseUnit(), "code"), QStringLiteral("kg"));
         dialog->nameField()->setText(QStringLiteral("   "));
         testing::await(dialog->save());
-        QCOMPARE(dialog->errorText(), QStringLiteral("กรุณากรอกชื่อวัตถุดิบ"));
+        auto *nameError = dialog->findChild<QLabel *>(QStringLiteral("IngredientNameError"));
+        QVERIFY(nameError->isVisible());
+        QCOMPARE(nameError->text(), QStringLiteral("กรุณากรอกชื่อวัตถุดิบ"));
         dialog->nameField()->setText(QStringLiteral("พริกแห้ง"));
         dialog->setPurchaseUnit(list->units()[1]);
-        dialog->conversionField()->setText(QStringLiteral("0"));
-        testing::await(dialog->save());
-        QCOMPARE(dialog->errorText(), QStringLiteral("จำนวนต่อ 1 หน่วยซื้อต้องมากกว่า 0"));
         dialog->conversionField()->setText(QStringLiteral("1000"));
         QTest::keyClick(dialog->nameField(), Qt::Key_Return);
         testing::await(std::move(adding));
