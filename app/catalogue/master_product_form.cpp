@@ -3,6 +3,7 @@
 #include "app/catalogue/master_api.h"
 #include "app/catalogue/master_icons.h"
 #include "app/catalogue/master_widgets.h"
+#include "app/catalogue/product_names.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
@@ -338,6 +339,13 @@ QCoro::Task<> AddMasterProductModal::_saveProduct()
         co_return;
     showError(QString());
     QPointer<AddMasterProductModal> self(this);
+    const bool keep = co_await nameMayBeSaved(this, current.name, _otherNames);
+    if (!self)
+        co_return;
+    if (!keep) {
+        _name->setFocus();
+        co_return;
+    }
     setSaving(true);
     const std::optional<QString> refused = co_await _onSave(masterProductRecord(current, bool(_initial)));
     if (!self)
