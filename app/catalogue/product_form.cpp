@@ -8,6 +8,7 @@
 #include "app/catalogue/product_upload.h"
 #include "app/catalogue/recipe_screen.h"
 #include "app/catalogue/topping_groups.h"
+#include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
@@ -362,6 +363,7 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     fields->setSpacing(4);
     fields->addWidget(fieldLabel(QStringLiteral("ชื่อเมนูอาหาร")));
     _name = lineField(QStringLiteral("ProductName"), QStringLiteral("เช่น ข้าวกะเพรา"), _state.name);
+    _name->setMaxLength(kNameMaxLength);
     connect(_name, &QLineEdit::textEdited, this, [this](const QString &text) { _state.name = text; });
     fields->addWidget(_name);
     fields->addWidget(_fieldError("name", QStringLiteral("ProductNameError")));

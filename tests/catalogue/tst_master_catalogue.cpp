@@ -219,8 +219,8 @@ private slots:
         screen.setParent(nullptr);
     }
 
-    // A name another product has asks first ("กลับไปแก้ชื่อ" saves nothing). What was saved is read back
-    // from the back end.
+    // A name another product has asks first ("กลับไปแก้ชื่อ" saves nothing); a name longer than the back end
+    // keeps is cut in the field. What was saved is read back from the back end.
     void theNameIsAskedAboutOrCut_data()
     {
         QTest::addColumn<QString>("editing"); // the product's id; blank for a new one
@@ -235,6 +235,7 @@ private slots:
         QTest::newRow("taken with blanks, no") << "" << "  " + water + " " << "ConfirmNo" << water << 1;
         QTest::newRow("taken, yes") << "" << cola << "ConfirmYes" << cola << 2;
         QTest::newRow("its own name when edited") << "mp-cola" << cola << "" << cola << 1;
+        QTest::newRow("5,000 characters") << "" << QString(5000, QChar(0x0E01)) << "" << QString(100, QChar(0x0E01)) << 1;
     }
 
     void theNameIsAskedAboutOrCut()
