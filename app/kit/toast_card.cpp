@@ -33,6 +33,7 @@ ToastCard::ToastCard(const QString &message, const QColor &colour, char16_t icon
     : OverlayCardEntry(kEnterMs, toastShadow(), kSlide, parent), _message(message), _colour(colour), _icon(icon)
 {
     setObjectName(QStringLiteral("AppToast"));
+    setAccessibleName(message); // drawn, not a label: a screen reader still reads it
 }
 
 QFont ToastCard::messageFont()

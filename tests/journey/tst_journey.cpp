@@ -144,6 +144,12 @@ void settingsPagesGoBack(Rig &rig)
             rig.clickWidget(page);
             rig.waitGone(page);
             rig.expectPainted(page + QStringLiteral("'s page"));
+            if (page == QLatin1String("StoreQuickCheckout")) {
+                // The rig's terminal has no audio output: the sound's preview says so instead of staying silent.
+                rig.scrollToWidget(QStringLiteral("PreviewCurrentSound"), QStringLiteral("PosOptionsCards"));
+                rig.clickWidget(QStringLiteral("PreviewCurrentSound"));
+                rig.waitForWidget(QStringLiteral("AppToast"), QStringLiteral("เล่นเสียงไม่ได้ เครื่องนี้ไม่มีอุปกรณ์เสียง หรือยังไม่ได้ต่อลำโพง"));
+            }
             rig.pressKey("Escape");
             rig.waitForWidget(page);
         }
