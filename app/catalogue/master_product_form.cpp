@@ -3,6 +3,8 @@
 #include "app/catalogue/master_api.h"
 #include "app/catalogue/master_icons.h"
 #include "app/catalogue/master_widgets.h"
+#include "app/catalogue/product_names.h"
+#include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
@@ -107,6 +109,7 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
     grid->addWidget(_pictureBox, 0, 0, 2, 1, Qt::AlignTop);
 
     _name = field(QStringLiteral("MasterName"), _start.name, QStringLiteral("เช่น น้ำดื่ม 600 มล."));
+    _name->setMaxLength(kNameMaxLength);
     _nameError = fieldErrorLabel(QStringLiteral("MasterNameError"));
     grid->addWidget(labelled(QStringLiteral("ชื่อสินค้า *"), _name, _nameError), 0, 1, 1, 2);
 
@@ -338,6 +341,13 @@ QCoro::Task<> AddMasterProductModal::_saveProduct()
         co_return;
     showError(QString());
     QPointer<AddMasterProductModal> self(this);
+    const bool keep = co_await nameMayBeSaved(this, current.name, _otherNames);
+    if (!self)
+        co_return;
+    if (!keep) {
+        _name->setFocus();
+        co_return;
+    }
     setSaving(true);
     const std::optional<QString> refused = co_await _onSave(masterProductRecord(current, bool(_initial)));
     if (!self)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +32,8 @@ public:
                           std::optional<Json> initialProductData, SaveCallback onSave, DeleteCallback onDelete,
                           QWidget *parent = nullptr);
 
+    // The names of the store's other products: saving one of them asks first.
+    void setOtherNames(QStringList names) { _otherNames = std::move(names); }
     MasterFormInput input() const;
     bool _hasUnsavedChanges() const;
     bool isSaving() const { return _saving; }
@@ -58,6 +61,7 @@ private:
     QString _brandId;
     std::shared_ptr<std::vector<Json>> _categories;
     std::optional<Json> _initial;
+    QStringList _otherNames;
     SaveCallback _onSave;
     DeleteCallback _onDelete;
     MasterFormInput _start;

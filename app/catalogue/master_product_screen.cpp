@@ -6,6 +6,7 @@
 #include "app/catalogue/master_widgets.h"
 #include "app/catalogue/master_product_form.h"
 #include "app/catalogue/master_rules.h"
+#include "app/catalogue/product_names.h"
 #include "app/catalogue/recipe_screen.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
@@ -549,8 +550,11 @@ QCoro::Task<> MasterProductScreen::_openMasterFormModal(std::optional<Json> init
         };
     const QString brandId = _brandId;
     std::shared_ptr<std::vector<Json>> categories = _categories;
-    ModalBuilder builder = [brandId, categories, initial, save, remove]() -> QWidget * {
-        return new AddMasterProductModal(brandId, categories, initial, save, remove);
+    const QStringList otherNames = otherProductNames(_products, editedId);
+    ModalBuilder builder = [brandId, categories, initial, save, remove, otherNames]() -> QWidget * {
+        auto *form = new AddMasterProductModal(brandId, categories, initial, save, remove);
+        form->setOtherNames(otherNames);
+        return form;
     };
     ResponsiveModalOptions options;
     options.barrierDismissible = false;

@@ -6,6 +6,7 @@
 #include "app/catalogue/menu_icons.h"
 #include "app/catalogue/menu_item_tile.h"
 #include "app/catalogue/product_form.h"
+#include "app/catalogue/product_names.h"
 #include "app/catalogue/product_upload.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
@@ -404,10 +405,7 @@ QCoro::Task<> MenuManagementScreen::_openProductFormModal(Json initialProductDat
             if (self)
                 self->_deleteProductData(id);
         };
-    QStringList otherNames;
-    for (const Json &product : _products)
-        if (!editing || jsonMember(product, "id") != itemId)
-            otherNames << jsonText(product, "name");
+    const QStringList otherNames = otherProductNames(_products, itemId);
     ModalBuilder builder = [brandId, categories, initialProductData, save, remove, otherNames]() -> QWidget * {
         auto *form = new ProductFormModal(brandId, categories, initialProductData, save, remove);
         form->setOtherNames(otherNames);

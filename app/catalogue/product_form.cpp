@@ -4,9 +4,11 @@
 #include "app/catalogue/menu_icons.h"
 #include "app/catalogue/menu_item_tile.h"
 #include "app/catalogue/product_form_parts.h"
+#include "app/catalogue/product_names.h"
 #include "app/catalogue/product_upload.h"
 #include "app/catalogue/recipe_screen.h"
 #include "app/catalogue/topping_groups.h"
+#include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
@@ -361,6 +363,7 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     fields->setSpacing(4);
     fields->addWidget(fieldLabel(QStringLiteral("ชื่อเมนูอาหาร")));
     _name = lineField(QStringLiteral("ProductName"), QStringLiteral("เช่น ข้าวกะเพรา"), _state.name);
+    _name->setMaxLength(kNameMaxLength);
     connect(_name, &QLineEdit::textEdited, this, [this](const QString &text) { _state.name = text; });
     fields->addWidget(_name);
     fields->addWidget(_fieldError("name", QStringLiteral("ProductNameError")));
@@ -596,19 +599,13 @@ QCoro::Task<> ProductFormModal::_saveAndClose()
     }
     if (hadErrors)
         redraw();
-    if (nameTaken(_state.name, _otherNames)) {
-        const bool keep = co_await store::confirmDialog(
-            this, MenuIcons::restaurantMenu, QStringLiteral("มีเมนูชื่อนี้อยู่แล้ว"),
-            QStringLiteral("\"") + _state.name.trimmed() + QStringLiteral("\""),
-            QStringLiteral("ร้านมีเมนูชื่อ \"%1\" อยู่แล้ว ต้องการบันทึกอีกเมนูที่ชื่อซ้ำกันหรือไม่?").arg(_state.name.trimmed()),
-            QStringLiteral("กลับไปแก้ชื่อ"), QStringLiteral("บันทึกชื่อซ้ำ"), false);
-        if (!self)
-            co_return;
-        if (!keep) {
-            if (_name)
-                _name->setFocus();
-            co_return;
-        }
+    const bool keep = co_await nameMayBeSaved(this, _state.name, _otherNames);
+    if (!self)
+        co_return;
+    if (!keep) {
+        if (_name)
+            _name->setFocus();
+        co_return;
     }
     if (_saving)
         co_return;

@@ -120,14 +120,6 @@ std::map<QString, QString> ProductFormState::problems() const
     return found;
 }
 
-bool nameTaken(const QString &name, const QStringList &others)
-{
-    const QString wanted = name.trimmed();
-    return !wanted.isEmpty() && std::any_of(others.begin(), others.end(), [&wanted](const QString &other) {
-        return other.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
-    });
-}
-
 Json ProductFormState::buildProductData() const
 {
     Json record = Json::object();

@@ -19,9 +19,6 @@ std::optional<double> parsePrice(const QString &text);
 // decoded; anything else gives none.
 std::optional<Json> decodeOptionGroups(const Json &options);
 
-// Whether `name` is one of `others` (blanks around them and letter case aside).
-bool nameTaken(const QString &name, const QStringList &others);
-
 // What the product form holds, without its widgets: filled from the item, turned into the record.
 struct ProductFormState {
     Json initial;                      // the edited item; null when creating

@@ -65,6 +65,16 @@ QCoro::Task<QString> signedInAccount()
     }
 }
 
+// The picture's preference for the signed-in account of a store; none without either.
+QCoro::Task<QString> avatarKey(QString brandId)
+{
+    brandId = brandId.trimmed();
+    const QString account = co_await signedInAccount();
+    if (brandId.isEmpty() || account.isEmpty())
+        co_return QString();
+    co_return avatarPreferenceOf(ProfileCacheService::entryName(brandId, account));
+}
+
 // Every failure leaves the previous copy's path as it was.
 QCoro::Task<std::optional<QString>> downloadAvatar(QString brandId, QString avatarUrl)
 {
@@ -170,6 +180,23 @@ QCoro::Task<CachedProfile> ProfileCacheService::save(QString brandId, CachedProf
 
     PreferencesStore::instance().setString(kCachedProfilePrefix + entry, QString::fromStdString(merged.dump()));
     co_return merged;
+}
+
+QCoro::Task<QString> ProfileCacheService::loadAvatar(QString brandId)
+{
+    const QString key = co_await avatarKey(brandId);
+    co_return key.isEmpty() ? QString() : PreferencesStore::instance().getString(key).value_or(QString());
+}
+
+QCoro::Task<> ProfileCacheService::saveAvatar(QString brandId, QString base64)
+{
+    const QString key = co_await avatarKey(brandId);
+    if (key.isEmpty())
+        co_return;
+    if (base64.isEmpty())
+        PreferencesStore::instance().remove(key);
+    else
+        PreferencesStore::instance().setString(key, base64);
 }
 
 QCoro::Task<> ProfileCacheService::clear()

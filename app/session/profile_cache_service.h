@@ -26,6 +26,12 @@ public:
     // Merges the profile over the stored one, downloads the picture and returns what was stored. An empty
     // brand id stores nothing and gives the profile back unchanged.
     static QCoro::Task<CachedProfile> save(QString brandId, CachedProfile profile);
+    // The picture the signed-in account of a store last cropped on this terminal, as base64 text, kept under
+    // the avatar preference + "_" + entryName. Without a store or a signed-in account nothing is read or
+    // kept: the store-wide entry of older releases cannot tell whose picture it holds, so it is never read.
+    static QCoro::Task<QString> loadAvatar(QString brandId);
+    // Keeps the account's picture; empty text removes it.
+    static QCoro::Task<> saveAvatar(QString brandId, QString base64);
     // Every cached profile, the avatar preferences and all downloaded pictures.
     static QCoro::Task<> clear();
 

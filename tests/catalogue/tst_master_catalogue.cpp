@@ -68,6 +68,15 @@ class TestMasterCatalogue : public QObject {
         QTRY_VERIFY(!screen.products().empty());
     }
 
+    // The screen in the window, its forms on the window's overlay, once its products are loaded.
+    void showLoaded(MasterProductScreen &screen)
+    {
+        screen.setParent(&_window);
+        screen.resize(_window.size());
+        screen.show();
+        waitLoaded(screen);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -189,10 +198,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, reason);
         MasterProductScreen screen;
-        screen.setParent(&_window);
-        screen.resize(_window.size());
-        screen.show();
-        waitLoaded(screen);
+        showLoaded(screen);
         screen._openMasterFormModal(std::nullopt);
         AddMasterProductModal *form = nullptr;
         QTRY_VERIFY((form = _window.findChild<AddMasterProductModal *>()));
@@ -213,13 +219,70 @@ private slots:
         screen.setParent(nullptr);
     }
 
+    // A name another product has asks first ("กลับไปแก้ชื่อ" saves nothing); a name longer than the back end
+    // keeps is cut in the field. What was saved is read back from the back end.
+    void theNameIsAskedAboutOrCut_data()
+    {
+        QTest::addColumn<QString>("editing"); // the product's id; blank for a new one
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer"); // to the duplicate question; blank when none is expected
+        QTest::addColumn<QString>("saved");  // the name then read back
+        QTest::addColumn<int>("copies");     // products of that name then
+        const QString cola = QStringLiteral("โคล่า 325 มล.");
+        const QString water = QStringLiteral("น้ำดื่ม 600 มล.");
+        QTest::newRow("new name") << "" << "น้ำแร่ 500 มล." << "" << "น้ำแร่ 500 มล." << 1;
+        QTest::newRow("taken, no") << "" << cola << "ConfirmNo" << cola << 1;
+        QTest::newRow("taken with blanks, no") << "" << "  " + water + " " << "ConfirmNo" << water << 1;
+        QTest::newRow("taken, yes") << "" << cola << "ConfirmYes" << cola << 2;
+        QTest::newRow("its own name when edited") << "mp-cola" << cola << "" << cola << 1;
+        QTest::newRow("5,000 characters") << "" << QString(5000, QChar(0x0E01)) << "" << QString(100, QChar(0x0E01)) << 1;
+    }
+
+    void theNameIsAskedAboutOrCut()
+    {
+        QFETCH(QString, editing);
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        QFETCH(QString, saved);
+        QFETCH(int, copies);
+        MasterProductScreen screen;
+        showLoaded(screen);
+        std::optional<Json> edited;
+        for (const Json &product : screen.products())
+            if (!editing.isEmpty() && product["id"] == editing.toStdString())
+                edited = product;
+        screen._openMasterFormModal(edited);
+        AddMasterProductModal *form = nullptr;
+        QTRY_VERIFY((form = _window.findChild<AddMasterProductModal *>()));
+        QPointer<AddMasterProductModal> alive(form);
+        form->findChild<QLineEdit *>(QStringLiteral("MasterName"))->setText(typed);
+        form->findChild<QLineEdit *>(QStringLiteral("MasterPrice"))->setText(QStringLiteral("15"));
+        const auto question = [this] { return _window.findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")); };
+
+        QCoro::Task<> saving = form->_saveProduct();
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(question());
+            question()->findChild<QPushButton *>(answer)->click();
+        }
+        testing::await(std::move(saving));
+        const bool kept = answer == QStringLiteral("ConfirmNo");
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/master-products")).size(), kept ? 0 : 1);
+        QCOMPARE(alive && !app::ResponsiveModal::of(alive)->isClosing(), kept);
+        const std::vector<Json> products = testing::await(app::catalogue::MasterApi::fetch()).products;
+        QCOMPARE(int(std::count_if(products.begin(), products.end(),
+                                   [&saved](const Json &p) { return p.value("name", "") == saved.toStdString(); })),
+                 copies);
+        if (alive)
+            app::ResponsiveModal::pop(alive);
+        QTRY_VERIFY(!_window.findChild<AddMasterProductModal *>());
+        QTRY_VERIFY(!question());
+        screen.setParent(nullptr);
+    }
+
     void theFormStaysOpenUntilTheSaveIsAccepted()
     {
         MasterProductScreen screen;
-        screen.setParent(&_window);
-        screen.resize(_window.size());
-        screen.show();
-        waitLoaded(screen);
+        showLoaded(screen);
         Json cola;
         for (const Json &product : screen.products())
             if (product["id"] == "mp-cola")

@@ -217,6 +217,17 @@ private slots:
         QCOMPARE(findById(posInit()["products"], latte["id"].get<std::string>())["price"], Json(52.0));
     }
 
+    // A pasted 5,000-character name is cut where the back end keeps names, and the till gets the cut one.
+    void aLongNameIsCutInTheField()
+    {
+        auto screen = loadedScreen();
+        std::unique_ptr<ProductFormModal> form(formFor(*screen, Json()));
+        form->editState().price = QStringLiteral("45");
+        form->findChild<QLineEdit *>(QStringLiteral("ProductName"))->insert(QString(5000, QChar(0x0E01)));
+        testing::await(form->_saveAndClose());
+        QVERIFY(findByName(posInit()["products"], QString(100, QChar(0x0E01)).toStdString()).is_object());
+    }
+
     // Each refused value is named under its own field, and the item reaches neither the back end nor the
     // till.
     void refusedValuesAreNamedUnderTheirField_data()

@@ -6,6 +6,8 @@
 #include "tests/shell/login_test_fixture.h"
 #include "tests/support/test_main.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,10 +18,22 @@ using devserver::Reply;
 namespace {
 const QString kOwnerName = QStringLiteral("สมชาย ใจดี");
 const QString kCashierName = QStringLiteral("สมหญิง ขายเก่ง");
+
+// A cropped picture as the crop dialog gives it: a small JPEG of one colour.
+QByteArray picture(Qt::GlobalColor colour)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
 } // namespace
 
-// Two people on one till: whoever signs in sees their own name, even from the cache while the back end is
-// away, and the account form never carries the other's name into a save.
+// Two people on one till: whoever signs in sees their own name and picture, even from the cache while the
+// back end is away, and the account form never carries the other's name into a save.
 class TestProfilePerAccount : public QObject {
     Q_OBJECT
     std::unique_ptr<testing::LoginFixture> _fixture;
@@ -35,19 +49,34 @@ class TestProfilePerAccount : public QObject {
         QCOMPARE(pos.count(), 1);
     }
 
-    // The name on the profile screen, in its account form and in the drawer.
-    void namesShown(QStringList &names)
+    // The name and the cropped picture on the profile screen, in its account form and in the drawer.
+    void shown(QStringList &names, QList<QByteArray> &pictures)
     {
         app::ProfileScreen profile(_window.get());
         profile.show();
         QTRY_VERIFY(!profile.isLoading());
         QTRY_VERIFY(profile.profile());
         names << testing::child<QLabel>(profile, "ProfileName")->text();
+        pictures << profile.avatarBytes();
         app::AccountSettingsScreen account(profile.profile(), _window.get());
+        testing::await(account._loadLocalAvatar());
         names << account.nameField()->text();
+        pictures << account.avatarBytes();
         app::SidebarState drawer(testing::kDemoStore);
         testing::await(drawer._loadProfile());
         names << drawer.displayName;
+        pictures << drawer.avatarBytes;
+    }
+
+    // The signed-in person crops a new picture on the profile screen; it reaches the back end.
+    void setPicture(const QByteArray &bytes)
+    {
+        const int patches = _fixture->requests("PATCH", "/profile");
+        app::ProfileScreen profile(_window.get());
+        QTRY_VERIFY(profile.profile());
+        testing::await(profile._changeAvatar(bytes));
+        QCOMPARE(_fixture->requests("PATCH", "/profile"), patches + 1);
+        QCOMPARE(profile.avatarBytes(), bytes);
     }
 
 private slots:
@@ -68,28 +97,38 @@ private slots:
         _fixture.reset();
     }
 
-    void eachPersonSeesTheirOwnName_data()
+    void eachPersonSeesTheirOwnNameAndPicture_data()
     {
         QTest::addColumn<bool>("backEndAway"); // after the owner's sign-in: the screens have the cache alone
         QTest::newRow("back end answers") << false;
         QTest::newRow("back end away") << true;
     }
 
-    void eachPersonSeesTheirOwnName()
+    void eachPersonSeesTheirOwnNameAndPicture()
     {
         QFETCH(bool, backEndAway);
+        const QByteArray ownerPicture = picture(Qt::blue);
+        const QByteArray cashierPicture = picture(Qt::red);
+        signIn(testing::kOwnerEmail);
+        setPicture(ownerPicture);
+
         signIn(QStringLiteral("cashier@plattera.test"));
+        setPicture(cashierPicture);
         QStringList names;
-        namesShown(names);
+        QList<QByteArray> pictures;
+        shown(names, pictures);
         QCOMPARE(names, QStringList({kCashierName, kCashierName, kCashierName}));
+        QCOMPARE(pictures, QList<QByteArray>({cashierPicture, cashierPicture, cashierPicture}));
 
         // The cashier's session ran out on this till; the owner signs in on the login page it led to.
         signIn(testing::kOwnerEmail);
         if (backEndAway)
             _fixture->server->script(QStringLiteral("GET"), QStringLiteral("/profile"), Reply::error(503, "down"));
         names.clear();
-        namesShown(names);
+        pictures.clear();
+        shown(names, pictures);
         QCOMPARE(names, QStringList({kOwnerName, kOwnerName, kOwnerName}));
+        QCOMPARE(pictures, QList<QByteArray>({ownerPicture, ownerPicture, ownerPicture}));
     }
 
     void aBlankNameIsRefusedNotSaved()

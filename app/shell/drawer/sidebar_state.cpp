@@ -65,8 +65,9 @@ QCoro::Task<> SidebarState::_loadProfile()
             brandId = co_await StorageService::getBrandId();
         if (!self)
             co_return;
-        const std::optional<QString> stored = PreferencesStore::instance().getString(avatarPreferenceOf(brandId));
-        avatarBytes = decodeAvatarBase64(stored.value_or(QString()));
+        avatarBytes = decodeAvatarBase64(co_await ProfileCacheService::loadAvatar(brandId));
+        if (!self)
+            co_return;
 
         const std::optional<CachedProfile> cached = co_await ProfileCacheService::load(brandId);
         if (!self)
@@ -102,7 +103,9 @@ QCoro::Task<> SidebarState::_loadProfile()
             profile["avatar_base64"] = nullptr;
             profile["local_avatar_path"] = nullptr;
             PreferencesStore::instance().remove(kAvatarPreference);
-            PreferencesStore::instance().remove(avatarPreferenceOf(brandId));
+            co_await ProfileCacheService::saveAvatar(brandId, QString());
+            if (!self)
+                co_return;
         }
         const CachedProfile merged = co_await ProfileCacheService::save(brandId, profile);
         if (!self || !isShown())

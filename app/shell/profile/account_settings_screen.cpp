@@ -3,7 +3,6 @@
 #include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
-#include "app/core/preferences_store.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
@@ -302,8 +301,9 @@ QCoro::Task<> AccountSettingsScreen::_loadLocalAvatar()
             co_return;
         QByteArray bytes = cached ? decodeAvatarBase64(jsonText(*cached, "avatar_base64")) : QByteArray();
         if (bytes.isEmpty())
-            bytes = decodeAvatarBase64(
-                PreferencesStore::instance().getString(avatarPreferenceOf(brandId)).value_or(QString()));
+            bytes = decodeAvatarBase64(co_await ProfileCacheService::loadAvatar(brandId));
+        if (!self)
+            co_return;
         _avatarBytes = bytes;
         refresh();
     } catch (const std::exception &) {

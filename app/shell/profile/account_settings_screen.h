@@ -31,6 +31,7 @@ public:
     bool isSaving() const { return _saving; }
     QLineEdit *nameField() const { return _name; }
     QLineEdit *phoneField() const { return _phone; }
+    const QByteArray &avatarBytes() const { return _avatarBytes; }
 
     QCoro::Task<> _loadLocalAvatar();
     QCoro::Task<> _saveChanges();

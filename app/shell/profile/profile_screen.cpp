@@ -332,8 +332,9 @@ QCoro::Task<> ProfileScreen::_loadSettings()
         const QString brandId = co_await StorageService::getBrandId();
         if (!self)
             co_return;
-        const QByteArray stored = decodeAvatarBase64(
-            PreferencesStore::instance().getString(avatarPreferenceOf(brandId)).value_or(QString()));
+        const QByteArray stored = decodeAvatarBase64(co_await ProfileCacheService::loadAvatar(brandId));
+        if (!self)
+            co_return;
         _notifications = PreferencesStore::instance().getBool(kNotificationsKey).value_or(true);
         if (!stored.isEmpty())
             _avatarBytes = stored;
@@ -351,9 +352,13 @@ QCoro::Task<> ProfileScreen::_load()
         if (!self)
             co_return;
         _brandId = brandId;
-        if (_avatarBytes.isEmpty())
-            _avatarBytes = decodeAvatarBase64(
-                PreferencesStore::instance().getString(avatarPreferenceOf(brandId)).value_or(QString()));
+        if (_avatarBytes.isEmpty()) {
+            const QByteArray stored = decodeAvatarBase64(co_await ProfileCacheService::loadAvatar(brandId));
+            if (!self)
+                co_return;
+            if (_avatarBytes.isEmpty())
+                _avatarBytes = stored;
+        }
         const std::optional<CachedProfile> cached = co_await ProfileCacheService::load(brandId);
         if (!self)
             co_return;
@@ -386,7 +391,9 @@ QCoro::Task<> ProfileScreen::_load()
             fetched["avatar_base64"] = nullptr;
             fetched["local_avatar_path"] = nullptr;
             PreferencesStore::instance().remove(kAvatarPreference);
-            PreferencesStore::instance().remove(avatarPreferenceOf(brandId));
+            co_await ProfileCacheService::saveAvatar(brandId, QString());
+            if (!self)
+                co_return;
         }
         const CachedProfile merged = co_await ProfileCacheService::save(brandId, fetched);
         if (!self)
@@ -437,7 +444,9 @@ QCoro::Task<> ProfileScreen::_changeAvatar(QByteArray cropped)
         const QString brandId = co_await StorageService::getBrandId();
         if (!self)
             co_return;
-        PreferencesStore::instance().setString(avatarPreferenceOf(brandId), text);
+        co_await ProfileCacheService::saveAvatar(brandId, text);
+        if (!self)
+            co_return;
         PreferencesStore::instance().setString(kAvatarPreference, text);
         _avatarBytes = cropped;
         _uploading = true;

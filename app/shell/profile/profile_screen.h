@@ -34,6 +34,8 @@ public:
     bool isLoading() const { return _loading; }
     bool isUploading() const { return _uploading; }
     bool notificationsEnabled() const { return _notifications; }
+    // The picture shown before any address: the one cropped on this terminal or cached for the account.
+    const QByteArray &avatarBytes() const { return _avatarBytes; }
 
     QCoro::Task<> _load();
     QCoro::Task<> _loadSettings();
