@@ -341,7 +341,7 @@ QCoro::Task<> AddMasterProductModal::_saveProduct()
         co_return;
     showError(QString());
     QPointer<AddMasterProductModal> self(this);
-    const bool keep = co_await nameMayBeSaved(this, current.name, _otherNames);
+    const bool keep = co_await nameMayBeSaved(this, current.name, _otherNames, ProductKind::MasterProduct);
     if (!self)
         co_return;
     if (!keep) {

@@ -599,7 +599,7 @@ QCoro::Task<> ProductFormModal::_saveAndClose()
     }
     if (hadErrors)
         redraw();
-    const bool keep = co_await nameMayBeSaved(this, _state.name, _otherNames);
+    const bool keep = co_await nameMayBeSaved(this, _state.name, _otherNames, ProductKind::MenuItem);
     if (!self)
         co_return;
     if (!keep) {

@@ -1,5 +1,6 @@
 #include "app/catalogue/product_names.h"
 
+#include "app/catalogue/master_icons.h"
 #include "app/catalogue/menu_icons.h"
 #include "app/store/store_admin_page.h"
 
@@ -15,15 +16,17 @@ bool nameTaken(const QString &name, const QStringList &others)
     });
 }
 
-QCoro::Task<bool> nameMayBeSaved(QWidget *context, QString name, QStringList others)
+QCoro::Task<bool> nameMayBeSaved(QWidget *context, QString name, QStringList others, ProductKind kind)
 {
     if (!nameTaken(name, others))
         co_return true;
     const QString shown = name.trimmed();
+    const bool menu = kind == ProductKind::MenuItem;
+    const QString noun = menu ? QStringLiteral("เมนู") : QStringLiteral("สินค้า");
     co_return co_await store::confirmDialog(
-        context, MenuIcons::restaurantMenu, QStringLiteral("มีเมนูชื่อนี้อยู่แล้ว"),
-        QStringLiteral("\"") + shown + QStringLiteral("\""),
-        QStringLiteral("ร้านมีเมนูชื่อ \"%1\" อยู่แล้ว ต้องการบันทึกอีกเมนูที่ชื่อซ้ำกันหรือไม่?").arg(shown),
+        context, menu ? MenuIcons::restaurantMenu : MasterIcons::inventory2,
+        QStringLiteral("มี%1ชื่อนี้อยู่แล้ว").arg(noun), QStringLiteral("\"") + shown + QStringLiteral("\""),
+        QStringLiteral("ร้านมี%1ชื่อ \"%2\" อยู่แล้ว ต้องการบันทึกอีก%1ที่ชื่อซ้ำกันหรือไม่?").arg(noun, shown),
         QStringLiteral("กลับไปแก้ชื่อ"), QStringLiteral("บันทึกชื่อซ้ำ"), false);
 }
 

@@ -28,7 +28,10 @@ QStringList otherProductNames(const Products &products, const Json &editedId)
     return names;
 }
 
+// A menu item, or a product of the master catalogue: the question names the one it is about.
+enum class ProductKind { MenuItem, MasterProduct };
+
 // Whether the name may be saved: it is no other product's, or the user chose to save it twice.
-QCoro::Task<bool> nameMayBeSaved(QWidget *context, QString name, QStringList others);
+QCoro::Task<bool> nameMayBeSaved(QWidget *context, QString name, QStringList others, ProductKind kind);
 
 } // namespace app::catalogue

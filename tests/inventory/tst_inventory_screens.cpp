@@ -567,6 +567,9 @@ private slots:
         QCoro::Task<> adding = list->_addIngredient();
         auto *dialog = waitFor<app::IngredientCreateDialog>(_root.get());
         QVERIFY(dialog);
+        // At 1280×720 the whole button shows without scrolling the form.
+        auto *saveButton = dialog->findChild<QPushButton *>(QStringLiteral("IngredientSave"));
+        QTRY_COMPARE(saveButton->visibleRegion().boundingRect(), saveButton->rect());
         QCOMPARE(app::jsonText(*dialog->baseUnit(), "code"), QStringLiteral("kg"));
         dialog->nameField()->setText(QStringLiteral("   "));
         testing::await(dialog->save());
