@@ -66,9 +66,9 @@ IngredientCreateDialog::IngredientCreateDialog(IngredientListScreen *screen, QWi
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *layout = nullptr;
-    _scroll = scrollColumn(layout, 8, AppColors::surface);
+    QScrollArea *scroll = scrollColumn(layout, 8, AppColors::surface);
     layout->setContentsMargins(24, 20, 24, 24);
-    outer->addWidget(_scroll);
+    outer->addWidget(scroll);
 
     auto *header = new QHBoxLayout;
     auto *leaf = new IconLabel(inventory_icons::eco, 22, AppColors::brandDeep);
@@ -214,7 +214,6 @@ void IngredientCreateDialog::setMoreOpen(bool open)
 {
     _more->setVisible(open);
     refresh();
-    _scroll->updateGeometry(); // the modal grows with the form while the window has room
 }
 
 void IngredientCreateDialog::setBaseUnit(const Json &unit)
@@ -333,11 +332,6 @@ Json IngredientCreateDialog::body() const
                 {"minimum_stock", _number(Json(_minimum->text().toStdString()))},
                 {"allow_negative", true},
                 {"units", units}};
-}
-
-QSize IngredientCreateDialog::sizeHint() const
-{
-    return QSize(500, _scroll->widget()->sizeHint().height());
 }
 
 QCoro::Task<> IngredientCreateDialog::save()

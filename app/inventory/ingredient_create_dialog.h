@@ -12,7 +12,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
@@ -41,9 +40,6 @@ public:
     void setPurchaseUnit(const std::optional<Json> &unit);
     void setMoreOpen(bool open);
     const std::optional<Json> &baseUnit() const { return _baseUnit; }
-    // As tall as the form (the modal keeps it inside the window), so that the save button shows without
-    // scrolling where the window has room.
-    QSize sizeHint() const override;
 
 private:
     void refresh();
@@ -53,7 +49,6 @@ private:
     QCoro::Task<> createCategory();
 
     QPointer<IngredientListScreen> _screen;
-    QScrollArea *_scroll;
     QLineEdit *_name;
     QLineEdit *_sku;
     QLineEdit *_minimum;

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -145,9 +146,45 @@ int ResponsiveModal::contentHeightFor(int width) const
 {
     if (!_content)
         return 0;
-    if (_content->hasHeightForWidth())
-        return _content->heightForWidth(width);
-    return _content->sizeHint().height();
+    QLayout *layout = _content->layout();
+    if (_content->hasHeightForWidth()) {
+        const int height = _content->heightForWidth(width);
+        // A form that measures itself is taken at its word; one measured by its layout may be short.
+        return layout && height == layout->totalHeightForWidth(width) ? height + scrolledShortfall() : height;
+    }
+    const int height = _content->sizeHint().height();
+    return layout && height == layout->totalSizeHint().height() ? height + scrolledShortfall() : height;
+}
+
+QList<QScrollArea *> ResponsiveModal::scrolledColumns() const
+{
+    QList<QScrollArea *> columns;
+    for (QScrollArea *scroll : _content->findChildren<QScrollArea *>()) {
+        if (!scroll->widget() || !scroll->isVisibleTo(_content) ||
+            scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        bool nested = false;
+        for (QWidget *up = scroll->parentWidget(); up && up != _content; up = up->parentWidget())
+            nested = nested || qobject_cast<QScrollArea *>(up);
+        if (!nested)
+            columns << scroll;
+    }
+    return columns;
+}
+
+int ResponsiveModal::scrolledShortfall() const
+{
+    // A scroll area asks for at most about 24 lines, so a form whose column scrolls would open that short,
+    // its button below the fold, where the window has room. The column asks for its whole height instead
+    // (its own maximum kept); the modal's share of the window still bounds a long one.
+    int shortfall = 0;
+    for (QScrollArea *scroll : scrolledColumns()) {
+        scroll->widget()->installEventFilter(const_cast<ResponsiveModal *>(this)); // grows when a section opens
+        const int natural = qMin(scroll->widget()->sizeHint().height() + 2 * scroll->frameWidth(), scroll->maximumHeight());
+        const int asked = qBound(scroll->minimumHeight(), scroll->sizeHint().height(), scroll->maximumHeight());
+        shortfall = qMax(shortfall, natural - asked);
+    }
+    return shortfall;
 }
 
 void ResponsiveModal::placeIn(const QRect &area)
@@ -310,7 +347,8 @@ bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
         const QPolygon outline = RoundedClipEffect::outline(inner, _topRadius, _bottomRadius).toFillPolygon().toPolygon();
         _holder->setMask(QRegion(outline));
     }
-    if (watched == _content && event->type() == QEvent::LayoutRequest && parentWidget())
+    if (event->type() == QEvent::LayoutRequest && parentWidget() &&
+        (watched == _content || (_content && _content->isAncestorOf(qobject_cast<QWidget *>(watched)))))
         placeIn(parentWidget()->rect());
     return OverlayEntry::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
 class QVariantAnimation;
 
 namespace app {
@@ -91,6 +92,10 @@ private:
     // comes back to it, so that Escape and Enter still reach the form on screen.
     void keepFocus(QWidget *now);
     int contentHeightFor(int width) const;
+    // The scroll areas of the form's own column (not those inside another, nor sideways strips).
+    QList<QScrollArea *> scrolledColumns() const;
+    // How much taller than their size hints the form's scrolled columns are, up to their maximum heights.
+    int scrolledShortfall() const;
 
     QPointer<QWidget> _content;
     QWidget *_frame;

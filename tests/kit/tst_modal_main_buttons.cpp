@@ -1,0 +1,185 @@
+// The forms shown as dialogs open tall enough, in a 1280×720 window, that their main button shows without
+// scrolling; a form whose whole column scrolls is as tall as that column while the window has room.
+#include "app/catalogue/master_product_form.h"
+#include "app/core/preferences_store.h"
+#include "app/kit/responsive_modal.h"
+#include "app/kit/thai_date_range_picker_dialog.h"
+#include "app/plattera_app.h"
+#include "app/pos/cash_modal.h"
+#include "app/receipts/tax_invoice_buyer_dialog.h"
+#include "app/store/add_discount_modal.h"
+#include "app/store/staff_management_screen.h"
+#include "app/store/table_qr_modal.h"
+#include "tests/support/test_support.h"
+#include "tests/support/test_main.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(app::ModalBuilder)
+
+namespace {
+
+// A form whose title, fields and save button all sit in one scrolled column, as the inventory forms are
+// built: `rows` fields of 40 px, then a closed section of 200 px when `section` asks for it.
+QWidget *scrolledForm(int rows, QWidget **section = nullptr)
+{
+    auto *form = new QWidget;
+    auto *outer = new QVBoxLayout(form);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(24, 20, 24, 24);
+    for (int i = 0; i < rows; ++i) {
+        auto *field = new QLabel(QStringLiteral("ช่องที่ %1").arg(i + 1));
+        field->setFixedHeight(40);
+        layout->addWidget(field);
+    }
+    if (section) {
+        *section = new QWidget;
+        (*section)->setFixedHeight(200);
+        (*section)->hide();
+        layout->addWidget(*section);
+    }
+    auto *save = new QPushButton(QStringLiteral("บันทึก"));
+    save->setObjectName(QStringLiteral("FormSave"));
+    layout->addWidget(save);
+    scroll->setWidget(column);
+    outer->addWidget(scroll);
+    return form;
+}
+
+} // namespace
+
+class TestModalMainButtons : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    std::unique_ptr<app::PlatteraApp> _root;
+
+    void openRoot()
+    {
+        _root = std::make_unique<app::PlatteraApp>();
+        _root->setGeometry(QRect(40, 40, 1280, 720));
+        _root->show();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+    }
+
+    void cleanup() { _root.reset(); }
+
+    void mainButtonShowsWithoutScrolling_data()
+    {
+        QTest::addColumn<app::ModalBuilder>("build");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tapFirst"); // opens the view that holds the button
+        const auto row = [](const char *name, app::ModalBuilder build, int maxWidth, const char *button,
+                            const char *tapFirst = "") {
+            QTest::newRow(name) << build << maxWidth << QString::fromLatin1(button) << QString::fromLatin1(tapFirst);
+        };
+        row("scrolled column", [] { return scrolledForm(12); }, 500, "FormSave");
+        row("cash", [] { return new app::pos::CashModal(2, 1234.5); }, 430, "CashConfirmButton");
+        row("tax invoice buyer", [] { return new app::TaxInvoiceBuyerDialog(QStringLiteral("b1"), std::nullopt); }, 628,
+            "TaxInvoiceBuyerPreview");
+        row("discount",
+            [] {
+                return new app::store::AddDiscountModal({}, Json::array(), Json::array());
+            },
+            800, "DiscountSave");
+        row("staff invite", [] { return new app::store::StaffInviteDialog; }, 420, "StaffInviteSearch");
+        const app::ModalBuilder tableQr = [] {
+            app::store::TableQrRequest request;
+            request.tableLabel = QStringLiteral("A1");
+            request.brandId = QStringLiteral("b1");
+            request.tableId = QStringLiteral("t1");
+            for (int i = 0; i < 12; ++i)
+                request.tokens << QStringLiteral("token%1").arg(i);
+            return new app::store::TableQrModal(request);
+        };
+        row("table qr", tableQr, app::store::TableQrModal::kMaxWidth, "TableQrPrintOne");
+        row("table qr tokens", tableQr, app::store::TableQrModal::kMaxWidth, "TableQrPrintAll", "TableQrMulti");
+        row("date range",
+            [] {
+                const QDate today = QDate::currentDate();
+                return new app::ThaiDateRangePickerDialog(today.addYears(-1), today, QStringLiteral("ช่วงวันที่"),
+                                                          today.addDays(-6), today);
+            },
+            420, "ThaiDateRangeApply");
+        row("master product",
+            [] {
+                return new app::catalogue::AddMasterProductModal(QStringLiteral("b1"),
+                                                                 std::make_shared<std::vector<Json>>(), std::nullopt,
+                                                                 {}, {});
+            },
+            820, "MasterSave");
+    }
+
+    void mainButtonShowsWithoutScrolling()
+    {
+        QFETCH(app::ModalBuilder, build);
+        QFETCH(int, maxWidth);
+        QFETCH(QString, button);
+        QFETCH(QString, tapFirst);
+        openRoot();
+        auto shown = app::showResponsiveModal(build, _root.get(), maxWidth);
+        app::ResponsiveModal *modal = nullptr;
+        QTRY_VERIFY((modal = _root->findChild<app::ResponsiveModal *>()));
+        if (!tapFirst.isEmpty()) {
+            auto *tap = modal->content()->findChild<QPushButton *>(tapFirst);
+            QVERIFY(tap);
+            QTRY_VERIFY(tap->isVisible());
+            tap->click();
+        }
+        auto *main = modal->content()->findChild<QPushButton *>(button);
+        QVERIFY(main);
+        QTRY_VERIFY(main->isVisible());
+        QTRY_COMPARE(main->visibleRegion().boundingRect(), main->rect());
+        QVERIFY(QRect(QPoint(0, 0), _root->size()).contains(modal->frameGeometry()));
+        app::ResponsiveModal::pop(modal->content());
+        testing::await(std::move(shown));
+    }
+
+    void growsWhenASectionOpens()
+    {
+        openRoot();
+        QWidget *section = nullptr;
+        auto shown = app::showResponsiveModal([&section] { return scrolledForm(6, &section); }, _root.get(), 500);
+        app::ResponsiveModal *modal = nullptr;
+        QTRY_VERIFY((modal = _root->findChild<app::ResponsiveModal *>()));
+        auto *save = modal->content()->findChild<QPushButton *>(QStringLiteral("FormSave"));
+        QTRY_COMPARE(save->visibleRegion().boundingRect(), save->rect());
+        const int closed = modal->frameGeometry().height();
+        section->show();
+        QTRY_VERIFY(modal->frameGeometry().height() >= closed + 200);
+        QTRY_COMPARE(save->visibleRegion().boundingRect(), save->rect());
+        app::ResponsiveModal::pop(modal->content());
+        testing::await(std::move(shown));
+    }
+
+    // A column that scrolls because it is long stays inside the modal's share of the window.
+    void longScrolledColumnKeepsToTheLimit()
+    {
+        openRoot();
+        auto shown = app::showResponsiveModal([] { return scrolledForm(60); }, _root.get(), 500);
+        app::ResponsiveModal *modal = nullptr;
+        QTRY_VERIFY((modal = _root->findChild<app::ResponsiveModal *>()));
+        QTRY_COMPARE(modal->frameGeometry().height(), int(720 * app::ResponsiveModal::kMaxHeightShare));
+        app::ResponsiveModal::pop(modal->content());
+        testing::await(std::move(shown));
+    }
+};
+
+PLATTERA_TEST_MAIN(TestModalMainButtons)
+#include "tst_modal_main_buttons.moc"
