@@ -142,7 +142,7 @@ QRect ResponsiveModal::frameGeometry() const
     return _frame->geometry();
 }
 
-int ResponsiveModal::contentHeightFor(int width) const
+int ResponsiveModal::contentHeightFor(int width)
 {
     if (!_content)
         return 0;
@@ -172,15 +172,16 @@ QList<QScrollArea *> ResponsiveModal::scrolledColumns() const
     return columns;
 }
 
-int ResponsiveModal::scrolledShortfall() const
+int ResponsiveModal::scrolledShortfall()
 {
     // A scroll area asks for at most about 24 lines, so a form whose column scrolls would open that short,
     // its button below the fold, where the window has room. The column asks for its whole height instead
     // (its own maximum kept); the modal's share of the window still bounds a long one.
     int shortfall = 0;
     for (QScrollArea *scroll : scrolledColumns()) {
-        scroll->widget()->installEventFilter(const_cast<ResponsiveModal *>(this)); // grows when a section opens
-        const int natural = qMin(scroll->widget()->sizeHint().height() + 2 * scroll->frameWidth(), scroll->maximumHeight());
+        scroll->widget()->installEventFilter(this); // grows when a section opens
+        const int natural =
+            qMin(scroll->widget()->sizeHint().height() + 2 * scroll->frameWidth(), scroll->maximumHeight());
         const int asked = qBound(scroll->minimumHeight(), scroll->sizeHint().height(), scroll->maximumHeight());
         shortfall = qMax(shortfall, natural - asked);
     }

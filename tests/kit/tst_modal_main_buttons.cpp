@@ -10,8 +10,8 @@
 #include "app/store/add_discount_modal.h"
 #include "app/store/staff_management_screen.h"
 #include "app/store/table_qr_modal.h"
-#include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -81,25 +81,17 @@ private slots:
 
     void mainButtonShowsWithoutScrolling_data()
     {
-        QTest::addColumn<app::ModalBuilder>("build");
+        using app::ModalBuilder;
+        QTest::addColumn<ModalBuilder>("build");
         QTest::addColumn<int>("maxWidth");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("tapFirst"); // opens the view that holds the button
-        const auto row = [](const char *name, app::ModalBuilder build, int maxWidth, const char *button,
-                            const char *tapFirst = "") {
-            QTest::newRow(name) << build << maxWidth << QString::fromLatin1(button) << QString::fromLatin1(tapFirst);
-        };
-        row("scrolled column", [] { return scrolledForm(12); }, 500, "FormSave");
-        row("cash", [] { return new app::pos::CashModal(2, 1234.5); }, 430, "CashConfirmButton");
-        row("tax invoice buyer", [] { return new app::TaxInvoiceBuyerDialog(QStringLiteral("b1"), std::nullopt); }, 628,
-            "TaxInvoiceBuyerPreview");
-        row("discount",
-            [] {
-                return new app::store::AddDiscountModal({}, Json::array(), Json::array());
-            },
-            800, "DiscountSave");
-        row("staff invite", [] { return new app::store::StaffInviteDialog; }, 420, "StaffInviteSearch");
-        const app::ModalBuilder tableQr = [] {
+        const ModalBuilder scrolled = [] { return scrolledForm(12); };
+        const ModalBuilder cash = [] { return new app::pos::CashModal(2, 1234.5); };
+        const ModalBuilder buyer = [] { return new app::TaxInvoiceBuyerDialog(QStringLiteral("b1"), std::nullopt); };
+        const ModalBuilder discount = [] { return new app::store::AddDiscountModal({}, Json::array(), Json::array()); };
+        const ModalBuilder invite = [] { return new app::store::StaffInviteDialog; };
+        const ModalBuilder tableQr = [] {
             app::store::TableQrRequest request;
             request.tableLabel = QStringLiteral("A1");
             request.brandId = QStringLiteral("b1");
@@ -108,22 +100,34 @@ private slots:
                 request.tokens << QStringLiteral("token%1").arg(i);
             return new app::store::TableQrModal(request);
         };
-        row("table qr", tableQr, app::store::TableQrModal::kMaxWidth, "TableQrPrintOne");
-        row("table qr tokens", tableQr, app::store::TableQrModal::kMaxWidth, "TableQrPrintAll", "TableQrMulti");
-        row("date range",
-            [] {
-                const QDate today = QDate::currentDate();
-                return new app::ThaiDateRangePickerDialog(today.addYears(-1), today, QStringLiteral("ช่วงวันที่"),
-                                                          today.addDays(-6), today);
-            },
-            420, "ThaiDateRangeApply");
-        row("master product",
-            [] {
-                return new app::catalogue::AddMasterProductModal(QStringLiteral("b1"),
-                                                                 std::make_shared<std::vector<Json>>(), std::nullopt,
-                                                                 {}, {});
-            },
-            820, "MasterSave");
+        const ModalBuilder dates = [] {
+            const QDate today = QDate::currentDate();
+            return new app::ThaiDateRangePickerDialog(today.addYears(-1), today, QStringLiteral("ช่วงวันที่"),
+                                                      today.addDays(-6), today);
+        };
+        const ModalBuilder masterProduct = [] {
+            return new app::catalogue::AddMasterProductModal(
+                QStringLiteral("b1"), std::make_shared<std::vector<Json>>(), std::nullopt, {}, {});
+        };
+        const int qrWidth = app::store::TableQrModal::kMaxWidth;
+        QTest::newRow("scrolled column") << scrolled << 500 << "FormSave"
+                                         << "";
+        QTest::newRow("cash") << cash << 430 << "CashConfirmButton"
+                              << "";
+        QTest::newRow("tax invoice buyer") << buyer << 628 << "TaxInvoiceBuyerPreview"
+                                           << "";
+        QTest::newRow("discount") << discount << 800 << "DiscountSave"
+                                  << "";
+        QTest::newRow("staff invite") << invite << 420 << "StaffInviteSearch"
+                                      << "";
+        QTest::newRow("table qr") << tableQr << qrWidth << "TableQrPrintOne"
+                                  << "";
+        QTest::newRow("table qr tokens") << tableQr << qrWidth << "TableQrPrintAll"
+                                         << "TableQrMulti";
+        QTest::newRow("date range") << dates << 420 << "ThaiDateRangeApply"
+                                    << "";
+        QTest::newRow("master product") << masterProduct << 820 << "MasterSave"
+                                        << "";
     }
 
     void mainButtonShowsWithoutScrolling()
@@ -155,15 +159,16 @@ private slots:
     {
         openRoot();
         QWidget *section = nullptr;
-        auto shown = app::showResponsiveModal([&section] { return scrolledForm(6, &section); }, _root.get(), 500);
+        // Already taller than a scroll area's own hint when closed; the open section passes the limit.
+        auto shown = app::showResponsiveModal([&section] { return scrolledForm(9, &section); }, _root.get(), 500);
         app::ResponsiveModal *modal = nullptr;
         QTRY_VERIFY((modal = _root->findChild<app::ResponsiveModal *>()));
         auto *save = modal->content()->findChild<QPushButton *>(QStringLiteral("FormSave"));
         QTRY_COMPARE(save->visibleRegion().boundingRect(), save->rect());
         const int closed = modal->frameGeometry().height();
         section->show();
-        QTRY_VERIFY(modal->frameGeometry().height() >= closed + 200);
-        QTRY_COMPARE(save->visibleRegion().boundingRect(), save->rect());
+        QVERIFY(closed > 450);
+        QTRY_COMPARE(modal->frameGeometry().height(), int(720 * app::ResponsiveModal::kMaxHeightShare));
         app::ResponsiveModal::pop(modal->content());
         testing::await(std::move(shown));
     }
