@@ -63,6 +63,9 @@ IngredientCreateDialog::IngredientCreateDialog(IngredientListScreen *screen, QWi
     : QWidget(parent), _screen(screen)
 {
     setObjectName(QStringLiteral("IngredientCreateDialog"));
+    // The ground under the scroll bar too: the modal's frame is see-through and would show the page there.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#IngredientCreateDialog { background: %1; }").arg(AppColors::surface.name()));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *layout = nullptr;
