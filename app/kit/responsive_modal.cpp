@@ -142,7 +142,7 @@ QRect ResponsiveModal::frameGeometry() const
     return _frame->geometry();
 }
 
-int ResponsiveModal::contentHeightFor(int width)
+int ResponsiveModal::contentHeightFor(int width) const
 {
     if (!_content)
         return 0;
@@ -172,14 +172,13 @@ QList<QScrollArea *> ResponsiveModal::scrolledColumns() const
     return columns;
 }
 
-int ResponsiveModal::scrolledShortfall()
+int ResponsiveModal::scrolledShortfall() const
 {
     // A scroll area asks for at most about 24 lines, so a form whose column scrolls would open that short,
     // its button below the fold, where the window has room. The column asks for its whole height instead
     // (its own maximum kept); the modal's share of the window still bounds a long one.
     int shortfall = 0;
     for (QScrollArea *scroll : scrolledColumns()) {
-        scroll->widget()->installEventFilter(this); // grows when a section opens
         const int natural =
             qMin(scroll->widget()->sizeHint().height() + 2 * scroll->frameWidth(), scroll->maximumHeight());
         const int asked = qBound(scroll->minimumHeight(), scroll->sizeHint().height(), scroll->maximumHeight());
@@ -348,8 +347,7 @@ bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
         const QPolygon outline = RoundedClipEffect::outline(inner, _topRadius, _bottomRadius).toFillPolygon().toPolygon();
         _holder->setMask(QRegion(outline));
     }
-    if (event->type() == QEvent::LayoutRequest && parentWidget() &&
-        (watched == _content || (_content && _content->isAncestorOf(qobject_cast<QWidget *>(watched)))))
+    if (watched == _content && event->type() == QEvent::LayoutRequest && parentWidget())
         placeIn(parentWidget()->rect());
     return OverlayEntry::eventFilter(watched, event);
 }

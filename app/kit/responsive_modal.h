@@ -91,11 +91,11 @@ private:
     // Focus that leaves the top modal for the page beneath (a focused button disabled, a field hidden)
     // comes back to it, so that Escape and Enter still reach the form on screen.
     void keepFocus(QWidget *now);
-    int contentHeightFor(int width);
+    int contentHeightFor(int width) const;
     // The scroll areas of the form's own column (not those inside another, nor sideways strips).
     QList<QScrollArea *> scrolledColumns() const;
     // How much taller than their size hints the form's scrolled columns are, up to their maximum heights.
-    int scrolledShortfall();
+    int scrolledShortfall() const;
 
     QPointer<QWidget> _content;
     QWidget *_frame;
