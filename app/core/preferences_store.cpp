@@ -51,6 +51,11 @@ public:
     bool waitUntilWritten()
     {
         std::unique_lock lock(_mutex);
+        if (_held) {
+            // Asked to be sure: a held writer would never get there.
+            _held = false;
+            _wake.notify_all();
+        }
         _settled.wait(lock, [this] { return !_pending && !_writing; });
         return !_lastFailed;
     }
@@ -69,6 +74,16 @@ public:
         _thread.join();
         const std::lock_guard lock(_mutex);
         _finished = true;
+    }
+
+    // While held the thread takes no job: what is posted stays pending until release or finish().
+    void hold(bool held)
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _held = held;
+        }
+        _wake.notify_all();
     }
 
     bool lastFailed() const
@@ -95,7 +110,7 @@ private:
     {
         std::unique_lock lock(_mutex);
         for (;;) {
-            _wake.wait(lock, [this] { return _pending || _stopping; });
+            _wake.wait(lock, [this] { return (_pending && !_held) || _stopping; });
             if (!_pending) {
                 _settled.notify_all();
                 return;
@@ -140,6 +155,7 @@ private:
     bool _writing = false;
     bool _stopping = false;
     bool _finished = false;
+    bool _held = false;
     bool _lastFailed = false;
     QString _failureToTell;
     std::thread _thread;
@@ -188,6 +204,11 @@ void PreferencesStore::finishWriting()
 {
     _writer->finish();
     tellFailure();
+}
+
+void PreferencesStore::holdWrites(bool held)
+{
+    _writer->hold(held);
 }
 
 void PreferencesStore::tellFailure()
@@ -253,9 +274,12 @@ QString PreferencesStore::takeDamagedCopy()
 bool PreferencesStore::save()
 {
     ++_fileWrites;
+    // Read before this content is handed over: what the set says then does not depend on how fast the
+    // writer is.
+    const bool lastFailed = _writer->lastFailed();
     _writer->post(_path, QByteArray::fromStdString(_values.dump(1)));
     tellFailure();
-    return !_writer->lastFailed();
+    return !lastFailed;
 }
 
 bool PreferencesStore::set(const QString &key, Json value)

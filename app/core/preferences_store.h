@@ -35,7 +35,8 @@ public:
     QStringList keys() const;
 
     // The value is kept for this process at once and the file written behind. Each returns false when the
-    // last write that finished failed (the file is known not to hold what was set); flush() tells for sure.
+    // last write that had finished when it was called failed (the file is known not to hold what was set);
+    // flush() tells for sure.
     bool setString(const QString &key, const QString &value);
     bool setBool(const QString &key, bool value);
     bool setInt(const QString &key, qint64 value);
@@ -52,6 +53,9 @@ public:
     // Writes what is pending and ends the writer's thread; later changes are written at once. Called as
     // the application object is destroyed, before what the thread uses is torn down.
     void finishWriting();
+    // Tests: while held, the writer writes nothing until flush() or finishWriting(), which write what is
+    // pending.
+    void holdWrites(bool held);
 
     // Reads the file again (another process or a test changed it), after the writes asked so far. A file
     // that is not empty and holds no readable map is moved aside to "<name>-damaged-<UTC time>.json" before

@@ -29,8 +29,28 @@ static QNetworkAccessManager &network()
     return *manager;
 }
 
+namespace {
+
+int requestsInFlight = 0;
+
+// Counts a request while its coroutine waits, however the wait ends.
+struct InFlight {
+    InFlight() { ++requestsInFlight; }
+    ~InFlight() { --requestsInFlight; }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+};
+
+} // namespace
+
+int httpRequestsInFlight()
+{
+    return requestsInFlight;
+}
+
 QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request)
 {
+    const InFlight counted;
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);

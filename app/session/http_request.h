@@ -55,4 +55,7 @@ private:
 // answer throws HttpException. Build the request as a local before awaiting this.
 QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request);
 
+// Requests sent and not answered yet (tests wait for the last case's to end).
+int httpRequestsInFlight();
+
 } // namespace app

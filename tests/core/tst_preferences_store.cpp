@@ -149,9 +149,11 @@ private slots:
     {
         const QString childFile = qEnvironmentVariable(kExitChildVariable);
         if (!childFile.isEmpty()) {
-            // The child: many changes in a row, then the end of the program with the last ones pending.
+            // The child: many changes in a row, then the end of the program with all of them pending (the
+            // writer is held, so nothing reaches the file before the end).
             auto &prefs = PreferencesStore::instance();
             prefs.setFilePath(childFile);
+            prefs.holdWrites(true);
             for (int i = 0; i < kExitChildWrites; ++i)
                 prefs.setInt(QStringLiteral("count_%1").arg(i % 7), i);
             prefs.setString(QStringLiteral("last"), QStringLiteral("ลาเต้"));
@@ -169,7 +171,8 @@ private slots:
         environment.insert(QString::fromLatin1(kExitChildVariable), file);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("tst_preferences_store"), QStringLiteral("pendingWritesReachTheDiskWhenTheProcessEnds")});
+                    {QStringLiteral("tst_preferences_store"),
+                     QStringLiteral("pendingWritesReachTheDiskWhenTheProcessEnds:") + QLatin1String(QTest::currentDataTag())});
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(child.readAllStandardError() + child.readAllStandardOutput());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));

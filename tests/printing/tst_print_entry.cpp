@@ -359,12 +359,16 @@ private slots:
 
     void bluetoothWithoutANativeSideFailsAtOnce()
     {
+        // "At once": the job ends on the first refusal, with no time passing on the services' clock and no
+        // retry or settle wait left scheduled behind it.
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
         dbtest::LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(!testing::await(PrinterService::_sendBluetoothBytes("AA:BB", QByteArray("x"), "receipt")));
-        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(clock.nowMs(), 0);
+        QCOMPARE(clock.pendingCount(), 0);
         QCOMPARE(log.lines(QStringLiteral("[Printer] Bluetooth lookup failed:")).size(), 1);
+        QCOMPARE(log.lines(QStringLiteral("Bluetooth attempt")).size(), 0);
     }
 
     void bluetoothWritesInChunksToTheSameDevice()

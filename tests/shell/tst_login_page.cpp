@@ -1,5 +1,6 @@
 #include "app/kit/kelvaro_loading.h"
 #include "app/shell/login/login_errors.h"
+#include "app/session/http_request.h"
 #include "app/shell/login/login_page.h"
 #include "app/kit/navigator.h"
 #include "app/plattera_app.h"
@@ -27,7 +28,12 @@ class TestLoginPage : public QObject {
     std::unique_ptr<testing::LoginFixture> _fixture;
 
 private slots:
-    void init() { _fixture = std::make_unique<testing::LoginFixture>(); }
+    void init()
+    {
+        // A request of the case before that is still on its way would take this case's scripted answers.
+        QTRY_COMPARE(app::httpRequestsInFlight(), 0);
+        _fixture = std::make_unique<testing::LoginFixture>();
+    }
     void cleanup() { _fixture.reset(); }
 
     void typedValuesReachTheStateAndFailuresShowInTheMessageBox()
@@ -124,11 +130,17 @@ private slots:
         page.show();
         page.state()->_emailController.setText(testing::kOwnerEmail);
         page.state()->_passwordController.setText(testing::kDemoPassword);
-        child<QPushButton>(page, "LoginPrimaryButton")->click();
-        QVERIFY(page.findChild<app::KelvaroLoading *>(QStringLiteral("LoginLoader"))->isVisible());
-        QVERIFY(!child<QPushButton>(page, "LoginPrimaryButton")->isEnabled());
-        QTRY_VERIFY(!page.findChild<app::KelvaroLoading *>(QStringLiteral("LoginLoader"))->isVisible());
+        // The page rebuilds its widgets as its state changes: each is looked up where it is used.
+        const auto button = [&] { return child<QPushButton>(page, "LoginPrimaryButton"); };
+        const auto loader = [&] { return page.findChild<app::KelvaroLoading *>(QStringLiteral("LoginLoader")); };
+        QVERIFY(button() && loader());
+        button()->click();
+        QVERIFY(loader() && loader()->isVisible());
+        QVERIFY(button() && !button()->isEnabled());
+        QTRY_VERIFY(loader() && !loader()->isVisible());
+        QTRY_VERIFY(child<QLabel>(page, "LoginMessageText"));
         QCOMPARE(child<QLabel>(page, "LoginMessageText")->text(), QStringLiteral("อีเมลหรือรหัสผ่านไม่ถูกต้อง"));
+        QCOMPARE(_fixture->requests("POST", "/login"), 1);
     }
 };
 
