@@ -1,5 +1,6 @@
 // The application as a cashier runs it: the shipped programs on an X server, driven by input events.
-// Each journey starts its own X server, back end, printer and application, so each passes alone.
+// Each journey starts its own X server, back end, printer and application (the full ones a key store
+// too, as a shop's till has), so each passes alone.
 
 #include "tests/journey/journey_rig.h"
 #include "tests/journey/touch_steps.h"

@@ -34,9 +34,12 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace app;
 using testing::startedServices;
@@ -380,9 +383,12 @@ private slots:
         dbtest::DatabaseFolder folder;
         damageTheDatabase(folder, 2);
         setAppVersion(Json{{"maintenance_mode", true}});
-        QSemaphore hold;
-        std::function<int()> blocker = [&hold] {
-            hold.acquire();
+        // The database worker waits until maintenance is on screen, so the check ends after it; a failure
+        // on the way lets the worker go all the same.
+        auto hold = std::make_shared<QSemaphore>();
+        const auto letGo = qScopeGuard([hold] { hold->release(); });
+        std::function<int()> blocker = [hold] {
+            hold->acquire();
             return 0;
         };
         QCoro::Task<int> held = SqliteWorker::instance().run<int>(std::move(blocker));
@@ -390,7 +396,7 @@ private slots:
         AppStatusGate gate;
         gate.show();
         QTRY_VERIFY(shownAs<MaintenanceScreen>(gate));
-        hold.release();
+        hold->release();
         testing::await(std::move(held));
         QTRY_VERIFY(noticeOnScreen().contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ 2 รายการ")));
         QVERIFY(shownAs<MaintenanceScreen>(gate));
