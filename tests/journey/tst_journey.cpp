@@ -140,7 +140,7 @@ void settingsPagesGoBack(Rig &rig)
         openFromDrawer(rig, QStringLiteral("settings"), QStringLiteral("/settings"));
         rig.waitForWidget(QStringLiteral("StoreQuickStaff"));
         rig.expectPainted(QStringLiteral("store settings"));
-        for (const QString page : {QStringLiteral("StoreQuickStaff"), QStringLiteral("StoreQuickCheckout"),
+        for (const QString &page : {QStringLiteral("StoreQuickStaff"), QStringLiteral("StoreQuickCheckout"),
                                    QStringLiteral("StoreQuickReceipt")}) {
             rig.clickWidget(page);
             rig.waitGone(page);
