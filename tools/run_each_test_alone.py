@@ -6,7 +6,7 @@ Usage: run_each_test_alone.py [--build build] [-j 3] [-R regex] [--timeout 300] 
 The tests are the ones ctest knows in the build folder (their command and environment); -R keeps those
 whose name matches. With --reversed, each test runs once with all its functions in the opposite order
 instead, in one process: a function that leaves something behind for a later one fails there. Prints each failure with the end of its output, then a summary; exits 1 on any failure.
-On the shared machine run it through the slot wrapper: `buildslot tools/run_each_test_alone.py -j 3`.
+Build first (`scripts/test` or `cmake --build --preset dev`); on a busy machine keep -j low, as for ctest.
 """
 import argparse
 import concurrent.futures

@@ -244,6 +244,7 @@ void PreferencesStore::reload()
 {
     flush();
     _values = Json::object();
+    _lostValues = false;
     QFile file(_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -256,6 +257,7 @@ void PreferencesStore::reload()
     }
     if (text.trimmed().isEmpty())
         return; // an empty file holds nothing to keep
+    _lostValues = true;
     // The next write would replace it: the settings it held are kept aside for whoever can mend them.
     const QString copy = freeSiblingPath(_path, QStringLiteral("damaged"), QDateTime::currentDateTimeUtc());
     if (QFile::rename(_path, copy) || QFile::copy(_path, copy)) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace app {
 
@@ -63,6 +64,9 @@ public:
     void reload();
     // Where the last damaged file was kept, given once ("" when none).
     QString takeDamagedCopy();
+    // The last read found the file damaged, told once: what it held (which database this till had opened)
+    // is unknown, not absent.
+    bool takeLostValues() { return std::exchange(_lostValues, false); }
 
     // Writes of the file asked for since the start (an unchanged value asks for none).
     quint64 fileWrites() const { return _fileWrites; }
@@ -80,6 +84,7 @@ private:
     quint64 _fileWrites = 0;
     std::unique_ptr<PreferencesWriter> _writer;
     QString _damagedCopy;
+    bool _lostValues = false;
 };
 
 } // namespace app

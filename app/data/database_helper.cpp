@@ -3,13 +3,30 @@
 #include "app/core/preferences_store.h"
 #include "app/data/database_archive.h"
 #include "app/data/database_factory.h"
+#include "app/data/database_recovery.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace app {
+
+namespace {
+
+// What to tell of a damaged file before its recovered sales are in the new one: a stop before then leaves
+// them only in the file kept aside.
+QString uncarriedNotice(DatabaseCheckResult found)
+{
+    if (!found.recoveredRows.empty()) {
+        found.recoveredRows.clear();
+        found.unreadable.reset();
+    }
+    return localDataNotice(found, QString());
+}
+
+} // namespace
 
 std::shared_ptr<Database> DatabaseHelper::_database;
 QString DatabaseHelper::_directory;
@@ -74,12 +91,22 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::_initDB()
     const QString path = databasePath();
     const QString key = databaseKey(path);
     PreferencesStore &preferences = PreferencesStore::instance();
-    const bool opened = preferences.getString(QLatin1String(kOpenedFileKey)) == key;
-    // A file in use was checked when it was opened; any other is checked before SQLite writes to it.
-    std::function<DatabaseCheckResult()> check = [path, key, opened, now = QDateTime::currentDateTimeUtc()]() {
+    const bool known = preferences.getString(QLatin1String(kOpenedFileKey)) == key;
+    // Preferences found damaged no longer say whether this till had the file: an empty one is then taken
+    // for a file that lost what it held, not a new one.
+    const bool lostValues = preferences.takeLostValues();
+    const QString folder = databaseDirectory();
+    // A file in use was checked when it was opened; any other is checked before SQLite writes to it. What a
+    // damaged file leaves is on disk before anything else happens: the till may be stopped at any moment.
+    std::function<DatabaseCheckResult()> check = [path, key, known, lostValues, folder,
+                                                  now = QDateTime::currentDateTimeUtc()]() {
         if (SqliteWorker::instance().connections().count(key))
             return DatabaseCheckResult();
-        return checkDatabaseFile(path, now, opened);
+        const bool opened = known || (lostValues && QFileInfo::exists(path));
+        DatabaseCheckResult found = checkDatabaseFile(path, now, opened);
+        if (found.damaged())
+            keepLocalDataNotice(folder, uncarriedNotice(found));
+        return found;
     };
     DatabaseCheckResult found = co_await SqliteWorker::instance().run<DatabaseCheckResult>(std::move(check));
     // Until the new file has its tables, an empty file here is a new one again.
@@ -107,8 +134,10 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::_initDB()
             found.unreadable.reset();
         }
     }
-    if (found.damaged())
+    if (found.damaged()) {
+        keepLocalDataNotice(folder, localDataNotice(found, QString()), uncarriedNotice(found));
         _damageReport = std::move(found);
+    }
     co_return db;
 }
 

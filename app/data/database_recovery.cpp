@@ -9,8 +9,10 @@
 #include "engine/json_decode.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
 
@@ -307,15 +309,19 @@ void moveAside(const QString &path, const QString &kept)
 DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now, bool opened)
 {
     const QFileInfo info(path);
-    if (!info.exists())
-        return {};
+    const bool logHoldsPages = QFileInfo(path + QStringLiteral("-wal")).size() > kLogHeaderSize;
+    if (!info.exists() && !logHoldsPages) {
+        // Removed with its log: nothing is left to read, but a till that had it lost what it held.
+        DatabaseCheckResult result;
+        result.lost = opened;
+        return result;
+    }
 
     QueueSalvage salvage;
     if (info.size() == 0) {
         // SQLite makes a new database as an empty file, and writes its first page when the tables are made.
-        // Empty after that, or with a log beside it, the file lost what it held; SQLite must not open it
-        // here: it would delete the log.
-        const bool logHoldsPages = QFileInfo(path + QStringLiteral("-wal")).size() > kLogHeaderSize;
+        // Empty after that, or with a log beside it (with or without the file), the file lost what it held;
+        // SQLite must not open it here: it would delete the log, or play it into a new file.
         if (!logHoldsPages && !opened)
             return {};
         if (logHoldsPages)
@@ -350,7 +356,10 @@ DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now,
 QString localDataNotice(const std::optional<DatabaseCheckResult> &database, const QString &keptPreferences)
 {
     QStringList parts;
-    if (database && database->damaged()) {
+    if (database && database->lost && database->keptFile.isEmpty())
+        parts << QStringLiteral("ไม่พบฐานข้อมูลเดิมในเครื่อง (ไฟล์ถูกลบหรือย้ายไป) ระบบเริ่มฐานข้อมูลใหม่แล้ว "
+                                "ยอดขายที่ยังไม่ได้ส่งขึ้นระบบในไฟล์เดิมอาจสูญหาย โปรดแจ้งผู้ดูแลระบบ");
+    else if (database && database->damaged()) {
         const int recovered = int(database->recoveredRows.size());
         QString text = QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย ระบบเก็บไฟล์เดิมไว้เป็น %1 และเริ่มฐานข้อมูลใหม่แล้ว")
                            .arg(QFileInfo(database->keptFile).fileName());
@@ -373,6 +382,44 @@ QString localDataNotice(const std::optional<DatabaseCheckResult> &database, cons
     return parts.join(QStringLiteral("\n\n"));
 }
 
+namespace {
+
+const QString kNoticePartBreak = QStringLiteral("\n\n");
+
+QString noticeFile(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("local_data_notice.txt"));
+}
+
+} // namespace
+
+QString pendingLocalDataNotice(const QString &folder)
+{
+    QFile file(noticeFile(folder));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void keepLocalDataNotice(const QString &folder, const QString &text, const QString &replacing)
+{
+    QString notice = pendingLocalDataNotice(folder);
+    const qsizetype at = replacing.isEmpty() ? -1 : notice.lastIndexOf(replacing);
+    if (at >= 0)
+        notice.replace(at, replacing.size(), text);
+    else if (!notice.contains(text))
+        notice += (notice.isEmpty() ? QString() : kNoticePartBreak) + text;
+    QDir().mkpath(folder);
+    // Written whole or not at all, and through to the disk: the damaged file is already gone from its place.
+    QSaveFile file(noticeFile(folder));
+    if (!file.open(QIODevice::WriteOnly) || file.write(notice.toUtf8()) < 0 || !file.commit())
+        qWarning().noquote() << "[SQLITE] the notice of damaged local data could not be kept:" << file.errorString();
+}
+
+void forgetLocalDataNotice(const QString &folder, const QString &shown)
+{
+    if (pendingLocalDataNotice(folder) == shown)
+        QFile::remove(noticeFile(folder));
+}
+
 QCoro::Task<QString> checkLocalDataAtStart()
 {
     try {
@@ -380,7 +427,12 @@ QCoro::Task<QString> checkLocalDataAtStart()
     } catch (const std::exception &error) {
         qWarning().noquote() << "[SQLITE] the local database could not be opened at start:" << error.what();
     }
-    co_return localDataNotice(DatabaseHelper::takeDamageReport(), PreferencesStore::instance().takeDamagedCopy());
+    // The database's part was kept on disk by its check; the preferences' is kept now.
+    const QString folder = DatabaseHelper::databaseDirectory();
+    const QString preferences = localDataNotice(std::nullopt, PreferencesStore::instance().takeDamagedCopy());
+    if (!preferences.isEmpty())
+        keepLocalDataNotice(folder, preferences);
+    co_return pendingLocalDataNotice(folder);
 }
 
 } // namespace app

@@ -22,8 +22,10 @@ struct DatabaseCheckResult {
     // Unsynced sales known to be in the damaged file that could not be read; none when that cannot be told
     // (the file's damage hid the queue itself).
     std::optional<int> unreadable;
+    // The file this terminal had opened is gone with its log: nothing was left to read or keep.
+    bool lost = false;
 
-    bool damaged() const { return !keptFile.isEmpty(); }
+    bool damaged() const { return !keptFile.isEmpty() || lost; }
 };
 
 // Database worker only, with no connection open on path. Runs SQLite's quick check on the file; a file
@@ -31,15 +33,26 @@ struct DatabaseCheckResult {
 // as SQLite can read them, and is moved with its -wal and -shm to "<name>-damaged-<UTC time>.db" beside
 // it. A file of 0 bytes is damaged too when its write-ahead log holds pages (the sales are read from the
 // log) or when `opened` says this terminal had opened it with its tables (nothing can be read); otherwise
-// it is a new database, left to be initialised. Throws when a damaged file cannot be moved aside.
+// it is a new database, left to be initialised. A missing file whose log holds pages is read and kept the
+// same way; missing with no log, it is lost when `opened` says this terminal had it. Throws when a damaged
+// file cannot be moved aside.
 DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now, bool opened);
 
 // The Thai notice for the cashier about a damaged database (result) and preferences file (kept copy);
 // "" when there is nothing to tell.
 QString localDataNotice(const std::optional<DatabaseCheckResult> &database, const QString &keptPreferences);
 
+// The notice about damaged local data that waits to be shown, kept in a file of the database's folder so
+// that a till stopped before the cashier saw it tells it at its next start. "" when none.
+QString pendingLocalDataNotice(const QString &folder);
+// Adds a part after what still waits, or puts it in the place of `replacing`; on disk when it returns.
+void keepLocalDataNotice(const QString &folder, const QString &text, const QString &replacing = QString());
+// The notice was seen: it is forgotten, unless a part came meanwhile.
+void forgetLocalDataNotice(const QString &folder, const QString &shown);
+
 // The start-up's look at the till's own files: opens the local database (which checks it first) and gives
-// the notice for what was found damaged there or in the preferences, "" when nothing. Never throws.
+// the notice for what was found damaged there or in the preferences, now or at an earlier start and not yet
+// seen (see forgetLocalDataNotice), "" when nothing. Never throws.
 QCoro::Task<QString> checkLocalDataAtStart();
 
 } // namespace app

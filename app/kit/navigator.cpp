@@ -86,7 +86,7 @@ void Navigator::pushNamedAndRemoveUntil(const QString &name, const RoutePredicat
     const RouteSettings settings{name, arguments};
     QWidget *page = build(settings);
     std::vector<QPointer<QWidget>> leaving;
-    while (!_stack.empty() && !(keep && keep(_stack.back().settings))) {
+    while (!_stack.empty() && !(keep && keep(_stack.back().route()))) {
         leaving.push_back(_stack.back().page);
         _stack.pop_back();
     }
@@ -128,19 +128,19 @@ void Navigator::pop()
         _animation = animation;
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    emit routeChanged(_stack.back().settings);
+    emit routeChanged(_stack.back().route());
 }
 
 void Navigator::popUntil(const RoutePredicate &predicate)
 {
-    while (canPop() && !predicate(_stack.back().settings))
+    while (canPop() && !predicate(_stack.back().route()))
         pop();
 }
 
 bool Navigator::returnTo(const QString &name)
 {
     const auto found = std::find_if(_stack.rbegin(), _stack.rend(),
-                                    [&name](const Entry &entry) { return entry.settings.name == name; });
+                                    [&name](const Entry &entry) { return entry.route().name == name; });
     if (found == _stack.rend())
         return false;
     const auto target = found.base() - 1;
@@ -183,6 +183,25 @@ Navigator *Navigator::of(const QWidget *within)
         if (auto *navigator = qobject_cast<Navigator *>(widget->parentWidget()))
             return navigator->entryOf(widget) ? navigator : nullptr;
     return nullptr;
+}
+
+RouteSettings Navigator::Entry::route() const
+{
+    return shownAs.isEmpty() ? settings : RouteSettings{shownAs, settings.arguments};
+}
+
+void Navigator::setShownRoute(const QWidget *within, const QString &name)
+{
+    Navigator *navigator = of(within);
+    if (!navigator)
+        return;
+    auto *entry = const_cast<Entry *>(navigator->entryOf(within));
+    const QString shownAs = name == entry->settings.name ? QString() : name;
+    if (entry->shownAs == shownAs)
+        return;
+    entry->shownAs = shownAs;
+    if (entry == &navigator->_stack.back())
+        emit navigator->routeChanged(entry->route());
 }
 
 bool Navigator::isPushedPage(const QWidget *within)
@@ -247,7 +266,7 @@ bool Navigator::eventFilter(QObject *watched, QEvent *event)
 
 RouteSettings Navigator::currentRoute() const
 {
-    return _stack.empty() ? RouteSettings{} : _stack.back().settings;
+    return _stack.empty() ? RouteSettings{} : _stack.back().route();
 }
 
 QWidget *Navigator::currentPage() const
@@ -259,7 +278,7 @@ QList<RouteSettings> Navigator::routes() const
 {
     QList<RouteSettings> list;
     for (const Entry &entry : _stack)
-        list << entry.settings;
+        list << entry.route();
     return list;
 }
 

@@ -56,6 +56,10 @@ public:
     static bool isPushedPage(const QWidget *within);
     // The navigator whose stack holds the page `within` lives on.
     static Navigator *of(const QWidget *within);
+    // The page that holds `within` now stands for the route `name` ("" gives it back the route it was
+    // built for): a gate that shows the till inside itself is the till, so it is returned to, not built
+    // again. Told as a route change when it is the current page.
+    static void setShownRoute(const QWidget *within, const QString &name);
 
     static constexpr const char *kBackControl = "pageBackControl";
 
@@ -77,6 +81,9 @@ private:
         RouteSettings settings;
         QPointer<QWidget> page;
         bool pushed = false;
+        QString shownAs; // set by setShownRoute
+
+        RouteSettings route() const;
     };
 
     static bool isBackKey(const QKeyEvent *event);

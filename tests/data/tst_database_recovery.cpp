@@ -158,7 +158,9 @@ private slots:
             QVERIFY2(notice.contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ").arg(recovered.size())),
                      qPrintable(notice));
         QCOMPARE(notice.contains(QStringLiteral("ไม่ทราบแน่ชัด")), !lossKnown);
-        // Told once.
+        // Told again until the cashier has seen it, then never.
+        QCOMPARE(testing::await(app::checkLocalDataAtStart()), notice);
+        app::forgetLocalDataNotice(DatabaseHelper::databaseDirectory(), notice);
         QVERIFY(testing::await(app::checkLocalDataAtStart()).isEmpty());
     }
 

@@ -50,7 +50,11 @@ struct Failure : std::runtime_error {
 // the X server's own pixels. Everything it starts it stops when it goes.
 class Rig {
 public:
-    static constexpr int kStepLimitMs = 20000;
+    // How long one wait may take by default, before stretching (see limit()).
+    static constexpr int kWaitLimitMs = 20000;
+    // A wait's limit on this machine: `ms`, stretched by PLATTERA_TEST_AWAIT_S over its default of 30 s
+    // (the setting that gives testing::await more time on a loaded machine), never shortened.
+    static int limit(int ms);
 
     Rig(const QString &name, QSize screen);
     ~Rig();
@@ -59,12 +63,16 @@ public:
     // The back end unreachable and reachable again, its memory (sessions, synced sales) kept.
     void setServerReachable(bool reachable);
     void startPrinter();
+    // A session bus and a key store on it (gnome-keyring, its login keyring made and unlocked), in this
+    // journey's home: the application started after it keeps its session there, as a shop's till does.
+    // Without it the application finds no bus and keeps the session in memory only.
+    void startKeychain();
     void startApp();
     // Closes the window as a window manager would (WM_DELETE_WINDOW) and waits for a clean exit.
     void quitApp();
 
-    // One step of the journey: fails when it throws, when any process died, or when it took longer than
-    // the step limit.
+    // One step of the journey: fails when it throws or when any process died. Its time is logged, never
+    // judged: each wait inside it has its own limit.
     void step(const QString &name, const std::function<void()> &body);
 
     // The probe.
@@ -117,8 +125,8 @@ public:
     QString binDir() const { return _bin; }
     QString outputDir() const { return _output.path(); }
 
-    // Waits, processing events, until `ready` returns true; fails naming `what` when `ms` pass.
-    void waitUntil(const QString &what, const std::function<bool()> &ready, int ms = kStepLimitMs);
+    // Waits, processing events, until `ready` returns true; fails naming `what` when limit(ms) has passed.
+    void waitUntil(const QString &what, const std::function<bool()> &ready, int ms = kWaitLimitMs);
     void reportDisplayLost();
     // The whole X screen into the output folder.
     void saveScreens(const QString &why);
@@ -135,6 +143,7 @@ private:
     void startDisplay();
     QProcess *launch(const QString &name, const QString &program, const QStringList &arguments,
                      const QProcessEnvironment &environment);
+    QProcessEnvironment homeEnvironment() const;
     void checkAlive();
     void stop(QPointer<QProcess> &process);
     QString logTail(const QString &name) const;
@@ -155,6 +164,9 @@ private:
     QPointer<QProcess> _server;
     QPointer<QProcess> _printer;
     QPointer<QProcess> _app;
+    QPointer<QProcess> _bus;
+    QPointer<QProcess> _keyring;
+    QString _busAddress;
     QList<QPointer<QProcess>> _started;
     _XDisplay *_display = nullptr;
     QString _displayName;

@@ -27,6 +27,43 @@ QString topCell(Rig &rig)
     return cells.empty() ? QString() : QString::fromStdString(cells.front().value("name", std::string()));
 }
 
+// Waits until the grid's cards stay where they are between two looks: a fling has ended.
+void waitForTheGridAtRest(Rig &rig)
+{
+    Json last;
+    rig.waitUntil(QStringLiteral("the grid to come to rest"), [&] {
+        const Json now = rig.ask(Json{{"cmd", "cells"}}).value("cells", Json::array());
+        const bool still = now == last;
+        last = now;
+        return still;
+    });
+}
+
+// Products a tap adds to the cart at once, with no dialog for options or sizes first.
+bool addsAtOnce(const QString &name)
+{
+    static const QStringList plain{QStringLiteral("ครัวซองต์เนยสด"), QStringLiteral("บราวนี่"),
+                                   QStringLiteral("ขนมปังปิ้งเนยนม"), QStringLiteral("ข้าวกะเพราไก่ไข่ดาว"),
+                                   QStringLiteral("ข้าวผัดกุ้ง"), QStringLiteral("ผัดไทยกุ้งสด")};
+    return plain.contains(name);
+}
+
+// The first card in view of a product that a tap would add, brought into view by the wheel if need be.
+QRect plainCell(Rig &rig)
+{
+    QRect found;
+    rig.waitUntil(QStringLiteral("a product without options in view"), [&] {
+        for (const Json &cell : rig.ask(Json{{"cmd", "cells"}}).value("cells", Json::array()))
+            if (cell.value("reachable", false) && addsAtOnce(QString::fromStdString(cell.value("name", std::string())))) {
+                found = rectOf(cell);
+                return true;
+            }
+        rig.wheelDown(QStringLiteral("ProductGridView"));
+        return false;
+    });
+    return found;
+}
+
 void openFromDrawer(Rig &rig, const QString &menu, const QString &entry, const QString &route)
 {
     rig.clickWidget(menu);
@@ -49,9 +86,26 @@ void touchSteps(Rig &rig)
         const QString dialogBefore = rig.topDialog();
         rig.drag(QPoint(grid.center().x(), grid.bottom() - 40), QPoint(grid.center().x(), grid.top() + 40));
         rig.waitUntil(QStringLiteral("the grid moved"), [&] { return topCell(rig) != before; });
-        QThread::msleep(600); // the fling settles
+        waitForTheGridAtRest(rig);
+        // Pressed on a product a tap would add: the drag must add nothing and open nothing.
+        const QRect cell = plainCell(rig);
+        const int towards = cell.center().y() - grid.top() > grid.bottom() - cell.center().y() ? grid.top() + 10
+                                                                                              : grid.bottom() - 10;
+        rig.drag(cell.center(), QPoint(cell.center().x(), towards));
+        waitForTheGridAtRest(rig);
         if (rig.topDialog() != dialogBefore)
             throw Failure(QStringLiteral("the drag opened %1").arg(rig.topDialog()).toStdString());
+        const bool narrow = !rig.widgets(QStringLiteral("MobileBottomCart")).empty();
+        if (narrow) {
+            rig.clickWidget(QStringLiteral("MobileBottomCart"));
+            rig.waitForDialog(QStringLiteral("MobileCartSheet"));
+        }
+        if (!rig.widgets(QStringLiteral("CartItemRow_0")).empty())
+            throw Failure("a drag pressed on a product added it to the cart");
+        if (narrow) {
+            rig.clickWidget(QStringLiteral("MobileCartClose"));
+            rig.waitForDialogGone(QStringLiteral("MobileCartSheet"));
+        }
         rig.expectPainted(QStringLiteral("the grid after a drag"));
     });
 

@@ -1,5 +1,6 @@
 // The application as a cashier runs it: the shipped programs on an X server, driven by input events.
-// Each journey starts its own X server, back end, printer and application, so each passes alone.
+// Each journey starts its own X server, back end, printer and application (the full ones a key store
+// too, as a shop's till has), so each passes alone.
 
 #include "tests/journey/journey_rig.h"
 #include "tests/journey/touch_steps.h"
@@ -139,7 +140,7 @@ void settingsPagesGoBack(Rig &rig)
         openFromDrawer(rig, QStringLiteral("settings"), QStringLiteral("/settings"));
         rig.waitForWidget(QStringLiteral("StoreQuickStaff"));
         rig.expectPainted(QStringLiteral("store settings"));
-        for (const QString page : {QStringLiteral("StoreQuickStaff"), QStringLiteral("StoreQuickCheckout"),
+        for (const QString &page : {QStringLiteral("StoreQuickStaff"), QStringLiteral("StoreQuickCheckout"),
                                    QStringLiteral("StoreQuickReceipt")}) {
             rig.clickWidget(page);
             rig.waitGone(page);
@@ -194,6 +195,39 @@ void hideCart(Rig &rig)
         return;
     rig.clickWidget(QStringLiteral("MobileCartClose"));
     rig.waitForDialogGone(QStringLiteral("MobileCartSheet"));
+}
+
+// The cart's lines as the cashier reads them: each line's name, quantity and total.
+QStringList cartLines(Rig &rig)
+{
+    showCart(rig);
+    rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+    QStringList lines;
+    for (const char *part : {"CartRowName", "CartRowQuantity", "CartRowAmount"})
+        for (const Json &widget : rig.widgets(QLatin1String(part)))
+            lines << QString::fromStdString(widget.value("text", std::string()));
+    hideCart(rig);
+    return lines;
+}
+
+// A walk-in cart of one product, read back: the line must name the product.
+QStringList addToCart(Rig &rig, const QString &product)
+{
+    rig.clickCell(product);
+    const QStringList lines = cartLines(rig);
+    if (lines.size() != 3 || !lines.first().contains(product))
+        throw Failure(QStringLiteral("the cart reads %1 after adding %2").arg(lines.join(QLatin1String(" | ")), product).toStdString());
+    return lines;
+}
+
+// The cart must read as it did: the same lines, names, quantities and totals.
+void expectCart(Rig &rig, const QStringList &lines)
+{
+    const QStringList now = cartLines(rig);
+    if (now != lines)
+        throw Failure(QStringLiteral("the cart reads %1 where it read %2")
+                          .arg(now.join(QLatin1String(" | ")), lines.join(QLatin1String(" | ")))
+                          .toStdString());
 }
 
 void payCashWithChange(Rig &rig, int jobsAfter)
@@ -335,26 +369,35 @@ void payTable(Rig &rig, int jobsAfter)
     });
 }
 
-void quitAndStartAgain(Rig &rig)
+void openDrawerHere(Rig &rig);
+
+// The next morning: the till starts signed in, its session read from the key store, with the till inside
+// the start-up. A visit to the kitchen from the drawer comes back to that same till: one till in the page
+// stack, the cart as it was.
+void startAgainSignedIn(Rig &rig)
 {
     rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
-    rig.step(QStringLiteral("start again"), [&] {
+    rig.step(QStringLiteral("start again, signed in from the key store"), [&] {
         rig.startApp();
-        rig.waitUntil(QStringLiteral("the sales screen or the login page"), [&] {
-            const QString route = rig.route();
-            return (route == QLatin1String("/pos") && !rig.widgets(QStringLiteral("ProductGridView")).empty()) ||
-                   !rig.widgets(QStringLiteral("EmailField")).empty();
-        });
+        waitForTheTill(rig);
         rig.expectPainted(QStringLiteral("after the restart"));
+    });
+    rig.step(QStringLiteral("to the kitchen and back to the one till"), [&] {
+        const QStringList cart = addToCart(rig, QStringLiteral("ครัวซองต์เนยสด"));
+        openDrawerHere(rig);
+        rig.scrollToWidget(QStringLiteral("DrawerEntry_kitchen"), QStringLiteral("DrawerEntries"));
+        rig.clickWidget(QStringLiteral("DrawerEntry_kitchen"));
+        rig.waitForRoute(QStringLiteral("/kitchen"));
+        openDrawerHere(rig);
+        rig.clickWidget(QStringLiteral("DrawerEntry_pos"));
+        waitForTheTill(rig);
+        expectCart(rig, cart);
+        payCashWithChange(rig, rig.printJobs() + 1);
     });
 }
 
 void signOut(Rig &rig)
 {
-    // Without a key store the session lives only as long as the process: the restart shows the login
-    // page, and the owner signs in again to sign out.
-    if (!rig.widgets(QStringLiteral("EmailField")).empty())
-        signIn(rig);
     rig.step(QStringLiteral("sign out"), [&] {
         rig.clickWidget(QStringLiteral("PosMenuButton"));
         rig.clickWidget(QStringLiteral("DrawerLogoutButton"));
@@ -514,12 +557,9 @@ void openDrawerHere(Rig &rig)
 // A walk-in cart is a bill a customer waits for: a visit to every page of the drawer leaves it whole.
 void cartSurvivesEveryPage(Rig &rig)
 {
-    rig.step(QStringLiteral("a walk-in cart kept across every page"), [&] {
-        rig.clickCell(QStringLiteral("บราวนี่"));
-        showCart(rig);
-        rig.waitForWidget(QStringLiteral("CartItemRow_0"));
-        hideCart(rig);
-    });
+    QStringList cart;
+    rig.step(QStringLiteral("a walk-in cart kept across every page"),
+             [&] { cart = addToCart(rig, QStringLiteral("บราวนี่")); });
     const QList<std::pair<QString, QString>> pages{
         {QStringLiteral("kitchen"), QStringLiteral("/kitchen")},
         {QStringLiteral("receipt_history"), QStringLiteral("/receipt_history")},
@@ -546,10 +586,8 @@ void cartSurvivesEveryPage(Rig &rig)
             waitForTheTill(rig);
         });
     rig.step(QStringLiteral("the cart is whole"), [&] {
+        expectCart(rig, cart);
         showCart(rig);
-        rig.waitForWidget(QStringLiteral("CartItemRow_0"));
-        if (!rig.widgets(QStringLiteral("CartItemRow_1")).empty())
-            throw Failure("the cart holds more lines than the one added");
         rig.expectPainted(QStringLiteral("the cart after every page"));
         payCashWithChange(rig, rig.printJobs() + 1);
     });
@@ -558,6 +596,7 @@ void cartSurvivesEveryPage(Rig &rig)
 void fullJourney(const QString &name, QSize screen)
 {
     Rig rig(name, screen);
+    rig.startKeychain();
     firstStart(rig);
     signIn(rig);
     choosePrinter(rig);
@@ -571,7 +610,7 @@ void fullJourney(const QString &name, QSize screen)
     if (screen.width() >= 1280)
         cartSurvivesEveryPage(rig);
     journey::touchSteps(rig);
-    quitAndStartAgain(rig);
+    startAgainSignedIn(rig);
     signOut(rig);
     rig.step(QStringLiteral("quit at the end"), [&] { rig.quitApp(); });
     rig.finish();

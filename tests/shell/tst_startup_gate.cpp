@@ -1,4 +1,7 @@
+#include "app/kit/app_overlay.h"
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/navigator.h"
+#include "app/shell/drawer/app_sidebar.h"
 #include "app/kit/kelvaro_navigation_loader.h"
 #include "app/onboarding/onboarding_wizard_screen.h"
 #include "app/shell/login/login_page.h"
@@ -17,6 +20,8 @@
 #include "app/shell/startup/update_screen.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
+#include "app/data/database_recovery.h"
+#include "app/data/sqlite_worker.h"
 #include "app/data/sync_manager.h"
 #include "app/session/storage_service.h"
 #include "app/session/system_status_service.h"
@@ -26,10 +31,15 @@
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace app;
 using testing::startedServices;
@@ -70,6 +80,41 @@ QString noticeOnScreen()
         if (widget->objectName() == QLatin1String("LocalDataNoticeText") && widget->isVisible())
             return qobject_cast<QLabel *>(widget)->text();
     return {};
+}
+
+// The cashier closes the notice on screen with its button.
+void acknowledgeNotice()
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("LocalDataNoticeOk") && widget->isVisible())
+            qobject_cast<QPushButton *>(widget)->click();
+}
+
+// Counts the damaged-data notices opened while it lives, each dialog once.
+class NoticeCounter : public QObject {
+public:
+    int opened = 0;
+    NoticeCounter() { qApp->installEventFilter(this); }
+    ~NoticeCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("LocalDataNotice") &&
+            !watched->property("counted").toBool()) {
+            watched->setProperty("counted", true);
+            ++opened;
+        }
+        return false;
+    }
+};
+
+// A till's database with `sales` unsynced sales, closed and then overwritten with garbage.
+void damageTheDatabase(const dbtest::DatabaseFolder &folder, int sales)
+{
+    DatabaseHelper::takeDamageReport();
+    dbtest::queueSales(sales);
+    testing::await(DatabaseHelper::instance().closeDatabase());
+    QFile file(folder.databaseFile());
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.write(QByteArray(100, 'Z')) == 100);
 }
 
 void click(QWidget *root, const char *objectName)
@@ -124,7 +169,48 @@ private slots:
     {
         SyncManager::stopGlobalAutoSync();
         StartupServices::setStepsForTesting({});
+        Navigator::setRoot(nullptr);
         _secrets.reset();
+    }
+
+    // Started signed in, the till lives inside the start-up gate at "/". The drawer comes back to that till
+    // from another page and never builds a second one; maintenance taking the gate's place ends it.
+    void theTillInsideTheGateIsTheOneTill()
+    {
+        signInAsTheDemoOwner();
+        QWidget root;
+        root.resize(1280, 720);
+        AppOverlay overlay{&root};
+        int built = 0;
+        Navigator navigator{[&built](const RouteSettings &settings) -> QWidget * {
+            ++built;
+            if (settings.name == QLatin1String("/"))
+                return new AppStatusGate;
+            auto *page = new QLabel(settings.name);
+            page->setObjectName(settings.name);
+            return page;
+        }, &root};
+        navigator.resize(root.size());
+        Navigator::setRoot(&navigator);
+        root.show();
+        navigator.pushNamed(QStringLiteral("/"));
+        auto *gate = qobject_cast<AppStatusGate *>(navigator.currentPage());
+        QTRY_VERIFY(shownAs<pos::PosScreen>(*gate));
+        QPointer<QWidget> till = shown(*gate);
+        QCOMPARE(navigator.currentRoute().name, QStringLiteral("/pos"));
+
+        for (const char *chosen : {"kitchen", "pos"}) {
+            AppSidebar *drawer = AppSidebar::openDrawer(navigator.currentPage(), QStringLiteral("other"));
+            drawer->findChild<QAbstractButton *>(QStringLiteral("DrawerEntry_") + QLatin1String(chosen))->click();
+        }
+        QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(built, 2); // the gate and the kitchen
+        QCOMPARE(navigator.currentPage(), gate);
+        QCOMPARE(shown(*gate), till.data());
+
+        SystemStatusService::instance()._applySettings(Json{{"maintenance_mode", true}});
+        QVERIFY(shownAs<MaintenanceScreen>(*gate));
+        QCOMPARE(navigator.currentRoute().name, QStringLiteral("/"));
     }
 
     void firstStartOpensTheLoginPageAndRemembersTheSession()
@@ -283,12 +369,114 @@ private slots:
         QVERIFY2(noticeOnScreen().contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ 3 รายการ")),
                  qPrintable(noticeOnScreen()));
         QTRY_COMPARE(pendingRoute(shown(gate)).isEmpty(), !signedIn);
-        for (QWidget *widget : QApplication::allWidgets())
-            if (widget->objectName() == QLatin1String("LocalDataNoticeOk") && widget->isVisible())
-                qobject_cast<QPushButton *>(widget)->click();
+        acknowledgeNotice();
         QTRY_VERIFY(noticeOnScreen().isEmpty());
         // The auto-sync's run ends before its database goes.
         testing::await(SyncManager(DatabaseHelper::instance()).runSyncWorker());
+    }
+
+    // Maintenance answers while the check of the database is still running: the start-up gate that asked
+    // for the notice is gone, and the notice is told over the maintenance screen, once, also when
+    // maintenance ends and the start-up runs again.
+    void aDamageNoticeIsToldOverMaintenanceOnce()
+    {
+        dbtest::DatabaseFolder folder;
+        damageTheDatabase(folder, 2);
+        setAppVersion(Json{{"maintenance_mode", true}});
+        // The database worker waits until maintenance is on screen, so the check ends after it; a failure
+        // on the way lets the worker go all the same.
+        auto hold = std::make_shared<QSemaphore>();
+        const auto letGo = qScopeGuard([hold] { hold->release(); });
+        std::function<int()> blocker = [hold] {
+            hold->acquire();
+            return 0;
+        };
+        QCoro::Task<int> held = SqliteWorker::instance().run<int>(std::move(blocker));
+        NoticeCounter notices;
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(shownAs<MaintenanceScreen>(gate));
+        hold->release();
+        testing::await(std::move(held));
+        QTRY_VERIFY(noticeOnScreen().contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ 2 รายการ")));
+        QVERIFY(shownAs<MaintenanceScreen>(gate));
+
+        setAppVersion(Json::object());
+        click(&gate, "MaintenanceRetry");
+        QTRY_VERIFY(shownAs<LoginPage>(gate));
+        acknowledgeNotice();
+        QTRY_VERIFY(noticeOnScreen().isEmpty());
+        QCOMPARE(notices.opened, 1);
+        QCOMPARE(pendingLocalDataNotice(folder.path()), QString());
+    }
+
+    // The till is stopped right after the check moved the damaged file aside: what it found is on disk,
+    // and the next start tells it once; closed by the cashier, it is not told again.
+    void aDamageNoticeOutlivesAStopRightAfterTheCheck()
+    {
+        dbtest::DatabaseFolder folder;
+        damageTheDatabase(folder, 3);
+        testing::await(DatabaseHelper::instance().database());
+        QVERIFY(DatabaseHelper::takeDamageReport()); // the stop: nothing of it is left in memory
+        testing::await(DatabaseHelper::instance().closeDatabase());
+
+        NoticeCounter notices;
+        {
+            AppStatusGate gate;
+            gate.show();
+            QTRY_VERIFY(noticeOnScreen().contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ 3 รายการ")));
+            QTRY_VERIFY(shownAs<LoginPage>(gate));
+            acknowledgeNotice();
+            QTRY_VERIFY(noticeOnScreen().isEmpty());
+        }
+        AppStatusGate again;
+        again.show();
+        QTRY_VERIFY(shownAs<LoginPage>(again));
+        QCOMPARE(testing::await(checkLocalDataAtStart()), QString());
+        QCOMPARE(notices.opened, 1);
+    }
+
+    // A database this till had opened that is now gone with its log, or emptied while the preferences that
+    // said it had been opened are damaged too, lost its sales: that is told, not taken for a new till.
+    void aLostDatabaseIsTold_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("removed with its log") << true << QStringList{QStringLiteral("ไม่พบฐานข้อมูลเดิมในเครื่อง")};
+        QTest::newRow("emptied, preferences damaged")
+            << false
+            << QStringList{QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย ระบบเก็บไฟล์เดิมไว้เป็น"),
+                           QStringLiteral("ไฟล์การตั้งค่าของเครื่องเสียหาย")};
+    }
+    void aLostDatabaseIsTold()
+    {
+        QFETCH(bool, removed);
+        QFETCH(QStringList, told);
+        dbtest::DatabaseFolder folder;
+        DatabaseHelper::takeDamageReport();
+        dbtest::queueSales(2);
+        testing::await(DatabaseHelper::instance().closeDatabase());
+        const QString file = folder.databaseFile();
+        if (removed) {
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(file + suffix);
+        } else {
+            QVERIFY(QFile::resize(file, 0));
+            QVERIFY(PreferencesStore::instance().flush());
+            QFile preferences(_dir.filePath(QStringLiteral("preferences.json")));
+            QVERIFY(preferences.open(QIODevice::WriteOnly) && preferences.write("{\"local_database") > 0);
+            preferences.close();
+            PreferencesStore::instance().reload();
+        }
+        NoticeCounter notices;
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(!noticeOnScreen().isEmpty());
+        for (const QString &part : told)
+            QVERIFY2(noticeOnScreen().contains(part), qPrintable(noticeOnScreen()));
+        acknowledgeNotice();
+        QTRY_VERIFY(noticeOnScreen().isEmpty());
+        QCOMPARE(notices.opened, 1);
     }
 
     void storeRoutesWithoutAStoredBrandOpenTheLoginPage()

@@ -1,5 +1,7 @@
 #include "app/shell/startup/app_status_gate.h"
 
+#include "app/kit/navigator.h"
+#include "app/shell/startup/local_data_notice.h"
 #include "app/shell/startup/maintenance_screen.h"
 #include "app/shell/startup/startup_gate.h"
 #include "app/shell/startup/update_screen.h"
@@ -20,14 +22,14 @@ void AppStatusGate::rebuild()
 {
     const SystemStatus status = SystemStatusService::instance().status();
     if (status.maintenance) {
-        setContent(new MaintenanceScreen(status.maintenanceMessage));
+        showInstead(new MaintenanceScreen(status.maintenanceMessage));
         return;
     }
     const bool putOff = !status.forceUpdate && _dismissedVersion == status.targetVersion;
     if (!status.updateRequired || putOff) {
         // A start-up gate that is already shown keeps running.
         if (!qobject_cast<StartupGate *>(content()))
-            setContent(new StartupGate);
+            showInstead(new StartupGate);
         return;
     }
     QPointer<AppStatusGate> self(this);
@@ -40,7 +42,17 @@ void AppStatusGate::rebuild()
             self->_dismissedVersion = version;
             self->rebuild();
         };
-    setContent(new UpdateScreen(status.forceUpdate, status.targetVersion, status.updateUrl, later));
+    showInstead(new UpdateScreen(status.forceUpdate, status.targetVersion, status.updateUrl, later));
+}
+
+void AppStatusGate::showInstead(QWidget *screen)
+{
+    setContent(screen);
+    // A till the start-up gate showed is gone with it.
+    Navigator::setShownRoute(this, QString());
+    // Maintenance or an update may be the first screen: damaged local data is told over it as well.
+    if (!qobject_cast<StartupGate *>(screen))
+        tellOfDamagedLocalData(this);
 }
 
 void AppStatusGate::retire(QWidget *screen)

@@ -21,6 +21,7 @@ public:
 
 private:
     void rebuild();
+    void showInstead(QWidget *screen);
     void retire(QWidget *screen) override;
 
     std::optional<QString> _dismissedVersion;

@@ -1,5 +1,6 @@
 #include "app/shell/startup/startup_gate.h"
 
+#include "app/kit/navigator.h"
 #include "app/main.h"
 #include "app/session/api_service.h"
 #include "app/shell/login/login_page.h"
@@ -188,6 +189,8 @@ void StartupGate::rebuild()
     }
     screen->setProperty("startupState", key);
     setContent(screen);
+    // The till shown here is the till: the drawer returns to this page rather than building a second one.
+    Navigator::setShownRoute(this, key.startsWith(QLatin1String("pos ")) ? QStringLiteral("/pos") : QString());
 }
 
 } // namespace app
