@@ -1,6 +1,7 @@
 #include "app/catalogue/topping_group_rules.h"
 
 #include "app/catalogue/option_group_rules.h"
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
@@ -71,7 +72,7 @@ Json choiceRecord(const QString &name, const QString &priceText, const std::opti
 {
     Json record = Json::object();
     record["name"] = name.trimmed().toStdString();
-    record["price"] = jsonNumberOr(Json(priceText.toStdString()), 0);
+    record["price"] = parseEntryNumber(priceText).value_or(0);
     if (picture && !picture->isEmpty())
         record["image_name"] = picture->toStdString();
     return record;
