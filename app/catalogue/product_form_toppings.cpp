@@ -328,7 +328,7 @@ QWidget *ProductFormModal::_buildToppingChoiceEditor(int key)
         ToppingGroups::Entry *found = _toppings->find(key);
         if (!found || current.name.trimmed().isEmpty())
             return;
-        current.error = priceProblem(current.price, false);
+        current.error = _state.toppingChoiceProblem(current.price);
         if (current.error) {
             redraw();
             return;
