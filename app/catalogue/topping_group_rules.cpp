@@ -59,6 +59,12 @@ double choicePrice(const Json &choice)
     return jsonNumberOr(jsonMember(choice, "price"), 0);
 }
 
+QString choicePriceBadge(const Json &choice)
+{
+    const qint64 price = qint64(std::llround(choicePrice(choice)));
+    return price < 0 ? QStringLiteral("-฿%1").arg(-price) : QStringLiteral("+฿%1").arg(price);
+}
+
 QString chipText(const Json &choice)
 {
     const QString name = jsonText(jsonMember(choice, "name")).trimmed();

@@ -18,11 +18,13 @@ using app::TaxInvoiceDocument;
 
 namespace {
 
-// Two lattes at 45.35 with one ฿10 topping each, less `discount` a cup: (45.35 − discount + 10) × 2.
-Json latteWithPearls(const char *toppingQuantity, double discount = 0)
+// Two lattes at 45.35 with one topping each (฿10 pearls, or one that takes something off), less `discount` a
+// cup: (45.35 − discount + topping) × 2.
+Json latteWithPearls(const char *toppingQuantity, double discount = 0, double topping = 10)
 {
+    const char *toppingName = topping < 0 ? "ไม่ใส่วิปครีม" : "ไข่มุก";
     Json line{{"id", "latte"}, {"name", "ลาเต้"}, {"price", 45.35 - discount}, {"qty", 2},
-              {"toppings_snapshot", Json::array({Json{{"name", "ไข่มุก"}, {"price", 10}, {"qty", toppingQuantity}}})}};
+              {"toppings_snapshot", Json::array({Json{{"name", toppingName}, {"price", topping}, {"qty", toppingQuantity}}})}};
     if (discount > 0) {
         line["original_price"] = 45.35;
         line["discount"] = discount;
@@ -65,38 +67,41 @@ private slots:
         QTest::addColumn<bool>("tableSale");
         QTest::addColumn<bool>("vatShown");
         QTest::addColumn<double>("discount"); // off each cup of the cart
-        // Worked out by hand. The cart: (45.35 − discount + 10) × 2 = 110.70, or 101.00 with 4.85 off a cup;
-        // the table: 40 + 2 × 10 = 60. Included: VAT = total × 7 ÷ 107; excluded: VAT = total × 7 ÷ 100 on
-        // top. Cash is rounded up to the next quarter baht.
+        QTest::addColumn<double>("topping");  // on each cup of the cart
+        // Worked out by hand. The cart: (45.35 − discount + topping) × 2 = 110.70, 101.00 with 4.85 off a cup,
+        // 80.70 with a topping of −5; the table: 40 + 2 × 10 = 60. Included: VAT = total × 7 ÷ 107;
+        // excluded: VAT = total × 7 ÷ 100 on top. Cash is rounded up to the next quarter baht.
         QTest::addColumn<double>("vat");
         QTest::addColumn<double>("beforeVat");
         QTest::addColumn<double>("toPay");
         const QStringList none;
         const QStringList allVat{"vat_rate", "vat_mode", "vat_amount", "subtotal_before_vat", "total_with_vat"};
         QTest::newRow("VAT included, cash rounded")
-            << 7.0 << "included" << "cash" << "" << none << false << true << 0.0 << 7.24 << 103.46 << 110.75;
+            << 7.0 << "included" << "cash" << "" << none << false << true << 0.0 << 10.0 << 7.24 << 103.46 << 110.75;
         QTest::newRow("VAT excluded")
-            << 7.0 << "excluded" << "promptpay" << "" << none << false << true << 0.0 << 7.75 << 110.70 << 118.45;
+            << 7.0 << "excluded" << "promptpay" << "" << none << false << true << 0.0 << 10.0 << 7.75 << 110.70 << 118.45;
         QTest::newRow("VAT excluded, cash rounded")
-            << 7.0 << "excluded" << "cash" << "" << none << false << true << 0.0 << 7.75 << 110.70 << 118.50;
-        QTest::newRow("no VAT") << 0.0 << "included" << "promptpay" << "" << none << false << false << 0.0 << 0.0 << 110.70 << 110.70;
+            << 7.0 << "excluded" << "cash" << "" << none << false << true << 0.0 << 10.0 << 7.75 << 110.70 << 118.50;
+        QTest::newRow("no VAT") << 0.0 << "included" << "promptpay" << "" << none << false << false << 0.0 << 10.0 << 0.0 << 110.70 << 110.70;
         QTest::newRow("discount, VAT included")
-            << 7.0 << "included" << "promptpay" << "" << none << false << true << 4.85 << 6.61 << 94.39 << 101.00;
+            << 7.0 << "included" << "promptpay" << "" << none << false << true << 4.85 << 10.0 << 6.61 << 94.39 << 101.00;
         QTest::newRow("discount, VAT excluded, cash rounded")
-            << 7.0 << "excluded" << "cash" << "" << none << false << true << 4.85 << 7.07 << 101.00 << 108.25;
+            << 7.0 << "excluded" << "cash" << "" << none << false << true << 4.85 << 10.0 << 7.07 << 101.00 << 108.25;
         QTest::newRow("no rate named, vat_amount kept")
-            << 7.0 << "included" << "promptpay" << "" << QStringList{"vat_rate"} << false << true << 0.0 << 7.24 << 103.46 << 110.70;
+            << 7.0 << "included" << "promptpay" << "" << QStringList{"vat_rate"} << false << true << 0.0 << 10.0 << 7.24 << 103.46 << 110.70;
         QTest::newRow("no rate named, excluded, vat_amount kept")
-            << 7.0 << "excluded" << "promptpay" << "" << QStringList{"vat_rate"} << false << true << 0.0 << 7.75 << 110.70 << 118.45;
+            << 7.0 << "excluded" << "promptpay" << "" << QStringList{"vat_rate"} << false << true << 0.0 << 10.0 << 7.75 << 110.70 << 118.45;
+        QTest::newRow("a topping that takes off, VAT included")
+            << 7.0 << "included" << "promptpay" << "" << none << false << true << 0.0 << -5.0 << 5.28 << 75.42 << 80.70;
         // A record that lost every VAT figure: only a store with a tax id says it had VAT.
         QTest::newRow("no VAT figures at all")
-            << 7.0 << "included" << "promptpay" << "" << allVat << false << false << 0.0 << 0.0 << 110.70 << 110.70;
+            << 7.0 << "included" << "promptpay" << "" << allVat << false << false << 0.0 << 10.0 << 0.0 << 110.70 << 110.70;
         QTest::newRow("no VAT figures, store with a tax id")
-            << 7.0 << "included" << "promptpay" << "0105555000001" << allVat << false << true << 0.0 << 7.24 << 103.46 << 110.70;
+            << 7.0 << "included" << "promptpay" << "0105555000001" << allVat << false << true << 0.0 << 10.0 << 7.24 << 103.46 << 110.70;
         QTest::newRow("table order, toppings 2.0")
-            << 7.0 << "included" << "promptpay" << "" << none << true << true << 0.0 << 3.93 << 56.07 << 60.0;
+            << 7.0 << "included" << "promptpay" << "" << none << true << true << 0.0 << 10.0 << 3.93 << 56.07 << 60.0;
         QTest::newRow("table order, toppings 2.0, no VAT")
-            << 0.0 << "included" << "cash" << "" << none << true << false << 0.0 << 0.0 << 60.0 << 60.0;
+            << 0.0 << "included" << "cash" << "" << none << true << false << 0.0 << 10.0 << 0.0 << 60.0 << 60.0;
     }
 
     void bothPapersShowWhatWasCharged()
@@ -109,6 +114,7 @@ private slots:
         QFETCH(bool, tableSale);
         QFETCH(bool, vatShown);
         QFETCH(double, discount);
+        QFETCH(double, topping);
         QFETCH(double, vat);
         QFETCH(double, beforeVat);
         QFETCH(double, toPay);
@@ -130,7 +136,7 @@ private slots:
             raw = app::pos::orderTotal(sale.tableGroup);
             QCOMPARE(raw, 60.0); // the till charges both pearls
         } else {
-            sale.cartItems = Json::array({latteWithPearls("1", discount)});
+            sale.cartItems = Json::array({latteWithPearls("1", discount, topping)});
             for (const Json &line : sale.cartItems)
                 raw += app::pos::lineAmount(line);
         }
@@ -154,6 +160,8 @@ private slots:
         QVERIFY2(!paper.contains(QStringLiteral("ปรับยอด")), qPrintable(paper));
         if (tableSale)
             QVERIFY2(paper.contains(QStringLiteral("+ ไข่มุก x2 (+฿20.00)")), qPrintable(paper));
+        if (topping < 0)
+            QVERIFY2(paper.contains(QStringLiteral("+ ไม่ใส่วิปครีม x1 (-฿5.00)")), qPrintable(paper));
 
         // The A4 invoice of the same sale.
         const TaxInvoiceDocument invoice(receipt, Json::object(), app::BuyerTaxInfo());
