@@ -138,20 +138,12 @@ QString masterProductUrl(const QString &baseUrl, const QString &id)
 
 std::optional<double> parseDecimal(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return parseEntryNumber(text);
 }
 
 std::optional<qint64> parseWhole(const QString &text)
 {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return parseEntryWhole(text);
 }
 
 MasterFormInput masterFormStart(const std::vector<Json> &categories, const std::optional<Json> &initial)

@@ -599,6 +599,25 @@ QCoro::Task<> ProductFormModal::_saveAndClose()
     }
     if (hadErrors)
         redraw();
+    const std::vector<std::pair<QString, double>> belowNormal = _state.sizePricesBelowNormal();
+    if (!belowNormal.empty()) {
+        const QString firstField = belowNormal.front().first;
+        const bool asCharged = co_await store::confirmDialog(
+            this, MenuIcons::restaurantMenu, QStringLiteral("ราคาไซส์ต่ำกว่าราคาปกติ"),
+            QStringLiteral("หน้าร้านขายไซส์ตามราคาที่กรอก"), _state.sizePriceQuestion(), QStringLiteral("กลับไปแก้ราคา"),
+            QStringLiteral("บันทึกราคานี้"), false);
+        if (!self)
+            co_return;
+        if (!asCharged) {
+            const QString widget = firstField == QLatin1String("price_special") ? QStringLiteral("ProductPriceSpecial")
+                                                                                : QStringLiteral("ProductPriceJumbo");
+            if (auto *input = findChild<QWidget *>(widget)) {
+                _scroll->ensureWidgetVisible(input);
+                input->setFocus();
+            }
+            co_return;
+        }
+    }
     const bool keep = co_await nameMayBeSaved(this, _state.name, _otherNames, ProductKind::MenuItem);
     if (!self)
         co_return;

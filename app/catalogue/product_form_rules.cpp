@@ -120,6 +120,47 @@ std::map<QString, QString> ProductFormState::problems() const
     return found;
 }
 
+std::optional<QString> ProductFormState::toppingChoiceProblem(const QString &priceText) const
+{
+    if (const std::optional<QString> problem = toppingPriceProblem(priceText))
+        return problem;
+    const double off = parseEntryNumber(priceText).value_or(0);
+    std::optional<double> lowest = parsePrice(price);
+    for (const QString &size : {priceSpecial, priceJumbo})
+        if (const std::optional<double> value = parsePrice(size); value && *value > 0 && lowest)
+            lowest = std::min(*lowest, *value);
+    if (off < 0 && lowest && *lowest + off < 0)
+        return QStringLiteral("ลดได้ไม่เกินราคาเมนู ฿%1 (ราคาจะต่ำกว่า 0 บาท)").arg(entryFigure(*lowest));
+    return std::nullopt;
+}
+
+std::vector<std::pair<QString, double>> ProductFormState::sizePricesBelowNormal() const
+{
+    std::vector<std::pair<QString, double>> below;
+    const std::optional<double> normal = parsePrice(price);
+    if (!normal)
+        return below;
+    for (const auto &[field, text] : {std::pair{QStringLiteral("price_special"), priceSpecial},
+                                      std::pair{QStringLiteral("price_jumbo"), priceJumbo}}) {
+        const std::optional<double> size = parsePrice(text);
+        // 0 (or blank) offers no such size at the till.
+        if (size && *size > 0 && *size < *normal)
+            below.emplace_back(field, *size);
+    }
+    return below;
+}
+
+QString ProductFormState::sizePriceQuestion() const
+{
+    QStringList sizes;
+    for (const auto &[field, value] : sizePricesBelowNormal())
+        sizes << (field == QLatin1String("price_special") ? QStringLiteral("พิเศษ") : QStringLiteral("จัมโบ้"))
+                     + QStringLiteral(" ฿") + entryFigure(value);
+    return QStringLiteral("ราคาไซส์ %1 ต่ำกว่าราคาปกติ ฿%2 หน้าร้านจะคิดราคาไซส์ตามที่กรอกนี้ ไม่ได้บวกเพิ่มจากราคาปกติ "
+                          "บันทึกราคานี้หรือไม่?")
+        .arg(sizes.join(QStringLiteral(", ")), entryFigure(parsePrice(price).value_or(0)));
+}
+
 Json ProductFormState::buildProductData() const
 {
     Json record = Json::object();

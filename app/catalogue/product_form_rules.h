@@ -8,6 +8,8 @@
 
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace app::catalogue {
 
@@ -46,6 +48,14 @@ struct ProductFormState {
     // a name, a category and a normal price are required; every price is a price (0 up to the cap).
     std::map<QString, QString> problems() const;
     bool valid() const { return problems().empty(); }
+    // Why a topping choice price typed in this form is refused: not a price, or one that takes more off
+    // than the item's lowest price (the item would cost less than ฿0).
+    std::optional<QString> toppingChoiceProblem(const QString &priceText) const;
+    // The size prices typed above 0 and below the normal one, special before jumbo, by field ("price_special",
+    // "price_jumbo"). The form labels them "(+)", but the till sells a size at its own price, not on top.
+    std::vector<std::pair<QString, double>> sizePricesBelowNormal() const;
+    // The question asked about them before saving, with the price the till will charge for each.
+    QString sizePriceQuestion() const;
     // The `MenuProduct` record, keys in order; never `id`. Group ids still "temp_" are left out.
     Json buildProductData() const;
     // Whether closing must ask; any edit inside the option groups counts.

@@ -216,8 +216,7 @@ QWidget *ProductFormModal::_buildToppingGroupCard(int key)
         if (toppings::resolveImageUrl(picture, imageServerBase()))
             texts->addWidget(textLabel(QStringLiteral("มีรูปภาพประกอบ"), 10, QFont::Normal, AppColors::textSecondary));
         line->addLayout(texts, 1);
-        line->addWidget(formBadge(QStringLiteral("+฿%1").arg(qint64(std::llround(toppings::choicePrice(choice)))),
-                                  AppColors::brandDeep));
+        line->addWidget(formBadge(toppings::choicePriceBadge(choice), AppColors::brandDeep));
         QAbstractButton *edit = formIconButton(MenuIcons::edit, QStringLiteral("ToppingChoiceEdit%1_%2").arg(key).arg(position),
                                                kSlate, 30);
         edit->setToolTip(QStringLiteral("แก้ไขรายการนี้"));
@@ -328,7 +327,7 @@ QWidget *ProductFormModal::_buildToppingChoiceEditor(int key)
         ToppingGroups::Entry *found = _toppings->find(key);
         if (!found || current.name.trimmed().isEmpty())
             return;
-        current.error = priceProblem(current.price, false);
+        current.error = _state.toppingChoiceProblem(current.price);
         if (current.error) {
             redraw();
             return;

@@ -1,6 +1,7 @@
 #include "app/catalogue/topping_group_rules.h"
 
 #include "app/catalogue/option_group_rules.h"
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
@@ -58,6 +59,12 @@ double choicePrice(const Json &choice)
     return jsonNumberOr(jsonMember(choice, "price"), 0);
 }
 
+QString choicePriceBadge(const Json &choice)
+{
+    const qint64 price = qint64(std::llround(choicePrice(choice)));
+    return price < 0 ? QStringLiteral("-฿%1").arg(-price) : QStringLiteral("+฿%1").arg(price);
+}
+
 QString chipText(const Json &choice)
 {
     const QString name = jsonText(jsonMember(choice, "name")).trimmed();
@@ -71,7 +78,7 @@ Json choiceRecord(const QString &name, const QString &priceText, const std::opti
 {
     Json record = Json::object();
     record["name"] = name.trimmed().toStdString();
-    record["price"] = jsonNumberOr(Json(priceText.toStdString()), 0);
+    record["price"] = parseEntryNumber(priceText).value_or(0);
     if (picture && !picture->isEmpty())
         record["image_name"] = picture->toStdString();
     return record;

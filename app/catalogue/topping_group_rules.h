@@ -21,6 +21,8 @@ Json upsertBody(const Json &group);
 
 // A choice's price: its text read as a number, 0 otherwise.
 double choicePrice(const Json &choice);
+// The badge of a choice row: "+฿10", or "-฿5" for a choice that takes something off.
+QString choicePriceBadge(const Json &choice);
 // The chip of a view-mode choice: "ไข่ดาว (+฿10)", or the name alone when the price is not above 0.
 QString chipText(const Json &choice);
 // The choice editor's record: trimmed name, price (0 when not a number), `image_name` when set.

@@ -8,9 +8,18 @@
 
 namespace app {
 
+QString asciiDigits(const QString &text)
+{
+    QString ascii = text;
+    for (QChar &c : ascii)
+        if (c.isDigit() && c.unicode() > 0x7f)
+            c = QChar(u'0' + c.digitValue());
+    return ascii;
+}
+
 std::optional<double> parseEntryNumber(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = asciiDigits(text).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     bool ok = false;
@@ -18,6 +27,13 @@ std::optional<double> parseEntryNumber(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::optional<qint64> parseEntryWhole(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = asciiDigits(text).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
 QString entryFigure(double value)
@@ -42,6 +58,18 @@ std::optional<QString> priceProblem(const QString &text, bool required)
     if (*value < 0)
         return QStringLiteral("ราคาต้องไม่ติดลบ");
     if (*value >= kMaxPrice)
+        return QStringLiteral("ราคาต้องน้อยกว่า %1 บาท").arg(entryFigure(kMaxPrice));
+    return std::nullopt;
+}
+
+std::optional<QString> toppingPriceProblem(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const std::optional<double> value = parseEntryNumber(text);
+    if (!value)
+        return QStringLiteral("ราคาต้องเป็นตัวเลข (ไม่ต้องใส่จุลภาค)");
+    if (std::fabs(*value) >= kMaxPrice)
         return QStringLiteral("ราคาต้องน้อยกว่า %1 บาท").arg(entryFigure(kMaxPrice));
     return std::nullopt;
 }
@@ -84,10 +112,10 @@ std::optional<QString> stockCountProblem(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok)
+    const std::optional<qint64> whole = parseEntryWhole(text);
+    if (!whole)
         return QStringLiteral("จำนวนสต็อกต้องเป็นเลขจำนวนเต็ม");
+    const qint64 value = *whole;
     if (value < 0)
         return QStringLiteral("จำนวนสต็อกต้องไม่ติดลบ");
     if (double(value) >= kMaxQuantity)

@@ -16,11 +16,20 @@ inline constexpr double kMaxPrice = 1'000'000;
 // A quantity typed into a stock or recipe form is above 0 and below this.
 inline constexpr double kMaxQuantity = 1'000'000;
 
-// Decimal text as typed: blanks around it allowed, no thousands separator; none for anything else.
+// The text with every decimal digit of another script as its ASCII digit: "๑๒.๕" is "12.5". A Thai
+// keyboard layout types Thai digits, and the cashier means the same number.
+QString asciiDigits(const QString &text);
+// Decimal text as typed: blanks around it allowed, no thousands separator, digits of any script; none
+// for anything else.
 std::optional<double> parseEntryNumber(const QString &text);
+// A whole number as typed, read the same way; none for anything else.
+std::optional<qint64> parseEntryWhole(const QString &text);
 
 // Why a typed price is refused; none when it is a price. A blank one is refused only when `required`.
 std::optional<QString> priceProblem(const QString &text, bool required = true);
+// Why a typed topping choice price is refused; blank is 0. Below 0 is a choice that takes something off
+// ("ไม่ใส่ไข่ −5"); the till refuses an item it would take below ฿0.
+std::optional<QString> toppingPriceProblem(const QString &text);
 // A stored price (a number, or text that reads as one) the till may sell at; none for anything else.
 std::optional<double> sellablePrice(const Json &value);
 

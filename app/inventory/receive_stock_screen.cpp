@@ -35,11 +35,11 @@ using theme::AppColors;
 
 namespace {
 
-// The counted quantity of one product; a minus sign in front takes some off what is counted (`counted`),
-// never more.
+// The counted quantity of one product; a minus sign in front takes some off what is counted, and one that
+// reaches zero or passes it takes the line away.
 class QuantityDialog : public QWidget {
 public:
-    QuantityDialog(const Json &product, qint64 counted) : _counted(counted)
+    explicit QuantityDialog(const Json &product)
     {
         setObjectName(QStringLiteral("ReceiveQuantityDialog"));
         setFormGround(this);
@@ -94,7 +94,7 @@ public:
 
     void confirm()
     {
-        const std::optional<QString> problem = stock::receiveCountProblem(_quantity->text(), _counted);
+        const std::optional<QString> problem = stock::receiveCountProblem(_quantity->text());
         showFieldError(_quantityError, problem);
         if (problem) {
             _quantity->setFocus();
@@ -104,7 +104,6 @@ public:
     }
 
 private:
-    qint64 _counted;
     QLineEdit *_quantity;
     QLabel *_quantityError;
 };
@@ -246,12 +245,7 @@ QCoro::Task<> ReceiveStockScreen::_searchProduct(QString code)
 QCoro::Task<> ReceiveStockScreen::_showQtyDialog(Json product)
 {
     QPointer<ReceiveStockScreen> self(this);
-    const QString key = StockDraftStore::productKey(product);
-    qint64 counted = 0;
-    for (const Json &row : _drafts)
-        if (jsonText(row, "product_id") == key && jsonMember(row, "qty").is_number())
-            counted += jsonMember(row, "qty").get<qint64>();
-    ModalBuilder builder = [product, counted]() -> QWidget * { return new QuantityDialog(product, counted); };
+    ModalBuilder builder = [product]() -> QWidget * { return new QuantityDialog(product); };
     const Json result = co_await showResponsiveModal(std::move(builder), this, 420);
     if (!self)
         co_return;

@@ -48,14 +48,12 @@ QColor typeColour(const QString &type)
     return AppColors::textSecondary;
 }
 
-// The quantity sheet: the reason and a positive count.
+// The quantity sheet: the reason and a positive count. What lowers the stock is refused beyond `onHand`
+// when that is known.
 class AdjustSheet : public QWidget {
 public:
-    AdjustSheet(const Json &product, const QString &pictureUrl)
+    AdjustSheet(const Json &product, const QString &pictureUrl, std::optional<qint64> onHand) : _onHand(onHand)
     {
-        const Json &stock = jsonMember(product, "stock");
-        if (const std::optional<double> count = jsonNumber(stock))
-            _onHand = qint64(*count);
         setObjectName(QStringLiteral("AdjustSheet"));
         setFormGround(this);
         auto *layout = new QVBoxLayout(this);
@@ -308,7 +306,22 @@ QCoro::Task<> StockAdjustmentScreen::_showAdjustDialog(Json product)
 {
     QPointer<StockAdjustmentScreen> self(this);
     const QString url = _getImageUrl(stock::productImageName(product));
-    ModalBuilder builder = [product, url]() -> QWidget * { return new AdjustSheet(product, url); };
+    const QString key = StockDraftStore::productKey(product);
+    // The local catalogue copy keeps no stock: what is on hand is the back end's balance, less what the
+    // lines not sent yet already take off. Without the balance the back end has the last word.
+    std::optional<qint64> onHand;
+    try {
+        const std::vector<Json> balance = co_await StockApi::balance();
+        if (!self)
+            co_return;
+        onHand = stock::balanceOf(balance, key);
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+    }
+    if (onHand)
+        *onHand += stock::draftedChange(_drafts, key);
+    ModalBuilder builder = [product, url, onHand]() -> QWidget * { return new AdjustSheet(product, url, onHand); };
     ResponsiveModalOptions options;
     options.mobileBackgroundColor = AppColors::surface;
     const Json result = co_await showResponsiveModal(std::move(builder), this, 460, options);

@@ -85,6 +85,23 @@ qint64 itemQuantity(const Json &item)
     return ok ? parsed : 0;
 }
 
+std::optional<qint64> balanceOf(const std::vector<Json> &balance, const QString &productId)
+{
+    for (const Json &item : balance)
+        if (jsonText(jsonMember(item, "product_id")) == productId)
+            return itemQuantity(item);
+    return std::nullopt;
+}
+
+qint64 draftedChange(const std::vector<Json> &drafts, const QString &productId)
+{
+    qint64 change = 0;
+    for (const Json &row : drafts)
+        if (jsonText(jsonMember(row, "product_id")) == productId)
+            change += truncatedAmount(jsonMember(row, "qty"));
+    return change;
+}
+
 double itemPrice(const Json &item)
 {
     return ingredients::_number(jsonMember(item, "price"));
@@ -235,28 +252,23 @@ std::optional<QString> adjustmentCountProblem(const QString &text, bool lowers, 
 {
     if (const std::optional<QString> problem = quantityProblem(text))
         return problem;
-    bool whole = false;
-    const qint64 count = text.trimmed().toLongLong(&whole);
+    const std::optional<qint64> whole = parseEntryWhole(text);
     if (!whole)
         return QStringLiteral("จำนวนต้องเป็นเลขจำนวนเต็ม");
+    const qint64 count = *whole;
     if (lowers && onHand && count > std::max<qint64>(*onHand, 0))
         return QStringLiteral("สต็อกคงเหลือ %1 ชิ้น ตัดออกเกินกว่านี้ไม่ได้ (ยอดจะติดลบ)").arg(std::max<qint64>(*onHand, 0));
     return std::nullopt;
 }
 
-std::optional<QString> receiveCountProblem(const QString &text, qint64 counted)
+std::optional<QString> receiveCountProblem(const QString &text)
 {
     const QString trimmed = text.trimmed();
     const bool takesOff = trimmed.startsWith(QLatin1Char('-'));
     if (const std::optional<QString> problem = quantityProblem(takesOff ? trimmed.mid(1) : trimmed))
         return problem;
-    bool whole = false;
-    const qint64 count = trimmed.toLongLong(&whole);
-    if (!whole)
+    if (!parseEntryWhole(trimmed))
         return QStringLiteral("จำนวนต้องเป็นเลขจำนวนเต็ม");
-    counted = std::max<qint64>(counted, 0);
-    if (takesOff && -count > counted)
-        return QStringLiteral("ยอดรับเข้าที่นับไว้ %1 ชิ้น ลดเกินกว่านี้ไม่ได้").arg(entryFigure(double(counted)));
     return std::nullopt;
 }
 

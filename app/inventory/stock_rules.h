@@ -31,6 +31,10 @@ QString overviewTime(const QString &createdAt);
 
 // Quantity of a balance item: its text read as a whole number, 0 otherwise (2.5 and null count 0).
 qint64 itemQuantity(const Json &item);
+// The quantity the balance ("/stock/list") gives a product; none when the product is not in it.
+std::optional<qint64> balanceOf(const std::vector<Json> &balance, const QString &productId);
+// The sum of the drafted lines' changes for a product.
+qint64 draftedChange(const std::vector<Json> &drafts, const QString &productId);
 double itemPrice(const Json &item);
 enum class StockState { Out, Low, Normal };
 StockState stockState(qint64 quantity);
@@ -74,8 +78,7 @@ bool adjustmentLowersStock(const QString &type);
 // lowers the stock (`onHand`, when known) below zero.
 std::optional<QString> adjustmentCountProblem(const QString &text, bool lowers, std::optional<qint64> onHand);
 // Why a received count is refused: a whole number, not 0, a minus sign in front to take some off, and
-// below the cap either way. A take-off beyond what is counted for the product (`counted`) is refused, so
-// a count never goes below zero.
-std::optional<QString> receiveCountProblem(const QString &text, qint64 counted);
+// below the cap either way. A take-off of more than is counted is not refused: it takes the line away.
+std::optional<QString> receiveCountProblem(const QString &text);
 
 } // namespace app::stock

@@ -1,5 +1,6 @@
 #include "app/inventory/stock_screen_parts.h"
 
+#include "app/core/entry_rules.h"
 #include "app/inventory/inventory_icons.h"
 #include "app/inventory/inventory_widgets.h"
 #include "app/kit/card.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <climits>
 
 namespace app {
 
@@ -83,9 +86,8 @@ QWidget *stockBottomBar(QPushButton *button)
 
 int parseCount(const QString &text)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
+    const std::optional<qint64> value = parseEntryWhole(text);
+    return value && *value >= INT_MIN && *value <= INT_MAX ? int(*value) : 0;
 }
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "app/pos/cash_entry.h"
 
+#include "app/core/entry_rules.h"
+
 #include <cmath>
 
 namespace app::pos {
@@ -24,9 +26,11 @@ void CashEntry::press(const QString &key)
     }
     if (key.size() != 1 || !key.at(0).isDigit())
         return;
-    if (_received == 0 && key == QLatin1String("0"))
+    // "๕" from a Thai keyboard layout is a 5.
+    const QString digit = asciiDigits(key);
+    if (_received == 0 && digit == QLatin1String("0"))
         return;
-    const QString text = (_received == 0 ? QString() : wholeText(_received)) + key;
+    const QString text = (_received == 0 ? QString() : wholeText(_received)) + digit;
     if (text.size() > kMaxDigits)
         return;
     _received = text.toDouble();

@@ -405,8 +405,9 @@ void ToppingsDialog::rebuild()
             auto *texts = new QVBoxLayout;
             texts->setSpacing(0);
             texts->addWidget(posText(jsonText(choice, "name"), 14, 600, AppColors::textPrimary));
-            texts->addWidget(posText(QStringLiteral("+ ") + _money(jsonNumberOr(jsonMember(choice, "price"), 0)), 12, 500,
-                                     PosColors::orangeDeep));
+            const double price = jsonNumberOr(jsonMember(choice, "price"), 0);
+            const QString priceText = price < 0 ? QStringLiteral("- ") + _money(-price) : QStringLiteral("+ ") + _money(price);
+            texts->addWidget(posText(priceText, 12, 500, PosColors::orangeDeep));
             row->addLayout(texts, 1);
             const int quantity = toppingQuantity(_working, choice);
             auto *minusButton = stepButton(PosIcons::remove, QStringLiteral("ToppingMinus"), quantity >= 1);

@@ -204,6 +204,16 @@ double lineAmount(const Json &line)
     return (unit + toppingsPerUnit(line)) * qty;
 }
 
+std::optional<QString> belowZeroProblem(const Json &line)
+{
+    const double unit = jsonNumberOr(jsonMember(line, "price"), 0) + toppingsPerUnit(line);
+    // Sums of decimal prices land a hair off zero.
+    if (unit > -1e-9)
+        return std::nullopt;
+    const QString name = jsonText(jsonFirstPresent(line, {"name", "product_name"}));
+    return QStringLiteral("ราคารวมของ \"%1\" ต่ำกว่า 0 บาท จึงขายไม่ได้").arg(name);
+}
+
 double orderTotal(const Json &order)
 {
     const Json &items = jsonMember(order, "order_items");

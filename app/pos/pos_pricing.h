@@ -43,6 +43,9 @@ PriceBreakdown calculatePrice(const Json &product, const QString &size, const Js
 
 // (unit `price` + the toppings' price × qty per unit) × quantity (`qty`, else `quantity`, else 1).
 double lineAmount(const Json &line);
+// Why a line is not sold: a topping may take something off ("ไม่ใส่ไข่ −5"), but one unit with its
+// toppings never costs less than ฿0. None when it does not.
+std::optional<QString> belowZeroProblem(const Json &line);
 // The sum of the non-cancelled items of `order_items` when it is a non-empty list, else `total_price`.
 double orderTotal(const Json &order);
 // Quantity of a line: `quantity`, else `qty`, else 1 (1 when unreadable), cut to a whole number.

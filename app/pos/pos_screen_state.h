@@ -117,6 +117,8 @@ public:
 
     // ---- incoming orders (pos_screen_state_realtime.cpp) ----
     void _setupFCM();
+    // Whether the order is one the till already has: seen in an "/pos/init" reply of this run.
+    bool listsOrder(const QString &orderId) const;
     QCoro::Task<> _handleIncomingNewOrder(Json order);
     QCoro::Task<> _autoPrintKitchenTicketForOrder(Json order);
     QCoro::Task<> _refreshAndMaybePrintIncomingOrder(Json event);

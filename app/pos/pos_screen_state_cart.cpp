@@ -19,6 +19,12 @@ QCoro::Task<> PosScreenState::_addToCart(Json product, QString size, std::option
 {
     if (!mounted())
         co_return;
+    // A topping sold on its own that takes something off ("ไม่ใส่ไข่ −5") is not an item.
+    if (jsonMember(product, "is_pos_topping_standalone") == Json(true))
+        if (const std::optional<QString> problem = belowZeroProblem(product)) {
+            reportToast(*problem, false);
+            co_return;
+        }
     // An item whose price does not read as one is never sold, at ฿0 or at a slip of the keyboard.
     if (!sellingPrice(product, size)) {
         reportToast(QStringLiteral("ราคาของ \"%1\" ไม่ถูกต้อง จึงขายไม่ได้ กรุณาแก้ราคาที่หน้าจัดการเมนู")
@@ -239,6 +245,12 @@ QCoro::Task<> PosScreenState::_onAddToppingToCartItem(int index)
         co_return;
     const QString lineId = jsonText(jsonMember(line, tableLine ? "id" : "order_item_id"));
     const Json toppings = decodeToppingsList(*chosen);
+    Json priced = line;
+    priced["toppings_snapshot"] = toppings;
+    if (const std::optional<QString> problem = belowZeroProblem(priced)) {
+        reportToast(*problem, false);
+        co_return;
+    }
     if (setLineValue(tableLine, lineId, "toppings_snapshot", toppings) && tableLine)
         _triggerCartBounce();
     if (tableLine || !_walkInOrderId)

@@ -53,6 +53,10 @@ void PosScreenState::_setupFCM()
         [self](const NewOrderEvent &event) {
             if (!self || !self->mounted())
                 return;
+            // An insert the channel delivers again (its replay after a restart, a reconnect) names an order
+            // the till already lists: it was announced when it came, or was there before the till opened.
+            if (const std::optional<QString> id = messageOrderId(event); id && self->listsOrder(*id))
+                return;
             // An event without an order id cannot be told from another copy of itself: the refresh it
             // starts finds the order and announces it by its id.
             if (const std::optional<QString> id = messageOrderId(event)) {
@@ -166,6 +170,11 @@ QCoro::Task<> PosScreenState::_refreshAndMaybePrintIncomingOrder(Json event)
     } catch (const std::exception &error) {
         qDebug().noquote() << "❌ [_refreshAndMaybePrintIncomingOrder] failed: " << error.what();
     }
+}
+
+bool PosScreenState::listsOrder(const QString &orderId) const
+{
+    return _knownOrderIds.contains(orderId) || findOrderById(_unpaidOrders, orderId).has_value();
 }
 
 std::optional<Json> PosScreenState::_findIncomingOrder(const std::optional<QString> &orderId,

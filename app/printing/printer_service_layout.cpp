@@ -325,8 +325,11 @@ void PrinterService::_addItemLines(QList<TicketLine> &lines, const ReceiptItem &
         const qint64 quantity = receiptToppingQuantity(topping);
         QString text = QStringLiteral("+ ") + name + QStringLiteral(" x") + QString::number(quantity);
         const double price = receiptToppingPrice(topping);
+        // A topping that takes something off ("ไม่ใส่ไข่") shows what it took.
         if (!isKitchenTicket && price > 0)
             text += QStringLiteral(" (+฿") + _formatMoney(price * double(quantity)) + QLatin1Char(')');
+        else if (!isKitchenTicket && price < 0)
+            text += QStringLiteral(" (-฿") + _formatMoney(-price * double(quantity)) + QLatin1Char(')');
         lines << Line::row(text, std::nullopt, detailSize, false, detailIndent);
     }
 

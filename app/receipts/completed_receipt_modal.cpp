@@ -287,16 +287,38 @@ ReceiptPaper::ReceiptPaper(QWidget *parent) : QWidget(parent)
 void ReceiptPaper::setPaperWidth(int width)
 {
     _paperWidth = width;
-    setFixedHeight(contentHeight() + kPaperMargin * 2);
+    updateGeometry();
     update();
 }
 
 // The 80 mm paper is wider than a dialog opened for 58 mm: it is shown smaller rather than cut at the
 // right, where the amounts are.
+int ReceiptPaper::shownPaperWidth(int widgetWidth) const
+{
+    const int room = widgetWidth - 8;
+    return room > 0 ? std::min(_paperWidth, room) : _paperWidth;
+}
+
 int ReceiptPaper::shownPaperWidth() const
 {
-    const int room = width() - 8;
-    return room > 0 ? std::min(_paperWidth, room) : _paperWidth;
+    return shownPaperWidth(width());
+}
+
+// The height is asked of the layout for a width rather than set from the width the paper was given: set
+// from inside a resize, a scroll bar that comes and goes with it resized the paper again, without end.
+int ReceiptPaper::heightForWidth(int width) const
+{
+    return contentHeight(shownPaperWidth(width)) + kPaperMargin * 2;
+}
+
+QSize ReceiptPaper::sizeHint() const
+{
+    return QSize(_paperWidth + 8, heightForWidth(_paperWidth + 8));
+}
+
+QSize ReceiptPaper::minimumSizeHint() const
+{
+    return QSize(0, 0);
 }
 
 QRectF ReceiptPaper::paperRect() const
@@ -305,26 +327,24 @@ QRectF ReceiptPaper::paperRect() const
     return QRectF((width() - shown) / 2.0, kPaperMargin, shown, contentHeight());
 }
 
-void ReceiptPaper::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // The height follows the width the paper is shown at.
-    setFixedHeight(contentHeight() + kPaperMargin * 2);
-}
-
 void ReceiptPaper::setPreview(const QImage &image, bool rendering)
 {
     _image = image;
     _rendering = rendering;
-    setFixedHeight(contentHeight() + kPaperMargin * 2);
+    updateGeometry();
     update();
 }
 
 int ReceiptPaper::contentHeight() const
 {
+    return contentHeight(shownPaperWidth());
+}
+
+int ReceiptPaper::contentHeight(int shownWidth) const
+{
     if (_rendering || _image.isNull() || _image.width() <= 0)
         return 180;
-    return int(std::ceil(double(_image.height()) * shownPaperWidth() / _image.width())) + 16;
+    return int(std::ceil(double(_image.height()) * shownWidth / _image.width())) + 16;
 }
 
 void ReceiptPaper::dragStart(double y)

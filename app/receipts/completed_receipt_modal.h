@@ -61,10 +61,16 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     int shownPaperWidth() const;
+    int shownPaperWidth(int widgetWidth) const;
     void resetPull();
     QCoro::Task<> eject();
     void startArrow();
@@ -73,6 +79,7 @@ private:
     // The paper's two blurred shadows for a lift of 0..1, kept while lift and size stay.
     QImage shadowFor(const QPainterPath &outline, double lift);
     int contentHeight() const;
+    int contentHeight(int shownWidth) const;
 
     std::function<bool()> _canPull;
     int _paperWidth = 300;

@@ -1,5 +1,6 @@
 #include "app/store/discount_rules.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 
@@ -102,7 +103,7 @@ namespace {
 std::optional<double> parseDecimal(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString trimmed = text.trimmed();
+    const QString trimmed = asciiDigits(text).trimmed();
     if (!number.match(trimmed).hasMatch())
         return std::nullopt;
     return trimmed.toDouble();

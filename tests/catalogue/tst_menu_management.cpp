@@ -18,6 +18,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,11 @@ private slots:
         _server->clearScripts();
     }
 
-    void cleanup() { _folder.reset(); }
+    void cleanup()
+    {
+        app::AppOverlay::setRoot(nullptr); // a test's window, with its overlay, is gone
+        _folder.reset();
+    }
 
     void itemSavedFromTheFormIsSoldByTheTill()
     {
@@ -279,11 +284,31 @@ private slots:
         QCOMPARE(findByName(posInit()["products"], "ชาใหม่")["price"], Json(45.0));
     }
 
-    // A topping choice's price follows the same rule, under the choice's row.
+    // A topping choice's price is refused under the choice's row when it is not a price; one below 0
+    // takes something off the item ("ไม่ใส่ไข่ −5") and is kept, unless it takes more than the item's
+    // lowest price.
+    void aToppingChoicePriceIsAPrice_data()
+    {
+        QTest::addColumn<QString>("itemPrice");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason"); // empty: the choice is added
+        QTest::addColumn<double>("kept");
+        QTest::newRow("-5 takes off") << "" << "-5" << "" << -5.0;
+        QTest::newRow("12.75") << "" << "12.75" << "" << 12.75;
+        QTest::newRow("letters") << "" << "5x" << "ราคาต้องเป็นตัวเลข (ไม่ต้องใส่จุลภาค)" << 0.0;
+        QTest::newRow("-1,000,000") << "" << "-1000000" << "ราคาต้องน้อยกว่า 1,000,000 บาท" << 0.0;
+        QTest::newRow("-45 of 45: free") << "45" << "-45" << "" << -45.0;
+        QTest::newRow("-50 of 45") << "45" << "-50" << "ลดได้ไม่เกินราคาเมนู ฿45 (ราคาจะต่ำกว่า 0 บาท)" << 0.0;
+    }
     void aToppingChoicePriceIsAPrice()
     {
+        QFETCH(QString, itemPrice);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        QFETCH(double, kept);
         auto screen = loadedScreen();
         std::unique_ptr<ProductFormModal> form(formFor(*screen, Json()));
+        form->editState().price = itemPrice;
         QTRY_VERIFY(!form->toppingGroups()->entries().empty());
         form->setToppingsOpen(true);
         form->addToppingGroup();
@@ -294,12 +319,88 @@ private slots:
         QVERIFY(name && price);
         QTest::keyClicks(name, QStringLiteral("egg"));
         price->clear();
-        QTest::keyClicks(price, QStringLiteral("-5"));
+        QTest::keyClicks(price, typed);
         form->findChild<QAbstractButton *>(QStringLiteral("ToppingChoiceConfirm%1").arg(key))->click();
         auto *error = form->findChild<QLabel *>(QStringLiteral("ToppingChoicePriceError%1").arg(key));
-        QVERIFY(error && !error->isHidden());
-        QCOMPARE(error->text(), QStringLiteral("ราคาต้องไม่ติดลบ"));
-        QCOMPARE(form->toppingGroups()->find(key)->group["choices"].size(), choices);
+        QVERIFY(error);
+        QCOMPARE(error->isHidden() ? QString() : error->text(), reason);
+        const Json &list = form->toppingGroups()->find(key)->group["choices"];
+        QCOMPARE(list.size(), reason.isEmpty() ? choices + 1 : choices);
+        if (reason.isEmpty())
+            QCOMPARE(list.back()["price"].get<double>(), kept);
+    }
+
+    // A size price below the normal one is labelled "(+)" but sold as the figure itself: it is asked
+    // about first, with the price the till will charge. "กลับไปแก้ราคา" saves nothing and returns to the
+    // field; "บันทึกราคานี้" saves it as typed. A size above the normal price, or 0 (no such size), asks
+    // nothing.
+    void aSizePriceBelowTheNormalOneAsksFirst_data()
+    {
+        QTest::addColumn<QString>("special");
+        QTest::addColumn<QString>("jumbo");
+        QTest::addColumn<QString>("question"); // empty: none asked
+        QTest::addColumn<QString>("field");
+        QTest::newRow("special 40 of 45") << "40" << "" << "ราคาไซส์ พิเศษ ฿40" << "ProductPriceSpecial";
+        QTest::newRow("jumbo 30.5 of 45") << "55" << "30.5" << "ราคาไซส์ จัมโบ้ ฿30.5" << "ProductPriceJumbo";
+        QTest::newRow("both") << "40" << "44" << "ราคาไซส์ พิเศษ ฿40, จัมโบ้ ฿44" << "ProductPriceSpecial";
+        QTest::newRow("special 55") << "55" << "65" << "" << "";
+        QTest::newRow("no special size") << "0" << "" << "" << "";
+    }
+    void aSizePriceBelowTheNormalOneAsksFirst()
+    {
+        QFETCH(QString, special);
+        QFETCH(QString, jumbo);
+        QFETCH(QString, question);
+        QFETCH(QString, field);
+        QWidget window;
+        MenuManagementScreen *screen = shownScreen(window);
+        QVERIFY(screen);
+        const auto asked = [&window] { return window.findChild<QWidget *>(QStringLiteral("StoreConfirmDialog")); };
+        QCoro::Task<> opened = screen->_openProductFormModal(Json());
+        ProductFormModal *form = nullptr;
+        QTRY_VERIFY((form = window.findChild<ProductFormModal *>()));
+        form->editState().name = QStringLiteral("ชาไซส์");
+        form->editState().price = QStringLiteral("45");
+        form->editState().priceSpecial = special;
+        form->editState().priceJumbo = jumbo;
+        const auto savedPrices = [this] {
+            const Json saved = findByName(posInit()["products"], "ชาไซส์");
+            return saved.is_null() ? Json() : Json::array({saved["price_special"], saved["price_jumbo"]});
+        };
+
+        bool done = false;
+        QCoro::Task<> first = keep(form->_saveAndClose(), done);
+        if (question.isEmpty()) {
+            QTRY_VERIFY(done);
+            QVERIFY(!asked());
+            QVERIFY(!savedPrices().is_null());
+            return;
+        }
+        QTRY_VERIFY(asked());
+        const QStringList texts = [&] {
+            QStringList all;
+            for (QLabel *label : asked()->findChildren<QLabel *>())
+                all << label->text();
+            return all;
+        }();
+        QVERIFY2(texts.join(QLatin1Char('\n')).contains(question + QStringLiteral(" ต่ำกว่าราคาปกติ ฿45")), qPrintable(texts.join(QLatin1Char('|'))));
+        asked()->findChild<QPushButton *>(QStringLiteral("ConfirmNo"))->click();
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(!asked());
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).isEmpty());
+        QVERIFY(savedPrices().is_null());
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), field);
+
+        done = false;
+        QCoro::Task<> second = keep(form->_saveAndClose(), done);
+        QTRY_VERIFY(asked());
+        asked()->findChild<QPushButton *>(QStringLiteral("ConfirmYes"))->click();
+        QTRY_VERIFY(done);
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products")).size(), 1);
+        const Json prices = savedPrices();
+        QCOMPARE(prices[0], special.isEmpty() ? Json() : Json(special.toDouble()));
+        QCOMPARE(prices[1], jumbo.isEmpty() ? Json() : Json(jumbo.toDouble()));
+        QTRY_VERIFY(!window.findChild<ProductFormModal *>());
     }
 
     // A second item of a name asks first; "กลับไปแก้ชื่อ" saves nothing, "บันทึกชื่อซ้ำ" saves it.

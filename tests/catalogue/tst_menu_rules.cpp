@@ -285,6 +285,11 @@ private slots:
         QCOMPARE(toppings::chipText(choice), QStringLiteral("ไข่ดาว (+฿13)"));
         QCOMPARE(toppings::choiceRecord(QStringLiteral("x"), QStringLiteral("abc"), QStringLiteral("u"))["price"], Json(0.0));
         QCOMPARE(toppings::chipText(Json{{"name", "ฟรี"}, {"price", 0}}), QStringLiteral("ฟรี"));
+        // A choice that takes something off, typed in Thai digits: its row says what it takes.
+        const Json noEgg = toppings::choiceRecord(QStringLiteral("ไม่ใส่ไข่"), QStringLiteral("-๕"), std::nullopt);
+        QCOMPARE(noEgg["price"], Json(-5.0));
+        QCOMPARE(toppings::choicePriceBadge(noEgg), QStringLiteral("-฿5"));
+        QCOMPARE(toppings::choicePriceBadge(choice), QStringLiteral("+฿13"));
         QCOMPARE(toppings::resolveImageUrl(Json("abc.jpg"), QStringLiteral("https://img/")).value_or(QString()),
                  QStringLiteral("https://img/abc.jpg"));
         QVERIFY(!toppings::resolveImageUrl(Json("null"), QStringLiteral("https://img/")));

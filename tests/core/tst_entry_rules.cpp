@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 class TestEntryRules : public QObject {
     Q_OBJECT
 private slots:
@@ -39,6 +41,16 @@ private slots:
         QTest::newRow("stock 12") << "stock" << "12" << "";
         QTest::newRow("stock 1.5") << "stock" << "1.5" << "จำนวนสต็อกต้องเป็นเลขจำนวนเต็ม";
         QTest::newRow("stock -3") << "stock" << "-3" << "จำนวนสต็อกต้องไม่ติดลบ";
+        // Thai digits are read as the digits they are, so the reason is the one the number itself gets.
+        QTest::newRow("price ๑๒๐.๕๐") << "price" << "๑๒๐.๕๐" << "";
+        QTest::newRow("price -๔๕") << "price" << "-๔๕" << "ราคาต้องไม่ติดลบ";
+        QTest::newRow("price ๑,๐๐๐") << "price" << "๑,๐๐๐" << notNumber;
+        QTest::newRow("quantity ๐") << "quantity" << "๐" << "จำนวนต้องมากกว่า 0";
+        QTest::newRow("quantity ๒๕๐๐๐๐๐") << "quantity" << "๒๕๐๐๐๐๐" << "จำนวนต้องน้อยกว่า 1,000,000";
+        QTest::newRow("quantity ๕ก") << "quantity" << "๕ก" << "จำนวนต้องเป็นตัวเลข";
+        QTest::newRow("loss ๑๕๐") << "loss" << "๑๕๐" << "เปอร์เซ็นต์สูญเสียต้องอยู่ระหว่าง 0 ถึง 100";
+        QTest::newRow("stock ๑๒") << "stock" << "๑๒" << "";
+        QTest::newRow("stock -๓") << "stock" << "-๓" << "จำนวนสต็อกต้องไม่ติดลบ";
         const QString promptPay = app::promptPayIdProblem();
         QTest::newRow("mobile") << "promptpay" << "0812345678" << "";
         QTest::newRow("mobile with dashes") << "promptpay" << "081-234-5678" << "";
@@ -67,6 +79,36 @@ private slots:
         else if (!app::promptPayDigits(value))
             found = app::promptPayIdProblem();
         QCOMPARE(found.value_or(QString()), reason);
+    }
+
+    // Digits of another script count as the digits they are; nothing else changes.
+    void digitsOfAnyScriptAreRead_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("number"); // NaN: not a number
+        QTest::addColumn<double>("whole");  // NaN: not a whole number
+        const double none = std::nan("");
+        QTest::newRow("๕") << "๕" << 5.0 << 5.0;
+        QTest::newRow("๑๒.๕") << " ๑๒.๕ " << 12.5 << none;
+        QTest::newRow("mixed 1๕") << "1๕" << 15.0 << 15.0;
+        QTest::newRow("Arabic-Indic ٣") << "٣" << 3.0 << 3.0;
+        QTest::newRow("-๑๐") << "-๑๐" << -10.0 << -10.0;
+        QTest::newRow("๕๕ บาท") << "๕๕ บาท" << none << none;
+        QTest::newRow("blank") << "" << none << none;
+    }
+    void digitsOfAnyScriptAreRead()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, number);
+        QFETCH(double, whole);
+        const std::optional<double> read = app::parseEntryNumber(typed);
+        QCOMPARE(read.has_value(), !std::isnan(number));
+        if (read)
+            QCOMPARE(*read, number);
+        const std::optional<qint64> count = app::parseEntryWhole(typed);
+        QCOMPARE(count.has_value(), !std::isnan(whole));
+        if (count)
+            QCOMPARE(double(*count), whole);
     }
 
     // The till sells only at a price a form would have saved.

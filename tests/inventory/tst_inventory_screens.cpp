@@ -283,6 +283,64 @@ private slots:
         QCOMPARE(stockOf(balance->items(), kLatte), 16);
     }
 
+    // What a product adjustment takes off is checked against the back end's balance (18 lattes in the demo
+    // store), less the lines not sent yet; the refusal is named under the field and nothing is sent.
+    void productAdjustmentIsCheckedAgainstTheBalance_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("reason"); // empty: taken
+        const QString shortfall = QStringLiteral("สต็อกคงเหลือ 18 ชิ้น ตัดออกเกินกว่านี้ไม่ได้ (ยอดจะติดลบ)");
+        QTest::newRow("waste 999 of 18") << "WASTE" << "999" << shortfall;
+        QTest::newRow("damaged 19 of 18") << "DAMAGED" << "19" << shortfall;
+        QTest::newRow("waste all 18") << "WASTE" << "18" << "";
+        QTest::newRow("correction 999") << "CORRECTION" << "999" << "";
+    }
+    void productAdjustmentIsCheckedAgainstTheBalance()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, quantity);
+        QFETCH(QString, reason);
+        const Json latte{{"id", kLatte}, {"barcode", "8850000000002"}, {"name", "ลาเต้"}};
+        auto *screen = open<app::StockAdjustmentScreen>();
+        QVERIFY(screen);
+        // Returns the reason shown under the field, and closes a sheet that refused.
+        const auto enter = [&](const QString &kind, const QString &count) {
+            // The sheet before this one is gone first, so its field is not taken for the new one's.
+            QTest::qWaitFor([&] {
+                const auto fields = _root->findChildren<QLineEdit *>(QStringLiteral("AdjustQuantityField"));
+                return std::none_of(fields.begin(), fields.end(), [](QLineEdit *field) { return field->isVisible(); });
+            }, 5000);
+            QCoro::Task<> adjusting = screen->_showAdjustDialog(latte);
+            auto *field = waitFor<QLineEdit>(_root.get(), QStringLiteral("AdjustQuantityField"));
+            if (!field)
+                return QStringLiteral("no sheet");
+            QWidget *sheet = field->parentWidget();
+            sheet->findChild<QPushButton *>(QStringLiteral("Type") + kind)->click();
+            field->setText(count);
+            sheet->findChild<QPushButton *>(QStringLiteral("AdjustConfirm"))->click();
+            auto *error = sheet->findChild<QLabel *>(QStringLiteral("AdjustQuantityFieldError"));
+            const QString shown = error->isVisible() ? error->text() : QString();
+            if (!shown.isEmpty())
+                app::ResponsiveModal::pop(sheet);
+            testing::await(std::move(adjusting));
+            return shown;
+        };
+        QCOMPARE(enter(type, quantity), reason);
+        if (reason.isEmpty() && type == QLatin1String("WASTE"))
+            // The drafted 18 are gone already: one more would leave the stock below zero.
+            QCOMPARE(enter(QStringLiteral("DAMAGED"), QStringLiteral("1")),
+                     QStringLiteral("สต็อกคงเหลือ 0 ชิ้น ตัดออกเกินกว่านี้ไม่ได้ (ยอดจะติดลบ)"));
+        QCOMPARE(screen->drafts().size(), reason.isEmpty() ? std::size_t(1) : std::size_t(0));
+        if (!reason.isEmpty())
+            return;
+        screen->setViewMode(QStringLiteral("review"));
+        testing::await(screen->_submitToCloud());
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/stock/adjust")).size(), 1);
+        const qint64 delta = quantity.toLongLong();
+        QCOMPARE(stockOf(testing::await(app::StockApi::balance()), kLatte), type == QLatin1String("CORRECTION") ? 18 + delta : 18 - delta);
+    }
+
     void refusedUploadKeepsTheDrafts()
     {
         auto *screen = open<app::ReceiveStockScreen>();
@@ -445,15 +503,16 @@ private slots:
     }
 
     // A refused entry is named under its own field, the sheet stays open and nothing is saved: the counted
-    // receipt reaches the stand-in whole, and no ingredient is added. A take-off of what is counted is a
-    // correction and goes through; a long ingredient name is cut to the length names are kept at.
+    // receipt reaches the stand-in whole, and no ingredient is added. A take-off of what is counted, or of
+    // more, takes the line away; a long ingredient name is cut to the length names are kept at.
     void badEntriesAreNamedBesideTheirField_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("reason"); // empty: taken
-        QTest::newRow("received -5 of 3 counted") << "QuantityField" << "-5" << "ยอดรับเข้าที่นับไว้ 3 ชิ้น ลดเกินกว่านี้ไม่ได้";
+        QTest::newRow("received -5 of 3 counted") << "QuantityField" << "-5" << "";
         QTest::newRow("received 0") << "QuantityField" << "0" << "จำนวนต้องมากกว่า 0";
+        QTest::newRow("received 3 letters") << "QuantityField" << "abc" << "จำนวนต้องเป็นตัวเลข";
         QTest::newRow("received 99,999,999,999") << "QuantityField" << "99999999999" << "จำนวนต้องน้อยกว่า 1,000,000";
         QTest::newRow("received -3 of 3 counted") << "QuantityField" << "-3" << "";
         QTest::newRow("minimum -1") << "IngredientMinimum" << "-1" << "สต็อกขั้นต่ำต้องไม่ติดลบ";
@@ -492,6 +551,8 @@ private slots:
             if (!reason.isEmpty())
                 app::ResponsiveModal::pop(dialog);
             testing::await(std::move(counting));
+            // Taken, both take-offs clear the line; refused, the 3 stay.
+            QTRY_COMPARE(screen->drafts().size(), reason.isEmpty() ? std::size_t(0) : std::size_t(1));
             screen->setViewMode(QStringLiteral("review"));
             testing::await(screen->_submitToCloud());
             // 18 in the demo store; the 3 counted arrive unless they were taken off again.

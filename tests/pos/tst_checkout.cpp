@@ -268,6 +268,10 @@ private slots:
         QTest::newRow("change 999.75 allowed") << 87.25 << QStringList{"1", "0", "8", "7"} << 0 << 1087.0 << true;
         QTest::newRow("change 1000.75 refused") << 87.25 << QStringList{"1", "0", "8", "8"} << 0 << 1088.0 << false;
         QTest::newRow("no leading zero") << 10.0 << QStringList{"0", "0", "5"} << 0 << 5.0 << false;
+        // A Thai keyboard layout types Thai digits: the same amount, never a wiped one.
+        QTest::newRow("Thai digits") << 87.25 << QStringList{"๑", "๕", "๐"} << 0 << 150.0 << true;
+        QTest::newRow("Thai after Arabic") << 87.25 << QStringList{"1", "๕", "0"} << 0 << 150.0 << true;
+        QTest::newRow("Thai zero first ignored") << 1.0 << QStringList{"๐", "๕"} << 0 << 5.0 << true;
         QTest::newRow("C then 5") << 1.0 << QStringList{"9", "C", "5"} << 0 << 5.0 << true;
         QTest::newRow("DEL on 5") << 1.0 << QStringList{"5", "DEL"} << 0 << 0.0 << false;
         QTest::newRow("DEL on 1000") << 1.0 << QStringList{"1", "0", "0", "0", "DEL"} << 0 << 100.0 << true;

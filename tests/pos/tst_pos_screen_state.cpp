@@ -36,6 +36,7 @@ public:
     std::optional<QString> optionsAnswer;
     std::optional<QString> sizeAnswer;
     std::optional<bool> keepTableAnswer;
+    std::optional<Json> toppingsAnswer;
     QStringList toasts;
     int optionDialogs = 0;
     int sizeDialogs = 0;
@@ -52,6 +53,7 @@ public:
         co_return std::optional<QString>(sizeAnswer);
     }
     QCoro::Task<std::optional<bool>> askKeepTableOnSwitch(Json) override { co_return std::optional<bool>(keepTableAnswer); }
+    QCoro::Task<std::optional<Json>> showToppingDialog(Json, Json) override { co_return std::optional<Json>(toppingsAnswer); }
 };
 
 const Json *findProductById(const Json &products, const std::string &id)
@@ -329,6 +331,39 @@ private slots:
         qunsetenv("PLATTERA_REALTIME_HOST");
     }
 
+    // A restarted till has forgotten which orders it announced. The realtime insert of an order it lists
+    // from its first load (the channel's replay) is not announced again; a new order is, once.
+    void aListedOrderIsNotAnnouncedAgainAfterARestart()
+    {
+        devserver::RealtimeServer realtime;
+        QVERIFY(realtime.listen());
+        devserver::attachRealtime(*_server, &realtime);
+        qputenv("PLATTERA_REALTIME_HOST", realtime.url().toString().toUtf8());
+        {
+            Json listed = _server->store()["unpaid_orders"][0]; // there before the till opens
+            listed.erase("order_items");
+            auto state = startedState(); // init() forgot the announced orders, as a new process has
+            QVERIFY(state->listsOrder(QString::fromStdString(listed["id"].get<std::string>())));
+            QTRY_VERIFY_WITH_TIMEOUT(realtime.joinedTopics().size() >= 2, 10000);
+            BannerCount banners;
+            app::AppNotificationService::setAlertView(&banners);
+            const app::AppNotificationService::AlertCounts before = app::AppNotificationService::alertCounts();
+            realtime.postgresChange(QStringLiteral("orders"), QStringLiteral("INSERT"), listed);
+            // The new order's insert comes after the replay on the same connection.
+            const Json placed = placeOrder(Json{{"table_access_token", PosScreenState::_tableTokens(state->_tables[4]).value(0).toStdString()}});
+            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(_queue.tickets().begin(), _queue.tickets().end(),
+                                                 [&](const auto &ticket) { return ticket.second["order_id"] == placed["id"]; }),
+                                     10000);
+            QTRY_COMPARE(banners.shown, 1);
+            QCOMPARE(app::AppNotificationService::alertCounts().sounds - before.sounds, 1);
+            QCOMPARE(int(_queue.tickets().size()), 1);
+            app::AppNotificationService::setAlertView(nullptr);
+            state->dispose();
+        }
+        devserver::attachRealtime(*_server, nullptr);
+        qunsetenv("PLATTERA_REALTIME_HOST");
+    }
+
     void autoPrintSwitchedOffStillRecordsOrders()
     {
         app::PreferencesStore::instance().setBool(QStringLiteral("auto_print_new_order_") + kStore, false);
@@ -522,6 +557,44 @@ private slots:
         testing::await(state->_handleTabChange(QStringLiteral("pos")));
         QVERIFY(state->_selectedTableOrder.is_null());
         QCOMPARE(state->_rawTotal(), 99.0);
+    }
+
+    // A topping may take something off an item ("ไม่ใส่ไข่ −5"), never the item below ฿0: such a list is
+    // refused with a Thai reason and the line keeps what it had.
+    void aToppingNeverTakesAnItemBelowZero_data()
+    {
+        QTest::addColumn<double>("toppingPrice");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("lineTotal"); // -1: refused
+        QTest::newRow("−5 off 50") << -5.0 << 1 << 45.0;
+        QTest::newRow("−25 twice: free") << -25.0 << 2 << 0.0;
+        QTest::newRow("−25 three times") << -25.0 << 3 << -1.0;
+        QTest::newRow("−60 off 50") << -60.0 << 1 << -1.0;
+        QTest::newRow("+10") << 10.0 << 1 << 60.0;
+    }
+    void aToppingNeverTakesAnItemBelowZero()
+    {
+        QFETCH(double, toppingPrice);
+        QFETCH(int, count);
+        QFETCH(double, lineTotal);
+        ScriptedDialogView view;
+        auto state = startedState(&view);
+        const Json rice{{"id", "rice"}, {"name", "ข้าวผัด"}, {"price", 50}};
+        testing::await(state->_addToCart(rice, QStringLiteral("normal"), std::nullopt));
+        QCOMPARE(state->_cartItems.size(), std::size_t(1));
+        view.toppingsAnswer = Json::array({Json{{"topping_id", "t1"}, {"name", "ไม่ใส่ไข่"}, {"price", toppingPrice}, {"qty", count}}});
+        testing::await(state->_onAddToppingToCartItem(0));
+        const bool refused = lineTotal < 0;
+        QCOMPARE(view.toasts, refused ? QStringList{QStringLiteral("ราคารวมของ \"ข้าวผัด\" ต่ำกว่า 0 บาท จึงขายไม่ได้")} : QStringList{});
+        QCOMPARE(state->_rawTotal(), refused ? 50.0 : lineTotal);
+
+        // Sold on its own, a topping that takes something off is no item.
+        view.toasts.clear();
+        const Json alone{{"id", "t1"}, {"name", "ไม่ใส่ไข่"}, {"price", toppingPrice}, {"is_pos_topping_standalone", true}};
+        testing::await(state->_addToCart(alone, QStringLiteral("normal"), std::nullopt));
+        QCOMPARE(state->_cartItems.size(), std::size_t(toppingPrice < 0 ? 1 : 2));
+        if (toppingPrice < 0)
+            QCOMPARE(view.toasts, QStringList{QStringLiteral("ราคารวมของ \"ไม่ใส่ไข่\" ต่ำกว่า 0 บาท จึงขายไม่ได้")});
     }
 
     void lifecycleStopsEverything()

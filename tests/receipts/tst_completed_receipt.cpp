@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +63,53 @@ private slots:
         // Full size where there is room.
         if (dialogWidth - 36 - 8 >= paper->paperWidth())
             QCOMPARE(int(drawn.width()), paper->paperWidth());
+    }
+
+    // The scroll bar shows only when the paper is taller than the area, and narrows the paper when it
+    // does. At some heights that took the bar away again and the paper resized itself without end (a
+    // crash). Every height of the dialog, at both widths and after a switch of paper, settles on a paper
+    // as tall as its width asks.
+    void everyDialogHeightSettlesThePaper_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<int>("dialogWidth");
+        QTest::newRow("58 mm dialog") << "58mm" << 380;
+        QTest::newRow("80 mm dialog") << "80mm" << 470;
+    }
+    void everyDialogHeightSettlesThePaper()
+    {
+        QFETCH(QString, opened);
+        QFETCH(int, dialogWidth);
+        auto receipt = std::make_shared<Json>(Json::parse(R"({"payment_method": "CASH", "cashier_name": "สมชาย",
+            "total_amount": 165, "items": [{"product_name": "กาแฟเย็น", "quantity": 1, "price": 55},
+            {"product_name": "ชาเขียว", "quantity": 1, "price": 50}, {"product_name": "โกโก้", "quantity": 1, "price": 60}]})"));
+        (*receipt)["paper_size"] = opened.toStdString();
+        QWidget window;
+        window.resize(dialogWidth, 760);
+        auto *dialog = new CompletedReceiptModal(receipt, {}, {}, &window);
+        dialog->setGeometry(window.rect());
+        window.show();
+        auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("ReceiptScroll"));
+        QVERIFY(scroll);
+        app::receipts::ReceiptPaper *paper = dialog->paper();
+        for (const QString size : {QStringLiteral("58mm"), QStringLiteral("80mm")}) {
+            dialog->setPaperSize(size);
+            QTRY_VERIFY(!dialog->isRenderingPreview());
+            for (int height = 420; height <= 760; ++height) {
+                dialog->resize(dialogWidth, height);
+                QCoreApplication::processEvents();
+                // The paper is drawn whole inside its widget.
+                QVERIFY2(paper->height() >= paper->paperRect().bottom(),
+                         qPrintable(QStringLiteral("%1 at %2 px: paper %3 x %4, drawn to %5")
+                                        .arg(size)
+                                        .arg(height)
+                                        .arg(paper->width())
+                                        .arg(paper->height())
+                                        .arg(paper->paperRect().bottom())));
+                // The bar is there exactly when the paper's column does not fit.
+                QCOMPARE(scroll->verticalScrollBar()->isVisible(), scroll->widget()->height() > scroll->viewport()->height());
+            }
+        }
     }
 };
 

@@ -65,7 +65,7 @@ private slots:
         preview.fill(Qt::white);
         _paper->setPaperWidth(300);
         _paper->setPreview(preview, false);
-        _paper->resize(360, _paper->height());
+        _paper->resize(360, _paper->heightForWidth(360));
         _paper->show();
     }
 

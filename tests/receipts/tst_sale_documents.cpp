@@ -11,21 +11,36 @@
 #include <QtTest>
 
 #include <cmath>
+#include <tuple>
 
 using app::PrinterService;
 using app::TaxInvoiceDocument;
 
 namespace {
 
-Json latteWithPearls(const char *toppingQuantity)
+// Two lattes at 45.35 with one topping each (฿10 pearls, or one that takes something off), less `discount` a
+// cup: (45.35 − discount + topping) × 2.
+Json latteWithPearls(const char *toppingQuantity, double discount = 0, double topping = 10)
 {
-    return Json{{"id", "latte"}, {"name", "ลาเต้"}, {"price", 45.35}, {"qty", 2},
-                {"toppings_snapshot", Json::array({Json{{"name", "ไข่มุก"}, {"price", 10}, {"qty", toppingQuantity}}})}};
+    const char *toppingName = topping < 0 ? "ไม่ใส่วิปครีม" : "ไข่มุก";
+    Json line{{"id", "latte"}, {"name", "ลาเต้"}, {"price", 45.35 - discount}, {"qty", 2},
+              {"toppings_snapshot", Json::array({Json{{"name", toppingName}, {"price", topping}, {"qty", toppingQuantity}}})}};
+    if (discount > 0) {
+        line["original_price"] = 45.35;
+        line["discount"] = discount;
+    }
+    return line;
 }
 
 bool near(double a, double b)
 {
     return std::fabs(a - b) < 0.005;
+}
+
+// A figure worked out by hand to the satang: the paper's own may carry more decimals.
+bool nearSatang(double paper, double byHand)
+{
+    return std::fabs(paper - byHand) < 0.006;
 }
 
 } // namespace
@@ -51,22 +66,42 @@ private slots:
         QTest::addColumn<QStringList>("dropped"); // keys a back-end record of the sale lacks
         QTest::addColumn<bool>("tableSale");
         QTest::addColumn<bool>("vatShown");
+        QTest::addColumn<double>("discount"); // off each cup of the cart
+        QTest::addColumn<double>("topping");  // on each cup of the cart
+        // Worked out by hand. The cart: (45.35 − discount + topping) × 2 = 110.70, 101.00 with 4.85 off a cup,
+        // 80.70 with a topping of −5; the table: 40 + 2 × 10 = 60. Included: VAT = total × 7 ÷ 107;
+        // excluded: VAT = total × 7 ÷ 100 on top. Cash is rounded up to the next quarter baht.
+        QTest::addColumn<double>("vat");
+        QTest::addColumn<double>("beforeVat");
+        QTest::addColumn<double>("toPay");
         const QStringList none;
         const QStringList allVat{"vat_rate", "vat_mode", "vat_amount", "subtotal_before_vat", "total_with_vat"};
-        QTest::newRow("VAT included, cash rounded") << 7.0 << "included" << "cash" << "" << none << false << true;
-        QTest::newRow("VAT excluded") << 7.0 << "excluded" << "promptpay" << "" << none << false << true;
-        QTest::newRow("VAT excluded, cash rounded") << 7.0 << "excluded" << "cash" << "" << none << false << true;
-        QTest::newRow("no VAT") << 0.0 << "included" << "promptpay" << "" << none << false << false;
+        QTest::newRow("VAT included, cash rounded")
+            << 7.0 << "included" << "cash" << "" << none << false << true << 0.0 << 10.0 << 7.24 << 103.46 << 110.75;
+        QTest::newRow("VAT excluded")
+            << 7.0 << "excluded" << "promptpay" << "" << none << false << true << 0.0 << 10.0 << 7.75 << 110.70 << 118.45;
+        QTest::newRow("VAT excluded, cash rounded")
+            << 7.0 << "excluded" << "cash" << "" << none << false << true << 0.0 << 10.0 << 7.75 << 110.70 << 118.50;
+        QTest::newRow("no VAT") << 0.0 << "included" << "promptpay" << "" << none << false << false << 0.0 << 10.0 << 0.0 << 110.70 << 110.70;
+        QTest::newRow("discount, VAT included")
+            << 7.0 << "included" << "promptpay" << "" << none << false << true << 4.85 << 10.0 << 6.61 << 94.39 << 101.00;
+        QTest::newRow("discount, VAT excluded, cash rounded")
+            << 7.0 << "excluded" << "cash" << "" << none << false << true << 4.85 << 10.0 << 7.07 << 101.00 << 108.25;
         QTest::newRow("no rate named, vat_amount kept")
-            << 7.0 << "included" << "promptpay" << "" << QStringList{"vat_rate"} << false << true;
+            << 7.0 << "included" << "promptpay" << "" << QStringList{"vat_rate"} << false << true << 0.0 << 10.0 << 7.24 << 103.46 << 110.70;
         QTest::newRow("no rate named, excluded, vat_amount kept")
-            << 7.0 << "excluded" << "promptpay" << "" << QStringList{"vat_rate"} << false << true;
+            << 7.0 << "excluded" << "promptpay" << "" << QStringList{"vat_rate"} << false << true << 0.0 << 10.0 << 7.75 << 110.70 << 118.45;
+        QTest::newRow("a topping that takes off, VAT included")
+            << 7.0 << "included" << "promptpay" << "" << none << false << true << 0.0 << -5.0 << 5.28 << 75.42 << 80.70;
         // A record that lost every VAT figure: only a store with a tax id says it had VAT.
-        QTest::newRow("no VAT figures at all") << 7.0 << "included" << "promptpay" << "" << allVat << false << false;
+        QTest::newRow("no VAT figures at all")
+            << 7.0 << "included" << "promptpay" << "" << allVat << false << false << 0.0 << 10.0 << 0.0 << 110.70 << 110.70;
         QTest::newRow("no VAT figures, store with a tax id")
-            << 7.0 << "included" << "promptpay" << "0105555000001" << allVat << false << true;
-        QTest::newRow("table order, toppings 2.0") << 7.0 << "included" << "promptpay" << "" << none << true << true;
-        QTest::newRow("table order, toppings 2.0, no VAT") << 0.0 << "included" << "cash" << "" << none << true << false;
+            << 7.0 << "included" << "promptpay" << "0105555000001" << allVat << false << true << 0.0 << 10.0 << 7.24 << 103.46 << 110.70;
+        QTest::newRow("table order, toppings 2.0")
+            << 7.0 << "included" << "promptpay" << "" << none << true << true << 0.0 << 10.0 << 3.93 << 56.07 << 60.0;
+        QTest::newRow("table order, toppings 2.0, no VAT")
+            << 0.0 << "included" << "cash" << "" << none << true << false << 0.0 << 10.0 << 0.0 << 60.0 << 60.0;
     }
 
     void bothPapersShowWhatWasCharged()
@@ -78,6 +113,11 @@ private slots:
         QFETCH(QStringList, dropped);
         QFETCH(bool, tableSale);
         QFETCH(bool, vatShown);
+        QFETCH(double, discount);
+        QFETCH(double, topping);
+        QFETCH(double, vat);
+        QFETCH(double, beforeVat);
+        QFETCH(double, toPay);
 
         app::pos::SaleInput sale;
         sale.brandId = QStringLiteral("store-a");
@@ -96,13 +136,14 @@ private slots:
             raw = app::pos::orderTotal(sale.tableGroup);
             QCOMPARE(raw, 60.0); // the till charges both pearls
         } else {
-            sale.cartItems = Json::array({latteWithPearls("1")});
+            sale.cartItems = Json::array({latteWithPearls("1", discount, topping)});
             for (const Json &line : sale.cartItems)
                 raw += app::pos::lineAmount(line);
         }
         sale.totals = app::pos::cartTotals(raw, rate, mode, method);
         sale.receivedAmount = sale.totals.payableAmount;
         const double charged = sale.totals.payableAmount;
+        QVERIFY2(nearSatang(charged, toPay), qPrintable(QString::number(charged)));
         Json receipt = app::pos::receiptData(sale, app::pos::itemsToSave(sale));
         for (const QString &key : dropped)
             receipt.erase(key.toStdString());
@@ -119,22 +160,23 @@ private slots:
         QVERIFY2(!paper.contains(QStringLiteral("ปรับยอด")), qPrintable(paper));
         if (tableSale)
             QVERIFY2(paper.contains(QStringLiteral("+ ไข่มุก x2 (+฿20.00)")), qPrintable(paper));
+        if (topping < 0)
+            QVERIFY2(paper.contains(QStringLiteral("+ ไม่ใส่วิปครีม x1 (-฿5.00)")), qPrintable(paper));
 
         // The A4 invoice of the same sale.
         const TaxInvoiceDocument invoice(receipt, Json::object(), app::BuyerTaxInfo());
-        const app::InvoiceVat vat = invoice.vat();
+        const app::InvoiceVat invoiceVat = invoice.vat();
         QVERIFY(near(invoice.total(), charged));
-        QCOMPARE(vat.shown, vatShown);
-        QCOMPARE(vat.excluded, thermal.vatMode == QLatin1String("excluded"));
-        QVERIFY2(near(vat.amount, thermal.vatAmount), qPrintable(QStringLiteral("%1 / %2").arg(vat.amount).arg(thermal.vatAmount)));
-        QVERIFY(near(vat.beforeVat, thermal.beforeVat));
+        QCOMPARE(invoiceVat.shown, vatShown);
+        QCOMPARE(invoiceVat.excluded, thermal.vatMode == QLatin1String("excluded"));
+        // Both papers print the VAT and the amount before it as worked out by hand.
+        for (const auto &[paperName, paperVat, paperBefore] :
+             {std::tuple{"receipt", thermal.vatAmount, thermal.beforeVat}, std::tuple{"invoice", invoiceVat.amount, invoiceVat.beforeVat}})
+            QVERIFY2(nearSatang(paperVat, vat) && nearSatang(paperBefore, beforeVat),
+                     qPrintable(QStringLiteral("%1: VAT %2, before VAT %3").arg(QLatin1String(paperName)).arg(paperVat).arg(paperBefore)));
         if (vatShown) {
-            QCOMPARE(vat.rate, thermal.vatRate);
-            QCOMPARE(vat.label, QStringLiteral("ภาษีมูลค่าเพิ่ม 7% (VAT 7%):"));
-            if (!dropped.contains(QStringLiteral("vat_amount")))
-                QVERIFY(near(vat.amount, sale.totals.vatAmount));
-        } else {
-            QVERIFY(near(vat.amount, 0));
+            QCOMPARE(invoiceVat.rate, thermal.vatRate);
+            QCOMPARE(invoiceVat.label, QStringLiteral("ภาษีมูลค่าเพิ่ม 7% (VAT 7%):"));
         }
         double rows = 0;
         for (const Json &row : invoice.items())
