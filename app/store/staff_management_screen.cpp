@@ -359,11 +359,9 @@ QCoro::Task<> StaffInviteDialog::invite()
         body["email"] = _foundEmail.toStdString();
         body["role"] = _role.toStdString();
         co_await StaffManagementScreen::_post(std::move(body));
-        if (self) {
-            _busy = false;
-            refresh();
+        // The form stays busy as it closes: the invitation is sent once.
+        if (self)
             ResponsiveModal::pop(this, true);
-        }
         co_return;
     } catch (const std::exception &error) {
         if (self)
