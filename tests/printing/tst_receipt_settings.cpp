@@ -1,5 +1,6 @@
 // The receipt settings: what loads from the row and the keys, what a save writes (and that a failed save
 // is told), the sample receipt, and the test print on a loopback network printer.
+#include "app/core/contact_rules.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/core/json_text.h"
@@ -171,6 +172,21 @@ private slots:
         testing::await(reopened->_saveSettings());
         QCOMPARE(toastText(), QStringLiteral("กรุณากรอก IP เครื่องพิมพ์"));
         QCOMPARE(transports(), QList<Transport>{Transport::spooler});
+
+        // An address that is none is refused beside the field, not saved with a success message.
+        auto *address = reopened->findChild<QLineEdit *>(QStringLiteral("ReceiptSettingsIp"));
+        auto *error = reopened->findChild<QLabel *>(QStringLiteral("ReceiptSettingsIpError"));
+        address->setText(QStringLiteral("abc.999.1"));
+        testing::await(reopened->_saveSettings());
+        QVERIFY(!error->isHidden());
+        QCOMPARE(error->text(), *app::printerAddressProblem(QStringLiteral("abc.999.1")));
+        QCOMPARE(toastText(), error->text());
+        QCOMPARE(transports(), QList<Transport>{Transport::spooler});
+        address->setText(QStringLiteral("192.168.1.50"));
+        testing::await(reopened->_saveSettings());
+        QVERIFY(error->isHidden());
+        QCOMPARE(toastText(), QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
+        QCOMPARE(transports(), QList<Transport>{Transport::network});
     }
 
     // The system's printers are named as this system has them.
