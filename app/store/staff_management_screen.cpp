@@ -304,7 +304,7 @@ StaffInviteDialog::StaffInviteDialog(QWidget *parent) : QWidget(parent)
 void StaffInviteDialog::refresh()
 {
     _searchButton->setEnabled(!_busy);
-    _inviteButton->setEnabled(!_busy);
+    _inviteButton->setEnabled(!_busy && !_invited);
     _inviteButton->setText(_busy ? QStringLiteral("กำลังส่ง...") : QStringLiteral("ส่งคำเชิญเข้าร่วมร้าน"));
     _foundBox->setVisible(_found.is_object());
     if (_found.is_object()) {
@@ -348,7 +348,7 @@ QCoro::Task<> StaffInviteDialog::search()
 
 QCoro::Task<> StaffInviteDialog::invite()
 {
-    if (_busy || !_found.is_object())
+    if (_busy || _invited || !_found.is_object())
         co_return;
     QPointer<StaffInviteDialog> self(this);
     _busy = true;
@@ -359,9 +359,12 @@ QCoro::Task<> StaffInviteDialog::invite()
         body["email"] = _foundEmail.toStdString();
         body["role"] = _role.toStdString();
         co_await StaffManagementScreen::_post(std::move(body));
-        // The form stays busy as it closes: the invitation is sent once.
-        if (self)
+        if (self) {
+            _busy = false;
+            _invited = true;
+            refresh();
             ResponsiveModal::pop(this, true);
+        }
         co_return;
     } catch (const std::exception &error) {
         if (self)

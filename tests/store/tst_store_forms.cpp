@@ -87,7 +87,8 @@ private slots:
         screen->show();
         QTRY_VERIFY(screen->isOwner());
         auto *name = screen->findChild<QLineEdit *>(QStringLiteral("StoreName"));
-        QCOMPARE(name->maxLength(), 100);
+        name->setText(QString(150, QLatin1Char('n')));
+        QCOMPARE(name->text().size(), 100);
         name->setText(QStringLiteral("   "));
         // The form was scrolled to its end, far below the name.
         QScrollArea *area = nullptr;
