@@ -4,6 +4,7 @@
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/core/json_text.h"
+#include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
 #include "app/printing/printer_failure_choice.h"
@@ -37,6 +38,18 @@ QString toastText()
     app::ToastCard *toast = app::AppToast::current();
     return toast ? toast->message() : QString();
 }
+
+// Counts the toasts put on the widget it watches.
+struct ToastCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded &&
+            qobject_cast<app::ToastCard *>(static_cast<QChildEvent *>(event)->child()))
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -187,6 +200,24 @@ private slots:
         QVERIFY(error->isHidden());
         QCOMPARE(toastText(), QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
         QCOMPARE(transports(), QList<Transport>{Transport::network});
+    }
+
+    // Two clicks on save before the first save ends write the settings once and say so once.
+    void aDoubleClickSavesOnce()
+    {
+        const auto screen = openScreen();
+        auto *save = screen->findChild<QPushButton *>(QStringLiteral("ReceiptSettingsHeaderSave"));
+        QVERIFY(save && app::AppOverlay::of(screen.get()));
+        ToastCounter toasts; // toasts stand on the overlay's host, the screen's window
+        app::AppOverlay::of(screen.get())->host()->installEventFilter(&toasts);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(toasts.count > 0 && !screen->_saving);
+        // A write after both clicks goes through the same writer and worker: once it is done, a second
+        // save started by the second click would have told its toast.
+        testing::await(screen->_persistPrinterSettings());
+        QCOMPARE(toasts.count, 1);
+        QCOMPARE(toastText(), QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
     }
 
     // The system's printers are named as this system has them.
