@@ -718,6 +718,13 @@ QCoro::Task<> ReceiptSettingsScreen::_persistPrinterSettings()
 QCoro::Task<> ReceiptSettingsScreen::saveQuietly()
 {
     QPointer<ReceiptSettingsScreen> self(this);
+    // A typed address that is none is not written by the way either: the jobs would go nowhere.
+    if (_selectedMode == 1 && !_ipController->text().trimmed().isEmpty()) {
+        const std::optional<QString> addressProblem = printerAddressProblem(_ipController->text());
+        showFieldError(_ipError, addressProblem);
+        if (addressProblem)
+            co_return;
+    }
     try {
         co_await _persistPrinterSettings();
     } catch (const std::exception &error) {

@@ -8,6 +8,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
 #include "app/printing/printer_failure_choice.h"
+#include "app/printing/printer_keys.h"
 #include "app/printing/printer_service.h"
 #include "app/printing/receipt_settings_rules.h"
 #include "app/printing/receipt_settings_screen.h"
@@ -195,6 +196,11 @@ private slots:
         QCOMPARE(error->text(), *app::printerAddressProblem(QStringLiteral("abc.999.1")));
         QCOMPARE(toastText(), error->text());
         QCOMPARE(transports(), QList<Transport>{Transport::spooler});
+        // A change saved by the way does not take it either (the save writes the address first, at once).
+        reopened->setPaperSize(QStringLiteral("80mm"));
+        QVERIFY(app::PreferencesStore::instance().getString(app::PrinterKeys::networkAddress(kBrand)) !=
+                std::optional<QString>(QStringLiteral("abc.999.1")));
+        QVERIFY(!error->isHidden());
         address->setText(QStringLiteral("192.168.1.50"));
         testing::await(reopened->_saveSettings());
         QVERIFY(error->isHidden());
