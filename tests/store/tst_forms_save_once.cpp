@@ -47,7 +47,7 @@ Form *shownForm(QWidget *window)
     return form;
 }
 
-QPushButton *button(QWidget *form, const char *name)
+QPushButton *formButton(QWidget *form, const char *name)
 {
     return form ? form->findChild<QPushButton *>(QString::fromLatin1(name)) : nullptr;
 }
@@ -70,7 +70,7 @@ QPushButton *bannerForm(QWidget *window, devserver::DevServer &)
     if (screen->banners().empty())
         return nullptr;
     screen->_openAddBannerModal(screen->banners().back());
-    return button(shownForm<app::store::AddBannerModal>(window), "BannerFormSave");
+    return formButton(shownForm<app::store::AddBannerModal>(window), "BannerFormSave");
 }
 
 QPushButton *discountForm(QWidget *window, devserver::DevServer &server)
@@ -83,7 +83,7 @@ QPushButton *discountForm(QWidget *window, devserver::DevServer &server)
         return nullptr;
     form->findChild<QLineEdit *>(QStringLiteral("DiscountName"))->setText(QStringLiteral("ลดครั้งเดียว"));
     form->findChild<QLineEdit *>(QStringLiteral("DiscountValue"))->setText(QStringLiteral("10"));
-    return button(form, "DiscountSave");
+    return formButton(form, "DiscountSave");
 }
 
 QPushButton *tableForm(QWidget *window, devserver::DevServer &)
@@ -96,7 +96,7 @@ QPushButton *tableForm(QWidget *window, devserver::DevServer &)
     if (!form)
         return nullptr;
     form->findChild<QLineEdit *>(QStringLiteral("TableLabelField"))->setText(QStringLiteral("T-77"));
-    return button(form, "TableSave");
+    return formButton(form, "TableSave");
 }
 
 QPushButton *staffInvite(QWidget *window, devserver::DevServer &server)
@@ -111,7 +111,7 @@ QPushButton *staffInvite(QWidget *window, devserver::DevServer &server)
         return nullptr;
     dialog->findChild<QLineEdit *>(QStringLiteral("StaffInviteEmail"))->setText(QStringLiteral("chef@plattera.test"));
     testing::await(dialog->search());
-    return button(dialog, "StaffInviteSend");
+    return formButton(dialog, "StaffInviteSend");
 }
 
 QPushButton *masterProductForm(QWidget *window, devserver::DevServer &)
@@ -124,7 +124,7 @@ QPushButton *masterProductForm(QWidget *window, devserver::DevServer &)
         return nullptr;
     form->findChild<QLineEdit *>(QStringLiteral("MasterName"))->setText(QStringLiteral("น้ำแร่ครั้งเดียว"));
     form->findChild<QLineEdit *>(QStringLiteral("MasterPrice"))->setText(QStringLiteral("15"));
-    return button(form, "MasterSave");
+    return formButton(form, "MasterSave");
 }
 
 QPushButton *menuProductForm(QWidget *window, devserver::DevServer &)
@@ -139,7 +139,7 @@ QPushButton *menuProductForm(QWidget *window, devserver::DevServer &)
     state.name = QStringLiteral("ชาเย็นครั้งเดียว");
     state.price = QStringLiteral("45");
     state.categoryId = app::jsonText(screen->categories()[0], "id");
-    return button(form, "ProductFormSave");
+    return formButton(form, "ProductFormSave");
 }
 
 QPushButton *ingredientForm(QWidget *window, devserver::DevServer &)
@@ -151,7 +151,7 @@ QPushButton *ingredientForm(QWidget *window, devserver::DevServer &)
     if (!dialog)
         return nullptr;
     dialog->nameField()->setText(QStringLiteral("พริกครั้งเดียว"));
-    return button(dialog, "IngredientSave");
+    return formButton(dialog, "IngredientSave");
 }
 
 QPushButton *storeSettings(QWidget *window, devserver::DevServer &)
@@ -159,7 +159,7 @@ QPushButton *storeSettings(QWidget *window, devserver::DevServer &)
     auto *screen = shownScreen<app::store::StoreSettingsScreen>(window, testing::kDemoStore, 0);
     QTest::qWaitFor([screen] { return screen->isOwner(); });
     screen->findChild<QLineEdit *>(QStringLiteral("StoreName"))->setText(QStringLiteral("บ้านสวนครั้งเดียว"));
-    return button(screen, "StoreSettingsSave");
+    return formButton(screen, "StoreSettingsSave");
 }
 
 QPushButton *accountSettings(QWidget *window, devserver::DevServer &)
@@ -170,7 +170,7 @@ QPushButton *accountSettings(QWidget *window, devserver::DevServer &)
         return nullptr;
     auto *account = shownScreen<app::AccountSettingsScreen>(window, profile->profile());
     account->nameField()->setText(QStringLiteral("เจ้าของครั้งเดียว"));
-    return button(account, "AccountSaveButton");
+    return formButton(account, "AccountSaveButton");
 }
 
 } // namespace
