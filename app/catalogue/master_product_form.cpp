@@ -8,6 +8,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
+#include "app/kit/name_length.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/cors_safe_network_image.h"
 #include "app/kit/field_error.h"
@@ -109,7 +110,7 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
     grid->addWidget(_pictureBox, 0, 0, 2, 1, Qt::AlignTop);
 
     _name = field(QStringLiteral("MasterName"), _start.name, QStringLiteral("เช่น น้ำดื่ม 600 มล."));
-    _name->setMaxLength(kNameMaxLength);
+    capNameLength(_name);
     _nameError = fieldErrorLabel(QStringLiteral("MasterNameError"));
     grid->addWidget(labelled(QStringLiteral("ชื่อสินค้า *"), _name, _nameError), 0, 1, 1, 2);
 
@@ -352,11 +353,12 @@ QCoro::Task<> AddMasterProductModal::_saveProduct()
     const std::optional<QString> refused = co_await _onSave(masterProductRecord(current, bool(_initial)));
     if (!self)
         co_return;
-    setSaving(false);
     if (!refused) {
+        // Left saving: a press while the form closes sends nothing more.
         ResponsiveModal::pop(this, Json{{"saved", true}});
         co_return;
     }
+    setSaving(false);
     // What was typed stays; the reason shows above the buttons.
     showError(QStringLiteral("บันทึกสินค้าหลักล้มเหลว: ") + withoutException(*refused));
 }

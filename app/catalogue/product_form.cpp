@@ -13,6 +13,7 @@
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
+#include "app/kit/name_length.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/cors_safe_network_image.h"
 #include "app/kit/field_error.h"
@@ -363,7 +364,7 @@ QWidget *ProductFormModal::_buildBaseDetailsTab()
     fields->setSpacing(4);
     fields->addWidget(fieldLabel(QStringLiteral("ชื่อเมนูอาหาร")));
     _name = lineField(QStringLiteral("ProductName"), QStringLiteral("เช่น ข้าวกะเพรา"), _state.name);
-    _name->setMaxLength(kNameMaxLength);
+    capNameLength(_name);
     connect(_name, &QLineEdit::textEdited, this, [this](const QString &text) { _state.name = text; });
     fields->addWidget(_name);
     fields->addWidget(_fieldError("name", QStringLiteral("ProductNameError")));
@@ -588,7 +589,7 @@ bool ProductFormModal::_hasUnsavedChanges() const
 QCoro::Task<> ProductFormModal::_saveAndClose()
 {
     QPointer<ProductFormModal> self(this);
-    if (_saving)
+    if (_saving || _closing) // a press while the saved form closes saves nothing more
         co_return;
     const bool hadErrors = !_fieldErrors.empty();
     _fieldErrors = _state.problems();

@@ -476,7 +476,25 @@ QCoro::Task<> AppNotificationService::_speakThaiNotification(QString body, std::
     }
 }
 
-QCoro::Task<> AppNotificationService::previewNotification()
+namespace {
+
+// Speaks a preview sentence; false when the speech plug-in refuses (no engine on this terminal).
+QCoro::Task<bool> speakPreview(QString sentence)
+{
+    try {
+        co_await ThaiVoice::setUp();
+        co_await ThaiVoice::stop();
+        co_await ThaiVoice::speak(std::move(sentence));
+        co_return true;
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[TTS] preview failed:" << error.what();
+    }
+    co_return false;
+}
+
+} // namespace
+
+QCoro::Task<AppNotificationService::PreviewOutcome> AppNotificationService::previewNotification()
 {
     const QString title = QStringLiteral("ทดสอบการแจ้งเตือน");
     showTopNotification(OrderAlertKind::Other, QStringLiteral("ระบบแจ้งเตือนของ POS Plattera พร้อมใช้งานแล้ว"),
@@ -487,13 +505,13 @@ QCoro::Task<> AppNotificationService::previewNotification()
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Notification Sound] preview failed:" << error.what();
     }
+    PreviewOutcome outcome;
     QString sound = NotificationSettings::sound(store);
-    co_await previewNotificationSound(std::move(sound));
+    outcome.sound = co_await previewNotificationSound(std::move(sound));
     co_await Scheduler::current().sleep(kPreviewVoiceDelayMs);
-    co_await ThaiVoice::setUp();
-    co_await ThaiVoice::stop();
     QString sentence = QStringLiteral("ทดสอบการแจ้งเตือน ระบบ เคลวาโร พร้อมใช้งาน มีออเดอร์ใหม่เข้ามา");
-    co_await ThaiVoice::speak(std::move(sentence));
+    outcome.voiceSpoken = co_await speakPreview(std::move(sentence));
+    co_return outcome;
 }
 
 QCoro::Task<SoundPlay> AppNotificationService::previewNotificationSound(QString sound)
@@ -512,12 +530,10 @@ QCoro::Task<SoundPlay> AppNotificationService::previewNotificationSound(QString 
     co_return SoundPlay::NotPlayable;
 }
 
-QCoro::Task<> AppNotificationService::previewThaiVoice()
+QCoro::Task<bool> AppNotificationService::previewThaiVoice()
 {
-    co_await ThaiVoice::setUp();
-    co_await ThaiVoice::stop();
     QString sentence = QStringLiteral("ทดสอบเสียงแจ้งเตือน มีออเดอร์ใหม่เข้ามา");
-    co_await ThaiVoice::speak(std::move(sentence));
+    co_return co_await speakPreview(std::move(sentence));
 }
 
 QCoro::Task<> AppNotificationService::stopNotificationSound()

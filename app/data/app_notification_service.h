@@ -76,10 +76,16 @@ public:
     // Where banners are shown; none (the default) leaves the alert without a banner.
     static void setAlertView(OrderAlertView *view);
 
-    static QCoro::Task<> previewNotification();
+    // What a test of the alert could not do, so that the settings can say why it stayed silent.
+    struct PreviewOutcome {
+        SoundPlay sound = SoundPlay::Taken;
+        bool voiceSpoken = true; // false: no speech engine took the sentence
+    };
+    static QCoro::Task<PreviewOutcome> previewNotification();
     // Whether the sound plays, and if not why.
     static QCoro::Task<SoundPlay> previewNotificationSound(QString sound);
-    static QCoro::Task<> previewThaiVoice();
+    // False when no speech engine took the sentence.
+    static QCoro::Task<bool> previewThaiVoice();
     static QCoro::Task<> stopNotificationSound();
 
     // Given each message that arrives while the application is not in front.

@@ -10,6 +10,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_icons.h"
 #include "app/inventory/inventory_widgets.h"
+#include "app/kit/name_length.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/field_error.h"
 #include "app/kit/icon_label.h"
@@ -96,7 +97,7 @@ IngredientCreateDialog::IngredientCreateDialog(IngredientListScreen *screen, QWi
     _name = new QLineEdit;
     _name->setObjectName(QStringLiteral("IngredientName"));
     _name->setPlaceholderText(QStringLiteral("เช่น สันคอหมู, ไข่ไก่, ข้าวหอมมะลิ, น้ำมันพืช"));
-    _name->setMaxLength(kNameMaxLength);
+    capNameLength(_name);
     layout->addWidget(_name);
     _nameError = fieldErrorLabel(QStringLiteral("IngredientNameError"));
     layout->addWidget(_nameError);

@@ -3,6 +3,7 @@
 #include "app/core/field_limits.h"
 #include "app/inventory/inventory_icons.h"
 #include "app/inventory/inventory_widgets.h"
+#include "app/kit/name_length.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
@@ -41,7 +42,7 @@ IngredientPromptDialog::IngredientPromptDialog(const QString &title, const QList
         layout->addWidget(fieldLabel(field.label));
         auto *edit = new QLineEdit;
         edit->setPlaceholderText(field.hint);
-        edit->setMaxLength(kNameMaxLength);
+        capNameLength(edit);
         connect(edit, &QLineEdit::returnPressed, this, &IngredientPromptDialog::confirm);
         layout->addWidget(edit);
         _fields.append(edit);

@@ -14,6 +14,7 @@ public:
     void setGlyph(char16_t glyph);
     char16_t glyph() const { return _glyph; }
     void setColour(const QColor &colour);
+    QColor colour() const { return _colour; }
     // A tile of `side` × `side` behind the glyph; a radius of side / 2 makes a circle.
     void setTile(const QColor &background, int side, qreal radius);
     void setRotation(qreal degrees);

@@ -301,6 +301,9 @@ void ResponsiveModal::done(Json result)
         return;
     _closing = true;
     _result = std::move(result);
+    // A closing form takes no more presses or keys: a second tap on its main button, or Enter, while it
+    // fades would save it again.
+    qApp->installEventFilter(this);
     emit finished();
     animate(0.0, kCloseMs);
 }
@@ -341,6 +344,22 @@ void ResponsiveModal::keyPressEvent(QKeyEvent *event)
 
 bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
 {
+    if (_closing && watched->isWidgetType()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            if (auto *widget = static_cast<QWidget *>(watched); widget == this || isAncestorOf(widget))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == _holder && event->type() == QEvent::Resize && rounded()) {
         // One pixel inside the smooth outline: the clip draws the edge from the frame's own background.
         const QRectF inner = QRectF(_holder->rect()).adjusted(1, 1, -1, -1);

@@ -156,13 +156,26 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget *parent)
     auto *emptyLayout = new QVBoxLayout(emptyPage);
     emptyLayout->addStretch();
     emptyLayout->addWidget(new IconLabel(kitchenicons::inbox, 64, AppColors::border), 0, Qt::AlignCenter);
-    auto *emptyText = textLabel(QStringLiteral("ไม่มีออเดอร์"), 16, QFont::Medium, AppColors::textSecondary);
-    emptyText->setObjectName(QStringLiteral("KitchenEmpty"));
-    emptyLayout->addWidget(emptyText, 0, Qt::AlignCenter);
+    _emptyText = textLabel(QStringLiteral("ไม่มีออเดอร์"), 16, QFont::Medium, AppColors::textSecondary);
+    _emptyText->setObjectName(QStringLiteral("KitchenEmpty"));
+    _emptyText->setWordWrap(true);
+    _emptyText->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(_emptyText, 0, Qt::AlignCenter);
     emptyLayout->addStretch();
     _body->addWidget(emptyPage);
 
-    auto *shell = new ResponsivePageShell(QStringLiteral("ระบบจัดการครัว"), kitchenicons::roomService, _body);
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(AppMetrics::spaceS);
+    _notice = textLabel(QString(), 14, QFont::Medium, AppColors::error);
+    _notice->setObjectName(QStringLiteral("KitchenNotice"));
+    _notice->setWordWrap(true);
+    _notice->hide();
+    contentLayout->addWidget(_notice);
+    contentLayout->addWidget(_body, 1);
+
+    auto *shell = new ResponsivePageShell(QStringLiteral("ระบบจัดการครัว"), kitchenicons::roomService, content);
     shell->setSubtitle(QStringLiteral("จัดการออเดอร์ของร้าน"));
     shell->setPageLead(QStringLiteral("kitchen"));
 
@@ -247,7 +260,14 @@ void KitchenScreen::rebuild()
                                .arg(chosen ? AppColors::darkTile.name() : QStringLiteral("transparent"),
                                     chosen ? AppColors::textOnBrand.name() : AppColors::textSecondary.name()));
     }
-    if (_state->loading) {
+    const bool anyOrders = !_state->pendingOrders.isEmpty() || !_state->preparingOrders.isEmpty();
+    _notice->setText(_state->unreachable ? KitchenState::kUnreachable : KitchenState::kLoadFailed);
+    _notice->setVisible(_state->loadFailed && anyOrders);
+    _emptyText->setText(!_state->loadFailed  ? QStringLiteral("ไม่มีออเดอร์")
+                        : _state->unreachable ? KitchenState::kNoListUnreachable
+                                              : KitchenState::kNoListLoadFailed);
+    // A reload keeps the orders on screen; the loading page is for the first one.
+    if (_state->loading && !_state->loaded && !_state->loadFailed) {
         _body->setCurrentIndex(0);
         return;
     }

@@ -16,6 +16,8 @@ class EventSubscription;
 class QPushButton;
 class QStackedWidget;
 
+class QLabel;
+
 namespace app {
 
 class KitchenState;
@@ -49,6 +51,8 @@ private:
     QList<QPushButton *> _tabs;
     QStackedWidget *_body;
     KitchenGrid *_grid;
+    QLabel *_notice = nullptr;    // the lists may be out of date
+    QLabel *_emptyText = nullptr;
     std::unique_ptr<engine::EventSubscription> _pushMessages;
 };
 

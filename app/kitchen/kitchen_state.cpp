@@ -23,16 +23,20 @@ QCoro::Task<> KitchenState::fetchKitchenOrders()
     emit changed();
     QPointer<KitchenState> self(this);
     QString error;
+    bool answered = false;
     try {
         const QString url = ApiService::kitchenOrders();
         const HttpResponse response = co_await ApiService::getAuth(url);
         if (!self || generation != _generation)
             co_return;
+        answered = response.statusCode != 0;
         kitchen::OrdersReply reply = kitchen::parseOrdersReply(response);
         if (reply.ok) {
             pendingOrders = std::move(reply.orders.pending);
             preparingOrders = std::move(reply.orders.preparing);
             loading = false;
+            loaded = true;
+            unreachable = loadFailed = false;
             emit changed();
             co_return;
         }
@@ -43,7 +47,10 @@ QCoro::Task<> KitchenState::fetchKitchenOrders()
     if (!self || generation != _generation)
         co_return;
     qWarning().noquote() << "Fetch Kitchen Orders Error:" << error;
+    // The orders shown before stay: an empty list would tell the cook there is nothing to cook.
     loading = false;
+    loadFailed = true;
+    unreachable = !answered;
     emit changed();
 }
 

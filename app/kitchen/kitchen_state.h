@@ -21,6 +21,12 @@ public:
     QList<Json> pendingOrders;
     QList<Json> preparingOrders;
     bool loading = true;
+    // Lists have arrived once: a reload keeps them on screen rather than the loading page.
+    bool loaded = false;
+    // The last load failed, without (true) or with an answer from the back end; the lists are the last
+    // ones that arrived.
+    bool unreachable = false;
+    bool loadFailed = false;
 
     const QList<Json> &shownOrders() const { return selectedTab == QLatin1String("preparing") ? preparingOrders : pendingOrders; }
     void selectTab(const QString &tab);
@@ -32,6 +38,13 @@ public:
     // Sends the cancel; the screen asks first.
     QCoro::Task<> cancelOrder(QString orderId);
 
+    static inline const QString kUnreachable =
+        QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ แสดงออเดอร์ล่าสุดที่โหลดไว้ อาจยังไม่ใช่รายการปัจจุบัน");
+    static inline const QString kNoListUnreachable =
+        QStringLiteral("โหลดออเดอร์ไม่ได้ เพราะเชื่อมต่อเซิร์ฟเวอร์ไม่ได้");
+    static inline const QString kLoadFailed =
+        QStringLiteral("โหลดออเดอร์ไม่สำเร็จ แสดงออเดอร์ล่าสุดที่โหลดไว้ อาจยังไม่ใช่รายการปัจจุบัน");
+    static inline const QString kNoListLoadFailed = QStringLiteral("โหลดออเดอร์ไม่สำเร็จ กรุณาลองใหม่");
     static inline const QString kStatusFailed = QStringLiteral("อัปเดตสถานะออเดอร์ไม่สำเร็จ กรุณาลองใหม่");
     static inline const QString kItemFailed = QStringLiteral("เปลี่ยนสถานะรายการไม่สำเร็จ กรุณาลองใหม่");
     static inline const QString kCancelFailed = QStringLiteral("ยกเลิกออเดอร์ไม่สำเร็จ กรุณาลองใหม่");

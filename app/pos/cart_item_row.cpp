@@ -3,6 +3,7 @@
 #include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/text_cut.h"
 #include "app/kit/cors_safe_network_image.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -118,7 +119,7 @@ CartItemRow::CartItemRow(const CartRowInputs &inputs, QWidget *parent) : QWidget
     const QColor nameColour = _cancelled ? AppColors::textMuted : inputs.selected ? PosColors::red : AppColors::textPrimary;
     // A name longer than a form takes (older data, another till) is cut, and a word too long for the panel
     // is clipped at its edge rather than widening the cart.
-    const QString shownName = name.size() > kNameMaxLength ? name.left(kNameMaxLength - 1) + QChar(0x2026) : name;
+    const QString shownName = name.size() > kNameMaxLength ? cutAtCharacters(name, kNameMaxLength - 1) + QChar(0x2026) : name;
     auto *nameLabel = posText(shownName, inputs.wide ? 14 : 13, 700, nameColour);
     nameLabel->setObjectName(QStringLiteral("CartRowName"));
     nameLabel->setWordWrap(true);

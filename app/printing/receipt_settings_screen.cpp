@@ -1,10 +1,12 @@
 #include "app/printing/receipt_settings_screen.h"
 
+#include "app/core/contact_rules.h"
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
+#include "app/kit/field_error.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_page_header.h"
@@ -300,6 +302,8 @@ QWidget *ReceiptSettingsScreen::buildWifiCard()
     line->addWidget(new IconLabel(icons::router, 22, AppColors::emerald));
     line->addWidget(_ipController, 1);
     content->addLayout(line);
+    _ipError = fieldErrorLabel(QStringLiteral("ReceiptSettingsIpError"));
+    content->addWidget(_ipError);
     return card;
 }
 
@@ -714,6 +718,13 @@ QCoro::Task<> ReceiptSettingsScreen::_persistPrinterSettings()
 QCoro::Task<> ReceiptSettingsScreen::saveQuietly()
 {
     QPointer<ReceiptSettingsScreen> self(this);
+    // A typed address that is none is not written by the way either: the jobs would go nowhere.
+    if (_selectedMode == 1 && !_ipController->text().trimmed().isEmpty()) {
+        const std::optional<QString> addressProblem = printerAddressProblem(_ipController->text());
+        showFieldError(_ipError, addressProblem);
+        if (addressProblem)
+            co_return;
+    }
     try {
         co_await _persistPrinterSettings();
     } catch (const std::exception &error) {
@@ -726,20 +737,32 @@ QCoro::Task<> ReceiptSettingsScreen::saveQuietly()
 QCoro::Task<> ReceiptSettingsScreen::_saveSettings()
 {
     QPointer<ReceiptSettingsScreen> self(this);
-    if (_selectedMode == 1 && _ipController->text().trimmed().isEmpty()) {
-        // Saved, the empty address would send the jobs to the system printer under a Wi-Fi heading.
-        _showSnackBar(QStringLiteral("กรุณากรอก IP เครื่องพิมพ์"), Tone::error);
+    // Saved, an empty address would send the jobs to the system printer under a Wi-Fi heading, and one
+    // that is no address would fail every job: both are refused beside the field.
+    const std::optional<QString> addressProblem =
+        _selectedMode == 1 ? printerAddressProblem(_ipController->text()) : std::nullopt;
+    showFieldError(_ipError, addressProblem);
+    if (addressProblem) {
+        _ipController->setFocus();
+        _showSnackBar(*addressProblem, Tone::error);
         co_return;
     }
+    if (_saving)
+        co_return;
+    _saving = true;
     try {
         co_await _persistPrinterSettings();
     } catch (const std::exception &error) {
-        if (self)
+        if (self) {
+            _saving = false;
             _showSnackBar(QString::fromUtf8(error.what()), Tone::error);
+        }
         co_return;
     }
-    if (self)
-        _showSnackBar(QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"), Tone::success);
+    if (!self)
+        co_return;
+    _saving = false;
+    _showSnackBar(QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"), Tone::success);
 }
 
 // ---- preview -------------------------------------------------------------------------------------

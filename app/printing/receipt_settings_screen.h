@@ -45,6 +45,7 @@ public:
     std::optional<Json> _sampleReceipt;
     QByteArray _previewPng; // empty: none
     bool _isGeneratingPreview = false;
+    bool _saving = false;
 
     QCoro::Task<> _requestPermissionsAndInit();
     QCoro::Task<> _loadSavedSettings();
@@ -88,6 +89,7 @@ private:
 
     QString _brandId;
     QLineEdit *_ipController = nullptr;
+    QLabel *_ipError = nullptr;
     QStackedWidget *_modeCards = nullptr;
     QPushButton *_usbStatus = nullptr;
     QPushButton *_wifiStatus = nullptr;

@@ -341,10 +341,13 @@ QCoro::Task<> AddDiscountModal::save()
     const bool saved = _save ? co_await _save(body) : false;
     if (!self)
         co_return;
+    if (saved) {
+        // Still saving as far as a late press is concerned: the form closes with what it sent.
+        ResponsiveModal::pop(this, body);
+        co_return;
+    }
     _saving = false;
     _saveButton->setEnabled(true);
-    if (saved)
-        ResponsiveModal::pop(this, body);
 }
 
 QCoro::Task<> AddDiscountModal::_requestClose()

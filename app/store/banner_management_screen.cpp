@@ -575,7 +575,7 @@ QCoro::Task<> AddBannerModal::_uploadBanner(QByteArray bytes, QString fileName)
 
 bool AddBannerModal::save()
 {
-    if (_uploading)
+    if (_uploading || _saved)
         return false;
     if (!_draft.imageName && !_picked) {
         AppToast::warning(this, QStringLiteral("กรุณาเลือกรูปภาพแบนเนอร์ก่อนบันทึกครับนาย!"));
@@ -583,6 +583,7 @@ bool AddBannerModal::save()
     }
     BannerDraft draft = _draft;
     draft.editedId.reset(); // the screen adds the edited banner's id
+    _saved = true;
     if (_onSave)
         _onSave(draft.body());
     ResponsiveModal::pop(this, true);

@@ -92,6 +92,7 @@ private:
     BannerDraft _draft;
     std::optional<QByteArray> _picked;
     bool _uploading = false;
+    bool _saved = false; // the form hands its banner over once
     QStackedWidget *_picture;
     QLabel *_pickedView;
     QWidget *_storedView = nullptr;

@@ -270,14 +270,14 @@ QWidget *PosOptionsSettingsScreen::buildNotificationCard()
     top->addWidget(enable, 1);
     QPushButton *test = iconButton(StoreIcons::notificationsActive, QStringLiteral("ทดสอบการแจ้งเตือน"),
                                    QStringLiteral("PreviewNotification"));
-    connect(test, &QPushButton::clicked, this, [] { AppNotificationService::previewNotification(); });
+    connect(test, &QPushButton::clicked, this, [this] { _testNotification(); });
     top->addWidget(test);
     column->addLayout(top);
 
     QHBoxLayout *voice = titleRow(StoreIcons::volumeUp, AppColors::indigo, QStringLiteral("อ่านเสียงภาษาไทย"),
                                   QStringLiteral("พูดแจ้งเตือนเมื่อมีออเดอร์เข้าใหม่"));
     QPushButton *speak = iconButton(StoreIcons::volumeUp, QStringLiteral("ทดสอบเสียงอ่าน"), QStringLiteral("PreviewVoice"));
-    connect(speak, &QPushButton::clicked, this, [] { AppNotificationService::previewThaiVoice(); });
+    connect(speak, &QPushButton::clicked, this, [this] { _testVoice(); });
     voice->addWidget(speak, 0, Qt::AlignVCenter);
     QCheckBox *voiceBox = switchBox(_options.voiceEnabled, QStringLiteral("OptionVoice"));
     connect(voiceBox, &QCheckBox::toggled, this,
@@ -634,6 +634,30 @@ QCoro::Task<> PosOptionsSettingsScreen::_clearNotificationSound()
     }
     render();
     co_return;
+}
+
+QCoro::Task<> PosOptionsSettingsScreen::_testNotification()
+{
+    QPointer<PosOptionsSettingsScreen> self(this);
+    const AppNotificationService::PreviewOutcome outcome = co_await AppNotificationService::previewNotification();
+    if (!self)
+        co_return;
+    // The banner says the alert is ready; what it could not sound is said beside it, in one message.
+    QStringList silent;
+    if (outcome.sound != SoundPlay::Taken)
+        silent << (outcome.sound == SoundPlay::NoOutput ? kNoSoundOutput : kSoundNotPlayable);
+    if (!outcome.voiceSpoken)
+        silent << kNoSpeechEngine;
+    if (!silent.isEmpty())
+        AppToast::error(this, silent.join(QLatin1Char('\n')));
+}
+
+QCoro::Task<> PosOptionsSettingsScreen::_testVoice()
+{
+    QPointer<PosOptionsSettingsScreen> self(this);
+    const bool spoken = co_await AppNotificationService::previewThaiVoice();
+    if (self && !spoken)
+        AppToast::error(this, kNoSpeechEngine);
 }
 
 QCoro::Task<> PosOptionsSettingsScreen::_togglePreviewSound(std::optional<QString> sound)

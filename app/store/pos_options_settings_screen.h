@@ -16,6 +16,8 @@ class PosOptionsSettingsScreen : public QWidget {
 public:
     static inline const QString kNoSoundOutput =
         QStringLiteral("เล่นเสียงไม่ได้ เครื่องนี้ไม่มีอุปกรณ์เสียง หรือยังไม่ได้ต่อลำโพง");
+    static inline const QString kNoSpeechEngine =
+        QStringLiteral("อ่านเสียงภาษาไทยไม่ได้ เครื่องนี้ไม่มีโปรแกรมอ่านออกเสียง (Text-to-Speech)");
     static inline const QString kSoundNotPlayable =
         QStringLiteral("เล่นเสียงนี้ไม่ได้ ไม่พบไฟล์เสียงหรือไฟล์เสียหาย ลองเลือกเสียงอื่น");
     // The longest a preview's pause button is shown (the built-in sounds last a few seconds).
@@ -47,6 +49,9 @@ public:
     QCoro::Task<> _pickNotificationSound();
     QCoro::Task<> _clearNotificationSound();
     QCoro::Task<> _togglePreviewSound(std::optional<QString> sound);
+    // The bell and the voice tests; a test that stays silent says why.
+    QCoro::Task<> _testNotification();
+    QCoro::Task<> _testVoice();
     // Stores a picked file as this store's alert sound (copied beside the others).
     bool _storeUploadedSound(const QString &sourcePath, const QByteArray &bytes, const QString &pickedName);
 

@@ -304,7 +304,7 @@ StaffInviteDialog::StaffInviteDialog(QWidget *parent) : QWidget(parent)
 void StaffInviteDialog::refresh()
 {
     _searchButton->setEnabled(!_busy);
-    _inviteButton->setEnabled(!_busy);
+    _inviteButton->setEnabled(!_busy && !_invited);
     _inviteButton->setText(_busy ? QStringLiteral("กำลังส่ง...") : QStringLiteral("ส่งคำเชิญเข้าร่วมร้าน"));
     _foundBox->setVisible(_found.is_object());
     if (_found.is_object()) {
@@ -348,7 +348,7 @@ QCoro::Task<> StaffInviteDialog::search()
 
 QCoro::Task<> StaffInviteDialog::invite()
 {
-    if (_busy || !_found.is_object())
+    if (_busy || _invited || !_found.is_object())
         co_return;
     QPointer<StaffInviteDialog> self(this);
     _busy = true;
@@ -361,6 +361,7 @@ QCoro::Task<> StaffInviteDialog::invite()
         co_await StaffManagementScreen::_post(std::move(body));
         if (self) {
             _busy = false;
+            _invited = true;
             refresh();
             ResponsiveModal::pop(this, true);
         }

@@ -58,6 +58,7 @@ private:
     QString _foundEmail;
     QString _role = QStringLiteral("staff");
     bool _busy = false;
+    bool _invited = false; // the invitation is sent once; the form closes with it
     QLineEdit *_email;
     QPushButton *_searchButton;
     QWidget *_foundBox;

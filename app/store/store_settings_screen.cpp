@@ -7,6 +7,7 @@
 #include "app/core/field_limits.h"
 #include "app/core/safe_file_name.h"
 #include "app/inventory/inventory_error.h"
+#include "app/kit/name_length.h"
 #include "app/kit/reveal_field.h"
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
@@ -194,7 +195,7 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     _name = lineField(QStringLiteral("StoreName"), QString());
     _phone = lineField(QStringLiteral("StorePhone"), QStringLiteral("08x-xxx-xxxx"));
     _promptPay = lineField(QStringLiteral("StorePromptPay"), QString());
-    _name->setMaxLength(kNameMaxLength);
+    capNameLength(_name);
     fields->addWidget(labelled(QStringLiteral("ชื่อร้านค้า *"), _name));
     _nameError = textLabel(kStoreNameRequired, 12, QFont::Normal, AppColors::error);
     _nameError->setObjectName(QStringLiteral("StoreNameError"));

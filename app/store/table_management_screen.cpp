@@ -8,6 +8,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
+#include "app/kit/name_length.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/bouncing_card.h"
 #include "app/kit/icon_tile_button.h"
@@ -105,7 +106,7 @@ public:
         _label = new QLineEdit(_initial);
         _label->setObjectName(QStringLiteral("TableLabelField"));
         _label->setPlaceholderText(QStringLiteral("เช่น T-1, PP"));
-        _label->setMaxLength(kNameMaxLength);
+        capNameLength(_label);
         layout->addWidget(_label);
         _error = textLabel(QString(), 12, QFont::Normal, AppColors::error);
         _error->setObjectName(QStringLiteral("TableLabelError"));

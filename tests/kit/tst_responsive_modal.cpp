@@ -104,6 +104,40 @@ private slots:
         QCOMPARE(testing::await(std::move(task)), Json(7));
     }
 
+    // Once a form closes, its buttons and fields take no more presses or keys while it fades: a second tap
+    // on a save button that closes the form would save again.
+    void aClosingFormTakesNoPressOrKey()
+    {
+        openWindow(1000, 800);
+        QLineEdit beneath(_window.get());
+        beneath.show();
+        int saves = 0;
+        int enters = 0;
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *field = new QLineEdit;
+        auto *save = new QPushButton(QStringLiteral("save"));
+        layout->addWidget(field);
+        layout->addWidget(save);
+        QObject::connect(save, &QPushButton::clicked, save, [save, &saves] {
+            ++saves;
+            ResponsiveModal::pop(save, Json(true));
+        });
+        QObject::connect(field, &QLineEdit::returnPressed, field, [&enters] { ++enters; });
+        auto task = app::showResponsiveModal([content] { return content; }, _window.get(), 500);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(saves, 1);
+        QCOMPARE(enters, 0);
+        // Only the closing form is deaf: the page beneath takes keys meanwhile.
+        QVERIFY(modal()->isClosing());
+        QTest::keyClicks(&beneath, QStringLiteral("ok"));
+        QCOMPARE(beneath.text(), QStringLiteral("ok"));
+        QCOMPARE(testing::await(std::move(task)), Json(true));
+        QTRY_VERIFY(!modal());
+    }
+
     // Through a widget effect, children laid out or repainted after it drew never reached a real display
     // (the form showed blank): the effect lives only while the modal moves.
     void aRestingModalDrawsItsFormWithoutAnEffect_data()

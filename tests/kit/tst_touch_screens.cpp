@@ -1,6 +1,8 @@
 #include "app/inventory/inventory_screen.h"
 #include "app/kit/app_overlay.h"
+#include "app/kit/icon_label.h"
 #include "app/kit/navigator.h"
+#include "app/kit/theme/app_colors.h"
 #include "app/kit/touch_scrolling.h"
 #include "app/pos/product_grid.h"
 #include "app/receipts/buyer_tax_info.h"
@@ -213,8 +215,14 @@ private slots:
         QWidget *card = hub->cards().first();
         const QPoint on = card->mapTo(tabs, card->rect().center());
 
+        // A tile is marked by its icon in the brand's deep colour.
+        const auto marked = [hub](int tab) {
+            return hub->tabTile(tab)->findChild<app::IconLabel *>()->colour() == app::theme::AppColors::brandDeep;
+        };
+        QVERIFY(marked(0) && !marked(1));
         touchinput::drag(input, tabs, on + QPoint(150, 0), on - QPoint(150, 0));
         QCOMPARE(hub->currentTab(), 1);
+        QVERIFY(!marked(0) && marked(1));
         QWidget *page = tabs->currentWidget();
         const QPoint home = page->pos();
         touchinput::drag(input, tabs, on + QPoint(150, 0), on - QPoint(150, 0));
@@ -223,6 +231,7 @@ private slots:
         QTRY_COMPARE(page->pos(), home);  // and springs back
         touchinput::drag(input, tabs, on - QPoint(150, 0), on + QPoint(150, 0));
         QCOMPARE(hub->currentTab(), 0);
+        QVERIFY(marked(0) && !marked(1));
         QTest::qWait(50);
         QCOMPARE(navigator.currentPage(), static_cast<QWidget *>(hub));
         QCOMPARE(navigator.depth(), 1);

@@ -68,6 +68,15 @@ void pullDown(Input input, QWidget *area, PullToRefresh *pull, bool hold = false
         touchinput::release(input, area, QPoint(200, 270));
 }
 
+// Up the list fast and let go, so that it flies on; the list's scroller, moving.
+QScroller *flingUp(Input input, ButtonList &list)
+{
+    touchinput::drag(input, list.area, QPoint(200, 280), QPoint(200, 20), 4);
+    QScroller *scroller = QScroller::scroller(list.viewport());
+    [&] { QVERIFY(scroller->state() == QScroller::Scrolling); }();
+    return scroller;
+}
+
 } // namespace
 
 class TestTouchScrolling : public QObject {
@@ -157,7 +166,39 @@ private slots:
         QCOMPARE(list.bar()->value(), 0);
     }
 
-    // The wheel scrolls as before, and stops a fling on its way.
+    // A finger on a flying list stops it, and that touch clicks nothing that flies past; the next tap does.
+    void aTapOnAFlingStopsItAndClicksNothing_data() { inputs_data(); }
+    void aTapOnAFlingStopsItAndClicksNothing()
+    {
+        QFETCH(Input, input);
+        ButtonList list(120);
+        QScroller *scroller = flingUp(input, list);
+        if (QTest::currentTestFailed())
+            return;
+        touchinput::tap(input, list.area, QPoint(200, 150));
+        QCOMPARE(scroller->state(), QScroller::Inactive);
+        QCOMPARE(list.clicks, 0);
+        const int stopped = list.bar()->value();
+        touchinput::tap(input, list.area, QPoint(200, 150));
+        QCOMPARE(list.clicks, 1);
+        QCOMPARE(list.bar()->value(), stopped);
+    }
+
+    // A wheel turn, as the window receives it, stops a fling at once.
+    void aWheelTurnStopsAFling()
+    {
+        ButtonList list(120);
+        QScroller *scroller = flingUp(Input::Mouse, list);
+        if (QTest::currentTestFailed())
+            return;
+        const QPointF at(200, 150);
+        QWheelEvent wheel(at, list.window.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list.window.windowHandle(), &wheel);
+        QCOMPARE(scroller->state(), QScroller::Inactive);
+    }
+
+    // The wheel scrolls as before.
     void theWheelStillScrolls()
     {
         ButtonList list;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <ctime>
@@ -80,6 +81,8 @@ private slots:
     }
     void cleanup()
     {
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8()); // a test may take it down
+        _server->clearScripts();
         app::AppOverlay::setRoot(nullptr);
         app::PosRealtimeService::instance().stop();
         devserver::attachRealtime(*_server, nullptr);
@@ -290,6 +293,60 @@ private slots:
         testing::await(state.fetchKitchenOrders());
         QVERIFY(idsOf(state.pendingOrders).contains(id));
         QVERIFY(!state.loading);
+    }
+
+    // With the back end out of reach the display keeps the orders it showed and says it cannot reach the
+    // server; a display that never had a list says so instead of "no orders"; a back end that answers with
+    // an error is told apart; the next good load clears the notice.
+    void withTheBackEndDownTheOrdersStayAndTheDisplaySaysSo()
+    {
+        QVERIFY(!placeOrder(QStringLiteral("โต๊ะ 3")).isEmpty());
+        QWidget window;
+        window.resize(1280, 720);
+        window.show();
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        auto *screen = new app::KitchenScreen(kStore, &window);
+        screen->resize(window.size());
+        screen->show();
+        QTRY_VERIFY(!screen->state()->loading && !screen->state()->pendingOrders.isEmpty());
+        const auto shownCards = [screen] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the cards drawn before
+            return screen->findChildren<QWidget *>(QStringLiteral("KitchenOrderCard")).size();
+        };
+        const qsizetype cards = shownCards();
+        QVERIFY(cards > 0);
+        auto *notice = screen->findChild<QLabel *>(QStringLiteral("KitchenNotice"));
+        QVERIFY(notice->isHidden());
+
+        QTcpServer closed; // a port nobody listens on once it is closed
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QByteArray dead = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+        closed.close();
+        qputenv("PLATTERA_API_BASE_URL", dead);
+        testing::await(screen->state()->fetchKitchenOrders());
+        QVERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(), app::KitchenState::kUnreachable);
+        QCOMPARE(shownCards(), cards);
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("KitchenOrderCard"))->isVisible());
+
+        // A display opened while the back end is away has nothing to keep: it says why the list is empty.
+        auto *fresh = new app::KitchenScreen(kStore, &window);
+        fresh->resize(window.size());
+        fresh->show();
+        QTRY_VERIFY(fresh->state()->loadFailed);
+        auto *empty = fresh->findChild<QLabel *>(QStringLiteral("KitchenEmpty"));
+        QTRY_VERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), app::KitchenState::kNoListUnreachable);
+        delete fresh;
+
+        qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
+        _server->script(QStringLiteral("GET"), QStringLiteral("/kitchen/orders"), devserver::Reply::error(500, "down"));
+        testing::await(screen->state()->fetchKitchenOrders());
+        QCOMPARE(notice->text(), app::KitchenState::kLoadFailed);
+        _server->clearScripts();
+        testing::await(screen->state()->fetchKitchenOrders());
+        QVERIFY(notice->isHidden());
+        delete screen;
     }
 
     void theScreenShowsBadgesAndAsksBeforeCancelling()

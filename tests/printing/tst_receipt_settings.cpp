@@ -1,11 +1,14 @@
 // The receipt settings: what loads from the row and the keys, what a save writes (and that a failed save
 // is told), the sample receipt, and the test print on a loopback network printer.
+#include "app/core/contact_rules.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/core/json_text.h"
+#include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
 #include "app/printing/printer_failure_choice.h"
+#include "app/printing/printer_keys.h"
 #include "app/printing/printer_service.h"
 #include "app/printing/receipt_settings_rules.h"
 #include "app/printing/receipt_settings_screen.h"
@@ -36,6 +39,18 @@ QString toastText()
     app::ToastCard *toast = app::AppToast::current();
     return toast ? toast->message() : QString();
 }
+
+// Counts the toasts put on the widget it watches.
+struct ToastCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded &&
+            qobject_cast<app::ToastCard *>(static_cast<QChildEvent *>(event)->child()))
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -171,6 +186,44 @@ private slots:
         testing::await(reopened->_saveSettings());
         QCOMPARE(toastText(), QStringLiteral("กรุณากรอก IP เครื่องพิมพ์"));
         QCOMPARE(transports(), QList<Transport>{Transport::spooler});
+
+        // An address that is none is refused beside the field, not saved with a success message.
+        auto *address = reopened->findChild<QLineEdit *>(QStringLiteral("ReceiptSettingsIp"));
+        auto *error = reopened->findChild<QLabel *>(QStringLiteral("ReceiptSettingsIpError"));
+        address->setText(QStringLiteral("abc.999.1"));
+        testing::await(reopened->_saveSettings());
+        QVERIFY(!error->isHidden());
+        QCOMPARE(error->text(), *app::printerAddressProblem(QStringLiteral("abc.999.1")));
+        QCOMPARE(toastText(), error->text());
+        QCOMPARE(transports(), QList<Transport>{Transport::spooler});
+        // A change saved by the way does not take it either (the save writes the address first, at once).
+        reopened->setPaperSize(QStringLiteral("80mm"));
+        QVERIFY(app::PreferencesStore::instance().getString(app::PrinterKeys::networkAddress(kBrand)) !=
+                std::optional<QString>(QStringLiteral("abc.999.1")));
+        QVERIFY(!error->isHidden());
+        address->setText(QStringLiteral("192.168.1.50"));
+        testing::await(reopened->_saveSettings());
+        QVERIFY(error->isHidden());
+        QCOMPARE(toastText(), QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
+        QCOMPARE(transports(), QList<Transport>{Transport::network});
+    }
+
+    // Two clicks on save before the first save ends write the settings once and say so once.
+    void aDoubleClickSavesOnce()
+    {
+        const auto screen = openScreen();
+        auto *save = screen->findChild<QPushButton *>(QStringLiteral("ReceiptSettingsHeaderSave"));
+        QVERIFY(save && app::AppOverlay::of(screen.get()));
+        ToastCounter toasts; // toasts stand on the overlay's host, the screen's window
+        app::AppOverlay::of(screen.get())->host()->installEventFilter(&toasts);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(toasts.count > 0 && !screen->_saving);
+        // A write after both clicks goes through the same writer and worker: once it is done, a second
+        // save started by the second click would have told its toast.
+        testing::await(screen->_persistPrinterSettings());
+        QCOMPARE(toasts.count, 1);
+        QCOMPARE(toastText(), QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
     }
 
     // The system's printers are named as this system has them.

@@ -1,5 +1,7 @@
+#include "app/core/contact_rules.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/responsive_modal.h"
 #include "app/shell/drawer/sidebar_state.h"
 #include "app/shell/profile/account_settings_screen.h"
 #include "app/shell/profile/profile_screen.h"
@@ -144,7 +146,70 @@ private slots:
         auto *error = testing::child<QLabel>(account, "AccountNameError");
         QVERIFY(error && error->isVisible());
         QCOMPARE(error->text(), app::AccountSettingsScreen::kNameRequired);
-        QCOMPARE(account.nameField()->maxLength(), 100);
+        account.nameField()->setText(QString(150, QLatin1Char('a')));
+        QCOMPARE(account.nameField()->text().size(), 100);
+    }
+
+    // A phone that is no number is refused under its field and nothing is sent; a real one, or none, is saved.
+    void thePhoneIsCheckedWhenSaved_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("too short") << "081-234" << false;
+        QTest::newRow("mobile") << "081-234-5678" << true;
+        QTest::newRow("none") << "" << true;
+    }
+
+    void thePhoneIsCheckedWhenSaved()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        signIn(testing::kOwnerEmail);
+        app::ProfileScreen profile(_window.get());
+        QTRY_VERIFY(profile.profile());
+        app::AccountSettingsScreen account(profile.profile(), _window.get());
+        account.show();
+        auto *phone = testing::child<QLineEdit>(account, "AccountPhoneField");
+        phone->setText(typed);
+        testing::await(account._saveChanges());
+        QCOMPARE(_fixture->requests("PATCH", "/profile"), saved ? 1 : 0);
+        auto *error = account.findChild<QLabel *>(QStringLiteral("AccountPhoneError"));
+        QVERIFY(error);
+        QCOMPARE(error->isVisible(), !saved);
+        if (!saved) {
+            QCOMPARE(error->text(), *app::phoneProblem(typed));
+            QVERIFY(phone->hasFocus());
+        }
+    }
+
+    // An invitation names the role by the Thai name the owner chose it under, never the back end's code.
+    void anInvitationNamesTheRoleInThai_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cashier") << "cashier" << "แคชเชียร์";
+        QTest::newRow("chef") << "chef" << "พ่อครัว / แม่ครัว";
+        QTest::newRow("staff") << "staff" << "พนักงานทั่วไป";
+    }
+
+    void anInvitationNamesTheRoleInThai()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, shown);
+        signIn(testing::kOwnerEmail);
+        app::ProfileScreen profile(_window.get());
+        QTRY_VERIFY(profile.profile());
+        (*profile.profile())["invited_role"] = role.toStdString();
+        (*profile.profile())["invited_brand"] = Json{{"name", "ร้านป้าแดง"}};
+        QCoro::Task<> asking = profile._showInvitationDialog();
+        QLabel *text = nullptr;
+        QTRY_VERIFY((text = _window->findChild<QLabel *>(QStringLiteral("InvitationText"))));
+        QVERIFY2(text->text().contains(QStringLiteral("ในตำแหน่ง <b style")), qPrintable(text->text()));
+        QVERIFY2(text->text().contains(shown), qPrintable(text->text()));
+        QVERIFY(!text->text().contains(role));
+        app::ResponsiveModal::pop(text);
+        testing::await(std::move(asking));
     }
 };
 

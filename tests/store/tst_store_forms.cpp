@@ -1,4 +1,5 @@
 #include "app/core/preferences_store.h"
+#include "app/data/thai_voice.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
@@ -72,6 +73,8 @@ private slots:
     void cleanup()
     {
         engine::MethodChannel(QString::fromLatin1(plugins::channels::kAudioPlayer)).setMethodCallHandler({});
+        engine::MethodChannel(QString::fromLatin1(plugins::channels::kTextToSpeech)).setMethodCallHandler({});
+        app::ThaiVoice::resetForTesting();
         app::AppToast::hide();
         app::AppOverlay::setRoot(nullptr);
         _window.reset();
@@ -84,7 +87,8 @@ private slots:
         screen->show();
         QTRY_VERIFY(screen->isOwner());
         auto *name = screen->findChild<QLineEdit *>(QStringLiteral("StoreName"));
-        QCOMPARE(name->maxLength(), 100);
+        name->setText(QString(150, QLatin1Char('n')));
+        QCOMPARE(name->text().size(), 100);
         name->setText(QStringLiteral("   "));
         // The form was scrolled to its end, far below the name.
         QScrollArea *area = nullptr;
@@ -203,6 +207,55 @@ private slots:
         QVERIFY(!screen.previewingSound()); // the button is "play" again
         QVERIFY(app::AppToast::current());
         QCOMPARE(app::AppToast::current()->message(), message);
+    }
+
+    // The bell and voice tests that stay silent say why in Thai, in one message; heard, they say nothing.
+    void silentTestsSayWhy_data()
+    {
+        using Screen = app::store::PosOptionsSettingsScreen;
+        QTest::addColumn<bool>("bell"); // else the voice test
+        QTest::addColumn<bool>("speech"); // a speech engine takes the sentence
+        QTest::addColumn<bool>("audio"); // an audio device plays
+        QTest::addColumn<QString>("message");
+        QTest::newRow("voice, no speech engine") << false << false << true << Screen::kNoSpeechEngine;
+        QTest::newRow("voice heard") << false << true << true << QString();
+        QTest::newRow("bell, no audio device") << true << true << false << Screen::kNoSoundOutput;
+        QTest::newRow("bell, neither") << true << false << false
+                                       << Screen::kNoSoundOutput + QLatin1Char('\n') + Screen::kNoSpeechEngine;
+        QTest::newRow("bell heard") << true << true << true << QString();
+    }
+
+    void silentTestsSayWhy()
+    {
+        QFETCH(bool, bell);
+        QFETCH(bool, speech);
+        QFETCH(bool, audio);
+        QFETCH(QString, message);
+        int plays = 0;
+        int spoken = 0;
+        engine::MethodChannel(QString::fromLatin1(plugins::channels::kAudioPlayer))
+            .setMethodCallHandler([&plays, audio](const engine::MethodCall &call) -> QCoro::Task<Json> {
+                if (call.method == QLatin1String("play")) {
+                    ++plays;
+                    if (!audio)
+                        throw engine::PlatformException("no_audio_device", "no output");
+                }
+                co_return Json(1);
+            });
+        engine::MethodChannel(QString::fromLatin1(plugins::channels::kTextToSpeech))
+            .setMethodCallHandler([&spoken, speech](const engine::MethodCall &call) -> QCoro::Task<Json> {
+                if (!speech)
+                    throw engine::PlatformException("unavailable", "no speech engine on this system");
+                spoken += call.method == QLatin1String("speak");
+                co_return Json(1);
+            });
+        app::store::PosOptionsSettingsScreen screen(testing::kDemoStore, _window.get());
+        app::AppToast::hide();
+        testing::await(bell ? screen._testNotification() : screen._testVoice());
+        QCOMPARE(plays, bell ? 1 : 0);
+        QCOMPARE(spoken, speech ? 1 : 0);
+        app::ToastCard *toast = app::AppToast::current();
+        QCOMPARE(toast ? toast->message() : QString(), message);
     }
 };
 

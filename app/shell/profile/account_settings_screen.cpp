@@ -1,9 +1,12 @@
 #include "app/shell/profile/account_settings_screen.h"
 
+#include "app/core/contact_rules.h"
 #include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/kit/name_length.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/field_error.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/page_navigation.h"
@@ -139,7 +142,7 @@ QWidget *AccountSettingsScreen::buildPersonal()
     _name = new QLineEdit(jsonText(map, "full_name"));
     _name->setObjectName(QStringLiteral("AccountNameField"));
     _name->setPlaceholderText(QStringLiteral("ระบุชื่อ-นามสกุลของคุณ"));
-    _name->setMaxLength(kNameMaxLength);
+    capNameLength(_name);
     connect(_name, &QLineEdit::textChanged, this, [this] {
         _nameError->hide();
         refresh();
@@ -155,6 +158,9 @@ QWidget *AccountSettingsScreen::buildPersonal()
     _phone->setPlaceholderText(QStringLiteral("08X-XXX-XXXX"));
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     column->addWidget(_phone);
+    _phoneError = fieldErrorLabel(QStringLiteral("AccountPhoneError"));
+    connect(_phone, &QLineEdit::textChanged, this, [this] { showFieldError(_phoneError, std::nullopt); });
+    column->addWidget(_phoneError);
     column->addWidget(fieldCaption(QStringLiteral("อีเมลประจำบัญชี (ไม่สามารถเปลี่ยนได้)")));
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("AccountEmailBox"));
@@ -321,10 +327,12 @@ QCoro::Task<> AccountSettingsScreen::_saveChanges()
     const QString name = _name->text().trimmed();
     const QString phone = _phone->text().trimmed();
     // A blank name is not a change the back end keeps: refused here rather than reported as saved.
-    if (name.isEmpty()) {
+    const std::optional<QString> phoneProblem = app::phoneProblem(phone);
+    showFieldError(_phoneError, phoneProblem);
+    if (name.isEmpty() || phoneProblem) {
         _saving = false;
-        _nameError->show();
-        _name->setFocus();
+        _nameError->setVisible(name.isEmpty());
+        (name.isEmpty() ? _name : _phone)->setFocus();
         refresh();
         co_return;
     }
@@ -348,7 +356,9 @@ QCoro::Task<> AccountSettingsScreen::_saveChanges()
         if (self) {
             toast(QStringLiteral("บันทึกข้อมูลบัญชีเรียบร้อยแล้ว"), false);
             emit saved();
+            // Still saving while the page slides away: a late press sends nothing more.
             closeCurrentPage(this);
+            co_return;
         }
     } catch (...) {
         const QString text = failureText(std::current_exception());

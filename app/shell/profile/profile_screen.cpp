@@ -1,4 +1,5 @@
 #include "app/shell/profile/profile_screen.h"
+#include "app/store/staff_rules.h"
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
@@ -494,8 +495,8 @@ QCoro::Task<> ProfileScreen::_showInvitationDialog()
     QPointer<ProfileScreen> self(this);
     const Json profile = _profile ? *_profile : Json();
     const QString store = jsonText(jsonMember(profile, "invited_brand"), "name");
-    const QString role = jsonText(profile, "invited_role").isEmpty() ? QStringLiteral("พนักงาน")
-                                                                      : jsonText(profile, "invited_role");
+    // The role by the Thai name the owner chose it under, not the back end's code.
+    const QString role = store::inviteRoleLabel(jsonText(profile, "invited_role").trimmed().toLower());
     const auto build = [store, role]() -> QWidget * {
         auto *dialog = new QWidget;
         dialog->setObjectName(QStringLiteral("InvitationDialog"));

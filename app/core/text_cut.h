@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+// `text` at most `maxUnits` UTF-16 units long, cut only where a reader sees a character end: a Thai
+// consonant keeps its vowel and tone marks, a surrogate pair or an emoji sequence stays whole.
+QString cutAtCharacters(const QString &text, int maxUnits);
+
+} // namespace app
