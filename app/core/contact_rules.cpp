@@ -1,5 +1,7 @@
 #include "app/core/contact_rules.h"
 
+#include "app/core/entry_rules.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -47,7 +49,7 @@ std::optional<QString> printerAddressProblem(const QString &text)
 
 std::optional<QString> phoneProblem(const QString &text)
 {
-    const QString typed = text.trimmed();
+    const QString typed = asciiDigits(text).trimmed(); // Thai digits are the same number
     if (typed.isEmpty())
         return std::nullopt;
     static const QRegularExpression shape(QStringLiteral("^\\+?[0-9][0-9 -]*[0-9]$"));

@@ -3,6 +3,7 @@
 #include "app/core/json_number.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -34,6 +35,11 @@ std::optional<qint64> parseEntryWhole(const QString &text)
     bool ok = false;
     const qint64 value = asciiDigits(text).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QRegularExpression typedDigitsPattern(int maxDigits)
+{
+    return QRegularExpression(QStringLiteral("[0-9๐-๙]{0,%1}").arg(maxDigits));
 }
 
 QString entryFigure(double value)

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QRegularExpression;
+
 // What a form accepts as a price, a quantity or a percentage, and why it refuses the rest, in Thai.
 // The menu, the master catalogue, the stock forms and the till read numbers by these rules, so a value one
 // of them refuses is never saved by another or sold.
@@ -24,6 +26,9 @@ QString asciiDigits(const QString &text);
 std::optional<double> parseEntryNumber(const QString &text);
 // A whole number as typed, read the same way; none for anything else.
 std::optional<qint64> parseEntryWhole(const QString &text);
+// A digits-only field's validator pattern: up to `maxDigits` digits, ASCII or Thai, so a Thai keyboard
+// layout can type them; read the text with asciiDigits.
+QRegularExpression typedDigitsPattern(int maxDigits);
 
 // Why a typed price is refused; none when it is a price. A blank one is refused only when `required`.
 std::optional<QString> priceProblem(const QString &text, bool required = true);

@@ -1,11 +1,14 @@
 #include "app/core/promptpay_id.h"
 
+#include "app/core/entry_rules.h"
+
 namespace app {
 
 std::optional<QString> promptPayDigits(const QString &text)
 {
     QString digits;
-    for (const QChar c : text) {
+    // Typed with Thai digits it is the same number; its ASCII digits make the QR.
+    for (const QChar c : asciiDigits(text)) {
         if (c == QLatin1Char('-') || c.isSpace())
             continue;
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))

@@ -1,5 +1,6 @@
 #include "app/inventory/ingredient_records.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 
@@ -13,9 +14,8 @@ double _number(const Json &value)
         return 0;
     if (value.is_number())
         return std::isfinite(value.get<double>()) ? value.get<double>() : 0;
-    bool ok = false;
-    const double parsed = jsonText(value).trimmed().toDouble(&ok);
-    return ok && std::isfinite(parsed) ? parsed : 0;
+    // Also what a form typed, Thai digits included.
+    return parseEntryNumber(jsonText(value)).value_or(0);
 }
 
 QString _amount(double x)

@@ -1,6 +1,7 @@
 #include "app/onboarding/onboarding_catalogue.h"
 
 #include "app/core/cors_proxy.h"
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
@@ -441,8 +442,9 @@ void OnboardingState::toggleBanner(const QString &raw)
     }
 }
 
-std::optional<QString> OnboardingState::typeTableCount(const QString &text)
+std::optional<QString> OnboardingState::typeTableCount(const QString &typed)
 {
+    const QString text = asciiDigits(typed);
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
     if (!wholeNumber.match(text).hasMatch())
         return std::nullopt;

@@ -2,6 +2,7 @@
 // the table's checkout on the back end; and every print started from the screen.
 #include "app/pos/pos_screen_state.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/data/database_helper.h"
@@ -95,7 +96,7 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
             if (self)
                 co_await self->_processPayment(self->_payableAmount());
         };
-        const QString digits = QString(promptPayId).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        const QString digits = asciiDigits(promptPayId).remove(QRegularExpression(QStringLiteral("[^0-9]")));
         dialog.onPrintWithItems = [self, request, digits, amount]() -> QCoro::Task<> {
             if (self)
                 co_await self->_printPaymentRequest(request, digits, amount, false);

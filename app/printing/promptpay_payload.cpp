@@ -2,6 +2,8 @@
 // a CRC-16/CCITT-FALSE checksum over everything before it.
 #include "app/printing/printer_service.h"
 
+#include "app/core/entry_rules.h"
+
 #include <cmath>
 
 namespace app {
@@ -18,7 +20,7 @@ QString field(const char *id, const QString &value)
 QString PrinterService::_generatePromptPayQrData(const QString &id, double amount)
 {
     QString digits;
-    for (const QChar c : id)
+    for (const QChar c : asciiDigits(id)) // an id saved with Thai digits is the same number
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits += c;
     if (digits.size() != 10 && digits.size() != 13)

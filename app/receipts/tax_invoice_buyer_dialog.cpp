@@ -1,5 +1,6 @@
 #include "app/receipts/tax_invoice_buyer_dialog.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_text.h"
 #include "app/kit/spaced_digits.h"
 #include "app/kit/icon_label.h"
@@ -150,7 +151,7 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, std::optional<Buye
     _nameEn = lineEdit(QStringLiteral("TaxInvoiceBuyerNameEn"), QStringLiteral("เช่น Siam Food Co., Ltd. (ถ้ามี)"));
     form->addWidget(field(QStringLiteral("ชื่อภาษาอังกฤษ / Company Name (EN) - ไม่บังคับ"), _nameEn));
     _taxId = lineEdit(QStringLiteral("TaxInvoiceBuyerTaxId"), QStringLiteral("เลข 13 หลัก (กรณีเป็นบุคคล/นิติบุคคล)"));
-    _taxId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,13}")), _taxId));
+    _taxId->setValidator(new QRegularExpressionValidator(typedDigitsPattern(13), _taxId));
     _taxId->setMaxLength(13);
     _taxId->setInputMethodHints(Qt::ImhDigitsOnly);
     spaceOutTypedText(_taxId, 1.5);
@@ -276,12 +277,12 @@ void TaxInvoiceBuyerDialog::proceed()
     BuyerTaxInfo buyer;
     buyer.name = _name->text().trimmed();
     buyer.nameEn = _nameEn->text().trimmed();
-    buyer.taxId = _taxId->text().trimmed();
+    buyer.taxId = asciiDigits(_taxId->text().trimmed());
     buyer.address = _address->toPlainText().trimmed();
     buyer.phone = _phone->text().trimmed();
     buyer.email = _email->text().trimmed();
     buyer.isHeadOffice = _isHeadOffice;
-    buyer.branchNumber = _isHeadOffice ? QStringLiteral("00000") : _branchNumber->text().trimmed();
+    buyer.branchNumber = _isHeadOffice ? QStringLiteral("00000") : asciiDigits(_branchNumber->text().trimmed());
     RecentTaxBuyers::save(_brandId, RecentTaxBuyers::withBuyer(_recentBuyers, buyer));
     ResponsiveModal::pop(this, buyer.toJson());
 }

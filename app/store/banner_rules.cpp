@@ -1,5 +1,6 @@
 #include "app/store/banner_rules.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 
@@ -67,7 +68,7 @@ Json BannerDraft::body() const
     body["title"] = (title.isEmpty() ? QStringLiteral("โปรโมชันหน้าร้าน") : title).toStdString();
     body["link_url"] = linkUrl.toStdString();
     bool ok = false;
-    const int sort = sortOrder.trimmed().toInt(&ok);
+    const int sort = asciiDigits(sortOrder).trimmed().toInt(&ok);
     body["sort_order"] = ok ? sort : 0;
     body["is_active"] = active;
     if (editedId)

@@ -1,5 +1,6 @@
 #include "app/store/store_settings_screen.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
@@ -222,7 +223,7 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     tax->column()->addWidget(labelled(QStringLiteral("ชื่อจดทะเบียนภาษี / นิติบุคคล"), _companyName,
                                       QStringLiteral("หากเป็นบุคคลธรรมดา ให้ระบุชื่อ-นามสกุลของผู้จดทะเบียน")));
     _taxId = lineField(QStringLiteral("StoreTaxId"), QStringLiteral("เช่น 0105559000000"));
-    _taxId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,13}")), _taxId));
+    _taxId->setValidator(new QRegularExpressionValidator(typedDigitsPattern(13), _taxId));
     tax->column()->addWidget(labelled(QStringLiteral("เลขประจำตัวผู้เสียภาษี (13 หลัก)"), _taxId));
     tax->column()->addWidget(textLabel(QStringLiteral("รูปแบบสาขา"), 13, QFont::DemiBold, AppColors::textPrimary));
     auto *branchRow = new QHBoxLayout;
@@ -248,7 +249,7 @@ QWidget *StoreSettingsScreen::buildStoreTab()
     branchRow->addWidget(_branchButton, 1);
     tax->column()->addLayout(branchRow);
     _branchNumber = lineField(QStringLiteral("StoreBranchNumber"), QStringLiteral("เช่น 00001"));
-    _branchNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), _branchNumber));
+    _branchNumber->setValidator(new QRegularExpressionValidator(typedDigitsPattern(5), _branchNumber));
     _branchBox = labelled(QStringLiteral("รหัสสาขา (5 หลัก)"), _branchNumber,
                           QStringLiteral("รหัสสาขา 5 หลักตามที่จดทะเบียนภาษีมูลค่าเพิ่ม"));
     tax->column()->addWidget(_branchBox);
@@ -276,11 +277,12 @@ StoreSettingsForm StoreSettingsScreen::form() const
 {
     StoreSettingsForm form;
     form.name = _name->text();
-    form.phone = _phone->text();
-    form.promptPay = _promptPay->text();
+    // Numbers typed on a Thai keyboard layout are kept in ASCII digits, as receipts and the QR read them.
+    form.phone = asciiDigits(_phone->text());
+    form.promptPay = asciiDigits(_promptPay->text());
     form.companyName = _companyName->text();
-    form.taxId = _taxId->text();
-    form.branchNumber = _branchNumber->text();
+    form.taxId = asciiDigits(_taxId->text());
+    form.branchNumber = asciiDigits(_branchNumber->text());
     form.address = _address->toPlainText();
     form.headOffice = _headOffice;
     return form;
@@ -369,7 +371,8 @@ QCoro::Task<> StoreSettingsScreen::_fetchSettings()
         co_return;
     }
     applyForm(loaded);
-    _saved = loaded;
+    // As the fields read it back, so a number stored in Thai digits is no unsaved change.
+    _saved = form();
     const Json &logo = jsonMember(brand, "logo_url");
     _logoUrl = logo.is_null() ? std::nullopt : std::optional<QString>(jsonText(logo));
     _savedLogoUrl = _logoUrl;

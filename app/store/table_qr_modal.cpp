@@ -1,5 +1,6 @@
 #include "app/store/table_qr_modal.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/table_label.h"
 #include "app/inventory/inventory_error.h"
@@ -16,7 +17,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -177,7 +178,7 @@ TableQrModal::TableQrModal(TableQrRequest request, QWidget *parent) : QWidget(pa
     _countField = new QLineEdit;
     _countField->setObjectName(QStringLiteral("TableQrCountField"));
     _countField->setPlaceholderText(QStringLiteral("ระบุ..."));
-    _countField->setValidator(new QIntValidator(0, 999, _countField));
+    _countField->setValidator(new QRegularExpressionValidator(typedDigitsPattern(3), _countField));
     _countField->setMinimumHeight(42);
     connect(_countField, &QLineEdit::textChanged, this, [this](const QString &text) {
         _generateCount = clampedTokenCount(text, _generateCount);

@@ -1,5 +1,6 @@
 #include "app/store/table_rules.h"
 
+#include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/table_label.h"
@@ -123,11 +124,10 @@ QStringList uniqueTokens(const Json &tokens)
 
 int clampedTokenCount(const QString &text, int current)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
+    const std::optional<qint64> value = parseEntryWhole(text);
+    if (!value)
         return current;
-    return std::clamp(value, 1, 50);
+    return int(std::clamp<qint64>(*value, 1, 50));
 }
 
 QString tableOrderUrl(const QString &webShopBase, const QString &brandId, const QString &tableId,

@@ -44,6 +44,8 @@ private slots:
         QTest::newRow("too long") << "081-234-56789" << false;
         QTest::newRow("no leading zero") << "812345678" << false;
         QTest::newRow("+66 then zero") << "+66 081 234 5678" << false;
+        QTest::newRow("mobile in Thai digits") << QStringLiteral("๐๘๑-๒๓๔-๕๖๗๘") << true;
+        QTest::newRow("Thai digits, no leading zero") << QStringLiteral("๘๑๒๓๔๕๖๗๘") << false;
     }
 
     void phones()

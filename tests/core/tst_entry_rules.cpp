@@ -59,7 +59,8 @@ private slots:
         QTest::newRow("nine digits") << "promptpay" << "081234567" << promptPay;
         QTest::newRow("twelve digits") << "promptpay" << "081-234-5678-12" << promptPay;
         QTest::newRow("letters among digits") << "promptpay" << "08a1234567b" << promptPay;
-        QTest::newRow("Thai digits") << "promptpay" << QStringLiteral("๐๘๑๒๓๔๕๖๗๘") << promptPay;
+        QTest::newRow("Thai digits") << "promptpay" << QStringLiteral("๐๘๑-๒๓๔-๕๖๗๘") << "";
+        QTest::newRow("nine Thai digits") << "promptpay" << QStringLiteral("๐๘๑๒๓๔๕๖๗") << promptPay;
     }
 
     void valuesAndTheirReasons()
@@ -121,6 +122,8 @@ private slots:
             QVERIFY2(!app::sellablePrice(bad), bad.dump().c_str());
         QVERIFY(!app::priceProblem(QString(), false));
         QCOMPARE(app::promptPayDigits(QStringLiteral("081-234 5678")), std::optional<QString>(QStringLiteral("0812345678")));
+        // Typed in Thai digits it is the same number, in the ASCII digits the QR carries.
+        QCOMPARE(app::promptPayDigits(QStringLiteral("๐๘๑-๒๓๔ ๕๖๗๘")), std::optional<QString>(QStringLiteral("0812345678")));
     }
 };
 

@@ -50,6 +50,7 @@ private slots:
         QTest::newRow("word") << Json("abc") << 0.0;
         QTest::newRow("thousands") << Json("1,000") << 0.0;
         QTest::newRow("text 2.50") << Json("2.50") << 2.5;
+        QTest::newRow("typed ๒.๕ in Thai digits") << Json("๒.๕") << 2.5;
         QTest::newRow("number") << Json(7) << 7.0;
         QTest::newRow("bool") << Json(true) << 0.0;
     }

@@ -237,6 +237,8 @@ private slots:
         QTest::newRow("-3") << "-3" << 7 << "";
         QTest::newRow("letters") << "abc" << 7 << "";
         QTest::newRow("empty") << "" << 7 << "";
+        QTest::newRow("๑๒ in Thai digits") << QStringLiteral("๑๒") << 12 << "";
+        QTest::newRow("๒๕๐ in Thai digits") << QStringLiteral("๒๕๐") << 100 << "100";
     }
     void tableCountField()
     {

@@ -93,6 +93,10 @@ private slots:
         // The tax id takes digits only, at most 13.
         QTest::keyClicks(taxId, QStringLiteral("01a0555123456789"));
         QCOMPARE(taxId->text(), QStringLiteral("0105551234567"));
+        // Thai digits from a Thai keyboard layout are digits too; the buyer keeps them as ASCII ones.
+        taxId->clear();
+        testing::typeKeys(taxId, QStringLiteral("๐๑ก๐๕๕๕๑๒๓๔๕๖๗๘๙"));
+        QCOMPARE(taxId->text(), QStringLiteral("๐๑๐๕๕๕๑๒๓๔๕๖๗"));
 
         // A branch typed, then head office chosen again: it goes as head office "00000".
         form.setHeadOffice(false);
@@ -104,6 +108,7 @@ private slots:
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.first().name, QStringLiteral("บริษัท สยาม ฟู๊ด จำกัด"));
         QCOMPARE(saved.first().branchNumber, QStringLiteral("00000"));
+        QCOMPARE(saved.first().taxId, QStringLiteral("0105551234567"));
 
         // Reopened with a branch buyer, the form shows its number; a chip fills every field.
         BuyerTaxInfo branchBuyer = buyer(QStringLiteral("สาขา"), QStringLiteral("1"));

@@ -105,16 +105,18 @@ private slots:
     {
         auto page = pageAt(AuthStep::checkEmail);
         page->_emailController.setText(QStringLiteral(" new@shop.test "));
-        for (const QString &code :
-             {QStringLiteral(" 123456 "), QStringLiteral("1234567"), QStringLiteral("ab3d5f7h")}) {
+        // A code typed on a Thai keyboard layout goes in the ASCII digits the email gave.
+        for (const auto &[code, token] : {std::pair{QStringLiteral(" 123456 "), "123456"},
+                                          {QStringLiteral("1234567"), "1234567"},
+                                          {QStringLiteral("ab3d5f7h"), "ab3d5f7h"},
+                                          {QStringLiteral("๑๒๓๔๕๖"), "123456"}}) {
             _fixture->server->script(QStringLiteral("POST"), QStringLiteral("/auth/verify-otp"),
                                      Reply::json(Json{{"success", true}}));
             page->_step = AuthStep::checkEmail;
             page->_otpController.setText(code);
             testing::await(page->_submit());
             const Json sent = _fixture->lastBody("POST", "/auth/verify-otp");
-            QCOMPARE(sent,
-                     (Json{{"email", "new@shop.test"}, {"token", code.trimmed().toStdString()}, {"type", "signup"}}));
+            QCOMPARE(sent, (Json{{"email", "new@shop.test"}, {"token", token}, {"type", "signup"}}));
             // Confirmed without a session: the user signs in.
             QCOMPARE(page->_step, AuthStep::login);
         }

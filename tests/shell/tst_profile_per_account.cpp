@@ -159,6 +159,7 @@ private slots:
         QTest::newRow("too short") << "081-234" << false;
         QTest::newRow("mobile") << "081-234-5678" << true;
         QTest::newRow("none") << "" << true;
+        QTest::newRow("mobile in Thai digits") << QStringLiteral("๐๘๑-๒๓๔-๕๖๗๘") << true;
     }
 
     void thePhoneIsCheckedWhenSaved()
@@ -174,6 +175,9 @@ private slots:
         phone->setText(typed);
         testing::await(account._saveChanges());
         QCOMPARE(_fixture->requests("PATCH", "/profile"), saved ? 1 : 0);
+        // Sent in the ASCII digits it means, whichever the keyboard typed.
+        if (saved && !typed.isEmpty())
+            QCOMPARE(_fixture->lastBody("PATCH", "/profile")["phone"], Json("081-234-5678"));
         auto *error = account.findChild<QLabel *>(QStringLiteral("AccountPhoneError"));
         QVERIFY(error);
         QCOMPARE(error->isVisible(), !saved);

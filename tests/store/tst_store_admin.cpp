@@ -274,6 +274,38 @@ private slots:
         QCOMPARE(after, saved ? Json(typed.toStdString()) : before);
     }
 
+    // Numbers typed on a Thai keyboard layout get past each field and are sent in ASCII digits, once.
+    void thaiDigitsAreTypedIntoStoreSettings_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("tax id") << "StoreTaxId" << QStringLiteral("๐๑๐๕๕๕๙๐๐๐๐๐๐") << "tax_id" << "0105559000000";
+        QTest::newRow("branch") << "StoreBranchNumber" << QStringLiteral("๐๐๐๑๒") << "branch_number" << "00012";
+        QTest::newRow("PromptPay") << "StorePromptPay" << QStringLiteral("๐๘๑-๒๓๔-๕๖๗๘") << "promptpay_number" << "081-234-5678";
+        QTest::newRow("phone") << "StorePhone" << QStringLiteral("๐๒-๑๒๓-๔๕๖๗") << "phone" << "02-123-4567";
+    }
+    void thaiDigitsAreTypedIntoStoreSettings()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, key);
+        QFETCH(QString, sent);
+        app::store::StoreSettingsScreen screen(kStore, 0);
+        QTRY_VERIFY(screen.isOwner());
+        if (field == QLatin1String("StoreBranchNumber"))
+            screen.findChild<QPushButton *>(QStringLiteral("StoreBranch"))->click();
+        auto *edit = screen.findChild<QLineEdit *>(field);
+        edit->clear();
+        testing::typeKeys(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        QVERIFY(testing::await(screen._saveSettings()));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(), 1);
+        QCOMPARE(lastBody("POST", "/settings")[key.toStdString()], Json(sent.toStdString()));
+        QVERIFY(!screen._hasUnsavedChanges());
+    }
+
     void staffInvitationGoesToTheAccountShown()
     {
         _server->store()["accounts"].push_back(Json{{"id", "chef-1"}, {"email", "chef@plattera.test"},
@@ -447,6 +479,11 @@ private slots:
         QVERIFY(dialog._orderUrl().endsWith(QStringLiteral("/shop/") + kStore + QStringLiteral("/table/") + tableId + QStringLiteral("A")));
 
         auto *count = dialog.findChild<QLineEdit *>(QStringLiteral("TableQrCountField"));
+        // Typed key by key on a Thai keyboard layout, the field takes the digits and counts them.
+        count->clear();
+        testing::typeKeys(count, QStringLiteral("๑๒"));
+        QCOMPARE(count->text(), QStringLiteral("๑๒"));
+        QCOMPARE(dialog.generateCount(), 12);
         for (const auto &[typed, expected] : {std::pair{"0", 1}, {"75", 50}, {"", 50}, {"3", 3}}) {
             count->setText(QString::fromLatin1(typed));
             QCOMPARE(dialog.generateCount(), expected);

@@ -316,6 +316,7 @@ private slots:
         QCOMPARE(clampedTokenCount(QStringLiteral("0"), 4), 1);
         QCOMPARE(clampedTokenCount(QStringLiteral("75"), 4), 50);
         QCOMPARE(clampedTokenCount(QStringLiteral("ab"), 4), 4);
+        QCOMPARE(clampedTokenCount(QStringLiteral("๑๒"), 4), 12);
         QCOMPARE(tableOrderUrl(kShop, QStringLiteral(" b1 "), QStringLiteral("42"), QString()),
                  QStringLiteral("https://shop.test/shop/b1/table/42"));
         QCOMPARE(keysOf(generateTokensBody(QStringLiteral(" 42 "), QStringLiteral("T"), 3)),
@@ -453,6 +454,8 @@ private slots:
         QCOMPARE(keysOf(body).last(), QStringLiteral("id"));
         QCOMPARE(body["id"], Json(9));
         QCOMPARE(body["sort_order"], Json(3));
+        edited.sortOrder = QStringLiteral(" ๑๒ "); // typed on a Thai keyboard layout
+        QCOMPARE(edited.body()["sort_order"], Json(12));
         QCOMPARE(body["is_active"], Json(false));
         QCOMPARE(uploadedImageName(Json{{"image_name", "b.jpg"}}), QStringLiteral("b.jpg"));
         QCOMPARE(uploadedImageName(Json::object()), QString());

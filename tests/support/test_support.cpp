@@ -17,4 +17,10 @@ QString fixturesDirectory()
     return qEnvironmentVariable("PLATTERA_TEST_FIXTURES");
 }
 
+void typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 } // namespace testing

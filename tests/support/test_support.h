@@ -18,6 +18,8 @@
 #include <string>
 #include <type_traits>
 
+class QWidget;
+
 namespace testing {
 
 namespace detail {
@@ -111,5 +113,9 @@ std::unique_ptr<devserver::DevServer> startDevServer();
 
 // Folder of the checked-in fixtures of the test's own folder.
 QString fixturesDirectory();
+
+// Types the text into the widget key by key, each key carrying its character as a keyboard layout sends
+// it, so a field's validator sees every one. QTest::keyClicks sends Latin-1 only: no Thai.
+void typeKeys(QWidget *widget, const QString &text);
 
 } // namespace testing

@@ -6,6 +6,7 @@
 #include "app/shell/login/login_requests.h"
 #include "app/shell/login/login_validation.h"
 #include "app/session/storage_service.h"
+#include "app/core/entry_rules.h"
 #include "app/core/json_text.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
@@ -340,7 +341,8 @@ QCoro::Task<> LoginPageState::verifyOtpRequest()
     const QString email = _emailController.text().trimmed();
     const QString otpType = _otpType;
     Json body = emailBody();
-    body["token"] = _otpController.text().trimmed().toStdString();
+    // The emailed code in ASCII digits, also when a Thai keyboard layout typed it.
+    body["token"] = asciiDigits(_otpController.text().trimmed()).toStdString();
     body["type"] = otpType.toStdString();
     const Json reply = co_await LoginRequests::_postJson(ApiService::verifyOtp(), std::move(body), bearer());
 

@@ -1,6 +1,7 @@
 #include "app/shell/profile/account_settings_screen.h"
 
 #include "app/core/contact_rules.h"
+#include "app/core/entry_rules.h"
 #include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
@@ -325,7 +326,7 @@ QCoro::Task<> AccountSettingsScreen::_saveChanges()
     refresh();
     QPointer<AccountSettingsScreen> self(this);
     const QString name = _name->text().trimmed();
-    const QString phone = _phone->text().trimmed();
+    const QString phone = asciiDigits(_phone->text().trimmed()); // sent as ASCII digits
     // A blank name is not a change the back end keeps: refused here rather than reported as saved.
     const std::optional<QString> phoneProblem = app::phoneProblem(phone);
     showFieldError(_phoneError, phoneProblem);
