@@ -160,7 +160,8 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget *parent)
     _emptyText->setObjectName(QStringLiteral("KitchenEmpty"));
     _emptyText->setWordWrap(true);
     _emptyText->setAlignment(Qt::AlignCenter);
-    emptyLayout->addWidget(_emptyText, 0, Qt::AlignCenter);
+    // The whole width: a wrapped label placed at its own hint's width was cut to a two-line sliver.
+    emptyLayout->addWidget(_emptyText);
     emptyLayout->addStretch();
     _body->addWidget(emptyPage);
 

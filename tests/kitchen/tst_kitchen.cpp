@@ -337,6 +337,9 @@ private slots:
         auto *empty = fresh->findChild<QLabel *>(QStringLiteral("KitchenEmpty"));
         QTRY_VERIFY(empty->isVisible());
         QCOMPARE(empty->text(), app::KitchenState::kNoListUnreachable);
+        // The whole sentence shows, not a cut sliver of its wrapped lines.
+        QTRY_VERIFY2(empty->height() >= empty->heightForWidth(empty->width()),
+                     qPrintable(QStringLiteral("%1 px of %2").arg(empty->height()).arg(empty->heightForWidth(empty->width()))));
         delete fresh;
 
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
