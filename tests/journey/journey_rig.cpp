@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -42,8 +44,26 @@ QRect rectOf(const Json &widget)
 }
 
 // Two free loopback ports next to each other are not needed: each is asked of the system on its own.
+// A port that is free now and stays so until a program of the journey listens on it. One the system
+// hands out (port 0) is in the range of outgoing connections, and under load another test's client took
+// such a port in between; below that range only listeners take ports, and a random pick keeps journeys
+// that run side by side apart.
 quint16 freePort()
 {
+    static QSet<quint16> given;
+    int outgoingFrom = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        outgoingFrom = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt();
+    const int first = 10000, last = outgoingFrom - 1;
+    for (int attempt = 0; last - first > 1000 && attempt < 500; ++attempt) {
+        const auto port = quint16(first + QRandomGenerator::global()->bounded(last - first + 1));
+        QTcpServer probe;
+        if (!given.contains(port) && probe.listen(QHostAddress::LocalHost, port)) {
+            given.insert(port);
+            return port;
+        }
+    }
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
         fail(QStringLiteral("no free port on 127.0.0.1"));
@@ -309,14 +329,18 @@ void Rig::startKeychain()
                       homeEnvironment());
     _keyring->write("journey\n");
     _keyring->closeWriteChannel();
-    waitUntil(QStringLiteral("the key store answers on the bus"), [&] {
-        QProcess ping;
-        ping.setProcessEnvironment(homeEnvironment());
-        ping.start(QStringLiteral("dbus-send"),
-                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                    QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                    QStringLiteral("org.freedesktop.DBus.Peer.Ping")});
-        return ping.waitForFinished(limit(5000)) && ping.exitCode() == 0;
+    // The daemon takes its name on the bus before the login keyring is made: a store asked meanwhile
+    // finds no collection and the app keeps its session in memory. Ready is the login keyring, unlocked.
+    waitUntil(QStringLiteral("the login keyring is there, unlocked"), [&] {
+        QProcess ask;
+        ask.setProcessEnvironment(homeEnvironment());
+        ask.start(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                   QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/collection/login"),
+                   QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.freedesktop.Secret.Collection"),
+                   QStringLiteral("string:Locked")});
+        return ask.waitForFinished(limit(5000)) && ask.exitCode() == 0 &&
+               ask.readAllStandardOutput().contains("boolean false");
     });
 }
 
