@@ -107,13 +107,26 @@ std::optional<QString> accessTokenOf(const Json &session)
 }
 
 PreferencesStore &prefs() { return PreferencesStore::instance(); }
-SecureStore &vault() { return SecureStore::instance(); }
 
 // A session kept in memory only (no keychain) is gone at exit: the next start must not take it as signed in,
 // or it would open the till with no token to restore.
 void rememberWhetherRestorable()
 {
-    prefs().setBool(kStartupInMemoryOnly, vault().isMemoryOnly());
+    prefs().setBool(kStartupInMemoryOnly, SecureStore::instance().isMemoryOnly());
+}
+
+SecureStore &vault()
+{
+    // A keychain that answers later holds the session from then on: the next start may restore it.
+    static const bool followed = [] {
+        SecureStore::instance().setOnKeychainReached([] {
+            if (prefs().containsKey(kStartupInMemoryOnly))
+                rememberWhetherRestorable();
+        });
+        return true;
+    }();
+    Q_UNUSED(followed);
+    return SecureStore::instance();
 }
 
 } // namespace

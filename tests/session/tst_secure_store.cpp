@@ -1,3 +1,4 @@
+#include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
 #include "app/session/secure_store.h"
 #include "app/session/storage_service.h"
@@ -59,6 +60,8 @@ class TestSecureStore : public QObject {
     QTemporaryDir _dir;
 
 private slots:
+    void cleanup() { app::Scheduler::setCurrent(nullptr); }
+
     void callsReachTheKeychainOneAtATimeInOrder()
     {
         FakeKeychain keychain;
@@ -101,6 +104,47 @@ private slots:
         QCOMPARE(log.lines.filter(QStringLiteral("[SecureStore]")).size(), 1);
         testing::await(store.deleteAll());
         QCOMPARE(testing::await(store.read(QStringLiteral("key-4"))), std::nullopt);
+        engine::BinaryMessenger::instance().removeMethodHandler(channel);
+    }
+
+    // A keychain that was not ready at the first call (its daemon still unlocking as the machine starts) is
+    // asked again once 30 s have passed: what the run kept in memory moves into it. One that still refuses
+    // leaves the values in memory, and the log says so once.
+    void aKeychainThatWasNotReadyIsAskedAgainLater_data()
+    {
+        QTest::addColumn<bool>("readyLater");
+        QTest::newRow("ready later") << true;
+        QTest::newRow("still unavailable") << false;
+    }
+    void aKeychainThatWasNotReadyIsAskedAgainLater()
+    {
+        QFETCH(bool, readyLater);
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        FakeKeychain keychain;
+        keychain.failWith = "unavailable";
+        const QString channel = QStringLiteral("test/late-keychain");
+        engine::BinaryMessenger::instance().setMethodHandler(channel, keychain.handler());
+        SecureStore store(channel);
+        testing::LogCapture log;
+
+        testing::await(store.write(QStringLiteral("session"), QStringLiteral("s1")));
+        QVERIFY(store.isMemoryOnly());
+        if (readyLater)
+            keychain.failWith.clear();
+        clock.advance(SecureStore::kRetryAfterMs - 1);
+        testing::await(store.write(QStringLiteral("refresh"), QStringLiteral("r1")));
+        QCOMPARE(keychain.calls.size(), 1); // too soon to ask again
+        clock.advance(1);
+
+        QCOMPARE(testing::await(store.read(QStringLiteral("session"))), std::optional<QString>(QStringLiteral("s1")));
+        QCOMPARE(store.isMemoryOnly(), !readyLater);
+        if (readyLater)
+            QCOMPARE(keychain.values, (std::map<std::string, std::string>{{"refresh", "r1"}, {"session", "s1"}}));
+        else
+            QVERIFY(keychain.values.empty());
+        QCOMPARE(testing::await(store.read(QStringLiteral("refresh"))), std::optional<QString>(QStringLiteral("r1")));
+        QCOMPARE(log.lines.filter(QStringLiteral("[SecureStore] system keychain unavailable")).size(), 1);
         engine::BinaryMessenger::instance().removeMethodHandler(channel);
     }
 

@@ -1,10 +1,13 @@
+#include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
 #include "app/session/secure_store.h"
 #include "app/session/storage_service.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
+#include "plugins/channel_names.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using app::PreferencesStore;
@@ -347,6 +350,44 @@ private slots:
         testing::await(StorageService::clearAll());
         testing::await(StorageService::saveToken(remember(QStringLiteral("opaque-access-1"))));
         QCOMPARE(testing::await(StorageService::getUserId()), std::nullopt);
+    }
+
+    // A keychain that refused at sign-in (still unlocking) and answers later holds the session from then on,
+    // and the next start may restore it.
+    void aKeychainThatAnswersLaterMakesTheSessionRestorable()
+    {
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        bool ready = false;
+        std::map<std::string, std::string> kept;
+        const QString channel = QString::fromLatin1(plugins::channels::kSecureStorage);
+        engine::BinaryMessenger::instance().setMethodHandler(channel, [&](const engine::MethodCall &call) -> QCoro::Task<Json> {
+            if (!ready)
+                throw engine::PlatformException("unavailable", "the keyring is still unlocking");
+            if (call.method == QLatin1String("write"))
+                kept[call.arguments.value("key", std::string())] = call.arguments.value("value", std::string());
+            else if (call.method == QLatin1String("deleteAll"))
+                kept.clear();
+            else if (call.method == QLatin1String("read")) {
+                const std::string key = call.arguments.value("key", std::string());
+                co_return kept.count(key) ? Json(kept[key]) : Json();
+            }
+            co_return Json();
+        });
+        const auto restoreChannel = qScopeGuard([&] {
+            engine::BinaryMessenger::instance().removeMethodHandler(channel);
+            app::Scheduler::setCurrent(nullptr);
+        });
+
+        testing::await(signIn(QStringLiteral("access-1"), QStringLiteral("refresh-1")));
+        QVERIFY(!testing::await(StorageService::getStartupSessionState()).restorable);
+        QVERIFY(kept.empty());
+
+        ready = true;
+        clock.advance(app::SecureStore::kRetryAfterMs);
+        QCOMPARE(testing::await(StorageService::getBrandId()), QStringLiteral("brand-1"));
+        QCOMPARE(kept["refresh_token"], std::string("refresh-1"));
+        QVERIFY(testing::await(StorageService::getStartupSessionState()).restorable);
     }
 
     void startupStateAndOnboardingFlags()
