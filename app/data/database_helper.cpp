@@ -31,7 +31,6 @@ QString uncarriedNotice(DatabaseCheckResult found)
 std::shared_ptr<Database> DatabaseHelper::_database;
 QString DatabaseHelper::_directory;
 std::set<const schema::ColumnCheck *> DatabaseHelper::_checkedColumns;
-std::optional<DatabaseCheckResult> DatabaseHelper::_damageReport;
 
 DatabaseHelper &DatabaseHelper::instance()
 {
@@ -134,16 +133,9 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::_initDB()
             found.unreadable.reset();
         }
     }
-    if (found.damaged()) {
+    if (found.damaged())
         keepLocalDataNotice(folder, localDataNotice(found, QString()), uncarriedNotice(found));
-        _damageReport = std::move(found);
-    }
     co_return db;
-}
-
-std::optional<DatabaseCheckResult> DatabaseHelper::takeDamageReport()
-{
-    return std::exchange(_damageReport, std::nullopt);
 }
 
 QCoro::Task<> DatabaseHelper::closeDatabase()

@@ -63,10 +63,6 @@ public:
     // Closes the kept handle and leaves the file as it is; the next access opens it again.
     QCoro::Task<> closeDatabase();
 
-    // What the check before an open found when the file was damaged (see checkDatabaseFile); given once.
-    // Stored before the open's handle is given to anyone.
-    static std::optional<DatabaseCheckResult> takeDamageReport();
-
     // The preference naming the database file that this terminal has opened with its tables: an empty
     // file there is then a file that lost what it held, not a new one.
     static constexpr const char *kOpenedFileKey = "local_database_opened_file";
@@ -84,7 +80,6 @@ private:
     static QString _directory;
     // The column checks already run on the open connection.
     static std::set<const schema::ColumnCheck *> _checkedColumns;
-    static std::optional<DatabaseCheckResult> _damageReport;
 
     // The open under way, and the calls waiting for it.
     bool _opening = false;

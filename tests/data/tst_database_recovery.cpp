@@ -72,12 +72,10 @@ private slots:
     {
         folder = std::make_unique<DatabaseFolder>();
         app::PreferencesStore::instance().setFilePath(prefsDir.filePath(QStringLiteral("prefs.json")));
-        DatabaseHelper::takeDamageReport();
     }
     void cleanup()
     {
         folder.reset();
-        DatabaseHelper::takeDamageReport();
         app::PreferencesStore::instance().takeDamagedCopy();
         app::PreferencesStore::instance().setFilePath(QString());
     }

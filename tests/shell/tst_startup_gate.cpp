@@ -110,7 +110,6 @@ public:
 // A till's database with `sales` unsynced sales, closed and then overwritten with garbage.
 void damageTheDatabase(const dbtest::DatabaseFolder &folder, int sales)
 {
-    DatabaseHelper::takeDamageReport();
     dbtest::queueSales(sales);
     testing::await(DatabaseHelper::instance().closeDatabase());
     QFile file(folder.databaseFile());
@@ -347,8 +346,7 @@ private slots:
     {
         QFETCH(bool, signedIn);
         dbtest::DatabaseFolder folder;
-        DatabaseHelper::takeDamageReport();
-        if (signedIn)
+            if (signedIn)
             signInAsTheDemoOwner();
         dbtest::queueSales(3);
         testing::await(DatabaseHelper::instance().closeDatabase());
@@ -417,7 +415,7 @@ private slots:
         dbtest::DatabaseFolder folder;
         damageTheDatabase(folder, 3);
         testing::await(DatabaseHelper::instance().database());
-        QVERIFY(DatabaseHelper::takeDamageReport()); // the stop: nothing of it is left in memory
+        QVERIFY(!pendingLocalDataNotice(folder.path()).isEmpty()); // the stop: all that is left is on disk
         testing::await(DatabaseHelper::instance().closeDatabase());
 
         NoticeCounter notices;
@@ -453,8 +451,7 @@ private slots:
         QFETCH(bool, removed);
         QFETCH(QStringList, told);
         dbtest::DatabaseFolder folder;
-        DatabaseHelper::takeDamageReport();
-        dbtest::queueSales(2);
+            dbtest::queueSales(2);
         testing::await(DatabaseHelper::instance().closeDatabase());
         const QString file = folder.databaseFile();
         if (removed) {
