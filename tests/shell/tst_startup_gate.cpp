@@ -29,6 +29,7 @@
 #include "tests/shell/fake_secure_store.h"
 #include "tests/shell/recording_steps.h"
 #include "tests/support/test_support.h"
+#include "app/session/http_request.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
@@ -154,6 +155,8 @@ class TestStartupGate : public QObject {
 private slots:
     void init()
     {
+        // A till of the case before may still be sending its sales: they would leave the queue of this one.
+        QTRY_COMPARE(app::httpRequestsInFlight(), 0);
         _secrets = std::make_unique<testing::FakeSecureStore>();
         PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("preferences.json")));
         PreferencesStore::instance().clear();
@@ -260,6 +263,8 @@ private slots:
         QVERIFY(_secrets->heldReads > 0); // the early token refresh is still waiting for its read
         _secrets->release();
         QTRY_COMPARE(_secrets->heldReads, 0);
+        // The refresh goes on reading the store: it ends here, not in the next case's gap without a store.
+        testing::await(StorageService::getToken());
     }
 
     // Signed in on a machine without a keychain: the session lived in memory and is gone after a restart.
