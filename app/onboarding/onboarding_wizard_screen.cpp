@@ -12,7 +12,9 @@
 #include "app/onboarding/onboarding_icons.h"
 #include "app/onboarding/onboarding_submit.h"
 #include "app/pos/pos_dialog_parts.h"
+#include "app/shell/startup/startup_services.h"
 
+#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -556,6 +558,14 @@ QCoro::Task<> OnboardingWizardScreen::_submitOnboarding()
     _isSubmitting = false;
     switch (outcome.kind) {
     case CompletionOutcome::Kind::accepted:
+        // The till opens with what a sign-in starts: its sales are sent and its customers' orders print.
+        try {
+            co_await StartupServices::startForSignedInStore(outcome.brandId);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "[Onboarding] background services not started:" << error.what();
+        }
+        if (!self)
+            co_return;
         if (Navigator *navigator = Navigator::root())
             navigator->pushNamedAndRemoveUntil(QStringLiteral("/pos"), {},
                                                Json{{"brandId", outcome.brandId.toStdString()}});

@@ -889,8 +889,13 @@ Json Rig::http(const QByteArray &method, const QString &path, const Json &body, 
 
 QString Rig::ownerToken()
 {
+    return tokenOf(QStringLiteral("owner@plattera.test"), QStringLiteral("plattera1234"));
+}
+
+QString Rig::tokenOf(const QString &email, const QString &password)
+{
     const Json answer = http("POST", QStringLiteral("/login"),
-                             Json{{"email", "owner@plattera.test"}, {"password", "plattera1234"}});
+                             Json{{"email", email.toStdString()}, {"password", password.toStdString()}});
     // The token sits under the session wherever the reply nests it.
     std::function<QString(const Json &)> findToken = [&](const Json &value) -> QString {
         if (value.is_object()) {
@@ -904,7 +909,7 @@ QString Rig::ownerToken()
     };
     const QString token = findToken(answer);
     if (token.isEmpty())
-        fail(QStringLiteral("the owner's sign-in gave no token: %1").arg(QString::fromStdString(answer.dump())));
+        fail(QStringLiteral("the sign-in of %1 gave no token: %2").arg(email, QString::fromStdString(answer.dump())));
     return token;
 }
 

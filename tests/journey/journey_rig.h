@@ -119,6 +119,8 @@ public:
     // The back end, as a customer's phone or the owner's browser reaches it.
     Json http(const QByteArray &method, const QString &path, const Json &body = Json(), const QString &token = {});
     QString ownerToken();
+    // A session token of the account, signed in on the back end beside the application.
+    QString tokenOf(const QString &email, const QString &password);
 
     qint64 elapsedMs() const { return _clock.elapsed(); }
     // Where the shipped programs are, and a folder of this journey's own for what a step writes.

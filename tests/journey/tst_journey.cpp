@@ -314,17 +314,18 @@ std::array<int, 3> alertCounts(Rig &rig)
 
 // A customer orders at table 1 with the table's order token, as the table's QR page does. The order
 // reaches the till by two realtime topics and the poll: it is announced once and printed once.
-void customerOrder(Rig &rig, int jobsAfter)
+void customerOrder(Rig &rig, int jobsAfter, const QString &storeToken = {}, const std::string &table = "โต๊ะ 1")
 {
     rig.step(QStringLiteral("a customer's table order, its alert and kitchen ticket"), [&] {
         const std::array<int, 3> before = alertCounts(rig);
-        const Json init = rig.http("GET", QStringLiteral("/pos/init"), Json(), rig.ownerToken());
+        const Json init = rig.http("GET", QStringLiteral("/pos/init"), Json(),
+                                   storeToken.isEmpty() ? rig.ownerToken() : storeToken);
         std::string token;
         std::function<void(const Json &)> findTables = [&](const Json &value) {
             if (!token.empty())
                 return;
             if (value.is_object()) {
-                if (value.value("name", std::string()) == "โต๊ะ 1" && value.contains("access_tokens") &&
+                if (value.value("name", std::string()) == table && value.contains("access_tokens") &&
                     !value["access_tokens"].empty())
                     token = value["access_tokens"][0].get<std::string>();
                 for (const auto &item : value.items())
@@ -336,7 +337,7 @@ void customerOrder(Rig &rig, int jobsAfter)
         };
         findTables(init);
         if (token.empty())
-            throw Failure("table 1 has no order token in /pos/init");
+            throw Failure("table " + table + " has no order token in /pos/init: " + init.dump().substr(0, 600));
         rig.http("POST", QStringLiteral("/dev/orders"), Json{{"table_access_token", token}});
         rig.waitForWidget(QStringLiteral("OrderAlertBanner"));
         rig.expectPainted(QStringLiteral("order alert"));
@@ -668,6 +669,72 @@ void serverDownJourney()
     qInfo().noquote() << QStringLiteral("[journey server-down] took %1 s").arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
 }
 
+// A shop signed up in the application and set up through its wizard sells at once: the back end has the
+// sale on the till's own sync, without a restart, and a customer's order prints its kitchen ticket.
+void newShopJourney()
+{
+    const QString email = QStringLiteral("newshop@plattera.test");
+    const QString password = QStringLiteral("newshop1234");
+    Rig rig(QStringLiteral("new-shop"), QSize(1280, 720));
+    firstStart(rig);
+    rig.step(QStringLiteral("sign up"), [&] {
+        rig.clickWidget(QStringLiteral("RegisterLink"));
+        rig.focusField(QStringLiteral("EmailField"));
+        rig.type(email);
+        rig.focusField(QStringLiteral("PasswordField"));
+        rig.type(password);
+        rig.focusField(QStringLiteral("ConfirmPasswordField"));
+        rig.type(password);
+        rig.pressKey("Return");
+        rig.focusField(QStringLiteral("OtpField"));
+        rig.type(QStringLiteral("123456"));
+        rig.pressKey("Return");
+        rig.waitGone(QStringLiteral("OtpField"));
+        // Back at the sign-in with the address verified; the password typed at sign-up may still be there.
+        rig.focusField(QStringLiteral("PasswordField"));
+        if (rig.textOf(QStringLiteral("PasswordField")).isEmpty())
+            rig.type(password);
+        rig.pressKey("Return");
+        rig.focusField(QStringLiteral("OwnerNameField"));
+        rig.type(QStringLiteral("Somsri"));
+        rig.focusField(QStringLiteral("OwnerPhoneField"));
+        rig.type(QStringLiteral("0891112222"));
+        rig.focusField(QStringLiteral("ShopNameField"));
+        rig.type(QStringLiteral("Somsri Cafe"));
+        rig.pressKey("Return");
+        rig.waitForRoute(QStringLiteral("/onboarding"));
+    });
+    rig.step(QStringLiteral("the wizard: a café with its menu and tables"), [&] {
+        rig.clickWidget(QStringLiteral("StoreTypeName"));
+        rig.clickWidget(QStringLiteral("OnboardingMain"));
+        rig.waitForWidget(QStringLiteral("ProductCard"));
+        rig.clickWidget(QStringLiteral("OnboardingMain"));
+        rig.waitForWidget(QStringLiteral("BannerTile"));
+        rig.clickWidget(QStringLiteral("OnboardingMain"));
+        rig.waitForWidget(QStringLiteral("TableCountField"));
+        rig.expectPainted(QStringLiteral("the wizard's tables"));
+        rig.clickWidget(QStringLiteral("OnboardingMain"));
+        waitForTheTill(rig);
+        rig.expectPainted(QStringLiteral("the new shop's till"));
+    });
+    choosePrinter(rig);
+    const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-5);
+    const QString token = rig.tokenOf(email, password);
+    rig.step(QStringLiteral("the first sale"), [&] { quickCashSale(rig, QStringLiteral("บราวนี่"), 1); });
+    // Sent by the till's own auto-sync: its first run after the sale is at most one period (30 s) away.
+    QStringList ids;
+    rig.waitUntil(QStringLiteral("the sale on the back end"), [&] {
+        ids = syncedOrderIds(rig, token, since);
+        return !ids.isEmpty();
+    }, 45000);
+    if (ids.size() != 1)
+        throw Failure(QStringLiteral("the back end holds %1 sales of the new shop, not 1").arg(ids.size()).toStdString());
+    customerOrder(rig, 2, token, "T-1");
+    rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
+    rig.finish();
+    qInfo().noquote() << QStringLiteral("[journey new-shop] took %1 s").arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
+}
+
 // A product's picture through the real file dialog: picked by its path, it reaches the crop step on screen.
 void productPictureJourney()
 {
@@ -727,6 +794,15 @@ private slots:
     {
         try {
             serverDownJourney();
+        } catch (const Failure &failure) {
+            QFAIL(failure.what());
+        }
+    }
+
+    void newShopSellsAtOnce()
+    {
+        try {
+            newShopJourney();
         } catch (const Failure &failure) {
             QFAIL(failure.what());
         }

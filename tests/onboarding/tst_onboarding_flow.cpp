@@ -134,8 +134,12 @@ private slots:
         Window window(brandId);
         OnboardingWizardScreen *wizard = window.wizard();
         chooseTwoCafeProductsAndFiveTables(wizard);
+        testing::startedServices().clear();
         tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
         QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/pos"));
+        // The new store's till runs what a signed-in till runs: its sales are sent, its orders print.
+        QCOMPARE(testing::startedServices(),
+                 (QStringList{"firebase", "push", "print queue " + brandId, "keep-alive " + brandId, "auto-sync"}));
         QCOMPARE(window.navigator.depth(), 1); // no way back to the wizard
         QCOMPARE(window.navigator.currentRoute().arguments, (Json{{"brandId", brandId.toStdString()}}));
         QVERIFY(testing::await(StorageService::isOnboardingCompleted(brandId)));
@@ -248,8 +252,10 @@ private slots:
         OnboardingWizardScreen *wizard = window.wizard();
         chooseTwoCafeProductsAndFiveTables(wizard);
         testing::await(StorageService::clearAll());
+        testing::startedServices().clear();
         tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
         QTRY_VERIFY(wizard->errorMessage().has_value());
+        QVERIFY(testing::startedServices().isEmpty());
         QCOMPARE(*wizard->errorMessage(), QStringLiteral("ไม่พบการเข้าสู่ระบบ กรุณาเข้าสู่ระบบแล้วลองอีกครั้ง"));
         QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/onboarding"));
         QCOMPARE(_fixture->requests("POST", "/onboarding/complete"), 0);

@@ -95,20 +95,7 @@ QCoro::Task<> LoginPageState::_finishLogin(QString brandId, QString accessToken)
     co_await StorageService::saveBrandId(brandId);
     co_await StorageService::saveToken(accessToken);
     PreferencesStore::instance().remove(kAvatarPreference);
-    using Step = StartupServices::StepId;
-    try {
-        co_await StartupServices::runStep(Step::firebase);
-        co_await StartupServices::runStep(Step::pushMessages);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "Notification service restart failed after login:" << error.what();
-    }
-    co_await StartupServices::runStep(Step::autoPrint, brandId);
-    try {
-        co_await StartupServices::runStep(Step::printerKeepAlive, brandId);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "Printer keep-alive start failed after login:" << error.what();
-    }
-    co_await StartupServices::runStep(Step::autoSync, brandId);
+    co_await StartupServices::startForSignedInStore(brandId);
     if (!_closed)
         emit openPos(brandId);
 }

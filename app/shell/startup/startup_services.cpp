@@ -62,6 +62,23 @@ QCoro::Task<> StartupServices::runStep(StepId id, QString brandId)
             co_await step.run(brandId);
 }
 
+QCoro::Task<> StartupServices::startForSignedInStore(QString brandId)
+{
+    try {
+        co_await runStep(StepId::firebase);
+        co_await runStep(StepId::pushMessages);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "Notification service start failed for the signed-in store:" << error.what();
+    }
+    co_await runStep(StepId::autoPrint, brandId);
+    try {
+        co_await runStep(StepId::printerKeepAlive, brandId);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "Printer keep-alive start failed for the signed-in store:" << error.what();
+    }
+    co_await runStep(StepId::autoSync, brandId);
+}
+
 void StartupServices::setStepsForTesting(std::vector<Step> steps)
 {
     g_testSteps = std::move(steps);

@@ -31,8 +31,13 @@ public:
     // The start-up gate's call (not awaited there).
     static QCoro::Task<> _startBackgroundServices(QString brandId);
 
-    // One step, for the sign-in, which orders and reports them its own way. Throws what the step throws.
+    // One step. Throws what the step throws.
     static QCoro::Task<> runStep(StepId id, QString brandId = {});
+
+    // What a till opened in this run (after a sign-in, or at the end of a new store's set-up) brings up:
+    // notifications, then the store's print queue, printer keep-alive and auto-sync. Only the auto-print
+    // step's failure reaches the caller; the others are logged.
+    static QCoro::Task<> startForSignedInStore(QString brandId);
 
     // Tests replace the steps (of the start-up and of the sign-in); an empty list restores the defaults.
     static void setStepsForTesting(std::vector<Step> steps);
