@@ -101,7 +101,7 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::_initDB()
                                                   now = QDateTime::currentDateTimeUtc()]() {
         if (SqliteWorker::instance().connections().count(key))
             return DatabaseCheckResult();
-        const bool opened = known || (lostValues && QFileInfo::exists(path));
+        const bool opened = (known || (lostValues && QFileInfo::exists(path))) && !keptAsideByAnEarlierCheck(path);
         DatabaseCheckResult found = checkDatabaseFile(path, now, opened);
         if (found.damaged())
             keepLocalDataNotice(folder, uncarriedNotice(found));

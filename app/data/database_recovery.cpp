@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
 
@@ -353,16 +354,28 @@ DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now,
     return result;
 }
 
+namespace {
+
+// How each part of the notice begins; a kept notice whose parts begin otherwise was not written whole.
+const QString kLostOpening = QStringLiteral("ไม่พบฐานข้อมูลเดิมในเครื่อง");
+const QString kDamagedOpening = QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย");
+const QString kPreferencesOpening = QStringLiteral("ไฟล์การตั้งค่าของเครื่องเสียหาย");
+const QString kUnreadableOpening = QStringLiteral("มีการแจ้งเรื่องข้อมูลในเครื่องเสียหายค้างไว้");
+const QString kUnreadableNotice =
+    kUnreadableOpening + QStringLiteral(" แต่อ่านรายละเอียดไม่ได้ โปรดแจ้งผู้ดูแลระบบ");
+
+} // namespace
+
 QString localDataNotice(const std::optional<DatabaseCheckResult> &database, const QString &keptPreferences)
 {
     QStringList parts;
     if (database && database->lost && database->keptFile.isEmpty())
-        parts << QStringLiteral("ไม่พบฐานข้อมูลเดิมในเครื่อง (ไฟล์ถูกลบหรือย้ายไป) ระบบเริ่มฐานข้อมูลใหม่แล้ว "
-                                "ยอดขายที่ยังไม่ได้ส่งขึ้นระบบในไฟล์เดิมอาจสูญหาย โปรดแจ้งผู้ดูแลระบบ");
+        parts << kLostOpening + QStringLiteral(" (ไฟล์ถูกลบหรือย้ายไป) ระบบเริ่มฐานข้อมูลใหม่แล้ว "
+                                               "ยอดขายที่ยังไม่ได้ส่งขึ้นระบบในไฟล์เดิมอาจสูญหาย โปรดแจ้งผู้ดูแลระบบ");
     else if (database && database->damaged()) {
         const int recovered = int(database->recoveredRows.size());
-        QString text = QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย ระบบเก็บไฟล์เดิมไว้เป็น %1 และเริ่มฐานข้อมูลใหม่แล้ว")
-                           .arg(QFileInfo(database->keptFile).fileName());
+        QString text = kDamagedOpening + QStringLiteral(" ระบบเก็บไฟล์เดิมไว้เป็น %1 และเริ่มฐานข้อมูลใหม่แล้ว")
+                                             .arg(QFileInfo(database->keptFile).fileName());
         if (recovered > 0)
             text += QStringLiteral("\nกู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ ระบบจะส่งขึ้นให้เอง").arg(recovered);
         if (!database->unreadable)
@@ -376,8 +389,8 @@ QString localDataNotice(const std::optional<DatabaseCheckResult> &database, cons
         parts << text;
     }
     if (!keptPreferences.isEmpty())
-        parts << QStringLiteral("ไฟล์การตั้งค่าของเครื่องเสียหาย ระบบเก็บสำเนาไว้เป็น %1 และเริ่มการตั้งค่าใหม่ "
-                                "โปรดตรวจการตั้งค่า เช่น เครื่องพิมพ์ อีกครั้ง")
+        parts << kPreferencesOpening + QStringLiteral(" ระบบเก็บสำเนาไว้เป็น %1 และเริ่มการตั้งค่าใหม่ "
+                                                      "โปรดตรวจการตั้งค่า เช่น เครื่องพิมพ์ อีกครั้ง")
                      .arg(QFileInfo(keptPreferences).fileName());
     return parts.join(QStringLiteral("\n\n"));
 }
@@ -391,12 +404,38 @@ QString noticeFile(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("local_data_notice.txt"));
 }
 
+// Far above any notice this program writes: a start never reads more than this.
+constexpr qint64 kNoticeMaxBytes = 64 * 1024;
+
+bool isOwnNotice(const QString &text)
+{
+    for (const QString &part : text.split(kNoticePartBreak)) {
+        const bool known = part.startsWith(kLostOpening) || part.startsWith(kDamagedOpening) ||
+                           part.startsWith(kPreferencesOpening) || part.startsWith(kUnreadableOpening);
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString pendingLocalDataNotice(const QString &folder)
 {
     QFile file(noticeFile(folder));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    // Read bounded: a file grown huge must not hold up every start.
+    const QByteArray bytes = file.read(kNoticeMaxBytes + 1);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (bytes.isEmpty())
+        return QString();
+    // Something is waiting to be told, but not what this program wrote: the cashier hears that much, never
+    // the file's raw bytes.
+    if (bytes.size() > kNoticeMaxBytes || utf8.hasError() || !isOwnNotice(text))
+        return kUnreadableNotice;
+    return text;
 }
 
 void keepLocalDataNotice(const QString &folder, const QString &text, const QString &replacing)
@@ -408,10 +447,29 @@ void keepLocalDataNotice(const QString &folder, const QString &text, const QStri
     else if (!notice.contains(text))
         notice += (notice.isEmpty() ? QString() : kNoticePartBreak) + text;
     QDir().mkpath(folder);
+    const QString path = noticeFile(folder);
+    if (const QFileInfo taken(path); taken.exists() && !taken.isFile()) {
+        // Something else has the notice's name (a folder made by hand): it is kept beside, the notice written.
+        const QString aside = freeSiblingPath(path, QStringLiteral("moved"), QDateTime::currentDateTimeUtc());
+        if (!QFile::rename(path, aside))
+            qWarning().noquote() << "[SQLITE] the notice's place is taken and cannot be freed:" << path;
+    }
     // Written whole or not at all, and through to the disk: the damaged file is already gone from its place.
-    QSaveFile file(noticeFile(folder));
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(notice.toUtf8()) < 0 || !file.commit())
         qWarning().noquote() << "[SQLITE] the notice of damaged local data could not be kept:" << file.errorString();
+}
+
+bool keptAsideByAnEarlierCheck(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > 0)
+        return false;
+    const QString notice = pendingLocalDataNotice(info.absolutePath());
+    if (notice.isEmpty())
+        return false;
+    const QStringList kept = info.dir().entryList({info.completeBaseName() + QStringLiteral("-damaged-*")}, QDir::Files);
+    return std::any_of(kept.begin(), kept.end(), [&notice](const QString &name) { return notice.contains(name); });
 }
 
 void forgetLocalDataNotice(const QString &folder, const QString &shown)

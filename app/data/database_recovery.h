@@ -47,6 +47,9 @@ QString localDataNotice(const std::optional<DatabaseCheckResult> &database, cons
 QString pendingLocalDataNotice(const QString &folder);
 // Adds a part after what still waits, or puts it in the place of `replacing`; on disk when it returns.
 void keepLocalDataNotice(const QString &folder, const QString &text, const QString &replacing = QString());
+// The file at path is missing or empty because a check moved it aside and the till stopped before the new
+// one had its tables: the notice still waiting names the copy kept beside it. Such a file is not lost.
+bool keptAsideByAnEarlierCheck(const QString &path);
 // The notice was seen: it is forgotten, unless a part came meanwhile.
 void forgetLocalDataNotice(const QString &folder, const QString &shown);
 

@@ -235,6 +235,45 @@ private slots:
         QVERIFY2(notice.contains(QStringLiteral("ไฟล์การตั้งค่าของเครื่องเสียหาย")), qPrintable(notice));
         QVERIFY(!notice.contains(QStringLiteral("ฐานข้อมูล")));
     }
+
+    // The kept notice is this program's own text or nothing of it: a folder in its place is moved aside so
+    // the notice is still kept; a file too large, not UTF-8 or not of its parts is told as a notice that
+    // cannot be read (never shown raw) and, once seen, forgotten.
+    void aKeptNoticeIsReadOnlyAsItsOwnText_data()
+    {
+        QTest::addColumn<QByteArray>("found"); // what lies at the notice's place; "dir" for a folder
+        QTest::addColumn<bool>("readable");    // the part written afterwards is shown as it is
+        const QByteArray part = QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย ระบบเก็บไฟล์เดิมไว้").toUtf8();
+        QTest::newRow("a folder") << QByteArray("dir") << true;
+        QTest::newRow("1 MB of a notice") << part + QByteArray(1 << 20, 'x') << false;
+        QTest::newRow("random bytes") << garbage(300) << false;
+        QTest::newRow("cut inside a character") << part.left(part.size() - 1) << false;
+        QTest::newRow("another text") << QByteArray("rm -rf /") << false;
+    }
+    void aKeptNoticeIsReadOnlyAsItsOwnText()
+    {
+        QFETCH(QByteArray, found);
+        QFETCH(bool, readable);
+        const QString at = QDir(folder->path()).filePath(QStringLiteral("local_data_notice.txt"));
+        if (found == "dir") {
+            QVERIFY(QDir().mkpath(at + QStringLiteral("/inside")));
+        } else {
+            QFile file(at);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(found) == found.size());
+        }
+        const QString part = QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย ระบบเก็บไฟล์เดิมไว้เป็น plattera_offline-damaged-1.db");
+        app::keepLocalDataNotice(folder->path(), part);
+        const QString notice = app::pendingLocalDataNotice(folder->path());
+        if (readable) {
+            QCOMPARE(notice, part);
+        } else {
+            QVERIFY2(notice.startsWith(QStringLiteral("มีการแจ้งเรื่องข้อมูลในเครื่องเสียหายค้างไว้ แต่อ่านรายละเอียดไม่ได้")),
+                     qPrintable(notice.left(200)));
+            QVERIFY2(notice.size() < 1000, qPrintable(QString::number(notice.size())));
+        }
+        app::forgetLocalDataNotice(folder->path(), notice);
+        QCOMPARE(app::pendingLocalDataNotice(folder->path()), QString());
+    }
 };
 
 PLATTERA_TEST_MAIN(TestDatabaseRecovery)

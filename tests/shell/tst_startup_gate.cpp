@@ -33,6 +33,7 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -413,21 +414,63 @@ private slots:
         QCOMPARE(pendingLocalDataNotice(folder.path()), QString());
     }
 
-    // The till is stopped right after the check moved the damaged file aside: what it found is on disk,
-    // and the next start tells it once; closed by the cashier, it is not told again.
+    // The till is stopped right after the check moved the damaged file aside, before anything else of the
+    // open: what the disk holds at that moment (taken on the database worker, with the preferences writer
+    // held) is all the next start has. The notice is there, written by the check itself; the next start
+    // tells it once, as one part: the file the check moved is not also taken for a lost one. Closed by the
+    // cashier, it is not told again.
     void aDamageNoticeOutlivesAStopRightAfterTheCheck()
     {
         dbtest::DatabaseFolder folder;
         damageTheDatabase(folder, 3);
-        testing::await(DatabaseHelper::instance().database());
-        QVERIFY(!pendingLocalDataNotice(folder.path()).isEmpty()); // the stop: all that is left is on disk
+        QVERIFY(PreferencesStore::instance().flush());
+        PreferencesStore::instance().holdWrites(true);
+        auto writesGo = qScopeGuard([] { PreferencesStore::instance().holdWrites(false); });
+        const QString preferencesFile = _dir.filePath(QStringLiteral("preferences.json"));
+
+        auto hold = std::make_shared<QSemaphore>();
+        const auto letGo = qScopeGuard([hold] { hold->release(); });
+        std::function<int()> blocker = [hold] {
+            hold->acquire();
+            return 0;
+        };
+        QCoro::Task<int> held = SqliteWorker::instance().run<int>(std::move(blocker));
+        QCoro::Task<std::shared_ptr<Database>> open = DatabaseHelper::instance().database(); // its check waits
+        QTemporaryDir disk;
+        std::function<int()> snapshot = [from = folder.path(), to = disk.path(), preferencesFile] {
+            for (const QFileInfo &file : QDir(from).entryInfoList(QDir::Files))
+                QFile::copy(file.filePath(), QDir(to).filePath(file.fileName()));
+            QFile::copy(preferencesFile, QDir(to).filePath(QStringLiteral("preferences.json")));
+            return 0;
+        };
+        QCoro::Task<int> taken = SqliteWorker::instance().run<int>(std::move(snapshot)); // runs right after it
+        hold->release();
+        testing::await(std::move(held));
+        testing::await(std::move(taken));
+        testing::await(std::move(open));
+        const QString atTheStop = pendingLocalDataNotice(disk.path());
+        QVERIFY2(atTheStop.startsWith(QStringLiteral("ฐานข้อมูลในเครื่องเสียหาย")), qPrintable(atTheStop));
+
+        // The stop: the disk as it was then.
         testing::await(DatabaseHelper::instance().closeDatabase());
+        writesGo.dismiss();
+        PreferencesStore::instance().holdWrites(false);
+        PreferencesStore::instance().flush();
+        for (const QFileInfo &file : QDir(folder.path()).entryInfoList(QDir::Files))
+            QVERIFY(QFile::remove(file.filePath()));
+        QVERIFY(QFile::remove(preferencesFile));
+        for (const QFileInfo &file : QDir(disk.path()).entryInfoList(QDir::Files))
+            QVERIFY(QFile::copy(file.filePath(), file.fileName() == QLatin1String("preferences.json")
+                                                     ? preferencesFile
+                                                     : QDir(folder.path()).filePath(file.fileName())));
+        PreferencesStore::instance().reload();
 
         NoticeCounter notices;
         {
             AppStatusGate gate;
             gate.show();
-            QTRY_VERIFY(noticeOnScreen().contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ 3 รายการ")));
+            QTRY_VERIFY(!noticeOnScreen().isEmpty());
+            QCOMPARE(noticeOnScreen(), atTheStop);
             QTRY_VERIFY(shownAs<LoginPage>(gate));
             acknowledgeNotice();
             QTRY_VERIFY(noticeOnScreen().isEmpty());
