@@ -5,6 +5,8 @@
 // longer the black root underneath. Reported: the medians and the median of the per-pair ratios.
 //
 // Run from the build's bin/ folder, pinned, e.g.:  taskset -c 2,3 ./bench_first_frame
+#include "bench/bench_once.h"
+
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -223,7 +225,7 @@ void BM_FirstFrameHostVsBareWindow(benchmark::State &state)
         return ratios[size_t(0.9 * double(ratios.size() - 1))];
     }();
 }
-BENCHMARK(BM_FirstFrameHostVsBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FirstFrameHostVsBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(40));
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include "bench/pos_reply_fixture.h"
 #include "engine/json_decode.h"
 
+#include "bench/bench_once.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -56,7 +58,7 @@ double longestGap(Clock::duration length, const std::function<void()> &during, d
 void TrimBesideTheUiThread(benchmark::State &state)
 {
     const bool trim = state.range(0) != 0;
-    const int products = 100000;
+    const int products = benchProducts(100000);
     // The catalogue on screen, and a replaced one freed after it: the freed copy's memory is spread
     // between the live one's.
     Json shown = jsondecode::decode(benchfixture::replyText(products));
@@ -82,7 +84,7 @@ void TrimBesideTheUiThread(benchmark::State &state)
     state.counters["longest_ui_gap_ms"] = worst;
     state.counters["trim_ms"] = trimMs;
 }
-BENCHMARK(TrimBesideTheUiThread)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TrimBesideTheUiThread)->Arg(0)->Arg(1)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -13,6 +13,9 @@
 #include "app/pos/pos_catalogue_store.h"
 #include "bench/pos_reply_fixture.h"
 #include "tests/data/sale_fixture.h"
+#include "tests/support/await.h"
+
+#include "bench/bench_once.h"
 
 #include <benchmark/benchmark.h>
 
@@ -149,7 +152,7 @@ void BM_AppSaleVsRawSqlite(benchmark::State &state)
     bool rawFailed = false;
     auto appSale = [&] {
         dbtest::Sale sale = dbtest::makeSale("bench-" + std::to_string(sales), 3);
-        QCoro::waitFor(repository.savePaymentToLocal(std::move(sale.items), std::move(sale.order),
+        testing::await(repository.savePaymentToLocal(std::move(sale.items), std::move(sale.order),
                                                      std::move(sale.payment), std::move(sale.sync)));
     };
     auto rawSale = [&] {
@@ -180,11 +183,11 @@ void BM_AppSaleVsRawSqlite(benchmark::State &state)
         cpuRatio.push_back(app.cpuUs / std::max(raw.cpuUs, 1.0));
     }
     // waitFor swallows a failure: count what was really stored.
-    auto db = QCoro::waitFor(helper.database());
-    const auto rows = QCoro::waitFor(db->rawQuery("SELECT COUNT(*) AS n FROM sync_queue"));
+    auto db = testing::await(helper.database());
+    const auto rows = testing::await(db->rawQuery("SELECT COUNT(*) AS n FROM sync_queue"));
     if (rows.front()["n"].get<int>() != sales || rawFailed)
         state.SkipWithError("not every sale was stored");
-    QCoro::waitFor(helper.closeDatabase());
+    testing::await(helper.closeDatabase());
     DatabaseHelper::setDatabaseDirectory(QString());
 
     state.counters["app_us"] = median(appWall);
@@ -194,7 +197,7 @@ void BM_AppSaleVsRawSqlite(benchmark::State &state)
     state.counters["raw_cpu_us"] = median(rawCpu);
     state.counters["cpu_ratio"] = median(cpuRatio);
 }
-BENCHMARK(BM_AppSaleVsRawSqlite)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_AppSaleVsRawSqlite)->Unit(benchmark::kMicrosecond)->Iterations(benchIterations(400));
 
 // A sale while the catalogue copy of 100,000 products is written into an empty copy (the heaviest
 // refresh): sales one after another from the event loop for as long as the write runs, against sales on
@@ -209,16 +212,17 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
     DatabaseHelper::setDatabaseDirectory(dir.path());
     auto &helper = DatabaseHelper::instance();
     app::PaymentRepository repository(helper);
-    const std::shared_ptr<app::Database> db = QCoro::waitFor(helper.database());
-    QCoro::waitFor(helper.ensureProductOptionsColumn());
+    const std::shared_ptr<app::Database> db = testing::await(helper.database());
+    testing::await(helper.ensureProductOptionsColumn());
     const QString brand = QStringLiteral("bench-brand");
-    const Json reply = benchfixture::replyJson(100000);
+    const int products = benchProducts(100000);
+    const Json reply = benchfixture::replyJson(products);
     const auto update = app::pos::catalogueUpdate(reply, brand, app::pos::replyDigests(reply), {});
 
     int sales = 0;
     auto sale = [&] {
         dbtest::Sale made = dbtest::makeSale("during-" + std::to_string(sales++), 3);
-        QCoro::waitFor(repository.savePaymentToLocal(std::move(made.items), std::move(made.order),
+        testing::await(repository.savePaymentToLocal(std::move(made.items), std::move(made.order),
                                                      std::move(made.payment), std::move(made.sync)));
     };
     sale();
@@ -233,7 +237,7 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
             executor.execute("DELETE FROM products");
             executor.execute("PRAGMA wal_checkpoint(TRUNCATE)");
         };
-        QCoro::waitFor(db->run(clear));
+        testing::await(db->run(clear));
 
         bool done = false;
         const auto start = std::chrono::steady_clock::now();
@@ -271,13 +275,13 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
             during.push_back(measure(sale).wallUs);
         writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    auto rows = QCoro::waitFor(db->rawQuery("SELECT COUNT(*) AS n FROM products"));
-    if (rows.front()["n"].get<int>() != 100000)
+    auto rows = testing::await(db->rawQuery("SELECT COUNT(*) AS n FROM products"));
+    if (rows.front()["n"].get<int>() != products)
         state.SkipWithError("the catalogue was not written whole");
-    rows = QCoro::waitFor(db->rawQuery("SELECT COUNT(*) AS n FROM sync_queue"));
+    rows = testing::await(db->rawQuery("SELECT COUNT(*) AS n FROM sync_queue"));
     if (rows.front()["n"].get<int>() != sales)
         state.SkipWithError("not every sale was stored");
-    QCoro::waitFor(helper.closeDatabase());
+    testing::await(helper.closeDatabase());
     DatabaseHelper::setDatabaseDirectory(QString());
 
     const double idleMedian = median(idle);
@@ -290,7 +294,7 @@ void BM_SaleDuringCatalogueWrite(benchmark::State &state)
     state.counters["sales_during"] = double(during.size()) / double(state.iterations());
     state.counters["write_s"] = writeSeconds / double(state.iterations());
 }
-BENCHMARK(BM_SaleDuringCatalogueWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SaleDuringCatalogueWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3))->UseRealTime();
 
 } // namespace
 

@@ -11,6 +11,8 @@
 
 #include "bench/widgets_bench_main.h"
 
+#include "bench/bench_once.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -90,7 +92,7 @@ void BM_FirstDrawnGrid(benchmark::State &state)
     }
     state.counters["rss_mb"] = rss;
 }
-BENCHMARK(BM_FirstDrawnGrid)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstDrawnGrid)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 
 } // namespace
 

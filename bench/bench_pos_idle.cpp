@@ -22,6 +22,9 @@
 #include "tests/data/signed_in_session.h"
 
 #include "bench/widgets_bench_main.h"
+#include "tests/support/await.h"
+
+#include "bench/bench_once.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,7 +174,7 @@ void BM_TillAtRest(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        QCoro::waitFor(testing::signInDemoOwner(QUrl(base), kDemoBrand));
+        testing::await(testing::signInDemoOwner(QUrl(base), kDemoBrand));
         QWidget window;
         window.resize(1280, 720);
         app::AppOverlay::setRoot(new app::AppOverlay(&window));
@@ -228,7 +231,7 @@ void BM_TillAtRest(benchmark::State &state)
     state.counters["rss_idle_mb"] = after.rssMb;
     state.counters["heap_idle_mb"] = after.heapMb;
 }
-BENCHMARK(BM_TillAtRest)->Arg(5000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TillAtRest)->Arg(5000)->Arg(100000)->Iterations(benchIterations(1))->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -11,6 +11,9 @@
 #include "app/pos/pos_catalogue_store.h"
 #include "bench/pos_reply_fixture.h"
 #include "engine/json_decode.h"
+#include "tests/support/await.h"
+
+#include "bench/bench_once.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,14 +43,14 @@ void BM_PosInitRoundTrip(benchmark::State &state)
     const QString pictures = folder.filePath(QStringLiteral("pictures"));
     app::DatabaseHelper::setDatabaseDirectory(folder.path());
     app::DatabaseHelper &helper = app::DatabaseHelper::instance();
-    const std::shared_ptr<app::Database> db = QCoro::waitFor(helper.database());
-    QCoro::waitFor(helper.ensureProductOptionsColumn());
+    const std::shared_ptr<app::Database> db = testing::await(helper.database());
+    testing::await(helper.ensureProductOptionsColumn());
 
     // The first reply fills an empty copy.
     auto start = std::chrono::steady_clock::now();
     Json first = jsondecode::decode(text);
     CatalogueDigests stored = replyDigests(first);
-    QCoro::waitFor(storeCatalogue(db, catalogueUpdate(first, kBrand, stored, CatalogueDigests()), pictures));
+    testing::await(storeCatalogue(db, catalogueUpdate(first, kBrand, stored, CatalogueDigests()), pictures));
     const double firstStore = seconds(start);
     first = Json();
 
@@ -70,7 +73,7 @@ void BM_PosInitRoundTrip(benchmark::State &state)
         digest += seconds(start);
 
         start = std::chrono::steady_clock::now();
-        QCoro::waitFor(storeCatalogue(db, catalogueUpdate(reply, kBrand, digests, stored), pictures));
+        testing::await(storeCatalogue(db, catalogueUpdate(reply, kBrand, digests, stored), pictures));
         store += seconds(start);
         stored = digests;
 
@@ -81,7 +84,7 @@ void BM_PosInitRoundTrip(benchmark::State &state)
         unchanged += seconds(start);
 
         start = std::chrono::steady_clock::now();
-        const CachedCatalogue catalogue = QCoro::waitFor(loadCatalogue(db, kBrand));
+        const CachedCatalogue catalogue = testing::await(loadCatalogue(db, kBrand));
         load += seconds(start);
         loaded = catalogue.products.size();
     }
@@ -96,14 +99,14 @@ void BM_PosInitRoundTrip(benchmark::State &state)
     state.counters["unchanged_s"] = benchmark::Counter(unchanged, benchmark::Counter::kAvgIterations);
     state.counters["load_s"] = benchmark::Counter(load, benchmark::Counter::kAvgIterations);
     state.counters["reply_MB"] = double(text.size()) / 1e6;
-    QCoro::waitFor(helper.closeDatabase());
+    testing::await(helper.closeDatabase());
     app::DatabaseHelper::setDatabaseDirectory(QString());
 }
 
 } // namespace
 
-BENCHMARK(BM_PosInitRoundTrip)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PosInitRoundTrip)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PosInitRoundTrip)->Arg(5000)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PosInitRoundTrip)->Arg(100000)->Iterations(benchIterations(2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

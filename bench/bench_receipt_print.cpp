@@ -9,6 +9,9 @@
 // Run pinned, e.g.:  taskset -c 2,3 ./bench_receipt_print
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_service.h"
+#include "tests/support/await.h"
+
+#include "bench/bench_once.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +61,7 @@ void printJob(benchmark::State &state, bool is80mm)
         double(PrinterService::_buildOrderLines(receipt, QString(), 1, std::nullopt, 2, is80mm, false, false).size());
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QByteArray job = QCoro::waitFor(
+        const QByteArray job = testing::await(
             PrinterService::generateOrderReceipt(receipt, QString(), 1, 2, false, false, paper));
         bytes = job.size();
         benchmark::DoNotOptimize(job.constData());
@@ -71,7 +74,7 @@ double coldJobMs(bool is80mm)
 {
     const Json receipt = fortyLineReceipt();
     const auto start = std::chrono::steady_clock::now();
-    const QByteArray job = QCoro::waitFor(PrinterService::generateOrderReceipt(
+    const QByteArray job = testing::await(PrinterService::generateOrderReceipt(
         receipt, QString(), 1, 2, false, false, is80mm ? QStringLiteral("80mm") : QStringLiteral("58mm")));
     benchmark::DoNotOptimize(job.constData());
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -99,8 +102,8 @@ void coldJob(benchmark::State &state, bool is80mm)
 
 void BM_ColdFirstReceiptJob58mm(benchmark::State &state) { coldJob(state, false); }
 void BM_ColdFirstReceiptJob80mm(benchmark::State &state) { coldJob(state, true); }
-BENCHMARK(BM_ColdFirstReceiptJob58mm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK(BM_ColdFirstReceiptJob80mm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ColdFirstReceiptJob58mm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(9));
+BENCHMARK(BM_ColdFirstReceiptJob80mm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(9));
 
 void BM_ReceiptJob58mm(benchmark::State &state) { printJob(state, false); }
 void BM_ReceiptJob80mm(benchmark::State &state) { printJob(state, true); }
@@ -119,7 +122,7 @@ void BM_OversizedRefusal(benchmark::State &state)
     receipt["is_cancelled"] = true;
     for (auto _ : state) {
         try {
-            QCoro::waitFor(PrinterService::generateOrderReceipt(receipt, QString(), 1, 2, false));
+            testing::await(PrinterService::generateOrderReceipt(receipt, QString(), 1, 2, false));
             state.SkipWithError("the document was not refused");
             return;
         } catch (const PrinterService::PrintLimitError &) {
@@ -160,7 +163,7 @@ void BM_LongReceiptUiGap(benchmark::State &state)
     }
     state.counters["longest_ui_gap_ms"] = double(longest);
 }
-BENCHMARK(BM_LongReceiptUiGap)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LongReceiptUiGap)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/pos/product_options.h"
+#include "tests/support/await.h"
 
 #include <QCoro/QCoroTask>
 
@@ -37,7 +38,7 @@ void addTwoDrinks()
     for (const Json &product : state->_products) {
         const QString name = QString::fromStdString(product.value("name", std::string()));
         if (name == QStringLiteral("ลาเต้") || name == QStringLiteral("ครัวซองต์เนยสด"))
-            QCoro::waitFor(state->_addToCart(product, QStringLiteral("normal"), std::nullopt));
+            testing::await(state->_addToCart(product, QStringLiteral("normal"), std::nullopt));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/session/api_service.h"
 #include "app/session/http_request.h"
 #include "app/session/storage_service.h"
+#include "tests/support/await.h"
 
 #include <QCoro/QCoroTask>
 #include <QScrollArea>
@@ -64,7 +65,7 @@ QWidget *dashboard()
 QWidget *kitchen()
 {
     shots::signInDemoOwner();
-    QCoro::waitFor(placeOrders());
+    testing::await(placeOrders());
     return shots::appWith([] { return new app::KitchenScreen(kDemoStore); });
 }
 

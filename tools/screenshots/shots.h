@@ -4,6 +4,8 @@
 // screens in a file of its own here with a ShotRegistrar.
 //   screenshots [--out DIR] [--only NAME]
 
+#include "tests/support/await.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QSize>
@@ -46,7 +48,7 @@ void settle(int ms);
 template <typename T>
 T run(QCoro::Task<T> &&task)
 {
-    return QCoro::waitFor(std::move(task));
+    return testing::await(std::move(task));
 }
 // Signs the demo owner in on the devserver, the session kept as the app keeps it, with `brandId` chosen.
 void signInDemoOwner(const QString &brandId = kDemoStore);
