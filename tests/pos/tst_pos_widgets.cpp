@@ -255,6 +255,31 @@ private slots:
         }
     }
 
+    // The same inside the sales screen, beside the cart, at the window widths where the till flickered
+    // (1280, 1024 and 800 px) and every height around the one where the cards stop fitting.
+    void theSalesScreensGridSettlesAtEverySize()
+    {
+        openWindow(1280, 3000);
+        auto *screen = placed(new PosScreen(QStringLiteral("brand-1"), PosScreen::Options{false}));
+        screen->state()->setState([state = screen->state()] {
+            state->_products = Json::array();
+            for (int i = 0; i < 40; ++i)
+                state->_products.push_back(gridProduct(i, 45));
+        });
+        ProductGridView *view = screen->productGrid()->view();
+        QTRY_COMPARE(view->model().count(), 40);
+        for (const int width : {1280, 1024, 800}) {
+            QCOMPARE(testing::resizesOnceStopped(_window.get(), QSize(width, 3000), view->viewport(), screen), 0);
+            QVERIFY(!view->verticalScrollBar()->isVisible());
+            const int content = int(std::ceil(view->cellRect(39).bottom())) + ProductGridView::kBottomPadding;
+            const int around = 3000 - view->contentsRect().height();
+            for (int height = content + around - 40; height <= content + around + 2; ++height) {
+                const QString fault = testing::unsettledAt(_window.get(), QSize(width, height), view, content, screen);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            }
+        }
+    }
+
     void gridWithoutPicturesUsesShortTiles()
     {
         openWindow(1280);
