@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +54,18 @@ const QColor kOrange = AppColors::orange;
 const QColor kAmber = AppColors::amber;
 const QColor kRose = AppColors::rose;
 const QColor kViolet = AppColors::violet;
+// Room under the grid's last row, clear of the floating add button.
+constexpr int kGridBottomRoom = 96;
+
+int gridColumns(const CardLayout &layout, int width)
+{
+    return std::max(1, int(std::ceil(double(width + layout.spacing) / (layout.maxWidth + layout.spacing))));
+}
+
+int gridCardWidth(const CardLayout &layout, int width, int columns)
+{
+    return std::max(60, (width - (columns - 1) * layout.spacing) / columns);
+}
 
 QString iconButtonStyle(bool active)
 {
@@ -471,13 +484,35 @@ void MenuManagementScreen::resizeEvent(QResizeEvent *event)
 
 bool MenuManagementScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _scroll->viewport() && event->type() == QEvent::Resize && _loaded && !_isListView &&
-        _scroll->viewport()->width() != _renderedWidth)
-        QTimer::singleShot(0, this, [this] {
-            if (_scroll->viewport()->width() != _renderedWidth)
-                render();
-        });
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize && _loaded && !_isListView) {
+        settleBar();
+        if (_scroll->viewport()->width() != _renderedWidth)
+            QTimer::singleShot(0, this, [this] {
+                if (_scroll->viewport()->width() != _renderedWidth)
+                    render();
+            });
+    }
     return StoreAdminPage::eventFilter(watched, event);
+}
+
+// The cards' height follows their width, so the grid decides the bar on the room it has without one: the
+// cards laid out for that width either fit, and there is no bar, or do not, and the bar stays while the
+// room does. Left to show only when needed, the bar narrowed the cards, shorter cards then fitted, the bar
+// went, and the grid was rebuilt for ever at some heights.
+void MenuManagementScreen::settleBar()
+{
+    Qt::ScrollBarPolicy policy = Qt::ScrollBarAsNeeded;
+    if (_gridCount > 0) {
+        const CardLayout layout = cardLayout(_cardSize, window()->width());
+        const QRect room = _scroll->contentsRect();
+        const int columns = gridColumns(layout, room.width());
+        const int rows = (_gridCount + columns - 1) / columns;
+        const int cardHeight = int(gridCardWidth(layout, room.width(), columns) / layout.aspect);
+        const int content = rows * cardHeight + (rows - 1) * layout.runSpacing + kGridBottomRoom;
+        policy = content > room.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    }
+    if (_scroll->verticalScrollBarPolicy() != policy)
+        _scroll->setVerticalScrollBarPolicy(policy);
 }
 
 void MenuManagementScreen::renderChrome()
@@ -530,6 +565,9 @@ void MenuManagementScreen::render()
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("MenuBody"));
     body->setStyleSheet(QStringLiteral("#MenuBody{background:transparent;}"));
+    _gridCount = shown.empty() || _isListView ? 0 : int(shown.size());
+    settleBar();
+    const CardLayout layout = cardLayout(_cardSize, window()->width());
     const int available = _scroll->viewport()->width();
     _renderedWidth = available;
     if (shown.empty()) {
@@ -543,11 +581,10 @@ void MenuManagementScreen::render()
             column->addWidget(buildRow(product));
         column->addStretch(1);
     } else {
-        const CardLayout layout = cardLayout(_cardSize, window()->width());
-        const int columns = std::max(1, int(std::ceil(double(available + layout.spacing) / (layout.maxWidth + layout.spacing))));
-        const int cardWidth = std::max(60, (available - (columns - 1) * layout.spacing) / columns);
+        const int columns = gridColumns(layout, available);
+        const int cardWidth = gridCardWidth(layout, available, columns);
         auto *grid = new QGridLayout(body);
-        grid->setContentsMargins(0, 0, 0, 96);
+        grid->setContentsMargins(0, 0, 0, kGridBottomRoom);
         grid->setHorizontalSpacing(layout.spacing);
         grid->setVerticalSpacing(layout.runSpacing);
         int index = 0;

@@ -60,6 +60,7 @@ private:
     void render();
     void placeDeleteButton();
     void renderChrome();
+    void settleBar();
     QWidget *buildCard(const Json &product, int width);
     QWidget *buildRow(const Json &product);
     void tapItem(const Json &product);
@@ -75,6 +76,7 @@ private:
     MenuSelection _selection;
     QString _cardSize = QStringLiteral("normal");
     int _renderedWidth = -1;
+    int _gridCount = 0; // the cards of the grid as last rendered; 0 for the list or nothing
 
     QLineEdit *_searchField;
     QToolButton *_filterButton;

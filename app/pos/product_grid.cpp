@@ -180,19 +180,31 @@ void ProductGridView::setClock(std::function<qint64()> nowMs)
     _clock = std::move(nowMs);
 }
 
+// The bar is decided on the room the view has without it: the cards laid out for that width either fit,
+// and there is no bar, or do not, and the bar stays while the size does. Left to show only when needed,
+// the bar narrowed the cards, shorter cards then fitted, the bar went and the wider cards no longer fitted:
+// the grid switched between the two for ever at some sizes.
 void ProductGridView::relayout()
 {
     const bool isWide = wide();
     const int pad = isWide ? 16 : 8;
     const int gap = view::columnGap(isWide);
-    const int available = qMax(1, viewport()->width() - 2 * pad);
-    _columns = view::gridColumns(available, _inputs.productSize, isWide);
-    _cellWidth = (available - (_columns - 1) * gap) / double(_columns);
-    _cellHeight = _cellWidth / view::cellAspect(_inputs.productSize, _inputs.showImages);
-    const int rows = (_model.count() + _columns - 1) / _columns;
-    const double content = pad + rows * _cellHeight + qMax(0, rows - 1) * kRowGap + kBottomPadding;
+    const QRect room = contentsRect();
+    auto layOut = [&](int viewportWidth) {
+        const int available = qMax(1, viewportWidth - 2 * pad);
+        _columns = view::gridColumns(available, _inputs.productSize, isWide);
+        _cellWidth = (available - (_columns - 1) * gap) / double(_columns);
+        _cellHeight = _cellWidth / view::cellAspect(_inputs.productSize, _inputs.showImages);
+        const int rows = (_model.count() + _columns - 1) / _columns;
+        return int(std::ceil(pad + rows * _cellHeight + qMax(0, rows - 1) * kRowGap + kBottomPadding));
+    };
+    const bool bar = layOut(room.width()) > room.height();
+    const Qt::ScrollBarPolicy policy = bar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy); // resizes the viewport, which comes back here with the same answer
+    const int content = layOut(viewport()->width());
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setRange(0, qMax(0, int(std::ceil(content)) - viewport()->height()));
+    verticalScrollBar()->setRange(0, qMax(0, content - viewport()->height()));
 }
 
 QRectF ProductGridView::cellRect(int row) const

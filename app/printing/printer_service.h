@@ -172,8 +172,12 @@ public:
     static constexpr int paperDots80 = 558;
     static constexpr double printScale = 5; // pixels per dot when drawing for print
     static int paperWidthDots(bool is80mm) { return is80mm ? paperDots80 : paperDots58; }
-    // Page height in dots: 24 + every line's box + 18.
-    static double _pageHeight(const QList<TicketLine> &lines);
+    // Page height in dots: 24 + every line's box + 18, on paper widthDots wide drawn at scale k.
+    static double _pageHeight(const QList<TicketLine> &lines, int widthDots, double k);
+    // A line's box in dots: a centred text that wraps at this width takes the height of all its lines.
+    static double _lineHeight(const TicketLine &line, int widthDots, double k);
+    // How far down a text's last line starts below its first, in dots, wrapped at maxWidth pixels.
+    static double _wrappedExtra(const QString &text, bool bold, double maxWidth, double k, double fontSize);
     // Registers the bundled Sarabun faces once; the receipt font decides what prints. Any thread may call
     // it: a second caller waits until the first is done.
     static void ensurePrintFonts();
@@ -234,7 +238,7 @@ public:
         using std::runtime_error::runtime_error;
     };
     // Throws PrintLimitError when the lines of one copy are over a limit.
-    static void _checkPrintLimits(const QList<TicketLine> &lines);
+    static void _checkPrintLimits(const QList<TicketLine> &lines, bool is80mm);
     // Throws PrintLimitError when the map is over a limit above, or holds a list or a map where a reader
     // takes a text or a number (printer_service_input_check.cpp). Every line list starts with it.
     static void _checkReceiptData(const Json &map);

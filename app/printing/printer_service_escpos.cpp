@@ -93,7 +93,7 @@ QCoro::Task<QByteArray> PrinterService::generateOrderReceipt(Json map, QString b
         QList<TicketLine> lines = _buildOrderLines(map, brandId, copies,
                                                     copies >= 2 ? std::optional<int>(copy) : std::nullopt, feedLines,
                                                     is80mm, isKitchenTicket, isReprint);
-        _checkPrintLimits(lines);
+        _checkPrintLimits(lines, is80mm);
         pages << std::move(lines);
     }
     // The closure and the future are locals: GCC 12 mishandles temporaries inside a co_await expression.
@@ -116,9 +116,9 @@ QByteArray PrinterService::_jobBytes(const QList<QList<TicketLine>> &copies, boo
     return job;
 }
 
-void PrinterService::_checkPrintLimits(const QList<TicketLine> &lines)
+void PrinterService::_checkPrintLimits(const QList<TicketLine> &lines, bool is80mm)
 {
-    if (_pageHeight(lines) > kMaxPictureDots)
+    if (_pageHeight(lines, paperWidthDots(is80mm), printScale) > kMaxPictureDots)
         throw PrintLimitError("ใบเสร็จนี้ยาวเกินกว่าที่เครื่องพิมพ์จะพิมพ์ได้");
     for (const TicketLine &line : lines)
         for (const std::optional<QString> *text : {&line.centerText, &line.leftText, &line.rightText, &line.qrData})

@@ -148,9 +148,9 @@ QCoro::Task<QImage> PrinterService::buildReceiptPreviewImage(Json map, QString b
         if (feedLines > 0 && feedHeight > 0)
             lines << Line::blank(feedHeight);
 
-        _checkPrintLimits(lines);
+        _checkPrintLimits(lines, is80mm);
         const int widthDots = paperWidthDots(is80mm);
-        const double heightDots = _pageHeight(lines);
+        const double heightDots = _pageHeight(lines, widthDots, kPreviewScale);
         QImage picture(int(widthDots * kPreviewScale), int(heightDots * kPreviewScale), QImage::Format_ARGB32);
         if (picture.isNull())
             throw std::runtime_error("the preview is too large to draw");

@@ -269,11 +269,27 @@ bool PrinterService::isWarmedUp()
     return warmedUp();
 }
 
-double PrinterService::_pageHeight(const QList<TicketLine> &lines)
+double PrinterService::_wrappedExtra(const QString &text, bool bold, double maxWidth, double k, double fontSize)
+{
+    const QFont font = ticketFont(bold, fontSize * k);
+    const int lineCount = layOut(text, font, qMax(1.0, maxWidth), false, 0).layout->lineCount();
+    return qMax(0, lineCount - 1) * font.pixelSize() / k;
+}
+
+// A centred text wraps where the paper ends: its box grows by its further lines, so what follows starts
+// below them rather than under them.
+double PrinterService::_lineHeight(const TicketLine &line, int widthDots, double k)
+{
+    if (line.isBlank || line.isSeparator || !line.image.isNull() || line.qrData || !line.centerText)
+        return line.height;
+    return line.height + _wrappedExtra(*line.centerText, line.bold, widthDots * k, k, line.fontSize);
+}
+
+double PrinterService::_pageHeight(const QList<TicketLine> &lines, int widthDots, double k)
 {
     double height = 24 + 18;
     for (const TicketLine &line : lines)
-        height += line.spaceBefore + line.height + line.spaceAfter;
+        height += line.spaceBefore + _lineHeight(line, widthDots, k) + line.spaceAfter;
     return height;
 }
 
@@ -400,19 +416,19 @@ void PrinterService::_drawLines(QPainter &painter, const QList<TicketLine> &line
                 _paintText(painter, *line.rightText, line.bold, y, surfaceWidth - 110 * px, k, line.fontSize,
                            Qt::AlignRight);
         }
-        y += line.height + line.spaceAfter;
+        y += _lineHeight(line, widthDots, k) + line.spaceAfter;
     }
 }
 
 QImage PrinterService::_renderLines(const QList<TicketLine> &lines, bool is80mm)
 {
     // Measured before the surface is made: a caller that built its own lines is held to the same limits.
-    _checkPrintLimits(lines);
+    _checkPrintLimits(lines, is80mm);
     if (_watchWork)
         _watchWork(PrintWork::drawing);
     const double k = printScale;
     const int widthDots = paperWidthDots(is80mm);
-    const double heightDots = _pageHeight(lines);
+    const double heightDots = _pageHeight(lines, widthDots, k);
     const int dotHeight = int(std::ceil(heightDots));
     const int surfaceWidth = int(widthDots * k), surfaceHeight = int(heightDots * k);
     if (surfaceWidth <= 0 || surfaceHeight <= 0 || dotHeight <= 0)

@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QPainter>
 
+#include <cmath>
+
 namespace app {
 
 namespace {
@@ -26,11 +28,16 @@ QImage PrinterService::_buildQrImage(const QString &link, const QString &storeNa
 {
     const QrSlip &slip = is80mm ? kSlip80 : kSlip58;
     const bool hasTable = !tableLabel.trimmed().isEmpty();
-    const int height = slip.heightWithTable - (hasTable ? 0 : 30);
     const double k = printScale;
     const double width = slip.width * k;
 
     ensurePrintFonts();
+    const QString name = storeName.trimmed().isEmpty() ? QStringLiteral("POS Plattera") : storeName.trimmed();
+    const QString table = QStringLiteral("Table: ") + tableLabel;
+    // A name or a table that wraps pushes down what follows by its further lines.
+    const double nameExtra = _wrappedExtra(name, true, width, k, slip.nameSize);
+    const double tableExtra = hasTable ? _wrappedExtra(table, true, width, k, slip.tableSize) : 0;
+    const int height = int(std::ceil(slip.heightWithTable - (hasTable ? 0 : 30) + nameExtra + tableExtra));
     QImage canvas(int(width), int(height * k), QImage::Format_Grayscale8);
     if (canvas.isNull())
         throw std::runtime_error("Cannot allocate the QR picture");
@@ -38,13 +45,11 @@ QImage PrinterService::_buildQrImage(const QString &link, const QString &storeNa
     {
         QPainter painter(&canvas);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        const QString name = storeName.trimmed().isEmpty() ? QStringLiteral("POS Plattera") : storeName.trimmed();
         _paintText(painter, name, true, slip.nameTop, width, k, slip.nameSize, Qt::AlignHCenter);
-        double y = slip.tableTop;
+        double y = slip.tableTop + nameExtra;
         if (hasTable) {
-            _paintText(painter, QStringLiteral("Table: ") + tableLabel, true, y, width, k, slip.tableSize,
-                       Qt::AlignHCenter);
-            y += slip.tableAdvance;
+            _paintText(painter, table, true, y, width, k, slip.tableSize, Qt::AlignHCenter);
+            y += slip.tableAdvance + tableExtra;
         }
         _drawSeparatorDashes(painter, y, width, k);
         y += 12;

@@ -1,5 +1,6 @@
 #include "app/themes/theme_grid.h"
 
+#include <QEvent>
 #include <QScrollArea>
 
 namespace app {
@@ -21,11 +22,45 @@ void ThemeGrid::setItems(const QList<QWidget *> &items)
         _items.append(item);
     }
     place();
+    settleBar();
 }
 
 themes::GridMetrics ThemeGrid::metrics() const
 {
     return _metrics(width() - _margins.left() - _margins.right());
+}
+
+int ThemeGrid::heightAt(int width) const
+{
+    const themes::GridMetrics grid = _metrics(width - _margins.left() - _margins.right());
+    int count = 0;
+    for (const QPointer<QWidget> &item : _items)
+        count += item ? 1 : 0;
+    const int rows = (count + grid.columns - 1) / grid.columns;
+    return _margins.top() + _margins.bottom() +
+           int(rows * grid.cellHeight + std::max(0, rows - 1) * grid.rowGap + 0.5);
+}
+
+// The cells' height follows the width the bar leaves. Shown only when needed, the bar narrowed the cells,
+// shorter cells then fitted, the bar went and the wider cells no longer fitted: the grid switched between
+// the two for ever at some heights. The bar is decided on the room without it and stays while that room
+// does.
+void ThemeGrid::settleBar()
+{
+    if (!_scroll)
+        return;
+    const QRect room = _scroll->contentsRect();
+    const Qt::ScrollBarPolicy policy = heightAt(room.width()) > room.height() ? Qt::ScrollBarAlwaysOn
+                                                                             : Qt::ScrollBarAlwaysOff;
+    if (_scroll->verticalScrollBarPolicy() != policy)
+        _scroll->setVerticalScrollBarPolicy(policy);
+}
+
+bool ThemeGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _scroll && event->type() == QEvent::Resize)
+        settleBar();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ThemeGrid::resizeEvent(QResizeEvent *event)
@@ -48,9 +83,7 @@ void ThemeGrid::place()
                               .toRect());
         ++index;
     }
-    const int rows = (index + grid.columns - 1) / grid.columns;
-    const int height = _margins.top() + _margins.bottom() +
-                       int(rows * grid.cellHeight + std::max(0, rows - 1) * grid.rowGap + 0.5);
+    const int height = heightAt(width());
     if (minimumHeight() != height)
         setMinimumHeight(height);
 }
@@ -62,6 +95,8 @@ QScrollArea *ThemeGrid::scrollAround(ThemeGrid *grid)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(grid);
+    grid->_scroll = scroll;
+    scroll->installEventFilter(grid);
     scroll->viewport()->setAutoFillBackground(false);
     grid->setAutoFillBackground(false);
     return scroll;

@@ -15,6 +15,7 @@
 #include "devserver/dev_server.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/support/resize_sweep.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -642,6 +645,38 @@ private slots:
         app::ResponsiveModal::pop(form);
         QTRY_VERIFY(!formShown());
         app::Navigator::setRoot(nullptr);
+        app::AppOverlay::setRoot(nullptr);
+    }
+
+    // The cards' height follows the grid's width and the bar narrows the grid. Swept over widths and every
+    // height around the one where the cards stop fitting, the grid settles: nothing is resized once the
+    // window stops, the bar is there exactly when the cards laid out without it do not fit, and without it
+    // the last row is whole.
+    void theGridSettlesAtEverySize()
+    {
+        QWidget window;
+        MenuManagementScreen *screen = shownScreen(window);
+        QVERIFY(screen);
+        auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("MenuItems"));
+        QVERIFY(scroll);
+        auto lastBottom = [scroll] {
+            int bottom = 0;
+            for (QWidget *card : scroll->widget()->findChildren<QWidget *>(QStringLiteral("MenuCard")))
+                bottom = std::max(bottom, card->geometry().bottom() + 1);
+            return bottom;
+        };
+        for (const int width : {420, 800, 1024, 1280}) {
+            QCOMPARE(testing::resizesOnceStopped(&window, QSize(width, 3000), scroll->viewport(), screen), 0);
+            QVERIFY(!scroll->verticalScrollBar()->isVisible());
+            const int content = lastBottom() + 96;
+            const int around = 3000 - scroll->contentsRect().height();
+            for (int height = content + around - 40; height <= content + around + 2; ++height) {
+                const QString fault = testing::unsettledAt(&window, QSize(width, height), scroll, content, screen);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+                if (!scroll->verticalScrollBar()->isVisible())
+                    QVERIFY2(lastBottom() <= scroll->viewport()->height(), qPrintable(QStringLiteral("last row cut at %1").arg(height)));
+            }
+        }
         app::AppOverlay::setRoot(nullptr);
     }
 

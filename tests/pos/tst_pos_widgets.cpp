@@ -23,6 +23,7 @@
 #include "app/plattera_app.h"
 #include "app/session/storage_service.h"
 #include "tests/data/db_test_support.h"
+#include "tests/support/resize_sweep.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 
@@ -31,6 +32,7 @@
 #include <QRegularExpression>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <QtTest>
 
@@ -202,6 +204,80 @@ private slots:
         const double aspect = size == QLatin1String("large") ? 0.70 : 0.73;
         QVERIFY(qAbs(view->cellWidth() / view->cellHeight() - aspect) < 0.001);
         QCOMPARE(view->columns(), view_columnsFor(view, size, window >= 768));
+    }
+
+    // The cards' height follows the view's width and the bar narrows the view. At heights where the cards
+    // fitted only once narrowed, the bar came and went for ever (a flicker and a busy core). Swept over
+    // window widths, every tile size, pictures on and off, and every height around the one where the cards
+    // stop fitting: once the window stops, nothing is resized again; without a bar the last row is whole;
+    // the bar comes at the first height at which the cards, laid out without it, do not fit.
+    void theGridSettlesAtEverySize_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("pictures");
+        for (const char *size : {"small", "normal", "large"})
+            for (const bool pictures : {true, false})
+                QTest::addRow("%s, pictures %s", size, pictures ? "on" : "off") << QString::fromLatin1(size) << pictures;
+    }
+    void theGridSettlesAtEverySize()
+    {
+        QFETCH(QString, size);
+        QFETCH(bool, pictures);
+        openWindow(1280, 3000);
+        auto *grid = placed(new ProductGrid);
+        ProductGridInputs inputs;
+        for (int i = 0; i < 40; ++i)
+            inputs.productItems.push_back(gridProduct(i, 45));
+        inputs.productSize = size;
+        inputs.showImages = pictures;
+        inputs.calculatePrice = [](const Json &, const QString &) { return Json{{"final", 45}, {"discount", 0}}; };
+        inputs.formatCurrency = money;
+        grid->setInputs(inputs);
+        ProductGridView *view = grid->view();
+        auto lastBottom = [view] {
+            return view->cellRect(view->model().count() - 1).bottom() + view->verticalScrollBar()->value();
+        };
+        for (const int width : {360, 600, 800, 1024, 1280}) {
+            // Where the cards stop fitting at this width: the content with no bar, and the window's height
+            // around the view.
+            QCOMPARE(testing::resizesOnceStopped(_window.get(), QSize(width, 3000), view->viewport(), grid), 0);
+            QVERIFY(!view->verticalScrollBar()->isVisible());
+            const int content = int(std::ceil(lastBottom())) + ProductGridView::kBottomPadding;
+            const int around = 3000 - view->viewport()->height();
+            for (int height = content + around - 40; height <= content + around + 2; ++height) {
+                const QString fault = testing::unsettledAt(_window.get(), QSize(width, height), view, content, grid);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+                if (view->verticalScrollBar()->isVisible())
+                    QVERIFY(view->verticalScrollBar()->maximum() + view->viewport()->height() >= lastBottom());
+                else
+                    QVERIFY2(lastBottom() <= view->viewport()->height(), qPrintable(QStringLiteral("last row cut at %1").arg(height)));
+            }
+        }
+    }
+
+    // The same inside the sales screen, beside the cart, at the window widths where the till flickered
+    // (1280, 1024 and 800 px) and every height around the one where the cards stop fitting.
+    void theSalesScreensGridSettlesAtEverySize()
+    {
+        openWindow(1280, 3000);
+        auto *screen = placed(new PosScreen(QStringLiteral("brand-1"), PosScreen::Options{false}));
+        screen->state()->setState([state = screen->state()] {
+            state->_products = Json::array();
+            for (int i = 0; i < 40; ++i)
+                state->_products.push_back(gridProduct(i, 45));
+        });
+        ProductGridView *view = screen->productGrid()->view();
+        QTRY_COMPARE(view->model().count(), 40);
+        for (const int width : {1280, 1024, 800}) {
+            QCOMPARE(testing::resizesOnceStopped(_window.get(), QSize(width, 3000), view->viewport(), screen), 0);
+            QVERIFY(!view->verticalScrollBar()->isVisible());
+            const int content = int(std::ceil(view->cellRect(39).bottom())) + ProductGridView::kBottomPadding;
+            const int around = 3000 - view->contentsRect().height();
+            for (int height = content + around - 40; height <= content + around + 2; ++height) {
+                const QString fault = testing::unsettledAt(_window.get(), QSize(width, height), view, content, screen);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            }
+        }
     }
 
     void gridWithoutPicturesUsesShortTiles()

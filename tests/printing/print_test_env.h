@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <ctime>
 
@@ -54,6 +57,65 @@ inline Json fixture(const QString &name)
 inline Json json(const char *text)
 {
     return Json::parse(text);
+}
+
+// A store name at the form's 100-character cap that wraps on both papers.
+inline QString longStoreName()
+{
+    return QStringLiteral("ร้านก๋วยเตี๋ยวเรือรสเด็ดเจ้าเก่าสูตรต้นตำรับอยุธยา สาขาตลาดนัดรถไฟศรีนครินทร์ ซอยหกสิบเอ็ด ใกล้ประตูทางเข้าฝั่งตะวันออก")
+        .left(100);
+}
+
+// Where a printed table line stands, read from the dots: two prints that differ only in the table's digit
+// differ first on the rows of that line. On those rows of the long name's print nothing may be black
+// outside the columns the same table line takes under a short name. Empty when the line is clear.
+inline QString tableLineClash(const std::function<QImage(const QString &name, const QString &table)> &render,
+                              const QString &longName)
+{
+    auto black = [](const QImage &picture, int x, int y) { return qGray(picture.pixel(x, y)) < 128; };
+    auto firstDifferingRows = [&](const QImage &a, const QImage &b) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < qMin(a.height(), b.height()); ++y) {
+            bool differs = false;
+            for (int x = 0; x < a.width() && !differs; ++x)
+                differs = black(a, x, y) != black(b, x, y);
+            if (differs && top < 0)
+                top = y;
+            if (differs)
+                bottom = y;
+            else if (top >= 0 && y - bottom > 3)
+                break;
+        }
+        return std::pair{top, bottom};
+    };
+    const QImage shortFive = render(QStringLiteral("ร้านข้าว"), QStringLiteral("5"));
+    const auto [shortTop, shortBottom] = firstDifferingRows(shortFive, render(QStringLiteral("ร้านข้าว"), QStringLiteral("8")));
+    if (shortTop < 0)
+        return QStringLiteral("the table's digit prints nothing");
+    int left = shortFive.width(), right = -1;
+    for (int y = shortTop; y <= shortBottom; ++y)
+        for (int x = 0; x < shortFive.width(); ++x)
+            if (black(shortFive, x, y)) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+    const QImage longFive = render(longName, QStringLiteral("5"));
+    const auto [top, bottom] = firstDifferingRows(longFive, render(longName, QStringLiteral("8")));
+    if (top < 0)
+        return QStringLiteral("the table's digit prints nothing under the long name");
+    int stray = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < longFive.width(); ++x)
+            if ((x < left - 2 || x > right + 2) && black(longFive, x, y))
+                ++stray;
+    if (stray == 0)
+        return QString();
+    return QStringLiteral("%1 black dots beside the table line (rows %2-%3, the line takes columns %4-%5)")
+        .arg(stray)
+        .arg(top)
+        .arg(bottom)
+        .arg(left)
+        .arg(right);
 }
 
 } // namespace printing_test

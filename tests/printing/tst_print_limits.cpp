@@ -201,7 +201,7 @@ private slots:
         receipt["created_at"] = std::string(1500, '2');
         receipt["received_amount"] = std::string(1500, '7');
         const auto lines = PrinterService::_buildOrderLines(receipt, QString(), 1, std::nullopt, 2, false, false, false);
-        PrinterService::_checkPrintLimits(lines);
+        PrinterService::_checkPrintLimits(lines, false);
         const QString text = PrinterService::describeLines(lines);
         QVERIFY2(!text.contains(QStringLiteral("9999999")) && !text.contains(QStringLiteral("7777777")), qPrintable(text));
         QVERIFY(print(receipt));

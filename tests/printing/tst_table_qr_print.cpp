@@ -105,6 +105,19 @@ private slots:
         QCOMPARE(printing_test::decodeQr(slip), QStringList{kLink});
     }
 
+    // The slip's store name wraps like a ticket's: the table line and the code move down below it.
+    void aLongStoreNameLeavesTheSlipsTableClear()
+    {
+        for (const bool is80mm : {false, true}) {
+            const auto render = [is80mm](const QString &store, const QString &table) {
+                return PrinterService::_buildQrImage(kLink, store, is80mm, table);
+            };
+            const QString clash = printing_test::tableLineClash(render, printing_test::longStoreName());
+            QVERIFY2(clash.isEmpty(), qPrintable((is80mm ? QStringLiteral("80 mm: ") : QStringLiteral("58 mm: ")) + clash));
+            QCOMPARE(printing_test::decodeQr(render(printing_test::longStoreName(), QStringLiteral("5"))), QStringList{kLink});
+        }
+    }
+
     void jobEndsWithFeedAndCut()
     {
         for (const int feed : {0, 3}) {

@@ -471,6 +471,33 @@ private slots:
         for (const QString &piece : pieces)
             QVERIFY(QFontMetricsF(font).horizontalAdvance(QStringLiteral("Note: ") + piece) < column);
     }
+
+    // A store name that wraps took one line's height and was drawn over the table and the time below it:
+    // every centred line takes the height of its wrapped lines, on both papers.
+    void aLongStoreNameLeavesTheTableClear_data()
+    {
+        QTest::addColumn<bool>("is80mm");
+        QTest::newRow("58 mm") << false;
+        QTest::newRow("80 mm") << true;
+    }
+    void aLongStoreNameLeavesTheTableClear()
+    {
+        QFETCH(bool, is80mm);
+        const QString name = printing_test::longStoreName();
+        QCOMPARE(name.size(), 100);
+        const double k = PrinterService::printScale;
+        QVERIFY(PrinterService::_wrappedExtra(name, true, PrinterService::paperWidthDots(is80mm) * k, k, 17) > 0);
+        const auto render = [is80mm](const QString &store, const QString &table) {
+            const Json ticket = {{"is_kitchen_ticket", true},
+                                 {"brand_name", store.toStdString()},
+                                 {"table_label", table.toStdString()},
+                                 {"created_at", "2024-03-15T14:07:00"},
+                                 {"items", Json::array({{{"product_name", "ผัดไทย"}, {"quantity", 1}}})}};
+            return PrinterService::_buildOrderImage(ticket, QString(), 1, std::nullopt, 0, is80mm, true, false);
+        };
+        const QString clash = printing_test::tableLineClash(render, name);
+        QVERIFY2(clash.isEmpty(), qPrintable(clash));
+    }
 };
 
 PLATTERA_TEST_MAIN(TestTicketLayout)

@@ -98,14 +98,17 @@ private slots:
             for (int height = 420; height <= 760; ++height) {
                 dialog->resize(dialogWidth, height);
                 QCoreApplication::processEvents();
-                // The paper is drawn whole inside its widget.
-                QVERIFY2(paper->height() >= paper->paperRect().bottom(),
-                         qPrintable(QStringLiteral("%1 at %2 px: paper %3 x %4, drawn to %5")
+                // The paper is drawn whole inside its widget, and the widget is as tall as the paper drawn at
+                // its width with the margin above and below: no shorter, no taller.
+                const QRectF drawn = paper->paperRect();
+                QVERIFY2(paper->height() == qRound(drawn.bottom() + drawn.top()),
+                         qPrintable(QStringLiteral("%1 at %2 px: paper %3 x %4, drawn from %5 to %6")
                                         .arg(size)
                                         .arg(height)
                                         .arg(paper->width())
                                         .arg(paper->height())
-                                        .arg(paper->paperRect().bottom())));
+                                        .arg(drawn.top())
+                                        .arg(drawn.bottom())));
                 // The bar is there exactly when the paper's column does not fit.
                 QCOMPARE(scroll->verticalScrollBar()->isVisible(), scroll->widget()->height() > scroll->viewport()->height());
             }

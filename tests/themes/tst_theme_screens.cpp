@@ -10,12 +10,15 @@
 #include "app/themes/theme_grid.h"
 #include "app/themes/theme_selection_screen.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/support/resize_sweep.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using devserver::Reply;
@@ -92,6 +95,41 @@ private slots:
         _server->clearScripts();
         app::AppToast::hide();
         testing::await(app::StorageService::clearAll());
+    }
+
+    // The cells' height follows the grid's width, and the bar narrows the grid. Both grids of the theme
+    // screens, swept over widths and every height around the one where the cells stop fitting, settle:
+    // nothing is resized once the window stops, and the bar is there exactly when the cells laid out
+    // without it do not fit.
+    void theThemeGridsSettleAtEverySize_data()
+    {
+        QTest::addColumn<bool>("catalogue");
+        QTest::newRow("selection") << false;
+        QTest::newRow("catalogue") << true;
+    }
+    void theThemeGridsSettleAtEverySize()
+    {
+        QFETCH(bool, catalogue);
+        QWidget window;
+        auto *grid = catalogue ? new app::ThemeGrid([](double width) { return app::themes::catalogueGrid(width); },
+                                                    QMargins(0, 0, 0, 94))
+                               : new app::ThemeGrid([](double width) { return app::themes::selectionGrid(width + 40); },
+                                                    QMargins(20, 2, 20, 28));
+        QScrollArea *scroll = app::ThemeGrid::scrollAround(grid);
+        scroll->setParent(&window);
+        QList<QWidget *> cells;
+        for (int i = 0; i < 20; ++i)
+            cells << new QWidget;
+        grid->setItems(cells);
+        window.show();
+        for (const int width : {400, 700, 1000, 1280}) {
+            const int content = grid->heightAt(width);
+            for (int height = content - 40; height <= content + 2; ++height) {
+                const QString fault = testing::unsettledAt(&window, QSize(width, height), scroll, content, scroll);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+                QVERIFY2(grid->height() >= grid->heightAt(grid->width()), qPrintable(QStringLiteral("last row cut at %1").arg(height)));
+            }
+        }
     }
 
     void ownerAppliesAThemeAndEveryCardOfItsModeIsInUse()
