@@ -28,7 +28,8 @@ void SecureStore::passTurn()
 
 void SecureStore::fallBackToMemory(const std::string &reason)
 {
-    _refusedAtMs = Scheduler::current().nowMs();
+    _refusedOn = &Scheduler::current();
+    _refusedAtMs = _refusedOn->nowMs();
     _memoryOnly = true;
     if (std::exchange(_told, true))
         return;
@@ -39,9 +40,9 @@ void SecureStore::fallBackToMemory(const std::string &reason)
 
 bool SecureStore::keychainRetryDue() const
 {
-    // A clock behind the refusal is another clock (a scheduler replaced): nothing says to wait.
+    // Another clock (a scheduler replaced), or one behind the refusal: nothing says to wait.
     const qint64 since = Scheduler::current().nowMs() - _refusedAtMs;
-    return _memoryOnly && (since < 0 || since >= kRetryAfterMs);
+    return _memoryOnly && (&Scheduler::current() != _refusedOn || since < 0 || since >= kRetryAfterMs);
 }
 
 QCoro::Task<std::optional<Json>> SecureStore::ask(QString method, Json arguments)

@@ -12,6 +12,8 @@
 
 namespace app {
 
+class Scheduler;
+
 // Secret texts by key, kept by the system keychain behind the secure-storage channel. A keychain that is
 // not ready (missing, locked, its unlock prompt dismissed, or no answer within kCallLimitMs) is no proof of
 // anything: the values written meanwhile live in this process's memory only, a sign-out is remembered,
@@ -62,6 +64,7 @@ private:
     bool _memoryOnly = false;
     bool _wipePending = false;
     qint64 _refusedAtMs = 0;
+    const Scheduler *_refusedOn = nullptr;
     bool _told = false;
     std::function<void()> _onKeychainReached;
     bool _busy = false;
