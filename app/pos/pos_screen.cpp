@@ -263,6 +263,11 @@ QCoro::Task<> PosScreen::checkSession()
     }
     if (!self || (token && !token->isEmpty()))
         co_return;
+    if (!StorageService::isSessionReadable()) {
+        // A locked or absent keychain: the session may well be in it, and it is asked again later.
+        qWarning().noquote() << "[POS] the keychain is not ready: the sales screen stays";
+        co_return;
+    }
     // Signed in by the preferences only: without a session nothing here can load, so sign in again.
     qWarning().noquote() << "[POS] no session for the sales screen: back to the login page";
     co_await StorageService::cacheStartupSession(_state->brandId(), false);

@@ -2,16 +2,15 @@
 // for it: every call fails at once and the job falls through to its failure path.
 #include "app/printing/printer_service.h"
 
+#include "app/core/channel_call.h"
 #include "app/core/json_text.h"
 #include "app/core/scheduler.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 
 #include <exception>
-#include <memory>
 
 namespace app {
 
@@ -23,59 +22,10 @@ const engine::MethodChannel &channel()
     return bluetooth;
 }
 
-// One channel call raced against a time limit.
-class CallRace : public QObject {
-    Q_OBJECT
-public:
-    bool settled = false;
-    bool timedOut = false;
-    Json reply;
-    std::exception_ptr error;
-    std::unique_ptr<ScheduledCall> limit;
-
-    void settle(bool byLimit)
-    {
-        if (settled)
-            return;
-        settled = true;
-        timedOut = byLimit;
-        emit done();
-    }
-
-signals:
-    void done();
-};
-
-QCoro::Task<> runCall(std::shared_ptr<CallRace> race, QString method, Json arguments)
-{
-    try {
-        Json reply = co_await channel().invokeMethod(method, arguments);
-        if (!race->settled)
-            race->reply = std::move(reply);
-    } catch (...) {
-        if (!race->settled)
-            race->error = std::current_exception();
-    }
-    race->settle(false);
-}
-
 // The call's reply, nothing when the limit came first; rethrows the call's failure.
 QCoro::Task<std::optional<Json>> invokeWithin(QString method, Json arguments, int limitMs)
 {
-    auto race = std::make_shared<CallRace>();
-    race->limit = Scheduler::current().schedule(limitMs, false, [weak = std::weak_ptr<CallRace>(race)] {
-        if (const auto alive = weak.lock())
-            alive->settle(true);
-    });
-    runCall(race, method, std::move(arguments)); // ends on its own; a late reply is dropped
-    if (!race->settled)
-        co_await qCoro(race.get(), &CallRace::done);
-    race->limit.reset();
-    if (race->error)
-        std::rethrow_exception(race->error);
-    if (race->timedOut)
-        co_return std::nullopt;
-    co_return race->reply;
+    return app::invokeWithin(channel(), std::move(method), std::move(arguments), limitMs);
 }
 
 } // namespace
@@ -180,5 +130,3 @@ QCoro::Task<bool> PrinterService::keepBluetoothAwake(QString brandId)
 }
 
 } // namespace app
-
-#include "printer_service_bluetooth.moc"

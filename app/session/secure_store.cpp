@@ -1,10 +1,12 @@
 #include "app/session/secure_store.h"
 
+#include "app/core/channel_call.h"
 #include "app/core/scheduler.h"
 #include "plugins/channel_names.h"
 
 #include <QDebug>
 
+#include <string>
 #include <utility>
 
 namespace app {
@@ -26,39 +28,60 @@ void SecureStore::passTurn()
 
 void SecureStore::fallBackToMemory(const std::string &reason)
 {
-    _refusedAtMs = Scheduler::current().nowMs();
+    _refusedOn = &Scheduler::current();
+    _refusedAtMs = _refusedOn->nowMs();
     _memoryOnly = true;
     if (std::exchange(_told, true))
         return;
-    qWarning().noquote() << QStringLiteral("[SecureStore] system keychain unavailable (%1): the session is kept "
+    qWarning().noquote() << QStringLiteral("[SecureStore] system keychain not ready (%1): the session is kept "
                                            "in memory until the keychain answers")
                                 .arg(QString::fromStdString(reason));
 }
 
 bool SecureStore::keychainRetryDue() const
 {
-    // A clock behind the refusal is another clock (a scheduler replaced): nothing says to wait.
+    // Another clock (a scheduler replaced), or one behind the refusal: nothing says to wait.
     const qint64 since = Scheduler::current().nowMs() - _refusedAtMs;
-    return _memoryOnly && (since < 0 || since >= kRetryAfterMs);
+    return _memoryOnly && (&Scheduler::current() != _refusedOn || since < 0 || since >= kRetryAfterMs);
 }
 
-QCoro::Task<bool> SecureStore::carryMemoryOver()
+QCoro::Task<std::optional<Json>> SecureStore::ask(QString method, Json arguments)
 {
+    std::string notReady;
     try {
-        for (auto it = _memory.constBegin(); it != _memory.constEnd(); ++it) {
-            Json arguments = Json::object();
-            arguments["key"] = it.key().toStdString();
-            arguments["value"] = it.value().toStdString();
-            co_await _channel.invokeMethod(QStringLiteral("write"), std::move(arguments));
-        }
+        // A locked keyring may hold the call behind its unlock prompt for as long as nobody answers it.
+        std::optional<Json> reply = co_await invokeWithin(_channel, method, std::move(arguments), kCallLimitMs);
+        if (reply)
+            co_return reply;
+        notReady = "no answer within " + std::to_string(kCallLimitMs / 1000) + " s";
     } catch (const engine::MissingPluginException &error) {
-        fallBackToMemory(error.what());
-        co_return false;
+        notReady = error.what();
     } catch (const engine::PlatformException &error) {
-        if (error.code() != "unavailable")
+        if (error.code() != "unavailable" && error.code() != "locked") {
+            qWarning().noquote() << "[SecureStore]" << method << "failed:" << QString::fromStdString(error.code());
             throw;
-        fallBackToMemory(error.code() + ": " + error.message());
-        co_return false;
+        }
+        notReady = error.code() + ": " + error.message();
+    }
+    fallBackToMemory(notReady);
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> SecureStore::flushPending()
+{
+    // The sign-out first: the old session must not come back, and what was written since must stay.
+    if (_wipePending) {
+        if (!co_await ask(QStringLiteral("deleteAll"), Json()))
+            co_return false;
+        _wipePending = false;
+    }
+    const QHash<QString, QString> kept = _memory;
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
+        Json arguments = Json::object();
+        arguments["key"] = it.key().toStdString();
+        arguments["value"] = it.value().toStdString();
+        if (!co_await ask(QStringLiteral("write"), std::move(arguments)))
+            co_return false;
     }
     co_return true;
 }
@@ -80,33 +103,19 @@ QCoro::Task<std::optional<Json>> SecureStore::invoke(QString method, Json argume
     if (_memoryOnly && !keychainRetryDue()) // an earlier call in the queue found no keychain
         co_return std::nullopt;
 
-    const QString methodName = method;
-    std::string unavailable;
-    try {
-        // Asked again: what this run kept in memory goes first, so the keychain holds all of it.
-        const bool retrying = _memoryOnly;
-        if (retrying && !co_await carryMemoryOver())
-            co_return std::nullopt;
-        Json reply = co_await _channel.invokeMethod(std::move(method), std::move(arguments));
-        if (retrying) {
-            _memoryOnly = false;
-            _memory.clear();
-            qInfo().noquote() << "[SecureStore] system keychain available: the values kept in memory are in it now";
-            if (_onKeychainReached)
-                _onKeychainReached();
-        }
-        co_return reply;
-    } catch (const engine::MissingPluginException &error) {
-        unavailable = error.what();
-    } catch (const engine::PlatformException &error) {
-        if (error.code() != "unavailable") {
-            qWarning().noquote() << "[SecureStore]" << methodName << "failed:" << QString::fromStdString(error.code());
-            throw;
-        }
-        unavailable = error.code() + ": " + error.message();
+    // Asked again (or a sign-out left over from an earlier run): what the keychain missed goes first.
+    const bool catchingUp = _memoryOnly || _wipePending;
+    if (catchingUp && !co_await flushPending())
+        co_return std::nullopt;
+    std::optional<Json> reply = co_await ask(std::move(method), std::move(arguments));
+    if (reply && catchingUp) {
+        _memoryOnly = false;
+        _memory.clear();
+        qInfo().noquote() << "[SecureStore] system keychain available: what was kept back is in it now";
+        if (_onKeychainReached)
+            _onKeychainReached();
     }
-    fallBackToMemory(unavailable);
-    co_return std::nullopt;
+    co_return reply;
 }
 
 QCoro::Task<std::optional<QString>> SecureStore::read(QString key)
@@ -139,8 +148,10 @@ QCoro::Task<> SecureStore::deleteAll()
 {
     QString method = QStringLiteral("deleteAll");
     const std::optional<Json> reply = co_await invoke(std::move(method), Json());
-    if (!reply)
+    if (!reply) {
         _memory.clear();
+        _wipePending = true;
+    }
 }
 
 } // namespace app

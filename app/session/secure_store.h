@@ -12,11 +12,14 @@
 
 namespace app {
 
-// Secret texts by key, kept by the system keychain behind the secure-storage channel. When the keychain
-// (or its plug-in) is missing, the values live in this process's memory only and are gone at exit: a
-// secret is never written anywhere in the clear. The switch is logged once. A keychain that was not ready
-// yet (its daemon still unlocking at the machine's start) is asked again by a call 30 s or more after the
-// last refusal; once it answers, the values kept in memory move into it.
+class Scheduler;
+
+// Secret texts by key, kept by the system keychain behind the secure-storage channel. A keychain that is
+// not ready (missing, locked, its unlock prompt dismissed, or no answer within kCallLimitMs) is no proof of
+// anything: the values written meanwhile live in this process's memory only, a sign-out is remembered,
+// and a secret is never written anywhere in the clear. The switch is logged once. The keychain is asked
+// again by a call 30 s or more after the last refusal; once it answers, the sign-out reaches it first and
+// then the values kept in memory.
 class SecureStore {
 public:
     static SecureStore &instance();
@@ -27,11 +30,18 @@ public:
     QCoro::Task<> write(QString key, QString value);
     QCoro::Task<> deleteAll();
 
+    // The keychain did not answer the last call: what it holds is unknown, not absent.
     bool isMemoryOnly() const { return _memoryOnly; }
-    // Called when a store that kept its values in memory has moved them into the keychain.
+    // What reads give is the whole truth: the keychain answers, or a sign-out made void whatever it holds.
+    bool isComplete() const { return !_memoryOnly || _wipePending; }
+    // A sign-out the keychain has not had yet; set at the start for one left over from an earlier run.
+    bool isWipePending() const { return _wipePending; }
+    void setWipePending() { _wipePending = true; }
+    // Called when what the store kept back (values in memory, a sign-out) has reached the keychain.
     void setOnKeychainReached(std::function<void()> callback) { _onKeychainReached = std::move(callback); }
 
     static constexpr int kRetryAfterMs = 30000;
+    static constexpr int kCallLimitMs = 8000;
 
 private:
     // The plug-in keeps a list of its keys and updates it read-modify-write; two calls in flight at once
@@ -41,15 +51,20 @@ private:
 
     // The channel's reply, or none when the store fell back to memory during this call.
     QCoro::Task<std::optional<Json>> invoke(QString method, Json arguments);
+    // One call within kCallLimitMs; none when the keychain is not ready (the store then keeps to memory).
+    QCoro::Task<std::optional<Json>> ask(QString method, Json arguments);
     void fallBackToMemory(const std::string &reason);
     // In memory only, and long enough since the keychain last refused to ask it again.
     bool keychainRetryDue() const;
-    // Writes the values kept in memory into the keychain; false when it still refuses (unavailable).
-    QCoro::Task<bool> carryMemoryOver();
+    // Gives the keychain what it missed: the sign-out, then the values kept in memory; false when it is
+    // still not ready.
+    QCoro::Task<bool> flushPending();
 
     engine::MethodChannel _channel;
     bool _memoryOnly = false;
+    bool _wipePending = false;
     qint64 _refusedAtMs = 0;
+    const Scheduler *_refusedOn = nullptr;
     bool _told = false;
     std::function<void()> _onKeychainReached;
     bool _busy = false;

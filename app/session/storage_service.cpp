@@ -35,6 +35,8 @@ const QString kStartupKnown = QStringLiteral("startup_session_known");
 const QString kStartupSignedIn = QStringLiteral("startup_signed_in");
 const QString kStartupBrandId = QStringLiteral("startup_brand_id");
 const QString kStartupInMemoryOnly = QStringLiteral("startup_session_in_memory_only");
+// A sign-out the keychain has not had yet (it was not ready): the next run gives it to the keychain first.
+const QString kKeychainWipePending = QStringLiteral("keychain_sign_out_pending");
 const QString kOnboardingPrefix = QStringLiteral("onboarding_completed_");
 
 std::function<qint64()> &clock()
@@ -119,7 +121,11 @@ SecureStore &vault()
 {
     // A keychain that answers later holds the session from then on: the next start may restore it.
     static const bool followed = [] {
-        SecureStore::instance().setOnKeychainReached([] {
+        SecureStore &store = SecureStore::instance();
+        if (prefs().getBool(kKeychainWipePending).value_or(false))
+            store.setWipePending();
+        store.setOnKeychainReached([] {
+            prefs().remove(kKeychainWipePending);
             if (prefs().containsKey(kStartupInMemoryOnly))
                 rememberWhetherRestorable();
         });
@@ -276,7 +282,8 @@ QCoro::Task<StorageService::ReAuth> StorageService::_attemptSilentReAuth()
     const std::optional<Credentials> credentials = co_await getCredentials();
     ReAuth outcome;
     if (!credentials) {
-        outcome.refused = true;
+        // A saved login the keychain could not give now may still be there.
+        outcome.refused = isSessionReadable();
         co_return outcome;
     }
     Json body = Json::object();
@@ -394,6 +401,8 @@ QCoro::Task<> StorageService::clearAll()
     prefs().remove(kStartupInMemoryOnly);
     prefs().remove(kAvatarPreference);
     co_await wipe;
+    if (vault().isWipePending())
+        prefs().setBool(kKeychainWipePending, true);
     co_await ProfileCacheService::clear();
 }
 
@@ -409,8 +418,18 @@ QCoro::Task<StartupSessionState> StorageService::getStartupSessionState()
     co_return state;
 }
 
+bool StorageService::isSessionReadable()
+{
+    return vault().isComplete();
+}
+
 QCoro::Task<> StorageService::cacheStartupSession(QString brandId, bool signedIn)
 {
+    // A session the keychain could not give is not known to be gone: only a sign-out stores "signed out".
+    if (!signedIn && !isSessionReadable()) {
+        qInfo().noquote() << "[StorageService] keychain not ready: the start-up state stays as it was";
+        co_return;
+    }
     prefs().setBool(kStartupKnown, true);
     prefs().setBool(kStartupSignedIn, signedIn);
     if (!brandId.isEmpty())

@@ -57,7 +57,11 @@ public:
     static QCoro::Task<> clearAll();
 
     static QCoro::Task<StartupSessionState> getStartupSessionState();
+    // A session found missing while the keychain is not ready (locked, unavailable, slow) is unknown, not
+    // gone: it is not stored as signed out.
     static QCoro::Task<> cacheStartupSession(QString brandId, bool signedIn);
+    // False while the keychain has not answered: what it holds is not known, and no secret is proved absent.
+    static bool isSessionReadable();
     static QCoro::Task<bool> isOnboardingCompleted(QString brandId);
     static QCoro::Task<> setOnboardingCompleted(QString brandId, bool completed);
 

@@ -5,24 +5,64 @@
 #include "plugins/channel_names.h"
 
 #include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <qt6keychain/keychain.h>
 
 #include <set>
+#include <utility>
 
 // Secrets go to the operating system's keychain only. When there is none, every call fails with
-// "unavailable": nothing is ever kept in a plain file instead.
+// "unavailable", and while it is locked with "locked": nothing is ever kept in a plain file instead.
 namespace {
 
 const QString kService = QStringLiteral("POS Plattera");
 const QString kIndexKey = QStringLiteral("__plattera_keys__");
+constexpr int kLockQueryLimitMs = 2000;
+
+// The unlock prompt is shown once a run: a cashier who dismissed it is not asked again at every retry.
+bool unlockOffered = false;
+// A call the app gave up on (held behind the prompt) may still run: a second one must not meet it.
+int callsRunning = 0;
+
+[[noreturn]] void failLocked(const char *why)
+{
+    throw engine::PlatformException("locked", why);
+}
 
 [[noreturn]] void fail(const QKeychain::Job &job)
 {
+    // A prompt dismissed or a collection left locked: the keychain is there, not ready yet.
+    if (job.error() == QKeychain::AccessDeniedByUser || job.error() == QKeychain::AccessDenied)
+        throw engine::PlatformException("locked", job.errorString().toStdString());
     // Without a session bus the Secret Service backend fails with OtherError: that is "no keychain" too.
     const bool noBackend = job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented ||
-                           job.error() == QKeychain::AccessDeniedByUser || job.error() == QKeychain::AccessDenied ||
                            job.error() == QKeychain::OtherError;
     throw engine::PlatformException(noBackend ? "unavailable" : "keychain_error", job.errorString().toStdString());
+}
+
+// Whether the Secret Service's default collection (where the keychain library writes) is locked; nothing
+// when nobody answers for it (another backend, no session bus, its daemon not started).
+QCoro::Task<std::optional<bool>> defaultCollectionLocked()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return std::nullopt;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    get.setAutoStartService(false);
+    QDBusPendingCallWatcher watcher(bus.asyncCall(get, kLockQueryLimitMs));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<QDBusVariant> reply = watcher;
+    if (reply.isError() || reply.value().variant().typeId() != QMetaType::Bool)
+        co_return std::nullopt;
+    co_return reply.value().variant().toBool();
 }
 
 QCoro::Task<std::optional<QString>> readKey(QString key)
@@ -32,8 +72,12 @@ QCoro::Task<std::optional<QString>> readKey(QString key)
     job->setKey(key);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
-    if (job->error() == QKeychain::EntryNotFound)
+    if (job->error() == QKeychain::EntryNotFound) {
+        // A locked keyring (its prompt dismissed) says "not found" of what it holds: that is no answer.
+        if (co_await defaultCollectionLocked() == std::optional<bool>(true))
+            failLocked("the login keyring is locked");
         co_return std::nullopt;
+    }
     if (job->error() != QKeychain::NoError)
         fail(*job);
     co_return job->textData();
@@ -90,6 +134,14 @@ QCoro::Task<Json> handle(QString channel, engine::MethodCall call)
     if ((method == "read" || method == "write" || method == "delete" || method == "containsKey") &&
         (key.isEmpty() || key == kIndexKey))
         throw engine::PlatformException("bad_arguments", "a key is required");
+    if (callsRunning > 0)
+        failLocked("an earlier call still waits on the keychain");
+    struct Running {
+        Running() { ++callsRunning; }
+        ~Running() { --callsRunning; }
+    } running;
+    if (co_await defaultCollectionLocked() == std::optional<bool>(true) && std::exchange(unlockOffered, true))
+        failLocked("the login keyring is locked");
 
     if (method == QLatin1String("read")) {
         const auto value = co_await readKey(key);

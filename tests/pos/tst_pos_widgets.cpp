@@ -1,4 +1,8 @@
 // The sales screen's components, offscreen, found by their object names.
+#include "app/core/manual_scheduler.h"
+#include "engine/method_channel.h"
+#include "plugins/channel_names.h"
+#include <QScopeGuard>
 #include "app/kit/app_overlay.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/responsive_modal.h"
@@ -786,10 +790,20 @@ private slots:
         QVERIFY(!notices.current());
     }
 
-    // Signed in by the preferences alone, with no session behind it: the login page, never a till that
-    // cannot load anything.
+    // Signed in by the preferences alone, with no session behind it (the keychain answers, empty): the
+    // login page, never a till that cannot load anything.
     void withoutASessionTheScreenGivesWayToTheLogin()
     {
+        const QString keychain = QString::fromLatin1(plugins::channels::kSecureStorage);
+        engine::BinaryMessenger::instance().setMethodHandler(keychain, [](const engine::MethodCall &) -> QCoro::Task<Json> {
+            co_return Json(); // holds nothing
+        });
+        app::ManualScheduler clock; // a keychain found missing earlier in this run is asked again at once
+        app::Scheduler::setCurrent(&clock);
+        const auto restore = qScopeGuard([keychain] {
+            app::Scheduler::setCurrent(nullptr);
+            engine::BinaryMessenger::instance().removeMethodHandler(keychain);
+        });
         testing::await(app::StorageService::cacheStartupSession(QStringLiteral("brand-1"), true));
         auto root = std::make_unique<app::PlatteraApp>();
         root->resize(1280, 720);

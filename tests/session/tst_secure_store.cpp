@@ -7,6 +7,7 @@
 #include "tests/support/test_main.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 using app::SecureStore;
@@ -20,13 +21,16 @@ struct FakeKeychain {
     int inFlight = 0;
     int mostInFlight = 0;
     std::string failWith; // a PlatformException code for every call
+    bool hold = false;    // calls wait, as behind an unlock prompt nobody answers
 
     engine::MethodHandler handler()
     {
         return [this](const engine::MethodCall &call) -> QCoro::Task<Json> {
             calls << call.method;
             mostInFlight = std::max(mostInFlight, ++inFlight);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+            do
+                co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+            while (hold);
             --inFlight;
             if (!failWith.empty())
                 throw engine::PlatformException(failWith, "no keychain here");
@@ -107,44 +111,96 @@ private slots:
         engine::BinaryMessenger::instance().removeMethodHandler(channel);
     }
 
-    // A keychain that was not ready at the first call (its daemon still unlocking as the machine starts) is
-    // asked again once 30 s have passed: what the run kept in memory moves into it. One that still refuses
-    // leaves the values in memory, and the log says so once.
+    // A keychain that was not ready at the first call (its daemon still unlocking as the machine starts, its
+    // keyring locked and the prompt dismissed, or the prompt left unanswered) is asked again once 30 s have
+    // passed: what it held all along reads as it is, and what the run kept in memory moves into it. One
+    // that still refuses leaves the values in memory, and the log says so once.
     void aKeychainThatWasNotReadyIsAskedAgainLater_data()
     {
+        QTest::addColumn<QString>("refusal"); // the plug-in's error code; none: the call never ends
         QTest::addColumn<bool>("readyLater");
-        QTest::newRow("ready later") << true;
-        QTest::newRow("still unavailable") << false;
+        for (const char *refusal : {"unavailable", "locked", ""}) {
+            const char *name = *refusal ? refusal : "prompt unanswered";
+            QTest::addRow("%s, ready later", name) << QString::fromLatin1(refusal) << true;
+            QTest::addRow("%s, still not ready", name) << QString::fromLatin1(refusal) << false;
+        }
     }
     void aKeychainThatWasNotReadyIsAskedAgainLater()
     {
+        QFETCH(QString, refusal);
         QFETCH(bool, readyLater);
         app::ManualScheduler clock;
         app::Scheduler::setCurrent(&clock);
         FakeKeychain keychain;
-        keychain.failWith = "unavailable";
+        keychain.values["session"] = "s0"; // the last run's
+        keychain.failWith = refusal.toStdString();
+        keychain.hold = refusal.isEmpty();
         const QString channel = QStringLiteral("test/late-keychain");
         engine::BinaryMessenger::instance().setMethodHandler(channel, keychain.handler());
+        const auto letGo = qScopeGuard([&] {
+            keychain.hold = false;
+            QTRY_COMPARE(keychain.inFlight, 0);
+            engine::BinaryMessenger::instance().removeMethodHandler(channel);
+        });
         SecureStore store(channel);
         testing::LogCapture log;
+        // A held call ends at the time limit.
+        const auto settle = [&](QCoro::Task<std::optional<QString>> call) {
+            if (keychain.hold)
+                clock.advance(SecureStore::kCallLimitMs);
+            return testing::await(std::move(call));
+        };
 
-        testing::await(store.write(QStringLiteral("session"), QStringLiteral("s1")));
+        QCOMPARE(settle(store.read(QStringLiteral("session"))), std::nullopt);
         QVERIFY(store.isMemoryOnly());
-        if (readyLater)
-            keychain.failWith.clear();
-        clock.advance(SecureStore::kRetryAfterMs - 1);
+        QVERIFY(!store.isComplete()); // not read is not absent
         testing::await(store.write(QStringLiteral("refresh"), QStringLiteral("r1")));
+        if (readyLater) {
+            keychain.failWith.clear();
+            keychain.hold = false;
+        }
+        clock.advance(SecureStore::kRetryAfterMs - 1);
+        testing::await(store.write(QStringLiteral("user"), QStringLiteral("u1")));
         QCOMPARE(keychain.calls.size(), 1); // too soon to ask again
         clock.advance(1);
 
-        QCOMPARE(testing::await(store.read(QStringLiteral("session"))), std::optional<QString>(QStringLiteral("s1")));
+        QCOMPARE(settle(store.read(QStringLiteral("session"))),
+                 readyLater ? std::optional<QString>(QStringLiteral("s0")) : std::nullopt);
         QCOMPARE(store.isMemoryOnly(), !readyLater);
         if (readyLater)
-            QCOMPARE(keychain.values, (std::map<std::string, std::string>{{"refresh", "r1"}, {"session", "s1"}}));
+            QCOMPARE(keychain.values, (std::map<std::string, std::string>{{"refresh", "r1"}, {"session", "s0"}, {"user", "u1"}}));
         else
-            QVERIFY(keychain.values.empty());
+            QCOMPARE(keychain.values, (std::map<std::string, std::string>{{"session", "s0"}}));
         QCOMPARE(testing::await(store.read(QStringLiteral("refresh"))), std::optional<QString>(QStringLiteral("r1")));
-        QCOMPARE(log.lines.filter(QStringLiteral("[SecureStore] system keychain unavailable")).size(), 1);
+        QCOMPARE(log.lines.filter(QStringLiteral("[SecureStore] system keychain not ready")).size(), 1);
+    }
+
+    // A sign-out made while the keychain is away is remembered: once it answers, the sign-out reaches it
+    // before the values written since, so nothing of the old session comes back.
+    void aSignOutWhileTheKeychainIsAwayReachesItFirst()
+    {
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        FakeKeychain keychain;
+        keychain.values = {{"access_token", "old"}, {"vault_auth_password", "old-password"}};
+        keychain.failWith = "locked";
+        const QString channel = QStringLiteral("test/away-keychain");
+        engine::BinaryMessenger::instance().setMethodHandler(channel, keychain.handler());
+        SecureStore store(channel);
+
+        testing::await(store.write(QStringLiteral("access_token"), QStringLiteral("kept")));
+        testing::await(store.deleteAll());
+        QVERIFY(store.isComplete()); // whatever the keychain holds is void now
+        QCOMPARE(testing::await(store.read(QStringLiteral("vault_auth_password"))), std::nullopt);
+        testing::await(store.write(QStringLiteral("access_token"), QStringLiteral("new")));
+        keychain.failWith.clear();
+        clock.advance(SecureStore::kRetryAfterMs);
+
+        QCOMPARE(testing::await(store.read(QStringLiteral("vault_auth_password"))), std::nullopt);
+        QCOMPARE(keychain.values, (std::map<std::string, std::string>{{"access_token", "new"}}));
+        QCOMPARE(keychain.calls, (QStringList{"write", "deleteAll", "write", "read"}));
+        QVERIFY(!store.isMemoryOnly());
+        QVERIFY(!store.isWipePending());
         engine::BinaryMessenger::instance().removeMethodHandler(channel);
     }
 

@@ -390,6 +390,43 @@ private slots:
         QVERIFY(testing::await(StorageService::getStartupSessionState()).restorable);
     }
 
+    // A refused refresh whose saved login the keychain could not give (locked between two reads) is no
+    // refusal of the login: the terminal is not signed out.
+    void aSavedLoginTheKeychainCouldNotGiveIsNoRefusal()
+    {
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        bool lockLogin = true;
+        std::map<std::string, std::string> kept;
+        const QString channel = QString::fromLatin1(plugins::channels::kSecureStorage);
+        engine::BinaryMessenger::instance().setMethodHandler(channel, [&](const engine::MethodCall &call) -> QCoro::Task<Json> {
+            const std::string key = call.arguments.is_object() ? call.arguments.value("key", std::string()) : std::string();
+            if (lockLogin && key.rfind("vault_auth_", 0) == 0)
+                throw engine::PlatformException("locked", "the login keyring is locked");
+            if (call.method == QLatin1String("write"))
+                kept[key] = call.arguments.value("value", std::string());
+            else if (call.method == QLatin1String("deleteAll"))
+                kept.clear();
+            else if (call.method == QLatin1String("read"))
+                co_return kept.count(key) ? Json(kept[key]) : Json();
+            co_return Json();
+        });
+        const auto restoreChannel = qScopeGuard([&] {
+            engine::BinaryMessenger::instance().removeMethodHandler(channel);
+            app::Scheduler::setCurrent(nullptr);
+        });
+        testing::await(signIn(expiringToken(), remember(QStringLiteral("refresh-1"))));
+        QVERIFY(!app::SecureStore::instance().isMemoryOnly());
+        _server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), Reply::error(401, "Invalid Refresh Token"));
+
+        testing::await(StorageService::getToken());
+        QCOMPARE(requestCount("POST", "/auth/refresh"), 1);
+        QVERIFY(testing::await(StorageService::getStartupSessionState()).signedIn);
+        lockLogin = false; // the store answers again before the next case
+        clock.advance(app::SecureStore::kRetryAfterMs);
+        QCOMPARE(testing::await(StorageService::getBrandId()), QStringLiteral("brand-1"));
+    }
+
     void startupStateAndOnboardingFlags()
     {
         auto &prefs = PreferencesStore::instance();

@@ -32,6 +32,7 @@ public:
     int heldReads = 0; // reads waiting for release()
     bool holdReads = false;
     bool failReads = false;
+    bool locked = false; // every call refused as by a locked keyring whose unlock prompt was dismissed
 
     void release()
     {
@@ -53,6 +54,10 @@ private:
     {
         FakeSecureStore *store = current();
         const QString key = QString::fromStdString(call.arguments.value("key", std::string()));
+        if (store->locked) {
+            store->reads += call.method == QLatin1String("read");
+            throw engine::PlatformException("locked", "the login keyring is locked");
+        }
         if (call.method == QLatin1String("read")) {
             ++store->reads;
             if (store->failReads)

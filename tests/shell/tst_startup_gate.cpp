@@ -18,14 +18,17 @@
 #include "app/shell/startup/startup_gate.h"
 #include "app/shell/startup/startup_splash.h"
 #include "app/shell/startup/update_screen.h"
+#include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/data/database_recovery.h"
 #include "app/data/sqlite_worker.h"
 #include "app/data/sync_manager.h"
+#include "app/session/secure_store.h"
 #include "app/session/storage_service.h"
 #include "app/session/system_status_service.h"
 #include "tests/data/db_test_support.h"
+#include "tests/session/session_test_support.h"
 #include "tests/shell/fake_secure_store.h"
 #include "tests/shell/recording_steps.h"
 #include "tests/support/test_support.h"
@@ -276,6 +279,58 @@ private slots:
         AppStatusGate gate;
         gate.show();
         QTRY_VERIFY(shownAs<LoginPage>(gate));
+    }
+
+    // A keyring locked at the start (its unlock prompt dismissed) is a keychain not ready: the till stays
+    // and "signed out" is not stored; the keychain is asked again, and the next start opens on the till.
+    void aKeychainLockedAtTheStartLeavesTheTillSignedIn()
+    {
+        signInAsTheDemoOwner();
+        app::ManualScheduler clock;
+        Scheduler::setCurrent(&clock);
+        const auto restoreClock = qScopeGuard([] { Scheduler::setCurrent(nullptr); });
+        _secrets->locked = true;
+        _secrets->reads = 0;
+        testing::LogCapture log;
+        {
+            AppStatusGate gate;
+            gate.show();
+            QTRY_VERIFY(shownAs<pos::PosScreen>(gate));
+            // The till's session check finds the keychain not ready, and stays.
+            QTRY_VERIFY(!log.lines.filter(QStringLiteral("[POS] the keychain is not ready")).isEmpty());
+            QVERIFY(_secrets->reads > 0);
+            QVERIFY(log.lines.filter(QStringLiteral("[POS] no session")).isEmpty());
+            const StartupSessionState state = testing::await(StorageService::getStartupSessionState());
+            QVERIFY(state.signedIn && state.restorable);
+
+            _secrets->locked = false; // unlocked
+            clock.advance(SecureStore::kRetryAfterMs);
+            QVERIFY(!testing::await(StorageService::getStoredAccessToken()).value_or(QString()).isEmpty());
+            QVERIFY(!SecureStore::instance().isMemoryOnly());
+        }
+        AppStatusGate restarted;
+        restarted.show();
+        QTRY_COMPARE(pendingRoute(shown(restarted)), QStringLiteral("/pos ") + kDemoBrand);
+    }
+
+    // Without a start-up state (a first start after an update), a locked keychain leads to the login page
+    // and stores nothing: the next start reads the keychain again.
+    void aKeychainLockedOnAStartWithoutAStateStoresNone()
+    {
+        signInAsTheDemoOwner();
+        PreferencesStore::instance().clear();
+        app::ManualScheduler clock;
+        Scheduler::setCurrent(&clock);
+        const auto restoreClock = qScopeGuard([] { Scheduler::setCurrent(nullptr); });
+        _secrets->locked = true;
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(shownAs<LoginPage>(gate));
+        QVERIFY(!testing::await(StorageService::getStartupSessionState()).sessionKnown);
+
+        _secrets->locked = false; // the store answers again before the next case
+        clock.advance(SecureStore::kRetryAfterMs);
+        QVERIFY(!testing::await(StorageService::getStoredAccessToken()).value_or(QString()).isEmpty());
     }
 
     void aStoreNotSetUpOpensTheWizard()
