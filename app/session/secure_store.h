@@ -43,6 +43,15 @@ public:
     static constexpr int kRetryAfterMs = 30000;
     static constexpr int kCallLimitMs = 8000;
 
+    // Tests: a new keychain stand-in starts from a store that has kept nothing back.
+    void resetForTesting()
+    {
+        _memoryOnly = _wipePending = _told = false;
+        _refusedAtMs = 0;
+        _refusedOn = nullptr;
+        _memory.clear();
+    }
+
 private:
     // The plug-in keeps a list of its keys and updates it read-modify-write; two calls in flight at once
     // could lose a key from that list, and deleteAll would then leave its secret behind. Calls therefore

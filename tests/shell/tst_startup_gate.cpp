@@ -160,8 +160,12 @@ private slots:
     void init()
     {
         // A till of the case before may still be sending its sales: they would leave the queue of this one.
+        // Its key store stays until then: a read with none would put the secure store in memory, and 30 s
+        // later (a busy machine) carry that case's values into this one's store.
         QTRY_COMPARE(app::httpRequestsInFlight(), 0);
+        _secrets.reset();
         _secrets = std::make_unique<testing::FakeSecureStore>();
+        SecureStore::instance().resetForTesting();
         PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("preferences.json")));
         PreferencesStore::instance().clear();
         _server = testing::startDevServer();
@@ -176,7 +180,6 @@ private slots:
         SyncManager::stopGlobalAutoSync();
         StartupServices::setStepsForTesting({});
         Navigator::setRoot(nullptr);
-        _secrets.reset();
     }
 
     // Started signed in, the till lives inside the start-up gate at "/". The drawer comes back to that till
