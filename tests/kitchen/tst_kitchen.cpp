@@ -352,6 +352,45 @@ private slots:
         delete screen;
     }
 
+    // A reload the display starts itself (a push message, the realtime channel's new order) that cannot
+    // reach the back end says so as the refresh button's does, the orders kept.
+    void anAutomaticReloadThatFailsSaysSo_data()
+    {
+        QTest::addColumn<bool>("push");
+        QTest::newRow("push message") << true;
+        QTest::newRow("realtime order") << false;
+    }
+    void anAutomaticReloadThatFailsSaysSo()
+    {
+        QFETCH(bool, push);
+        QVERIFY(!placeOrder(QStringLiteral("โต๊ะ 2")).isEmpty());
+        std::shared_ptr<engine::EventSink> messages;
+        engine::EventChannel(app::AppNotificationService::messageStream)
+            .setStreamHandler({[&messages](const Json &, std::shared_ptr<engine::EventSink> sink) { messages = std::move(sink); }, {}});
+        app::KitchenScreen screen(kStore);
+        screen.resize(1280, 720);
+        screen.show();
+        QTRY_VERIFY(!screen.state()->loading && !screen.state()->pendingOrders.isEmpty());
+        auto *notice = screen.findChild<QLabel *>(QStringLiteral("KitchenNotice"));
+        QVERIFY(notice->isHidden());
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QByteArray dead = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+        closed.close();
+        qputenv("PLATTERA_API_BASE_URL", dead);
+        if (push) {
+            QVERIFY(messages && messages->isActive());
+            messages->success(Json{{"data", {{"type", "NEW_ORDER"}}}});
+        } else {
+            emit app::PosRealtimeService::instance().newOrderOfStore(Json{{"brand_id", kStore.toStdString()}});
+        }
+        QTRY_VERIFY(screen.state()->loadFailed);
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), app::KitchenState::kUnreachable);
+        QVERIFY(!screen.state()->pendingOrders.isEmpty());
+    }
+
     void theScreenShowsBadgesAndAsksBeforeCancelling()
     {
         const QString placed = placeOrder(QStringLiteral("โต๊ะ 2"));
