@@ -278,6 +278,17 @@ Opened cheaperSizeForm(QWidget *window, devserver::DevServer &server)
     return save;
 }
 
+// A master product named as one the store has: its save asks first.
+Opened sameNameMasterForm(QWidget *window, devserver::DevServer &server)
+{
+    QPushButton *save = masterProductForm(window, server);
+    auto *screen = window->findChild<app::catalogue::MasterProductScreen *>();
+    if (save && screen && !screen->products().empty())
+        save->window()->findChild<QLineEdit *>(QStringLiteral("MasterName"))
+            ->setText(app::jsonText(screen->products().front(), "name"));
+    return save;
+}
+
 // The till with one item in the cart: its pay button opens the cash dialog.
 Opened cashButton(QWidget *window, devserver::DevServer &)
 {
@@ -416,6 +427,7 @@ private slots:
     {
         QTest::addColumn<FormOpener>("open");
         QTest::newRow("size-price question") << FormOpener(cheaperSizeForm);
+        QTest::newRow("same-name question") << FormOpener(sameNameMasterForm);
         QTest::newRow("cash dialog") << FormOpener(cashButton);
     }
 
