@@ -35,6 +35,16 @@ QWidget *plainPage(const RouteSettings &settings)
     return page;
 }
 
+// Counts the presses and keys that reach the widget it filters.
+struct InputCounter : QObject {
+    int taken = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        taken += event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestPageNavigation : public QObject {
@@ -124,22 +134,12 @@ private slots:
         const ulong time = 9'000'000;
         press(field(), time); // the press whose click opens the next page
         _navigator->pushNamed(QStringLiteral("/third"));
-        int taken = 0;
-        struct Counter : QObject {
-            int *taken;
-            explicit Counter(int *count) : taken(count) {}
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                *taken += event->type() == QEvent::MouseButtonPress;
-                return false;
-            }
-        };
-        Counter seen(&taken);
+        InputCounter seen;
         field()->installEventFilter(&seen);
         press(field(), time + 30);
-        QCOMPARE(taken, 0);
+        QCOMPARE(seen.taken, 0);
         press(field(), time + 5000);
-        QCOMPARE(taken, 1);
+        QCOMPARE(seen.taken, 1);
     }
 
     // A page on its way out takes nothing more: a tap or a key aimed at it while it fades reaches none of
@@ -148,23 +148,13 @@ private slots:
     {
         openTwoPages();
         QPointer<QLineEdit> leaving = field();
-        int taken = 0;
-        struct Counter : QObject {
-            int *taken;
-            explicit Counter(int *count) : taken(count) {}
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                *taken += event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
-                return false;
-            }
-        };
-        Counter seen(&taken);
+        InputCounter seen;
         leaving->installEventFilter(&seen);
         _navigator->pop();
         QVERIFY(leaving);
         QTest::mouseClick(leaving, Qt::LeftButton);
         QTest::keyClick(leaving, Qt::Key_A);
-        QCOMPARE(taken, 0);
+        QCOMPARE(seen.taken, 0);
         QVERIFY(leaving->text().isEmpty());
     }
 
