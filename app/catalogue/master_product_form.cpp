@@ -327,7 +327,8 @@ void AddMasterProductModal::setPictureUrl(const QString &url)
 
 QCoro::Task<> AddMasterProductModal::_saveProduct()
 {
-    if (_saving || _uploading)
+    // A press while the name question is open asks nothing twice.
+    if (_saving || _uploading || _asking)
         co_return;
     const MasterFormInput current = input();
     const std::optional<QString> nameError = masterNameError(current);
@@ -342,9 +343,11 @@ QCoro::Task<> AddMasterProductModal::_saveProduct()
         co_return;
     showError(QString());
     QPointer<AddMasterProductModal> self(this);
+    _asking = true;
     const bool keep = co_await nameMayBeSaved(this, current.name, _otherNames, ProductKind::MasterProduct);
     if (!self)
         co_return;
+    _asking = false;
     if (!keep) {
         _name->setFocus();
         co_return;

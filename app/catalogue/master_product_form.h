@@ -70,6 +70,7 @@ private:
     QByteArray _pickedBytes;
     bool _uploading = false;
     bool _saving = false;
+    bool _asking = false; // the name question is open
 
     QLineEdit *_name;
     QLineEdit *_barcode;

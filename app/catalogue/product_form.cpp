@@ -589,7 +589,8 @@ bool ProductFormModal::_hasUnsavedChanges() const
 QCoro::Task<> ProductFormModal::_saveAndClose()
 {
     QPointer<ProductFormModal> self(this);
-    if (_saving || _closing) // a press while the saved form closes saves nothing more
+    // A press while a question of this save is open, or while the saved form closes, does nothing more.
+    if (_saving || _closing || _asking)
         co_return;
     const bool hadErrors = !_fieldErrors.empty();
     _fieldErrors = _state.problems();
@@ -603,12 +604,14 @@ QCoro::Task<> ProductFormModal::_saveAndClose()
     const std::vector<std::pair<QString, double>> belowNormal = _state.sizePricesBelowNormal();
     if (!belowNormal.empty()) {
         const QString firstField = belowNormal.front().first;
+        _asking = true;
         const bool asCharged = co_await store::confirmDialog(
             this, MenuIcons::restaurantMenu, QStringLiteral("ราคาไซส์ต่ำกว่าราคาปกติ"),
             QStringLiteral("หน้าร้านขายไซส์ตามราคาที่กรอก"), _state.sizePriceQuestion(), QStringLiteral("กลับไปแก้ราคา"),
             QStringLiteral("บันทึกราคานี้"), false);
         if (!self)
             co_return;
+        _asking = false;
         if (!asCharged) {
             const QString widget = firstField == QLatin1String("price_special") ? QStringLiteral("ProductPriceSpecial")
                                                                                 : QStringLiteral("ProductPriceJumbo");
@@ -619,9 +622,11 @@ QCoro::Task<> ProductFormModal::_saveAndClose()
             co_return;
         }
     }
+    _asking = true;
     const bool keep = co_await nameMayBeSaved(this, _state.name, _otherNames, ProductKind::MenuItem);
     if (!self)
         co_return;
+    _asking = false;
     if (!keep) {
         if (_name)
             _name->setFocus();

@@ -123,6 +123,7 @@ private:
     bool _uploading = false;
     bool _saving = false;
     bool _closing = false;
+    bool _asking = false; // a question of the save is open
     bool _addingCategory = false;
     bool _optionsOpen = false;
     bool _toppingsOpen = false;

@@ -1,7 +1,5 @@
 #include "app/core/contact_rules.h"
 
-#include "app/core/entry_rules.h"
-
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -45,22 +43,6 @@ std::optional<QString> printerAddressProblem(const QString &text)
     if (isDottedAddress(address) || isHostName(address))
         return std::nullopt;
     return QStringLiteral("IP เครื่องพิมพ์ไม่ถูกต้อง กรอกเป็นตัวเลข 4 ชุด เช่น 192.168.0.131");
-}
-
-std::optional<QString> phoneProblem(const QString &text)
-{
-    const QString typed = asciiDigits(text).trimmed(); // Thai digits are the same number
-    if (typed.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression shape(QStringLiteral("^\\+?[0-9][0-9 -]*[0-9]$"));
-    QString digits = typed;
-    digits.remove(QRegularExpression(QStringLiteral("[ -]")));
-    const bool local = digits.startsWith(QLatin1Char('0')) && (digits.size() == 9 || digits.size() == 10);
-    const bool international =
-        digits.startsWith(QLatin1String("+66")) && (digits.size() == 11 || digits.size() == 12) && digits[3] != QLatin1Char('0');
-    if (shape.match(typed).hasMatch() && (local || international))
-        return std::nullopt;
-    return QStringLiteral("เบอร์โทรศัพท์ไม่ถูกต้อง กรอกตัวเลข 9–10 หลัก เช่น 081-234-5678");
 }
 
 } // namespace app

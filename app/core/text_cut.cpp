@@ -13,7 +13,11 @@ QString cutAtCharacters(const QString &text, int maxUnits)
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     finder.setPosition(maxUnits);
     // At a boundary the cut keeps everything before it; inside a cluster it drops the cluster whole.
-    const qsizetype end = finder.isAtBoundary() ? maxUnits : finder.toPreviousBoundary();
+    qsizetype end = finder.isAtBoundary() ? maxUnits : finder.toPreviousBoundary();
+    // After Thai text the finder also stops between the halves of a surrogate pair (an emoji): a half alone
+    // is no character, and is saved as "?".
+    while (end > 0 && text.at(end).isLowSurrogate())
+        end = finder.toPreviousBoundary();
     return text.left(qMax<qsizetype>(end, 0));
 }
 

@@ -1,6 +1,7 @@
 #include "app/kit/navigator.h"
 
 #include "app/kit/app_overlay.h"
+#include "app/kit/press_guard.h"
 #include "app/kit/responsive_modal.h"
 
 #include <QAbstractButton>
@@ -105,8 +106,12 @@ void Navigator::pop()
     if (QWidget *below = _stack.back().page) {
         below->setGeometry(rect());
         below->show();
+        // A page closed by a press (a save, a back arrow): the press's second half is not for the page
+        // below, whatever stands there now (the sign-out under the account's save).
+        refuseSecondPress(below);
     }
     if (leaving) {
+        holdInput(leaving);
         leaving->raise();
         auto *effect = new QGraphicsOpacityEffect(leaving);
         leaving->setGraphicsEffect(effect);
@@ -286,6 +291,10 @@ void Navigator::showEntering(QWidget *page, const std::vector<QPointer<QWidget>>
 {
     page->show();
     page->raise();
+    // Likewise a page opened by a press, and the pages it replaces while they fade.
+    refuseSecondPress(page);
+    for (const auto &old : leaving)
+        holdInput(old);
     // The first page is the app's start and comes in over nothing: it is there at once. Faded in, it
     // would turn the splash already on screen into an empty window for a moment.
     if (_stack.size() == 1 && leaving.empty())

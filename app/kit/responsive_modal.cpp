@@ -1,4 +1,5 @@
 #include "app/kit/responsive_modal.h"
+#include "app/kit/press_guard.h"
 
 #include "app/kit/rounded_clip_effect.h"
 
@@ -106,6 +107,8 @@ ResponsiveModal::ResponsiveModal(QWidget *content, bool asDialog, int maxWidth, 
     }
     static_cast<ModalFrame *>(_frame)->setRadii(_topRadius, _bottomRadius);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocus(now); });
+    // Opened by a tap, it must not be closed by that tap's second half landing on its barrier or a button.
+    refuseSecondPress(this);
     animate(1.0, kOpenMs);
 }
 
@@ -303,7 +306,7 @@ void ResponsiveModal::done(Json result)
     _result = std::move(result);
     // A closing form takes no more presses or keys: a second tap on its main button, or Enter, while it
     // fades would save it again.
-    qApp->installEventFilter(this);
+    holdInput(this);
     emit finished();
     animate(0.0, kCloseMs);
 }
@@ -344,22 +347,6 @@ void ResponsiveModal::keyPressEvent(QKeyEvent *event)
 
 bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_closing && watched->isWidgetType()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            if (auto *widget = static_cast<QWidget *>(watched); widget == this || isAncestorOf(widget))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
     if (watched == _holder && event->type() == QEvent::Resize && rounded()) {
         // One pixel inside the smooth outline: the clip draws the edge from the frame's own background.
         const QRectF inner = QRectF(_holder->rect()).adjusted(1, 1, -1, -1);

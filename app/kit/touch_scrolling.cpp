@@ -205,6 +205,7 @@ bool TouchScrolling::pressed(QWindow *window, QMouseEvent *event)
     _pressLocal = event->position();
     _pressGlobal = event->globalPosition();
     _pressTime = _clock.elapsed();
+    _pressStamp = event->timestamp();
     _modifiers = event->modifiers();
     _device = device;
     _touch = touch;
@@ -350,6 +351,8 @@ void TouchScrolling::deliverPress()
 {
     QMouseEvent press(QEvent::MouseButtonPress, _pressLocal, _pressLocal, _pressGlobal, Qt::LeftButton,
                       Qt::LeftButton, _modifiers, _device ? _device : QPointingDevice::primaryPointingDevice());
+    // When it was pressed, not when it is handed on: what tells a double click's second press needs it.
+    press.setTimestamp(_pressStamp);
     send(&press);
 }
 

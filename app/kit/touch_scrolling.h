@@ -80,6 +80,7 @@ private:
     QPointF _pressLocal;
     QPointF _pressGlobal;
     qint64 _pressTime = 0;
+    quint64 _pressStamp = 0; // the press event's own time
     Qt::KeyboardModifiers _modifiers;
     const QPointingDevice *_device = nullptr;
     bool _touch = false;

@@ -23,6 +23,8 @@ struct Values {
     int feedLines = 2;
     int fontScale = 100;  // preview only, 70..150
     std::optional<QString> windowsPrinter; // never an empty text
+
+    bool operator==(const Values &other) const = default;
 };
 
 // A column of the PrinterSettingsRow as an integer when its text parses as one.

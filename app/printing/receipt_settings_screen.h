@@ -46,6 +46,7 @@ public:
     QByteArray _previewPng; // empty: none
     bool _isGeneratingPreview = false;
     bool _saving = false;
+    std::optional<ReceiptSettingsRules::Values> _lastWritten; // what the last write stored
 
     QCoro::Task<> _requestPermissionsAndInit();
     QCoro::Task<> _loadSavedSettings();
@@ -66,6 +67,10 @@ public:
     void setFeedLines(int lines);
     void setFontScale(int scale);
     void setIpText(const QString &text);
+
+signals:
+    // Once for each save the button wrote.
+    void saved();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,4 +1,4 @@
-// A printer's address and a phone number are checked before a form saves them.
+// A printer's address is checked before a form saves it.
 #include "app/core/contact_rules.h"
 #include "tests/support/test_main.h"
 
@@ -28,31 +28,6 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, taken);
         QCOMPARE(!app::printerAddressProblem(typed), taken);
-    }
-
-    void phones_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("taken");
-        QTest::newRow("mobile with dashes") << "081-234-5678" << true;
-        QTest::newRow("landline") << "02 123 4567" << true;
-        QTest::newRow("international") << "+66 81 234 5678" << true;
-        QTest::newRow("blank: no number") << "" << true;
-        QTest::newRow("letters") << "abc" << false;
-        QTest::newRow("digits and letters") << "08123abcd" << false;
-        QTest::newRow("too short") << "081-234" << false;
-        QTest::newRow("too long") << "081-234-56789" << false;
-        QTest::newRow("no leading zero") << "812345678" << false;
-        QTest::newRow("+66 then zero") << "+66 081 234 5678" << false;
-        QTest::newRow("mobile in Thai digits") << QStringLiteral("๐๘๑-๒๓๔-๕๖๗๘") << true;
-        QTest::newRow("Thai digits, no leading zero") << QStringLiteral("๘๑๒๓๔๕๖๗๘") << false;
-    }
-
-    void phones()
-    {
-        QFETCH(QString, typed);
-        QFETCH(bool, taken);
-        QCOMPARE(!app::phoneProblem(typed), taken);
     }
 };
 

@@ -25,6 +25,7 @@ private slots:
         QTest::newRow("whole cluster ends at the cap") << ninetyNine.left(98) + QStringLiteral("ก่") + QStringLiteral("ขค")
                                                        << ninetyNine.left(98) + QStringLiteral("ก่");
         QTest::newRow("emoji across the cap") << ninetyNine + QStringLiteral("😀") << ninetyNine;
+        QTest::newRow("emoji after Thai across the cap") << QString(99, ka.at(0)) + QStringLiteral("😀") << QString(99, ka.at(0));
         QTest::newRow("plain text") << QString(150, QLatin1Char('b')) << QString(100, QLatin1Char('b'));
         QTest::newRow("short Thai name kept") << QStringLiteral("ร้านป้าแดง") << QStringLiteral("ร้านป้าแดง");
         QTest::newRow("exactly at the cap") << QString(100, ka.at(0)) << QString(100, ka.at(0));

@@ -13,6 +13,8 @@
 #include "tests/support/test_main.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -32,6 +34,16 @@ QWidget *plainPage(const RouteSettings &settings)
     layout->addWidget(field);
     return page;
 }
+
+// Counts the presses and keys that reach the widget it filters.
+struct InputCounter : QObject {
+    int taken = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        taken += event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -105,6 +117,45 @@ private slots:
         // The first page has nowhere to go back to.
         QTest::keyClick(field(), Qt::Key_Escape);
         QCOMPARE(_navigator->depth(), 1);
+    }
+
+    // A page opened by a press does not take that press's double-click partner (the second press, at the
+    // same place, within the double-click time on the events' clock); a press of its own it takes.
+    void aPagePushedByAPressTakesNotItsSecondHalf()
+    {
+        openTwoPages();
+        const QPoint place = field()->mapToGlobal(field()->rect().center());
+        auto press = [&place](QWidget *to, ulong time) {
+            QMouseEvent event(QEvent::MouseButtonPress, to->mapFromGlobal(QPointF(place)), QPointF(place),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            event.setTimestamp(time);
+            QApplication::sendEvent(to, &event);
+        };
+        const ulong time = 9'000'000;
+        press(field(), time); // the press whose click opens the next page
+        _navigator->pushNamed(QStringLiteral("/third"));
+        InputCounter seen;
+        field()->installEventFilter(&seen);
+        press(field(), time + 30);
+        QCOMPARE(seen.taken, 0);
+        press(field(), time + 5000);
+        QCOMPARE(seen.taken, 1);
+    }
+
+    // A page on its way out takes nothing more: a tap or a key aimed at it while it fades reaches none of
+    // its controls.
+    void aLeavingPageTakesNoInput()
+    {
+        openTwoPages();
+        QPointer<QLineEdit> leaving = field();
+        InputCounter seen;
+        leaving->installEventFilter(&seen);
+        _navigator->pop();
+        QVERIFY(leaving);
+        QTest::mouseClick(leaving, Qt::LeftButton);
+        QTest::keyClick(leaving, Qt::Key_A);
+        QCOMPARE(seen.taken, 0);
+        QVERIFY(leaving->text().isEmpty());
     }
 
     void aFieldThatUsesTheKeyKeepsIt()

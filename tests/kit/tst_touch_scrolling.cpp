@@ -129,6 +129,35 @@ private slots:
         QCOMPARE(list.bar()->value(), scrolled);
     }
 
+    // A tap's press, held back till it is a tap, reaches the button with the time it was pressed at (what
+    // tells a double click's second press from a new one), not the time it was handed on.
+    void aTapsPressKeepsItsTime()
+    {
+        ButtonList list;
+        struct Times : QObject {
+            QList<quint64> atWindow, atButton;
+            QWidget *button = nullptr;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::MouseButtonPress) {
+                    const quint64 time = static_cast<QMouseEvent *>(event)->timestamp();
+                    if (watched->isWindowType())
+                        atWindow << time;
+                    else if (watched == button)
+                        atButton << time;
+                }
+                return false;
+            }
+        } times;
+        times.button = list.buttons[2];
+        qApp->installEventFilter(&times); // after the drag handling: hears the press before it is held
+        touchinput::tap(Input::Mouse, list.area, QPoint(200, 100));
+        qApp->removeEventFilter(&times);
+        QCOMPARE(list.clicks, 1);
+        QVERIFY(!times.atWindow.isEmpty() && times.atWindow.constFirst() > 0);
+        QCOMPARE(times.atButton, QList<quint64>{times.atWindow.constFirst()});
+    }
+
     // Held still, the press reaches the button (it shows pressed); a drag after that lets it go unclicked.
     void aHeldPressShowsThenADragLetsGo_data() { inputs_data(); }
     void aHeldPressShowsThenADragLetsGo()

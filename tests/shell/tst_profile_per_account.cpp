@@ -1,4 +1,3 @@
-#include "app/core/contact_rules.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/responsive_modal.h"
@@ -6,6 +5,7 @@
 #include "app/shell/profile/account_settings_screen.h"
 #include "app/shell/profile/profile_screen.h"
 #include "tests/shell/login_test_fixture.h"
+#include "tests/support/name_entry.h"
 #include "tests/support/test_main.h"
 
 #include <QBuffer>
@@ -150,41 +150,59 @@ private slots:
         QCOMPARE(account.nameField()->text().size(), 100);
     }
 
-    // A phone that is no number is refused under its field and nothing is sent; a real one, or none, is saved.
-    void thePhoneIsCheckedWhenSaved_data()
+    // An emoji that would end past the 100-unit cap is left out whole however it comes: the name saved is
+    // the 99 characters before it, never half the emoji (sent as "?").
+    void anEmojiAtTheCapIsLeftOutWhole_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("letters") << "abc" << false;
-        QTest::newRow("too short") << "081-234" << false;
-        QTest::newRow("mobile") << "081-234-5678" << true;
-        QTest::newRow("none") << "" << true;
-        QTest::newRow("mobile in Thai digits") << QStringLiteral("๐๘๑-๒๓๔-๕๖๗๘") << true;
+        testing::addEmojiAtTheCapRows(QChar(u'ก'));
     }
 
-    void thePhoneIsCheckedWhenSaved()
+    void anEmojiAtTheCapIsLeftOutWhole()
     {
-        QFETCH(QString, typed);
-        QFETCH(bool, saved);
+        QFETCH(testing::NameEntry, how);
+        QFETCH(QString, before);
+        QFETCH(QString, entered);
         signIn(testing::kOwnerEmail);
         app::ProfileScreen profile(_window.get());
         QTRY_VERIFY(profile.profile());
         app::AccountSettingsScreen account(profile.profile(), _window.get());
         account.show();
-        auto *phone = testing::child<QLineEdit>(account, "AccountPhoneField");
-        phone->setText(typed);
+        account.nameField()->setText(before);
+        testing::enterName(account.nameField(), entered, how);
+        const QString kept(99, QChar(u'ก'));
+        QCOMPARE(account.nameField()->text(), kept);
         testing::await(account._saveChanges());
-        QCOMPARE(_fixture->requests("PATCH", "/profile"), saved ? 1 : 0);
-        // Sent in the ASCII digits it means, whichever the keyboard typed.
-        if (saved && !typed.isEmpty())
-            QCOMPARE(_fixture->lastBody("PATCH", "/profile")["phone"], Json("081-234-5678"));
-        auto *error = account.findChild<QLabel *>(QStringLiteral("AccountPhoneError"));
-        QVERIFY(error);
-        QCOMPARE(error->isVisible(), !saved);
-        if (!saved) {
-            QCOMPARE(error->text(), *app::phoneProblem(typed));
-            QVERIFY(phone->hasFocus());
-        }
+        QCOMPARE(_fixture->lastBody("PATCH", "/profile")["full_name"], Json(kept.toStdString()));
+    }
+
+    // No rule stands between the account and its phone: an extension, a foreign number, a short service
+    // number are saved as typed; only Thai digits are sent as the ASCII digits they are.
+    void thePhoneIsSavedAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("short service number") << "1112" << "1112";
+        QTest::newRow("extension in Thai") << QStringLiteral("02-123-4567 ต่อ 12") << QStringLiteral("02-123-4567 ต่อ 12");
+        QTest::newRow("foreign") << "+1 415 555 0100" << "+1 415 555 0100";
+        QTest::newRow("area code in brackets") << "(02) 123 4567" << "(02) 123 4567";
+        QTest::newRow("letters") << "abc" << "abc";
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("mobile in Thai digits") << QStringLiteral("๐๘๑-๒๓๔-๕๖๗๘") << "081-234-5678";
+    }
+
+    void thePhoneIsSavedAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        signIn(testing::kOwnerEmail);
+        app::ProfileScreen profile(_window.get());
+        QTRY_VERIFY(profile.profile());
+        app::AccountSettingsScreen account(profile.profile(), _window.get());
+        account.show();
+        testing::child<QLineEdit>(account, "AccountPhoneField")->setText(typed);
+        testing::await(account._saveChanges());
+        QCOMPARE(_fixture->requests("PATCH", "/profile"), 1);
+        QCOMPARE(_fixture->lastBody("PATCH", "/profile")["phone"], Json(sent.toStdString()));
     }
 
     // An invitation names the role by the Thai name the owner chose it under, never the back end's code.

@@ -1,5 +1,7 @@
-// Every form's main button saves once however fast it is pressed: two clicks before the event loop runs,
-// and a click while the saved form closes, make one request to the back end.
+// Every form's main button saves once however fast it is pressed: two clicks before the event loop runs, a
+// click while the saved form closes and a press of the button itself once it is done make one save; the
+// second press of a double click opens no question twice, closes none it opened, and never lands on the
+// page below a page the first press closed.
 #include "app/catalogue/master_product_form.h"
 #include "app/catalogue/master_product_screen.h"
 #include "app/catalogue/menu_management_screen.h"
@@ -10,7 +12,11 @@
 #include "app/inventory/ingredient_list_screen.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/navigator.h"
 #include "app/kit/responsive_modal.h"
+#include "app/pos/pos_screen.h"
+#include "app/pos/pos_screen_state.h"
+#include "app/printing/receipt_settings_screen.h"
 #include "app/session/http_request.h"
 #include "app/session/storage_service.h"
 #include "app/shell/profile/account_settings_screen.h"
@@ -27,17 +33,87 @@
 #include "tests/support/test_support.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
 
-// Opens the form on a screen in `window`, fills it so that it saves, and gives its main button; null when
-// the form never showed.
-using FormOpener = std::function<QPushButton *(QWidget *window, devserver::DevServer &server)>;
+// A form opened for the test: its main button (null when the form never showed) and, for a form that stays
+// on screen once saved, when its save has ended; for one that saves on this machine alone, its writes.
+struct Opened {
+    Opened(QPushButton *button = nullptr) : main(button) {}
+    QPushButton *main;
+    std::function<bool()> ended;
+    std::function<qsizetype()> writes;
+};
+
+// Opens the form on a screen in `window` and fills it so that it saves.
+using FormOpener = std::function<Opened(QWidget *window, devserver::DevServer &server)>;
+
+// Presses (and double-click events) that reach `area` or what it holds. Made before the widgets that
+// refuse a press, it hears only what they let through.
+class PressesReaching : public QObject {
+public:
+    explicit PressesReaching(QWidget *area) : _area(area) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && _area && watched->isWidgetType()
+            && (watched == _area || _area->isAncestorOf(static_cast<QWidget *>(watched))))
+            ++count;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _area;
+};
+
+// A click as the window system gives it: to whatever is under the pointer at `place` when it presses, stamped
+// `time` on the events' own clock; `second` makes it a double click's second click.
+void clickAt(QWidget *window, QPoint place, ulong time, bool second = false)
+{
+    QWidget *target = window->childAt(window->mapFromGlobal(place));
+    if (!target)
+        target = window;
+    QPointer<QWidget> receiver(target);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        if (!receiver)
+            return;
+        QMouseEvent event(type, receiver->mapFromGlobal(QPointF(place)), QPointF(place), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(receiver, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    if (second)
+        send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// A time past every press sent so far: each test's double click starts its own.
+ulong freshTime()
+{
+    static ulong time = 1'000'000;
+    return time += 100'000;
+}
+
+QList<app::ResponsiveModal *> openModals(QWidget *window)
+{
+    QList<app::ResponsiveModal *> open;
+    for (app::ResponsiveModal *modal : window->findChildren<app::ResponsiveModal *>())
+        if (!modal->isClosing())
+            open << modal;
+    return open;
+}
 
 template <typename Form>
 Form *shownForm(QWidget *window)
@@ -154,23 +230,77 @@ QPushButton *ingredientForm(QWidget *window, devserver::DevServer &)
     return formButton(dialog, "IngredientSave");
 }
 
-QPushButton *storeSettings(QWidget *window, devserver::DevServer &)
+Opened storeSettings(QWidget *window, devserver::DevServer &)
 {
     auto *screen = shownScreen<app::store::StoreSettingsScreen>(window, testing::kDemoStore, 0);
     QTest::qWaitFor([screen] { return screen->isOwner(); });
     screen->findChild<QLineEdit *>(QStringLiteral("StoreName"))->setText(QStringLiteral("บ้านสวนครั้งเดียว"));
-    return formButton(screen, "StoreSettingsSave");
+    Opened opened(formButton(screen, "StoreSettingsSave"));
+    QPointer<QPushButton> main = opened.main;
+    opened.ended = [main] { return main && main->isEnabled(); };
+    return opened;
 }
 
-QPushButton *accountSettings(QWidget *window, devserver::DevServer &)
+Opened printerSettings(QWidget *window, devserver::DevServer &)
+{
+    auto *screen = shownScreen<app::ReceiptSettingsScreen>(window, testing::kDemoStore);
+    QTest::qWaitFor([screen] { return screen->_isInitialized; });
+    Opened opened(formButton(screen, "ReceiptSettingsSave"));
+    auto *written = new QSignalSpy(screen, &app::ReceiptSettingsScreen::saved);
+    written->setParent(screen);
+    QPointer<app::ReceiptSettingsScreen> shown(screen);
+    opened.ended = [shown] { return shown && !shown->_saving; };
+    opened.writes = [written] { return written->count(); };
+    return opened;
+}
+
+Opened accountSettings(QWidget *window, devserver::DevServer &)
 {
     auto *profile = shownScreen<app::ProfileScreen>(window);
     QTest::qWaitFor([profile] { return bool(profile->profile()); });
     if (!profile->profile())
-        return nullptr;
+        return {};
     auto *account = shownScreen<app::AccountSettingsScreen>(window, profile->profile());
     account->nameField()->setText(QStringLiteral("เจ้าของครั้งเดียว"));
-    return formButton(account, "AccountSaveButton");
+    Opened opened(formButton(account, "AccountSaveButton"));
+    auto *saved = new QSignalSpy(account, &app::AccountSettingsScreen::saved);
+    saved->setParent(account);
+    opened.ended = [saved] { return saved->count() > 0; };
+    return opened;
+}
+
+// A menu item whose special size costs less than its normal price: its save asks first.
+Opened cheaperSizeForm(QWidget *window, devserver::DevServer &server)
+{
+    QPushButton *save = menuProductForm(window, server);
+    if (auto *form = save ? shownForm<app::catalogue::ProductFormModal>(window) : nullptr)
+        form->editState().priceSpecial = QStringLiteral("30");
+    return save;
+}
+
+// A master product named as one the store has: its save asks first.
+Opened sameNameMasterForm(QWidget *window, devserver::DevServer &server)
+{
+    QPushButton *save = masterProductForm(window, server);
+    auto *screen = window->findChild<app::catalogue::MasterProductScreen *>();
+    if (save && screen && !screen->products().empty())
+        save->window()->findChild<QLineEdit *>(QStringLiteral("MasterName"))
+            ->setText(app::jsonText(screen->products().front(), "name"));
+    return save;
+}
+
+// The till with one item in the cart: its pay button opens the cash dialog.
+Opened cashButton(QWidget *window, devserver::DevServer &)
+{
+    auto *screen = shownScreen<app::pos::PosScreen>(window, testing::kDemoStore);
+    app::pos::PosScreenState *state = screen->state();
+    QTest::qWaitFor([state] { return state->isInitialised() && !state->_products.empty(); }, 15000);
+    if (state->_products.empty())
+        return {};
+    testing::await(state->_addToCart(state->_products[0], QStringLiteral("normal"), std::nullopt));
+    QPushButton *pay = nullptr;
+    QTest::qWaitFor([&] { return (pay = formButton(screen, "CartPayButton")) && pay->isVisible(); });
+    return pay;
 }
 
 } // namespace
@@ -239,6 +369,7 @@ private slots:
         QTest::newRow("menu product") << FormOpener(menuProductForm) << "POST" << "/products" << "";
         QTest::newRow("new ingredient") << FormOpener(ingredientForm) << "POST" << "/ingredients" << "";
         QTest::newRow("store settings") << FormOpener(storeSettings) << "POST" << "/settings" << "";
+        QTest::newRow("printer settings") << FormOpener(printerSettings) << "" << "" << ""; // this machine's
         QTest::newRow("account") << FormOpener(accountSettings) << "PATCH" << "/profile" << "";
     }
 
@@ -248,27 +379,118 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(QString, action);
-        QPointer<QPushButton> main = open(_window.get(), *_server);
+        const Opened opened = open(_window.get(), *_server);
+        QPointer<QPushButton> main = opened.main;
         QVERIFY(main);
         QTRY_VERIFY(main->isVisible() && main->isEnabled());
-        const qsizetype before = saves(method, path, action);
+        const auto effects = [&] { return opened.writes ? opened.writes() : saves(method, path, action); };
+        const qsizetype before = effects();
 
-        // A form that closes when saved gets one more click while it closes.
+        // A form that closes when saved gets one more click while it closes, which its modal takes from it,
+        // and a press of the button itself, which only the form's own flag holds.
         QPointer<app::ResponsiveModal> modal = app::ResponsiveModal::of(main);
-        if (modal)
-            connect(modal, &app::ResponsiveModal::finished, main, [main] { QTest::mouseClick(main, Qt::LeftButton); },
-                    Qt::QueuedConnection);
+        std::unique_ptr<PressesReaching> closing;
+        if (modal) {
+            closing = std::make_unique<PressesReaching>(modal);
+            connect(modal, &app::ResponsiveModal::finished, main, [main, &closing] {
+                closing->count = 0;
+                QTest::mouseClick(main, Qt::LeftButton);
+                main->click();
+            }, Qt::QueuedConnection);
+        }
         QTest::mouseClick(main, Qt::LeftButton);
         QTest::mouseClick(main, Qt::LeftButton);
 
-        QTRY_COMPARE(saves(method, path, action), before + 1);
-        if (modal)
+        QTRY_COMPARE(effects(), before + 1);
+        if (modal) {
             QTRY_VERIFY(!modal);
+            QCOMPARE(closing->count, 0);
+        } else {
+            // A form that stays is pressed again once its save has ended: nothing new to save.
+            QTRY_VERIFY(opened.ended());
+            if (main)
+                main->click();
+        }
         // A request sent after every click has been answered: a second save, sent at a click, has arrived too.
         app::HttpRequest health;
         health.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/health"));
         testing::await(app::sendHttpRequest(std::move(health)));
-        QCOMPARE(saves(method, path, action), before + 1);
+        if (opened.ended)
+            QTRY_VERIFY(opened.ended());
+        QCOMPARE(effects(), before + 1);
+    }
+
+    // A double click on a button that opens a question (or the cash dialog): the first click opens it once,
+    // the second, landing on the question's veil or a button, leaves it open; the button pressed again
+    // while it is open opens no second one.
+    void aDoubleClickOpensOneQuestion_data()
+    {
+        QTest::addColumn<FormOpener>("open");
+        QTest::newRow("size-price question") << FormOpener(cheaperSizeForm);
+        QTest::newRow("same-name question") << FormOpener(sameNameMasterForm);
+        QTest::newRow("cash dialog") << FormOpener(cashButton);
+    }
+
+    void aDoubleClickOpensOneQuestion()
+    {
+        QFETCH(FormOpener, open);
+        QPointer<QPushButton> main = open(_window.get(), *_server).main;
+        QVERIFY(main);
+        QTRY_VERIFY(main->isVisible() && main->isEnabled());
+        const QString name = main->objectName();
+        const qsizetype before = openModals(_window.get()).size();
+        const QPoint place = main->mapToGlobal(main->rect().center());
+        const ulong time = freshTime();
+
+        clickAt(_window.get(), place, time);
+        QTRY_COMPARE(openModals(_window.get()).size(), before + 1);
+        QPointer<app::ResponsiveModal> question = openModals(_window.get()).constLast();
+        clickAt(_window.get(), place, time + 30, true);
+        QCoreApplication::processEvents();
+        QVERIFY(question && !question->isClosing());
+
+        for (QPushButton *button : _window->findChildren<QPushButton *>(name))
+            if (button->isVisible())
+                button->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(openModals(_window.get()).size(), before + 1);
+        QVERIFY(question && !question->isClosing());
+    }
+
+    // The account's save closes its page; the double click's second press, coming once the page is gone,
+    // does not reach the profile page below, whose sign-out stands under the save. A press of its own does.
+    void aSavesSecondPressIsNotForThePageBelow()
+    {
+        app::Navigator navigator([](const app::RouteSettings &) { return new QWidget; }, _window.get());
+        navigator.resize(_window->size());
+        navigator.show();
+        auto *profile = new app::ProfileScreen;
+        navigator.push(profile);
+        QTRY_VERIFY(profile->profile());
+        QPointer<app::AccountSettingsScreen> account = new app::AccountSettingsScreen(profile->profile());
+        navigator.push(account);
+        account->nameField()->setText(QStringLiteral("เจ้าของครั้งเดียว"));
+        auto *save = formButton(account, "AccountSaveButton");
+        QVERIFY(save);
+        QTRY_VERIFY(save->isVisible() && save->isEnabled() && account->pos().isNull()); // slid in
+        for (QWidget *parent = save->parentWidget(); parent; parent = parent->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(parent))
+                area->ensureWidgetVisible(save);
+        QCOMPARE(_window->childAt(_window->mapFromGlobal(save->mapToGlobal(save->rect().center()))), save);
+        PressesReaching below(profile);
+        const QPoint place = save->mapToGlobal(save->rect().center());
+        const ulong time = freshTime();
+
+        clickAt(_window.get(), place, time);
+        QTRY_COMPARE(navigator.currentPage(), profile);
+        QTRY_VERIFY(!account);
+        QCOMPARE(below.count, 0);
+        clickAt(_window.get(), place, time + 30, true);
+        QCOMPARE(below.count, 0);
+        QCOMPARE(saves(QStringLiteral("PATCH"), QStringLiteral("/profile"), QString()), 1);
+
+        clickAt(_window.get(), place, time + 5000);
+        QCOMPARE(below.count, 1);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
+#include "tests/support/name_entry.h"
 #include "app/kit/toast_card.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
@@ -107,6 +108,33 @@ private slots:
         const QRect shown(name->mapTo(area->viewport(), QPoint(0, 0)), name->size());
         QVERIFY2(area->viewport()->rect().contains(shown), "the name field is out of view");
         QVERIFY(name->hasFocus());
+    }
+
+    // The store's name takes an emoji that would end past the cap whole or not at all, however it comes:
+    // what is sent holds no half of it (a "?" in the store's name).
+    void anEmojiAtTheCapIsLeftOutWhole_data()
+    {
+        testing::addEmojiAtTheCapRows(QChar(u'ร'));
+    }
+
+    void anEmojiAtTheCapIsLeftOutWhole()
+    {
+        QFETCH(testing::NameEntry, how);
+        QFETCH(QString, before);
+        QFETCH(QString, entered);
+        auto *screen = new app::store::StoreSettingsScreen(testing::kDemoStore, 0, _window.get());
+        screen->resize(800, 600);
+        screen->show();
+        QTRY_VERIFY(screen->isOwner());
+        auto *name = screen->findChild<QLineEdit *>(QStringLiteral("StoreName"));
+        name->setText(before);
+        testing::enterName(name, entered, how);
+        const QString kept(99, QChar(u'ร'));
+        QCOMPARE(name->text(), kept);
+        QVERIFY(testing::await(screen->_saveSettings()));
+        const QList<devserver::Request> posts = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings"));
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.constLast().json().value("name", std::string()), kept.toStdString());
     }
 
     void aSecondTableOfTheSameLabelIsRefused_data()

@@ -1,13 +1,11 @@
 #include "app/shell/profile/account_settings_screen.h"
 
-#include "app/core/contact_rules.h"
 #include "app/core/entry_rules.h"
 #include "app/core/field_limits.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/kit/name_length.h"
 #include "app/kit/app_toast.h"
-#include "app/kit/field_error.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/page_navigation.h"
@@ -159,9 +157,6 @@ QWidget *AccountSettingsScreen::buildPersonal()
     _phone->setPlaceholderText(QStringLiteral("08X-XXX-XXXX"));
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     column->addWidget(_phone);
-    _phoneError = fieldErrorLabel(QStringLiteral("AccountPhoneError"));
-    connect(_phone, &QLineEdit::textChanged, this, [this] { showFieldError(_phoneError, std::nullopt); });
-    column->addWidget(_phoneError);
     column->addWidget(fieldCaption(QStringLiteral("อีเมลประจำบัญชี (ไม่สามารถเปลี่ยนได้)")));
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("AccountEmailBox"));
@@ -326,14 +321,14 @@ QCoro::Task<> AccountSettingsScreen::_saveChanges()
     refresh();
     QPointer<AccountSettingsScreen> self(this);
     const QString name = _name->text().trimmed();
-    const QString phone = asciiDigits(_phone->text().trimmed()); // sent as ASCII digits
+    // The phone is kept as typed (an extension, a foreign number, a short service number), only its Thai
+    // digits sent as ASCII ones.
+    const QString phone = asciiDigits(_phone->text().trimmed());
     // A blank name is not a change the back end keeps: refused here rather than reported as saved.
-    const std::optional<QString> phoneProblem = app::phoneProblem(phone);
-    showFieldError(_phoneError, phoneProblem);
-    if (name.isEmpty() || phoneProblem) {
+    if (name.isEmpty()) {
         _saving = false;
-        _nameError->setVisible(name.isEmpty());
-        (name.isEmpty() ? _name : _phone)->setFocus();
+        _nameError->setVisible(true);
+        _name->setFocus();
         refresh();
         co_return;
     }

@@ -64,7 +64,6 @@ private:
     AccountPage *_page;
     QLineEdit *_name = nullptr;
     QLabel *_nameError = nullptr;
-    QLabel *_phoneError = nullptr;
     QLineEdit *_phone = nullptr;
     QPushButton *_save = nullptr;
     QLabel *_headerName = nullptr;

@@ -1,0 +1,173 @@
+#include "app/kit/press_guard.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QTouchEvent>
+
+#include <optional>
+
+namespace app {
+
+namespace {
+
+// A press as the window system stamped it: its time (the events' own clock, not the wall's) and place.
+struct PressStamp {
+    quint64 time = 0;
+    QPointF place;
+};
+
+std::optional<PressStamp> pressStampOf(const QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        return PressStamp{mouse->timestamp(), mouse->globalPosition()};
+    }
+    if (event->type() == QEvent::TouchBegin) {
+        const auto *touch = static_cast<const QTouchEvent *>(event);
+        if (!touch->points().isEmpty())
+            return PressStamp{touch->timestamp(), touch->points().constFirst().globalPosition()};
+    }
+    return std::nullopt;
+}
+
+bool isHeldInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isWithinGuarded(const QWidget *widget, QObject *watched)
+{
+    if (!widget || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    return target == widget || widget->isAncestorOf(target);
+}
+
+// The last press the application saw, whoever took it.
+std::optional<PressStamp> g_lastPressStamp;
+
+class PressWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (std::optional<PressStamp> press = pressStampOf(event))
+            g_lastPressStamp = press;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// From the start: the press that opens the first question must be known when the question shows.
+void watchPresses()
+{
+    qApp->installEventFilter(new PressWatcher(qApp));
+}
+
+class InputHold : public QObject {
+public:
+    explicit InputHold(QWidget *widget) : QObject(widget), _widget(widget) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return isHeldInput(event->type()) && isWithinGuarded(_widget, watched);
+    }
+
+private:
+    QWidget *_widget;
+};
+
+class SecondPressShield : public QObject {
+public:
+    SecondPressShield(QWidget *widget, PressStamp first) : QObject(widget), _widget(widget), _first(first)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A press reaches the window before its widget (where a scrolling area may hold it till it is a tap).
+        if (!watched->isWidgetType())
+            return false;
+        const QEvent::Type type = event->type();
+        if (const std::optional<PressStamp> press = pressStampOf(event)) {
+            if (!isWithinGuarded(_widget, watched)) {
+                // Any other press ends the double click the shield stood for.
+                if (press->time != _first.time)
+                    finish();
+                return false;
+            }
+            if (isPartner(*press)) {
+                _refusing = true;
+                return true;
+            }
+            finish();
+            return false;
+        }
+        if (!_refusing || !isWithinGuarded(_widget, watched))
+            return false;
+        // The refused press's double-click event and its release, or the rest of its touch.
+        if (type == QEvent::MouseButtonRelease || type == QEvent::TouchEnd || type == QEvent::TouchCancel) {
+            finish();
+            return true;
+        }
+        return type == QEvent::MouseButtonDblClick || type == QEvent::TouchUpdate || type == QEvent::MouseMove;
+    }
+
+private:
+    bool isPartner(const PressStamp &press) const
+    {
+        const QStyleHints *hints = QGuiApplication::styleHints();
+        const qreal reach = qMax(hints->mouseDoubleClickDistance(), hints->touchDoubleTapDistance());
+        return press.time > _first.time && press.time - _first.time < quint64(hints->mouseDoubleClickInterval())
+               && (press.place - _first.place).manhattanLength() <= reach;
+    }
+
+    void finish()
+    {
+        qApp->removeEventFilter(this);
+        _refusing = false;
+        deleteLater();
+    }
+
+    QWidget *_widget;
+    PressStamp _first;
+    bool _refusing = false;
+};
+
+} // namespace
+
+void holdInput(QWidget *widget)
+{
+    if (widget && qApp)
+        new InputHold(widget);
+}
+
+void refuseSecondPress(QWidget *widget)
+{
+    if (widget && qApp && g_lastPressStamp)
+        new SecondPressShield(widget, *g_lastPressStamp);
+}
+
+} // namespace app
+
+static void watchPressesFromTheStart()
+{
+    app::watchPresses();
+}
+Q_COREAPP_STARTUP_FUNCTION(watchPressesFromTheStart)

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+namespace app {
+
+// One press, one action, where a press changes what is under the pointer.
+
+// `widget` and what it holds take no more presses, keys or touches for the rest of its life: a form or a
+// page on its way out, whose second tap would save again or act on what it was leaving.
+void holdInput(QWidget *widget);
+
+// `widget` just came under the pointer because of the press that is going on (a question or a dialog a
+// button opened, the page below one a save closed): it does not take that press's double-click partner,
+// the second press of a double click (or tap) at the same place meant for the button that was there.
+// Later presses, and presses elsewhere, reach it as usual.
+void refuseSecondPress(QWidget *widget);
+
+} // namespace app
