@@ -10,15 +10,26 @@ QString cutAtCharacters(const QString &text, int maxUnits)
         return QString();
     if (text.size() <= maxUnits)
         return text;
+    // Inside a cluster the cut drops the cluster whole.
+    qsizetype end = 0;
+    for (const qsizetype at : characterEnds(text)) {
+        if (at > maxUnits)
+            break;
+        end = at;
+    }
+    return text.left(end);
+}
+
+QList<qsizetype> characterEnds(const QString &text)
+{
+    QList<qsizetype> ends;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(maxUnits);
-    // At a boundary the cut keeps everything before it; inside a cluster it drops the cluster whole.
-    qsizetype end = finder.isAtBoundary() ? maxUnits : finder.toPreviousBoundary();
-    // After Thai text the finder also stops between the halves of a surrogate pair (an emoji): a half alone
-    // is no character, and is saved as "?".
-    while (end > 0 && text.at(end).isLowSurrogate())
-        end = finder.toPreviousBoundary();
-    return text.left(qMax<qsizetype>(end, 0));
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        // After Thai text the finder also stops between the halves of a surrogate pair (an emoji): a half
+        // alone is no character, and is saved or printed as "?".
+        if (at == text.size() || !text.at(at).isLowSurrogate())
+            ends << at;
+    return ends;
 }
 
 } // namespace app

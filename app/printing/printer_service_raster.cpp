@@ -1,6 +1,7 @@
 // Drawing the line list and reducing it to printer dots. Text is drawn at 5 pixels per dot so Thai
 // glyphs keep their shape when sampled down; the dots are then dithered to pure black and white.
 #include "app/printing/printer_service.h"
+#include "app/core/text_cut.h"
 
 #include "app/main.h"
 
@@ -14,7 +15,6 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRegion>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QThreadPool>
 
@@ -57,10 +57,7 @@ QString elide(const QString &text, const QFont &font, double maxWidth)
 {
     const QString ellipsis = QStringLiteral("...");
     const QFontMetricsF metrics(font);
-    QList<qsizetype> cuts;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
-        cuts << at;
+    const QList<qsizetype> cuts = characterEnds(text);
     qsizetype low = 0, high = cuts.size(); // cuts[0..low) fit
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;

@@ -341,7 +341,7 @@ void Rig::startKeychain()
                    QStringLiteral("string:Locked")});
         return ask.waitForFinished(limit(5000)) && ask.exitCode() == 0 &&
                ask.readAllStandardOutput().contains("boolean false");
-    });
+    }, 60000); // the daemon derives the keyring's key from its password: slow on a busy machine
 }
 
 void Rig::startApp()

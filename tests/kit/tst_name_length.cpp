@@ -1,6 +1,7 @@
 // A name field takes at most 100 UTF-16 units, as the back end keeps them, and cuts pasted or typed text
 // only between whole characters: a Thai consonant keeps its vowel and tone marks, an emoji stays whole.
 #include "app/core/field_limits.h"
+#include "app/core/text_cut.h"
 #include "app/kit/name_length.h"
 #include "tests/support/test_main.h"
 
@@ -13,6 +14,24 @@ class TestNameLength : public QObject {
     Q_OBJECT
 
 private slots:
+    // Where a text may be cut (a name at its cap, a printed line shortened with "..."): never between a
+    // consonant and its marks, nor between the halves of an emoji, after Thai text too.
+    void textsAreCutOnlyBetweenWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("ends");
+        QTest::newRow("emoji after Thai") << QStringLiteral("กก😀ข") << QList<qsizetype>{1, 2, 4, 5};
+        QTest::newRow("emoji after Latin") << QStringLiteral("ab😀") << QList<qsizetype>{1, 2, 4};
+        QTest::newRow("consonant with vowel and tone") << QStringLiteral("กี้ข") << QList<qsizetype>{3, 4};
+        QTest::newRow("empty") << QString() << QList<qsizetype>{};
+    }
+    void textsAreCutOnlyBetweenWholeCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, ends);
+        QCOMPARE(app::characterEnds(text), ends);
+    }
+
     void pastedNamesAreCutBetweenCharacters_data()
     {
         QTest::addColumn<QString>("pasted");
