@@ -112,6 +112,18 @@ public:
     }
 };
 
+// Holds the database worker from its creation until release() or its end (a failed test lets it go too):
+// the jobs queued meanwhile wait behind it.
+struct WorkerHold {
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    QCoro::Task<int> held = SqliteWorker::instance().run<int>([gate = gate] {
+        gate->acquire();
+        return 0;
+    });
+    ~WorkerHold() { release(); }
+    void release() { gate->release(); }
+};
+
 // A till's database with `sales` unsynced sales, closed and then overwritten with garbage.
 void damageTheDatabase(const dbtest::DatabaseFolder &folder, int sales)
 {
@@ -447,19 +459,13 @@ private slots:
         setAppVersion(Json{{"maintenance_mode", true}});
         // The database worker waits until maintenance is on screen, so the check ends after it; a failure
         // on the way lets the worker go all the same.
-        auto hold = std::make_shared<QSemaphore>();
-        const auto letGo = qScopeGuard([hold] { hold->release(); });
-        std::function<int()> blocker = [hold] {
-            hold->acquire();
-            return 0;
-        };
-        QCoro::Task<int> held = SqliteWorker::instance().run<int>(std::move(blocker));
+        WorkerHold hold;
         NoticeCounter notices;
         AppStatusGate gate;
         gate.show();
         QTRY_VERIFY(shownAs<MaintenanceScreen>(gate));
-        hold->release();
-        testing::await(std::move(held));
+        hold.release();
+        testing::await(std::move(hold.held));
         QTRY_VERIFY(noticeOnScreen().contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ 2 รายการ")));
         QVERIFY(shownAs<MaintenanceScreen>(gate));
 
@@ -486,13 +492,7 @@ private slots:
         auto writesGo = qScopeGuard([] { PreferencesStore::instance().holdWrites(false); });
         const QString preferencesFile = _dir.filePath(QStringLiteral("preferences.json"));
 
-        auto hold = std::make_shared<QSemaphore>();
-        const auto letGo = qScopeGuard([hold] { hold->release(); });
-        std::function<int()> blocker = [hold] {
-            hold->acquire();
-            return 0;
-        };
-        QCoro::Task<int> held = SqliteWorker::instance().run<int>(std::move(blocker));
+        WorkerHold hold;
         QCoro::Task<std::shared_ptr<Database>> open = DatabaseHelper::instance().database(); // its check waits
         QTemporaryDir disk;
         std::function<int()> snapshot = [from = folder.path(), to = disk.path(), preferencesFile] {
@@ -502,8 +502,8 @@ private slots:
             return 0;
         };
         QCoro::Task<int> taken = SqliteWorker::instance().run<int>(std::move(snapshot)); // runs right after it
-        hold->release();
-        testing::await(std::move(held));
+        hold.release();
+        testing::await(std::move(hold.held));
         testing::await(std::move(taken));
         testing::await(std::move(open));
         const QString atTheStop = pendingLocalDataNotice(disk.path());
