@@ -25,7 +25,8 @@ constexpr int kLockQueryLimitMs = 2000;
 
 // The unlock prompt is shown once a run: a cashier who dismissed it is not asked again at every retry.
 bool unlockOffered = false;
-// A call the app gave up on (held behind the prompt) may still run: a second one must not meet it.
+// A call the app gave up on (held behind the prompt) may still run: a second one must not meet it while
+// the keyring is still locked.
 int callsRunning = 0;
 
 [[noreturn]] void failLocked(const char *why)
@@ -134,7 +135,10 @@ QCoro::Task<Json> handle(QString channel, engine::MethodCall call)
     if ((method == "read" || method == "write" || method == "delete" || method == "containsKey") &&
         (key.isEmpty() || key == kIndexKey))
         throw engine::PlatformException("bad_arguments", "a key is required");
-    if (callsRunning > 0)
+    // Unless the keyring has been unlocked meanwhile (by the cashier elsewhere, or a daemon started again):
+    // the call left behind waits on a prompt for a keyring that is open now, and would hold the keychain
+    // away from the till for the rest of the run.
+    if (callsRunning > 0 && co_await defaultCollectionLocked() != std::optional<bool>(false))
         failLocked("an earlier call still waits on the keychain");
     struct Running {
         Running() { ++callsRunning; }
