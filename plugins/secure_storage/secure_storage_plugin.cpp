@@ -9,7 +9,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QCoreApplication>
 #include <qt6keychain/keychain.h>
 
 #include <set>
@@ -25,8 +27,9 @@ constexpr int kLockQueryLimitMs = 2000;
 
 // The unlock prompt is shown once a run: a cashier who dismissed it is not asked again at every retry.
 bool unlockOffered = false;
-// A call the app gave up on (held behind the prompt) may still run: a second one must not meet it while
-// the keyring is still locked.
+const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
+const QString kDefaultCollection = QStringLiteral("/org/freedesktop/secrets/aliases/default");
+// A call the app gave up on may still run: a second one must not meet it.
 int callsRunning = 0;
 
 [[noreturn]] void failLocked(const char *why)
@@ -64,6 +67,32 @@ QCoro::Task<std::optional<bool>> defaultCollectionLocked()
     if (reply.isError() || reply.value().variant().typeId() != QMetaType::Bool)
         co_return std::nullopt;
     co_return reply.value().variant().toBool();
+}
+
+// Asks the Secret Service to unlock the default collection with a prompt of its own, and does not wait for
+// the answer. The keychain library is never called while the collection is locked: a job of it left
+// behind its own prompt holds every later job of the run, also once the keyring is unlocked elsewhere.
+void offerUnlock()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || std::exchange(unlockOffered, true))
+        return;
+    QDBusMessage unlock = QDBusMessage::createMethodCall(kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+                                                         QStringLiteral("org.freedesktop.Secret.Service"),
+                                                         QStringLiteral("Unlock"));
+    unlock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kDefaultCollection)});
+    auto *asked = new QDBusPendingCallWatcher(bus.asyncCall(unlock, kLockQueryLimitMs), qApp);
+    QObject::connect(asked, &QDBusPendingCallWatcher::finished, asked, [bus](QDBusPendingCallWatcher *call) mutable {
+        call->deleteLater();
+        const QDBusPendingReply<QList<QDBusObjectPath>, QDBusObjectPath> reply = *call;
+        if (reply.isError() || reply.argumentAt<1>().path() == QLatin1String("/"))
+            return;
+        QDBusMessage prompt = QDBusMessage::createMethodCall(kSecrets, reply.argumentAt<1>().path(),
+                                                             QStringLiteral("org.freedesktop.Secret.Prompt"),
+                                                             QStringLiteral("Prompt"));
+        prompt << QString();
+        bus.asyncCall(prompt);
+    });
 }
 
 QCoro::Task<std::optional<QString>> readKey(QString key)
@@ -135,17 +164,16 @@ QCoro::Task<Json> handle(QString channel, engine::MethodCall call)
     if ((method == "read" || method == "write" || method == "delete" || method == "containsKey") &&
         (key.isEmpty() || key == kIndexKey))
         throw engine::PlatformException("bad_arguments", "a key is required");
-    // Unless the keyring has been unlocked meanwhile (by the cashier elsewhere, or a daemon started again):
-    // the call left behind waits on a prompt for a keyring that is open now, and would hold the keychain
-    // away from the till for the rest of the run.
-    if (callsRunning > 0 && co_await defaultCollectionLocked() != std::optional<bool>(false))
+    if (callsRunning > 0)
         failLocked("an earlier call still waits on the keychain");
     struct Running {
         Running() { ++callsRunning; }
         ~Running() { --callsRunning; }
     } running;
-    if (co_await defaultCollectionLocked() == std::optional<bool>(true) && std::exchange(unlockOffered, true))
+    if (co_await defaultCollectionLocked() == std::optional<bool>(true)) {
+        offerUnlock();
         failLocked("the login keyring is locked");
+    }
 
     if (method == QLatin1String("read")) {
         const auto value = co_await readKey(key);
