@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Runs every function of every Qt test alone, each in a process of its own, as a reviewer would
-(`tests_pos tst_x someFunction`): a function that passes only after the ones before it fails here.
+"""Runs every function of every Qt test alone, each in a process of its own (`tests_pos tst_x someFunction`),
+so that a function that passes only after the ones before it fails here.
 
 Usage: run_each_test_alone.py [--build build] [-j 3] [-R regex] [--timeout 300] [--reversed]
 The tests are the ones ctest knows in the build folder (their command and environment); -R keeps those

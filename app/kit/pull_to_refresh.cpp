@@ -86,7 +86,7 @@ PullToRefresh::PullToRefresh(QAbstractScrollArea *area, Load load)
 
 void PullToRefresh::refresh()
 {
-    if (_refreshing || (_busy && _busy()))
+    if (isBusy())
         return;
     run();
 }

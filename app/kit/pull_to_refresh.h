@@ -50,6 +50,8 @@ public:
 
     void setBusy(std::function<bool()> busy) { _busy = std::move(busy); }
     bool isRefreshing() const { return _refreshing; }
+    // Whether a pull now would start nothing: a reload, or the screen's own load, runs.
+    bool isBusy() const { return _refreshing || (_busy && _busy()); }
     PullIndicator *indicator() const { return _indicator; }
     // How far the content is pulled down past its top, in pixels.
     double pull() const { return _pull; }

@@ -648,8 +648,8 @@ private slots:
         app::AppOverlay::setRoot(nullptr);
     }
 
-    // The cards' height follows the grid's width and the bar narrows the grid. Swept over widths and every
-    // height around the one where the cards stop fitting, the grid settles: nothing is resized once the
+    // The cards' height follows the grid's width and the bar narrows the grid. Swept over widths and the
+    // heights around the one where the cards stop fitting, the grid settles: nothing is resized once the
     // window stops, the bar is there exactly when the cards laid out without it do not fit, and without it
     // the last row is whole.
     void theGridSettlesAtEverySize()
@@ -670,7 +670,10 @@ private slots:
             QVERIFY(!scroll->verticalScrollBar()->isVisible());
             const int content = lastBottom() + 96;
             const int around = 3000 - scroll->contentsRect().height();
-            for (int height = content + around - 40; height <= content + around + 2; ++height) {
+            QCOMPARE(testing::resizesOnceStopped(&window, QSize(width, 300), scroll->viewport(), screen), 0);
+            QVERIFY(scroll->verticalScrollBar()->isVisible());
+            const int narrowed = content - (lastBottom() + 96);
+            for (const int height : testing::heightsAroundTheFit(content + around, narrowed)) {
                 const QString fault = testing::unsettledAt(&window, QSize(width, height), scroll, content, screen);
                 QVERIFY2(fault.isEmpty(), qPrintable(fault));
                 if (!scroll->verticalScrollBar()->isVisible())

@@ -112,7 +112,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
         auto *area = screen->findChild<QAbstractScrollArea *>(list);
         QVERIFY(area);
-        QTRY_VERIFY(requests(path) > 0 && screenAtRest(screen) && area->isVisible());
+        auto *pull = area->findChild<app::PullToRefresh *>();
+        QVERIFY(pull);
+        // The first load's request reaches the back end before its answer reaches the screen: a pull in
+        // between is refused as the screen's own load, so the test waits for the screen to take it.
+        QTRY_VERIFY(requests(path) > 0 && screenAtRest(screen) && !pull->isBusy() && area->isVisible());
         // What one load asks for (a list and its metadata may be two requests).
         const qsizetype perLoad = requests(path);
 
@@ -124,8 +128,6 @@ private slots:
         }
         touchinput::release(Input::Finger, area, top + QPoint(0, 300));
         QTRY_COMPARE(requests(path), 2 * perLoad);
-        auto *pull = area->findChild<app::PullToRefresh *>();
-        QVERIFY(pull);
         QTRY_VERIFY(!pull->isRefreshing() && screenAtRest(screen));
         QCOMPARE(requests(path), 2 * perLoad);
     }

@@ -212,7 +212,7 @@ private slots:
 
     // The cards' height follows the view's width and the bar narrows the view. At heights where the cards
     // fitted only once narrowed, the bar came and went for ever (a flicker and a busy core). Swept over
-    // window widths, every tile size, pictures on and off, and every height around the one where the cards
+    // window widths, every tile size, pictures on and off, and the heights around the one where the cards
     // stop fitting: once the window stops, nothing is resized again; without a bar the last row is whole;
     // the bar comes at the first height at which the cards, laid out without it, do not fit.
     void theGridSettlesAtEverySize_data()
@@ -243,12 +243,15 @@ private slots:
         };
         for (const int width : {360, 600, 800, 1024, 1280}) {
             // Where the cards stop fitting at this width: the content with no bar, and the window's height
-            // around the view.
+            // around the view; then the content a bar narrows.
             QCOMPARE(testing::resizesOnceStopped(_window.get(), QSize(width, 3000), view->viewport(), grid), 0);
             QVERIFY(!view->verticalScrollBar()->isVisible());
             const int content = int(std::ceil(lastBottom())) + ProductGridView::kBottomPadding;
             const int around = 3000 - view->viewport()->height();
-            for (int height = content + around - 40; height <= content + around + 2; ++height) {
+            QCOMPARE(testing::resizesOnceStopped(_window.get(), QSize(width, 200), view->viewport(), grid), 0);
+            QVERIFY(view->verticalScrollBar()->isVisible());
+            const int narrowed = content - (int(std::ceil(lastBottom())) + ProductGridView::kBottomPadding);
+            for (const int height : testing::heightsAroundTheFit(content + around, narrowed)) {
                 const QString fault = testing::unsettledAt(_window.get(), QSize(width, height), view, content, grid);
                 QVERIFY2(fault.isEmpty(), qPrintable(fault));
                 if (view->verticalScrollBar()->isVisible())
@@ -260,7 +263,7 @@ private slots:
     }
 
     // The same inside the sales screen, beside the cart, at the window widths where the till flickered
-    // (1280, 1024 and 800 px) and every height around the one where the cards stop fitting.
+    // (1280, 1024 and 800 px) and the heights around the one where the cards stop fitting.
     void theSalesScreensGridSettlesAtEverySize()
     {
         openWindow(1280, 3000);
@@ -275,9 +278,16 @@ private slots:
         for (const int width : {1280, 1024, 800}) {
             QCOMPARE(testing::resizesOnceStopped(_window.get(), QSize(width, 3000), view->viewport(), screen), 0);
             QVERIFY(!view->verticalScrollBar()->isVisible());
-            const int content = int(std::ceil(view->cellRect(39).bottom())) + ProductGridView::kBottomPadding;
+            auto contentHeight = [view] {
+                return int(std::ceil(view->cellRect(39).bottom() + view->verticalScrollBar()->value())) +
+                       ProductGridView::kBottomPadding;
+            };
+            const int content = contentHeight();
             const int around = 3000 - view->contentsRect().height();
-            for (int height = content + around - 40; height <= content + around + 2; ++height) {
+            QCOMPARE(testing::resizesOnceStopped(_window.get(), QSize(width, 400), view->viewport(), screen), 0);
+            QVERIFY(view->verticalScrollBar()->isVisible());
+            const int narrowed = content - contentHeight();
+            for (const int height : testing::heightsAroundTheFit(content + around, narrowed)) {
                 const QString fault = testing::unsettledAt(_window.get(), QSize(width, height), view, content, screen);
                 QVERIFY2(fault.isEmpty(), qPrintable(fault));
             }

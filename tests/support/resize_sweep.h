@@ -5,8 +5,11 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QList>
 #include <QScrollBar>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace testing {
 
@@ -59,6 +62,19 @@ inline QString unsettledAt(QWidget *window, const QSize &size, QAbstractScrollAr
                            .arg(content)
                            .arg(area->contentsRect().height());
     return QString();
+}
+
+// The window heights worth visiting at one width. `fit` is the lowest window at which the content, laid out
+// for the whole width, fits; `narrowed` is how much shorter that content is once a bar narrows it. In the band
+// below `fit` the content fits only when narrowed: there a bar that came only when needed flipped the layout
+// for ever. The band's edges and middle are visited, with the heights just past it on either side.
+inline QList<int> heightsAroundTheFit(int fit, int narrowed)
+{
+    const int band = std::max(narrowed, 1);
+    QList<int> heights{fit - band - 2, fit - band - 1, fit - band, fit - band / 2, fit - 1, fit, fit + 1, fit + 2};
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    return heights;
 }
 
 } // namespace testing

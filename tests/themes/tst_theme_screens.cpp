@@ -98,7 +98,7 @@ private slots:
     }
 
     // The cells' height follows the grid's width, and the bar narrows the grid. Both grids of the theme
-    // screens, swept over widths and every height around the one where the cells stop fitting, settle:
+    // screens, swept over widths and the heights around the one where the cells stop fitting, settle:
     // nothing is resized once the window stops, and the bar is there exactly when the cells laid out
     // without it do not fit.
     void theThemeGridsSettleAtEverySize_data()
@@ -124,7 +124,8 @@ private slots:
         window.show();
         for (const int width : {400, 700, 1000, 1280}) {
             const int content = grid->heightAt(width);
-            for (int height = content - 40; height <= content + 2; ++height) {
+            const int bar = scroll->verticalScrollBar()->sizeHint().width();
+            for (const int height : testing::heightsAroundTheFit(content, content - grid->heightAt(width - bar))) {
                 const QString fault = testing::unsettledAt(&window, QSize(width, height), scroll, content, scroll);
                 QVERIFY2(fault.isEmpty(), qPrintable(fault));
                 QVERIFY2(grid->height() >= grid->heightAt(grid->width()), qPrintable(QStringLiteral("last row cut at %1").arg(height)));
