@@ -70,13 +70,6 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Pixels whose channels differ by more than this count as different (the same renderer draws both).
 constexpr int kChannelTolerance = 24;
 // A blinking text cursor and antialiasing seams may differ; a missing dialog differs by thousands.
@@ -93,6 +86,13 @@ int onDisplayLost(Display *)
 }
 
 } // namespace
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 Gate::Gate(quint16 frontPort, quint16 backPort) : _front(frontPort), _back(backPort), _thread(new QThread)
 {
@@ -331,16 +331,26 @@ void Rig::startKeychain()
     _keyring->closeWriteChannel();
     // The daemon takes its name on the bus before the login keyring is made: a store asked meanwhile
     // finds no collection and the app keeps its session in memory. Ready is the login keyring, unlocked.
+    // A call to the service's name before the daemon has taken it makes the bus start one of its own
+    // (without the unlocked login keyring), and ours then gives way to it: the name is asked of the bus
+    // first, which starts nothing.
+    auto ask = [&](const QString &destination, const QStringList &call, const QByteArray &answer) {
+        QProcess process;
+        process.setProcessEnvironment(homeEnvironment());
+        process.start(QStringLiteral("dbus-send"),
+                      QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=") + destination} + call);
+        return process.waitForFinished(limit(5000)) && process.exitCode() == 0 &&
+               process.readAllStandardOutput().contains(answer);
+    };
     waitUntil(QStringLiteral("the login keyring is there, unlocked"), [&] {
-        QProcess ask;
-        ask.setProcessEnvironment(homeEnvironment());
-        ask.start(QStringLiteral("dbus-send"),
-                  {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                   QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/collection/login"),
-                   QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.freedesktop.Secret.Collection"),
-                   QStringLiteral("string:Locked")});
-        return ask.waitForFinished(limit(5000)) && ask.exitCode() == 0 &&
-               ask.readAllStandardOutput().contains("boolean false");
+        return ask(QStringLiteral("org.freedesktop.DBus"),
+                   {QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                    QStringLiteral("string:org.freedesktop.secrets")},
+                   "boolean true") &&
+               ask(QStringLiteral("org.freedesktop.secrets"),
+                   {QStringLiteral("/org/freedesktop/secrets/collection/login"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                    QStringLiteral("string:org.freedesktop.Secret.Collection"), QStringLiteral("string:Locked")},
+                   "boolean false");
     }, 60000); // the daemon derives the keyring's key from its password: slow on a busy machine
 }
 

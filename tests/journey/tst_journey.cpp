@@ -530,29 +530,42 @@ void storePhoneOnTheNextReceipt(Rig &rig, int jobsAfter)
     });
 }
 
-// Opens the drawer from whatever page is shown, by the page's own menu control ("เมนู").
+// Opens the drawer from whatever page is shown, by the page's own menu control ("เมนู"). A page may open
+// with a question of its own (the dashboard's offer to sync first), also just after its control was found,
+// so the control is pressed where it can be reached until the drawer is there.
 void openDrawerHere(Rig &rig)
 {
     const QString menu = QStringLiteral("เมนู");
-    rig.waitUntil(QStringLiteral("the page's menu control"), [&] {
-        // A page may open with a question of its own (the dashboard's offer to sync first): not now.
+    auto reachable = [&](const Json &widget) {
+        return widget.value("reachable", false) && widget.value("enabled", false);
+    };
+    rig.waitUntil(QStringLiteral("the drawer, opened by the page's menu control"), [&] {
+        for (const Json &entry : rig.widgets(QStringLiteral("DrawerEntry_pos")))
+            if (reachable(entry))
+                return true;
         if (!rig.topDialog().isEmpty()) {
-            rig.pressKey("Escape");
+            rig.pressKey("Escape"); // not now
             return false;
         }
+        Json control;
         for (const Json &widget : rig.widgets(QStringLiteral("PosMenuButton")))
-            if (widget.value("reachable", false)) {
-                rig.clickWidget(QStringLiteral("PosMenuButton"));
-                return true;
-            }
+            if (reachable(widget))
+                control = widget;
         for (const Json &widget : rig.widgets(QString(), menu))
-            if (widget.value("reachable", false) && widget.value("enabled", false)) {
-                rig.clickWidget(QString::fromStdString(widget.value("name", std::string())), menu);
-                return true;
-            }
+            if (control.is_null() && reachable(widget))
+                control = widget;
+        if (control.is_null())
+            return false;
+        rig.click(control);
+        // The drawer slides in; its entries count once they can be reached.
+        for (int poll = 0; poll < 20 && rig.topDialog().isEmpty(); ++poll) {
+            for (const Json &entry : rig.widgets(QStringLiteral("DrawerEntry_pos")))
+                if (reachable(entry))
+                    return true;
+            journey::pause(100);
+        }
         return false;
     });
-    rig.waitForWidget(QStringLiteral("DrawerEntry_pos"));
 }
 
 // A walk-in cart is a bill a customer waits for: a visit to every page of the drawer leaves it whole.
