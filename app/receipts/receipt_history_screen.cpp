@@ -349,6 +349,8 @@ QWidget *ReceiptHistoryScreen::buildRow(const Json &record)
     ElidedLabel *table = rowText(receipthistory::tableLabelOf(record), 16, QFont::DemiBold,
                                  cancelled ? AppColors::error.darker(130) : AppColors::textPrimary);
     table->setObjectName(QStringLiteral("ReceiptHistoryTable"));
+    // A table's usual label ("โต๊ะ 12", "Walk-in") stays whole: the store's tag gives way first.
+    table->setMinimumWidth(qMin(table->sizeHint().width(), 140));
     first->addWidget(table);
     ElidedLabel *store = tag(receipthistory::storeNameTagOf(record), cancelled ? AppColors::error : AppColors::textSecondary,
                              cancelled ? AppColors::withAlpha(AppColors::error, 0.1) : AppColors::surfaceMuted);

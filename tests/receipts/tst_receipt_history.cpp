@@ -226,9 +226,18 @@ private slots:
     }
 
     // The free texts of a row (a store's name of 99 characters; in one row also a table's and a cashier's of
-    // 100) are cut to fit it at 1280×720: every row's method and amount show whole, inside the row and the list.
+    // 100) are cut to fit it: every row's method and amount show whole, inside the row and the list, and a
+    // table's usual label stays whole too.
+    void longNamesLeaveEveryAmountInView_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("tags"); // the store's tag on each row, whole or cut
+        QTest::newRow("1280×720") << 1280 << "whole cut whole";
+        QTest::newRow("600×720") << 600 << "cut cut cut";
+    }
     void longNamesLeaveEveryAmountInView()
     {
+        QFETCH(int, width);
         const QString store = QStringLiteral("Golden Lotus Noodle House & Coffee Bar, ร้านก๋วยเตี๋ยวเรือรสเด็ดเจ้าเก่า สาขาตลาดนัดรถไฟศรีนครินทร์");
         QCOMPARE(store.size(), 99);
         const QString longer = QStringLiteral("ร้านก๋วยเตี๋ยวเรือรสเด็ดเจ้าเก่า ").repeated(3) + QStringLiteral("ก");
@@ -249,7 +258,7 @@ private slots:
         _server->script(QStringLiteral("GET"), QStringLiteral("/receipts"),
                         devserver::Reply::json(Json{{"success", true}, {"data", records}}));
         QWidget window;
-        window.resize(1280, 720);
+        window.resize(width, 720);
         window.show();
         app::AppOverlay::setRoot(new app::AppOverlay(&window));
         auto *screen = new app::ReceiptHistoryScreen(&window);
@@ -290,10 +299,13 @@ private slots:
             return seen.isEmpty();
         };
         QVERIFY2(QTest::qWaitFor(allInView), qPrintable(seen.join(QStringLiteral("; "))));
-        // The store's tag is whole where the row has room for it, else cut with "…"; beside a long table
-        // label it is cut.
+        // The store's tag is whole where the row has room for it, else cut with "…".
         QStringList tags;
         for (QWidget *row : rows()) {
+            auto *table = row->findChild<app::ElidedLabel *>(QStringLiteral("ReceiptHistoryTable"));
+            QVERIFY(table);
+            if (table->fullText() != longer)
+                QCOMPARE(table->text(), table->fullText());
             auto *tag = row->findChild<app::ElidedLabel *>(QStringLiteral("ReceiptHistoryStore"));
             QVERIFY(tag && tag->isVisible());
             QCOMPARE(tag->fullText(), store);
@@ -302,7 +314,7 @@ private slots:
             QVERIFY2(tag->text() == store || cut, qPrintable(tag->text()));
             tags << (cut ? QStringLiteral("cut") : QStringLiteral("whole"));
         }
-        QCOMPARE(tags.value(1), QStringLiteral("cut"));
+        QTEST(tags.join(QLatin1Char(' ')), "tags");
     }
 
     void aReprintWithoutAStorePrintsNothing()
