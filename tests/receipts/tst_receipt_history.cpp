@@ -2,6 +2,8 @@
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/elided_label.h"
+#include "app/main.h"
+#include "app/plattera_app.h"
 #include "app/kit/toast_card.h"
 #include "app/receipts/completed_receipt_modal.h"
 #include "app/receipts/receipt_history_model.h"
@@ -48,6 +50,8 @@ private slots:
     void initTestCase()
     {
         app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        // The rows measure their texts in the application's own faces and style sheet, whatever ran before.
+        app::PlatteraApp::applyTheme(app::assetsDirectory());
         _server = testing::startDevServer();
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
         testing::await(testing::signInDemoOwner(_server->baseUrl(), QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca")));
@@ -231,14 +235,18 @@ private slots:
     void longNamesLeaveEveryAmountInView_data()
     {
         QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("store");
         QTest::addColumn<QString>("tags"); // the store's tag on each row, whole or cut
-        QTest::newRow("1280×720") << 1280 << "whole cut whole";
-        QTest::newRow("600×720") << 600 << "cut cut cut";
+        const QString wide(99, QChar(u'ม')); // wider than any row at the name's cap
+        const QString named = QStringLiteral("ครัวมหานครสยาม สาขาตลาดนัดจตุจักร ถนนกำแพงเพชรสอง แขวงลาดยาว เขตจตุจักร กรุงเทพมหานคร ประเทศไทย ๑๐๙");
+        QTest::newRow("wide name, 1280×720") << 1280 << wide << "cut cut cut";
+        QTest::newRow("Thai name, 1280×720") << 1280 << named << "whole cut whole";
+        QTest::newRow("Thai name, 600×720") << 600 << named << "cut cut cut";
     }
     void longNamesLeaveEveryAmountInView()
     {
         QFETCH(int, width);
-        const QString store = QStringLiteral("Golden Lotus Noodle House & Coffee Bar, ร้านก๋วยเตี๋ยวเรือรสเด็ดเจ้าเก่า สาขาตลาดนัดรถไฟศรีนครินทร์");
+        QFETCH(QString, store);
         QCOMPARE(store.size(), 99);
         const QString longer = QStringLiteral("ร้านก๋วยเตี๋ยวเรือรสเด็ดเจ้าเก่า ").repeated(3) + QStringLiteral("ก");
         QCOMPARE(longer.size(), 100);
