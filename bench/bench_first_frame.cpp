@@ -6,6 +6,7 @@
 //
 // Run from the build's bin/ folder, pinned, e.g.:  taskset -c 2,3 ./bench_first_frame
 #include "bench/bench_once.h"
+#include "bench/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -242,11 +243,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_first_frame: Xvfb could not be started\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = runBenchmarks(argc, argv);
     kill(g_server, SIGTERM);
     waitpid(g_server, nullptr, 0);
     fs::remove_all(g_home);
-    return 0;
+    return result;
 }

@@ -7,6 +7,7 @@
 #include "engine/json_decode.h"
 
 #include "bench/bench_once.h"
+#include "bench/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,4 +89,7 @@ BENCHMARK(TrimBesideTheUiThread)->Arg(0)->Arg(1)->Iterations(benchIterations(5))
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}

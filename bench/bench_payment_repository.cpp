@@ -16,6 +16,7 @@
 #include "tests/support/await.h"
 
 #include "bench/bench_once.h"
+#include "bench/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -303,8 +304,5 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     // Each save writes a debug line; printing it would be measured too.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "tests/support/await.h"
 
 #include "bench/bench_once.h"
+#include "bench/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -179,8 +180,5 @@ int main(int argc, char **argv)
         return 0;
     }
     g_self = QCoreApplication::applicationFilePath().toStdString();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // application's theme applied, debug output off.
 #include "app/main.h"
 #include "app/plattera_app.h"
+#include "bench/run_benchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +18,5 @@ inline int runWidgetsBenchmarks(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QApplication application(argc, argv);
     app::PlatteraApp::applyTheme(app::assetsDirectory());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

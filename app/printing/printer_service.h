@@ -178,6 +178,9 @@ public:
     static double _lineHeight(const TicketLine &line, int widthDots, double k);
     // How far down a text's last line starts below its first, in dots, wrapped at maxWidth pixels.
     static double _wrappedExtra(const QString &text, bool bold, double maxWidth, double k, double fontSize);
+    // What a one-line text too wide for maxWidth pixels prints as: its longest start that fits with "..."
+    // after it, cut between whole characters, in the ticket font at fontSize * k.
+    static QString _elided(const QString &text, bool bold, double maxWidth, double k, double fontSize);
     // Registers the bundled Sarabun faces once; the receipt font decides what prints. Any thread may call
     // it: a second caller waits until the first is done.
     static void ensurePrintFonts();

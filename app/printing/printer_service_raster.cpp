@@ -273,6 +273,11 @@ double PrinterService::_wrappedExtra(const QString &text, bool bold, double maxW
     return qMax(0, lineCount - 1) * font.pixelSize() / k;
 }
 
+QString PrinterService::_elided(const QString &text, bool bold, double maxWidth, double k, double fontSize)
+{
+    return elide(text, ticketFont(bold, fontSize * k), maxWidth);
+}
+
 // A centred text wraps where the paper ends: its box grows by its further lines, so what follows starts
 // below them rather than under them.
 double PrinterService::_lineHeight(const TicketLine &line, int widthDots, double k)

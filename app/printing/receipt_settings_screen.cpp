@@ -712,11 +712,7 @@ QCoro::Task<> ReceiptSettingsScreen::_matchSavedWindowsPrinter()
 
 QCoro::Task<> ReceiptSettingsScreen::_persistPrinterSettings()
 {
-    QPointer<ReceiptSettingsScreen> self(this);
-    const ReceiptSettingsRules::Values written = values();
-    co_await rules::persistPrinterSettings(_brandId, written);
-    if (self)
-        _lastWritten = written;
+    co_await rules::persistPrinterSettings(_brandId, values());
 }
 
 QCoro::Task<> ReceiptSettingsScreen::saveQuietly()
@@ -753,11 +749,6 @@ QCoro::Task<> ReceiptSettingsScreen::_saveSettings()
     }
     if (_saving)
         co_return;
-    // Written already: a second press (a double click's, once the first write ended) writes nothing again.
-    if (_lastWritten == values()) {
-        _showSnackBar(QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"), Tone::success);
-        co_return;
-    }
     _saving = true;
     try {
         co_await _persistPrinterSettings();

@@ -46,7 +46,8 @@ public:
     QByteArray _previewPng; // empty: none
     bool _isGeneratingPreview = false;
     bool _saving = false;
-    std::optional<ReceiptSettingsRules::Values> _lastWritten; // what the last write stored
+    // What a save writes.
+    ReceiptSettingsRules::Values values() const;
 
     QCoro::Task<> _requestPermissionsAndInit();
     QCoro::Task<> _loadSavedSettings();
@@ -79,7 +80,6 @@ private:
     enum class Tone { success, warning, error };
     void _showSnackBar(const QString &message, Tone tone);
     void onApplicationStateChanged(Qt::ApplicationState state);
-    ReceiptSettingsRules::Values values() const;
     void refresh();
     // Saves in the background: a failure is told by toast, earlier keys stay written.
     QCoro::Task<> saveQuietly();

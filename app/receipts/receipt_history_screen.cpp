@@ -3,6 +3,7 @@
 #include "app/core/currency_helper.h"
 #include "app/core/json_text.h"
 #include "app/kit/card.h"
+#include "app/kit/elided_label.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
@@ -90,11 +91,24 @@ private:
     std::function<void()> _onTap;
 };
 
-QLabel *tag(const QString &text, const QColor &foreground, const QColor &background)
+// A one-line text of the row, cut with "…" when the row is too narrow for it.
+ElidedLabel *rowText(const QString &text, int pixelSize, QFont::Weight weight, const QColor &colour)
 {
-    auto *label = textLabel(text, 11, QFont::DemiBold, foreground);
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 1px 8px;").arg(background.name(QColor::HexArgb)));
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *label = new ElidedLabel(text);
+    label->setFont(theme::AppFonts::ui(pixelSize, weight));
+    setTextColour(label, colour);
+    // Its whole text when the row has room, and never wider.
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+// A tag's room is in its margins, not a style-sheet padding, which the label would not know of when it
+// measures and cuts its text.
+ElidedLabel *tag(const QString &text, const QColor &foreground, const QColor &background)
+{
+    ElidedLabel *label = rowText(text, 11, QFont::DemiBold, foreground);
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(background.name(QColor::HexArgb)));
+    label->setContentsMargins(8, 1, 8, 1);
     return label;
 }
 
@@ -330,10 +344,19 @@ QWidget *ReceiptHistoryScreen::buildRow(const Json &record)
     texts->setSpacing(4);
     auto *first = new QHBoxLayout;
     first->setSpacing(AppMetrics::spaceS);
-    first->addWidget(textLabel(receipthistory::tableLabelOf(record), 16, QFont::DemiBold,
-                               cancelled ? AppColors::error.darker(130) : AppColors::textPrimary));
-    first->addWidget(tag(receipthistory::storeNameTagOf(record), cancelled ? AppColors::error : AppColors::textSecondary,
-                         cancelled ? AppColors::withAlpha(AppColors::error, 0.1) : AppColors::surfaceMuted));
+    // The table's label, the store's name and the cashier's are free texts of up to 100 characters: they are
+    // cut to the room the row leaves beside the method and the amount, which always show whole.
+    ElidedLabel *table = rowText(receipthistory::tableLabelOf(record), 16, QFont::DemiBold,
+                                 cancelled ? AppColors::error.darker(130) : AppColors::textPrimary);
+    table->setObjectName(QStringLiteral("ReceiptHistoryTable"));
+    // A table's usual label ("โต๊ะ 12", "Walk-in") stays whole: the store's tag gives way first.
+    table->setMinimumWidth(qMin(table->sizeHint().width(), 140));
+    first->addWidget(table);
+    ElidedLabel *store = tag(receipthistory::storeNameTagOf(record), cancelled ? AppColors::error : AppColors::textSecondary,
+                             cancelled ? AppColors::withAlpha(AppColors::error, 0.1) : AppColors::surfaceMuted);
+    store->setObjectName(QStringLiteral("ReceiptHistoryStore"));
+    store->setMinimumWidth(40);
+    first->addWidget(store);
     first->addStretch();
     texts->addLayout(first);
     auto *second = new QHBoxLayout;
@@ -342,16 +365,20 @@ QWidget *ReceiptHistoryScreen::buildRow(const Json &record)
     second->addWidget(textLabel(receipthistory::timeOf(record), 13, QFont::Normal, AppColors::textSecondary));
     second->addSpacing(10);
     second->addWidget(new IconLabel(icons::person, 14, AppColors::textMuted));
-    second->addWidget(textLabel(receipthistory::cashierOf(record), 13, QFont::Normal, AppColors::textSecondary));
+    ElidedLabel *cashier = rowText(receipthistory::cashierOf(record), 13, QFont::Normal, AppColors::textSecondary);
+    cashier->setObjectName(QStringLiteral("ReceiptHistoryCashier"));
+    second->addWidget(cashier);
     second->addStretch();
     texts->addLayout(second);
     layout->addLayout(texts, 1);
 
     auto *right = new QVBoxLayout;
     right->setSpacing(4);
-    right->addWidget(tag(method, cancelled ? AppColors::error : AppColors::textSecondary,
-                         cancelled ? AppColors::withAlpha(AppColors::error, 0.1) : AppColors::surfaceMuted),
-                     0, Qt::AlignRight);
+    ElidedLabel *methodTag = tag(method, cancelled ? AppColors::error : AppColors::textSecondary,
+                                 cancelled ? AppColors::withAlpha(AppColors::error, 0.1) : AppColors::surfaceMuted);
+    methodTag->setObjectName(QStringLiteral("ReceiptHistoryMethod"));
+    methodTag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    right->addWidget(methodTag, 0, Qt::AlignRight);
     auto *amount = textLabel(CurrencyHelper::format(receipthistory::amountOf(record)), 17, QFont::Bold,
                              cancelled ? AppColors::error : AppColors::textPrimary);
     amount->setObjectName(QStringLiteral("ReceiptHistoryAmount"));

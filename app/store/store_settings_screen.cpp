@@ -407,11 +407,6 @@ QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
         revealField(_promptPay, _promptPayError);
         co_return false;
     }
-    // Stored already: a second press (a double click's, once the first answer came) has nothing to send.
-    if (_lastSent && form() == *_lastSent && !_pickedLogo) {
-        AppToast::success(this, QStringLiteral("บันทึกข้อมูลเรียบร้อย"));
-        co_return true;
-    }
     QPointer<StoreSettingsScreen> self(this);
     const QString brandId = _brandId;
     _saving = true;
@@ -431,7 +426,6 @@ QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
         }
         if (self) {
             _saved = current;
-            _lastSent = current;
             AppToast::success(this, QStringLiteral("บันทึกข้อมูลเรียบร้อย"));
         }
         done = true;

@@ -62,7 +62,6 @@ private:
     std::optional<QString> _savedLogoUrl;
     std::optional<QByteArray> _pickedLogo;
     StoreSettingsForm _saved;
-    std::optional<StoreSettingsForm> _lastSent; // what the last save sent and the back end stored
     bool _headOffice = true;
 
     QStackedWidget *_stack;

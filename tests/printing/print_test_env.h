@@ -118,4 +118,31 @@ inline QString tableLineClash(const std::function<QImage(const QString &name, co
         .arg(right);
 }
 
+// The dots, among the last `rows` rows of two prints of one width, that are black on one and white on the
+// other. Two prints that differ only above those rows end alike, however much longer one is, but for a few
+// dots at the edges of letters, where the dithering carries what was drawn above.
+inline int differingEndDots(const QImage &a, const QImage &b, int rows)
+{
+    int differing = 0;
+    for (int i = 1; i <= rows; ++i) {
+        const int ya = a.height() - i, yb = b.height() - i;
+        for (int x = 0; x < qMax(a.width(), b.width()); ++x) {
+            const bool blackA = ya >= 0 && x < a.width() && qGray(a.pixel(x, ya)) < 128;
+            const bool blackB = yb >= 0 && x < b.width() && qGray(b.pixel(x, yb)) < 128;
+            differing += blackA != blackB;
+        }
+    }
+    return differing;
+}
+
+// The black dots on the last `rows` rows.
+inline int blackDotsAtTheEnd(const QImage &picture, int rows)
+{
+    int black = 0;
+    for (int y = qMax(0, picture.height() - rows); y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            black += qGray(picture.pixel(x, y)) < 128;
+    return black;
+}
+
 } // namespace printing_test

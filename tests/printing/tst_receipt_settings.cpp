@@ -226,6 +226,37 @@ private slots:
         QCOMPARE(toastText(), QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
     }
 
+    // Every save writes every value the screen shows, also when they equal the last save's: what another
+    // writer (the printer-failure dialog's retry) stored since is replaced by what the screen shows.
+    void everySaveWritesEveryValue()
+    {
+        const auto screen = openScreen();
+        const rules::Values shown = screen->values();
+        testing::await(screen->_saveSettings());
+        QVERIFY(testing::await(rules::loadSavedSettings(kBrand)) == shown);
+
+        rules::Values other = shown;
+        other.address = QStringLiteral("10.0.0.9");
+        other.copies = 2;
+        other.paperSize = QStringLiteral("80mm");
+        other.feedLines = 5;
+        other.fontScale = 120;
+        testing::await(rules::persistPrinterSettings(kBrand, other));
+        QVERIFY(testing::await(rules::loadSavedSettings(kBrand)) == other);
+
+        app::AppToast::hide();
+        testing::await(screen->_saveSettings());
+        QCOMPARE(toastText(), QStringLiteral("บันทึกการตั้งค่าเครื่องพิมพ์เรียบร้อยแล้ว"));
+        const rules::Values stored = testing::await(rules::loadSavedSettings(kBrand));
+        QVERIFY2(stored == shown, qPrintable(QStringLiteral("stored \"%1\" %2, %3 copies, feed %4, font %5")
+                                                 .arg(stored.address, stored.paperSize)
+                                                 .arg(stored.copies)
+                                                 .arg(stored.feedLines)
+                                                 .arg(stored.fontScale)));
+        const Json row = testing::await(app::DatabaseHelper::instance().getPrinterSettings(kBrand));
+        QCOMPARE(app::jsonText(row, "paper_size"), shown.paperSize);
+    }
+
     // The system's printers are named as this system has them.
     void textsNameThisSystemsPrinters()
     {

@@ -118,6 +118,24 @@ private slots:
         }
     }
 
+    // A name that wraps makes the slip longer by its further lines: the caption under the code prints under
+    // a long name as under a short one, on the slip.
+    void aWrappedStoreNameLengthensTheSlip()
+    {
+        for (const bool is80mm : {false, true}) {
+            const QString paper = is80mm ? QStringLiteral("80 mm: ") : QStringLiteral("58 mm: ");
+            const QImage shortName = PrinterService::_buildQrImage(kLink, QStringLiteral("ร้านข้าว"), is80mm, QStringLiteral("5"));
+            const QImage longName = PrinterService::_buildQrImage(kLink, printing_test::longStoreName(), is80mm, QStringLiteral("5"));
+            QVERIFY2(longName.height() > shortName.height(), qPrintable(paper + QString::number(longName.height())));
+            // The code's lower separator and the caption below it.
+            const int end = 90;
+            const int black = printing_test::blackDotsAtTheEnd(shortName, end);
+            const int differing = printing_test::differingEndDots(longName, shortName, end);
+            QVERIFY2(black > 0 && differing * 4 < black,
+                     qPrintable(paper + QStringLiteral("%1 of the last %2 rows' dots differ (%3 black)").arg(differing).arg(end).arg(black)));
+        }
+    }
+
     void jobEndsWithFeedAndCut()
     {
         for (const int feed : {0, 3}) {

@@ -1,8 +1,10 @@
 // The line lists of receipts, payment requests and kitchen tickets, checked as text.
 #include "print_test_env.h"
+#include "app/core/text_cut.h"
 #include "app/pos/payment_records.h"
 #include "tests/support/test_main.h"
 
+#include <QSet>
 #include <QtTest>
 
 using app::PreferencesStore;
@@ -497,6 +499,69 @@ private slots:
         };
         const QString clash = printing_test::tableLineClash(render, name);
         QVERIFY2(clash.isEmpty(), qPrintable(clash));
+    }
+
+    // A store's name that wraps makes the ticket longer by its further lines: the end of the ticket (its
+    // items and the tear mark) prints under a long name as under a short one, not cut off.
+    void aWrappedStoreNameLengthensTheTicket_data()
+    {
+        QTest::addColumn<bool>("is80mm");
+        QTest::newRow("58 mm") << false;
+        QTest::newRow("80 mm") << true;
+    }
+    void aWrappedStoreNameLengthensTheTicket()
+    {
+        QFETCH(bool, is80mm);
+        const auto render = [is80mm](const QString &store) {
+            const Json ticket = {{"is_kitchen_ticket", true},
+                                 {"brand_name", store.toStdString()},
+                                 {"table_label", "5"},
+                                 {"created_at", "2024-03-15T14:07:00"},
+                                 {"items", Json::array({{{"product_name", "ผัดไทย"}, {"quantity", 1}},
+                                                        {{"product_name", "ต้มยำกุ้ง"}, {"quantity", 2}}})}};
+            return PrinterService::_buildOrderImage(ticket, QString(), 1, std::nullopt, 0, is80mm, true, false);
+        };
+        const QImage shortName = render(QStringLiteral("ร้านข้าว"));
+        const QImage longName = render(printing_test::longStoreName());
+        // At least one further line of the name's 17 dots.
+        QVERIFY2(longName.height() >= shortName.height() + 17,
+                 qPrintable(QStringLiteral("%1 dots long, %2 under a short name").arg(longName.height()).arg(shortName.height())));
+        // Everything below the short name's line.
+        const int end = shortName.height() - 40;
+        const int black = printing_test::blackDotsAtTheEnd(shortName, end);
+        const int differing = printing_test::differingEndDots(longName, shortName, end);
+        QVERIFY2(black > 0 && differing * 4 < black,
+                 qPrintable(QStringLiteral("%1 of the last %2 rows' dots differ (%3 black)").arg(differing).arg(end).arg(black)));
+    }
+
+    // The "..." of a text too long for its row follows a whole character: a Thai consonant keeps its marks
+    // and vowels, and an emoji (two UTF-16 halves, with its skin tone) prints whole or not at all. At every
+    // width the cut is at a character's end, and it moves on as the room grows.
+    void theEllipsisFollowsWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Thai marks") << QStringLiteral("น้ำพริกกุ้งสดกะปิ่ที่ตำเอง");
+        QTest::newRow("emoji") << QStringLiteral("ข้าว🍜ผัด👍🏽ไข่ดาว🇹🇭");
+    }
+    void theEllipsisFollowsWholeCharacters()
+    {
+        QFETCH(QString, text);
+        const QList<qsizetype> ends = app::characterEnds(text);
+        const double k = PrinterService::printScale;
+        QSet<qsizetype> cuts;
+        QString previous;
+        for (double width = 1; width < 20 * k * text.size(); width += 2) {
+            const QString shown = PrinterService::_elided(text, false, width, k, 20);
+            QVERIFY2(shown.endsWith(QLatin1String("...")), qPrintable(shown));
+            const QString kept = shown.chopped(3);
+            QVERIFY2(text.startsWith(kept) && (kept.isEmpty() || ends.contains(kept.size())),
+                     qPrintable(QStringLiteral("cut after %1 of %2 units at %3 px: %4").arg(kept.size()).arg(text.size()).arg(width).arg(shown)));
+            QVERIFY(kept.size() >= previous.size());
+            previous = kept;
+            cuts << kept.size();
+        }
+        // Wide enough, all of it stands before the "...".
+        QVERIFY(cuts.contains(text.size()));
     }
 };
 

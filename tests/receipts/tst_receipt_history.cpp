@@ -1,6 +1,9 @@
 #include "app/core/preferences_store.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/elided_label.h"
+#include "app/main.h"
+#include "app/plattera_app.h"
 #include "app/kit/toast_card.h"
 #include "app/receipts/completed_receipt_modal.h"
 #include "app/receipts/receipt_history_model.h"
@@ -12,6 +15,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,6 +50,8 @@ private slots:
     void initTestCase()
     {
         app::PreferencesStore::instance().setFilePath(_prefs.filePath(QStringLiteral("prefs.json")));
+        // The rows measure their texts in the application's own faces and style sheet, whatever ran before.
+        app::PlatteraApp::applyTheme(app::assetsDirectory());
         _server = testing::startDevServer();
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8());
         testing::await(testing::signInDemoOwner(_server->baseUrl(), QStringLiteral("051f56b0-cb81-5a02-97dc-544917d7faca")));
@@ -221,6 +227,102 @@ private slots:
         QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("TaxInvoiceBuyerDialog")));
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
+    }
+
+    // The free texts of a row (a store's name of 99 characters; in one row also a table's and a cashier's of
+    // 100) are cut to fit it: every row's method and amount show whole, inside the row and the list, and a
+    // table's usual label stays whole too.
+    void longNamesLeaveEveryAmountInView_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("tags"); // the store's tag on each row, whole or cut
+        const QString wide(99, QChar(u'ม')); // wider than any row at the name's cap
+        const QString named = QStringLiteral("ครัวมหานครสยาม สาขาตลาดนัดจตุจักร ถนนกำแพงเพชรสอง แขวงลาดยาว เขตจตุจักร กรุงเทพมหานคร ประเทศไทย ๑๐๙");
+        QTest::newRow("wide name, 1280×720") << 1280 << wide << "cut cut cut";
+        QTest::newRow("Thai name, 1280×720") << 1280 << named << "whole cut whole";
+        QTest::newRow("Thai name, 600×720") << 600 << named << "cut cut cut";
+    }
+    void longNamesLeaveEveryAmountInView()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, store);
+        QCOMPARE(store.size(), 99);
+        const QString longer = QStringLiteral("ร้านก๋วยเตี๋ยวเรือรสเด็ดเจ้าเก่า ").repeated(3) + QStringLiteral("ก");
+        QCOMPARE(longer.size(), 100);
+        const auto record = [&store](const char *status, const char *method, double amount, const QString &table,
+                                     const QString &cashier) {
+            return Json{{"status", status},
+                        {"payment_method", method},
+                        {"total_amount", amount},
+                        {"table_label", table.toStdString()},
+                        {"created_at", "2024-05-10T08:20:00.000Z"},
+                        {"brand", {{"name", store.toStdString()}}},
+                        {"cashier", {{"full_name", cashier.toStdString()}}}};
+        };
+        const Json records = Json::array({record("paid", "cash", 1234567.5, QStringLiteral("5"), QStringLiteral("สมใจ")),
+                                          record("paid", "promptpay", 89, longer, longer),
+                                          record("cancelled", "cash", 45, QStringLiteral("Walk-in"), QStringLiteral("สมใจ"))});
+        _server->script(QStringLiteral("GET"), QStringLiteral("/receipts"),
+                        devserver::Reply::json(Json{{"success", true}, {"data", records}}));
+        QWidget window;
+        window.resize(width, 720);
+        window.show();
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        auto *screen = new app::ReceiptHistoryScreen(&window);
+        screen->resize(window.size());
+        screen->show();
+        const auto rows = [&window] { return window.findChildren<QWidget *>(QStringLiteral("ReceiptHistoryRow")); };
+        QTRY_COMPARE(rows().size(), 3);
+        auto *list = window.findChild<QScrollArea *>(QStringLiteral("ReceiptHistoryList"));
+        QVERIFY(list && list->isVisible());
+        // Where a label stands, whole, or why not.
+        const auto misplaced = [list](QWidget *row, QLabel *label, const QString &whole) -> QString {
+            if (!label || !label->isVisible())
+                return QStringLiteral("not shown");
+            const QRect inRow(label->mapTo(row, QPoint(0, 0)), label->size());
+            const QRect inList(label->mapTo(list->viewport(), QPoint(0, 0)), label->size());
+            if (!row->rect().contains(inRow) || !list->viewport()->rect().contains(inList))
+                return QStringLiteral("at %1,%2 %3×%4, outside its row or the list").arg(inList.x()).arg(inList.y())
+                    .arg(inList.width()).arg(inList.height());
+            if (label->text() != whole || label->width() < label->sizeHint().width())
+                return QStringLiteral("cut: \"%1\" in %2 px").arg(label->text()).arg(label->width());
+            return QString();
+        };
+        const QStringList methods{QStringLiteral("CASH"), QStringLiteral("PROMPTPAY"), QStringLiteral("VOIDED")};
+        QStringList seen;
+        const auto allInView = [&] {
+            seen.clear();
+            const QList<QWidget *> shown = rows();
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                auto *method = shown[i]->findChild<QLabel *>(QStringLiteral("ReceiptHistoryMethod"));
+                auto *amount = shown[i]->findChild<QLabel *>(QStringLiteral("ReceiptHistoryAmount"));
+                const QString methodFault = misplaced(shown[i], method, methods.value(i));
+                const QString amountFault = misplaced(shown[i], amount, amount ? amount->text() : QString());
+                if (!methodFault.isEmpty())
+                    seen << QStringLiteral("row %1's method: ").arg(i + 1) + methodFault;
+                if (!amountFault.isEmpty())
+                    seen << QStringLiteral("row %1's amount: ").arg(i + 1) + amountFault;
+            }
+            return seen.isEmpty();
+        };
+        QVERIFY2(QTest::qWaitFor(allInView), qPrintable(seen.join(QStringLiteral("; "))));
+        // The store's tag is whole where the row has room for it, else cut with "…".
+        QStringList tags;
+        for (QWidget *row : rows()) {
+            auto *table = row->findChild<app::ElidedLabel *>(QStringLiteral("ReceiptHistoryTable"));
+            QVERIFY(table);
+            if (table->fullText() != longer)
+                QCOMPARE(table->text(), table->fullText());
+            auto *tag = row->findChild<app::ElidedLabel *>(QStringLiteral("ReceiptHistoryStore"));
+            QVERIFY(tag && tag->isVisible());
+            QCOMPARE(tag->fullText(), store);
+            QVERIFY(row->rect().contains(QRect(tag->mapTo(row, QPoint(0, 0)), tag->size())));
+            const bool cut = tag->text().endsWith(QChar(0x2026)) && store.startsWith(tag->text().chopped(1));
+            QVERIFY2(tag->text() == store || cut, qPrintable(tag->text()));
+            tags << (cut ? QStringLiteral("cut") : QStringLiteral("whole"));
+        }
+        QTEST(tags.join(QLatin1Char(' ')), "tags");
     }
 
     void aReprintWithoutAStorePrintsNothing()

@@ -137,6 +137,45 @@ private slots:
         QCOMPARE(posts.constLast().json().value("name", std::string()), kept.toStdString());
     }
 
+    // Every save sends the whole form, also one equal to the last: another device may have changed the
+    // store since, and the back end ends with what this till saved. A press while a save is out sends
+    // nothing more.
+    void everySaveSendsTheForm()
+    {
+        auto *screen = new app::store::StoreSettingsScreen(testing::kDemoStore, 0, _window.get());
+        screen->resize(800, 600);
+        screen->show();
+        QTRY_VERIFY(screen->isOwner());
+        const auto posts = [this] { return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")); };
+        const auto storedPhone = [this] {
+            const app::InventoryReply reply = testing::await(app::sendInventoryRequest("GET", app::ApiService::settings(), token()));
+            return reply.body["brand"]["phone"];
+        };
+        screen->findChild<QLineEdit *>(QStringLiteral("StorePhone"))->setText(QStringLiteral("081-111-1111"));
+        QVERIFY(testing::await(screen->_saveSettings()));
+        QCOMPARE(posts().size(), 1);
+        const Json sent = posts().constLast().json();
+        QCOMPARE(storedPhone(), sent["phone"]);
+
+        const app::InventoryReply other = testing::await(
+            app::sendInventoryRequest("POST", app::ApiService::settings(), token(), Json{{"phone", "02-999-9999"}}));
+        QCOMPARE(other.status, 200);
+        QCOMPARE(storedPhone(), Json("02-999-9999"));
+        app::AppToast::hide();
+
+        QVERIFY(testing::await(screen->_saveSettings()));
+        QCOMPARE(posts().size(), 3);
+        QCOMPARE(posts().constLast().json(), sent);
+        QCOMPARE(storedPhone(), sent["phone"]);
+        QVERIFY(app::AppToast::current());
+        QCOMPARE(app::AppToast::current()->message(), QStringLiteral("บันทึกข้อมูลเรียบร้อย"));
+
+        auto first = screen->_saveSettings();
+        QVERIFY(!testing::await(screen->_saveSettings()));
+        QVERIFY(testing::await(std::move(first)));
+        QCOMPARE(posts().size(), 4);
+    }
+
     void aSecondTableOfTheSameLabelIsRefused_data()
     {
         QTest::addColumn<QString>("typed");
