@@ -361,16 +361,18 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("action"); // the body's "action", where one path serves several
-        QTest::newRow("banner") << FormOpener(bannerForm) << "POST" << "/banners" << "";
-        QTest::newRow("discount") << FormOpener(discountForm) << "POST" << "/discounts" << "";
-        QTest::newRow("table") << FormOpener(tableForm) << "POST" << "/tables" << "";
-        QTest::newRow("staff invite") << FormOpener(staffInvite) << "POST" << "/staff" << "invite";
-        QTest::newRow("master product") << FormOpener(masterProductForm) << "POST" << "/master-products" << "";
-        QTest::newRow("menu product") << FormOpener(menuProductForm) << "POST" << "/products" << "";
-        QTest::newRow("new ingredient") << FormOpener(ingredientForm) << "POST" << "/ingredients" << "";
-        QTest::newRow("store settings") << FormOpener(storeSettings) << "POST" << "/settings" << "";
-        QTest::newRow("printer settings") << FormOpener(printerSettings) << "" << "" << ""; // this machine's
-        QTest::newRow("account") << FormOpener(accountSettings) << "PATCH" << "/profile" << "";
+        QTest::addColumn<int>("again");      // what a press of its own saves once the save has ended
+        QTest::newRow("banner") << FormOpener(bannerForm) << "POST" << "/banners" << "" << 0;
+        QTest::newRow("discount") << FormOpener(discountForm) << "POST" << "/discounts" << "" << 0;
+        QTest::newRow("table") << FormOpener(tableForm) << "POST" << "/tables" << "" << 0;
+        QTest::newRow("staff invite") << FormOpener(staffInvite) << "POST" << "/staff" << "invite" << 0;
+        QTest::newRow("master product") << FormOpener(masterProductForm) << "POST" << "/master-products" << "" << 0;
+        QTest::newRow("menu product") << FormOpener(menuProductForm) << "POST" << "/products" << "" << 0;
+        QTest::newRow("new ingredient") << FormOpener(ingredientForm) << "POST" << "/ingredients" << "" << 0;
+        // Every save of the settings sends (or writes) the whole form, also one equal to the last.
+        QTest::newRow("store settings") << FormOpener(storeSettings) << "POST" << "/settings" << "" << 1;
+        QTest::newRow("printer settings") << FormOpener(printerSettings) << "" << "" << "" << 1; // this machine's
+        QTest::newRow("account") << FormOpener(accountSettings) << "PATCH" << "/profile" << "" << 0;
     }
 
     void theMainButtonSavesOnce()
@@ -379,6 +381,7 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(QString, action);
+        QFETCH(int, again);
         const Opened opened = open(_window.get(), *_server);
         QPointer<QPushButton> main = opened.main;
         QVERIFY(main);
@@ -406,7 +409,7 @@ private slots:
             QTRY_VERIFY(!modal);
             QCOMPARE(closing->count, 0);
         } else {
-            // A form that stays is pressed again once its save has ended: nothing new to save.
+            // A form that stays is pressed again once its save has ended: a press of its own.
             QTRY_VERIFY(opened.ended());
             if (main)
                 main->click();
@@ -417,7 +420,7 @@ private slots:
         testing::await(app::sendHttpRequest(std::move(health)));
         if (opened.ended)
             QTRY_VERIFY(opened.ended());
-        QCOMPARE(effects(), before + 1);
+        QCOMPARE(effects(), before + 1 + again);
     }
 
     // A double click on a button that opens a question (or the cash dialog): the first click opens it once,
