@@ -49,6 +49,7 @@ bool SecureStore::keychainRetryDue() const
 QCoro::Task<std::optional<Json>> SecureStore::ask(QString method, Json arguments)
 {
     std::string notReady;
+    _noPlugin = false;
     try {
         // A locked keyring may hold the call behind its unlock prompt for as long as nobody answers it.
         std::optional<Json> reply = co_await invokeWithin(_channel, method, std::move(arguments), kCallLimitMs);
@@ -57,6 +58,7 @@ QCoro::Task<std::optional<Json>> SecureStore::ask(QString method, Json arguments
         notReady = "no answer within " + std::to_string(kCallLimitMs / 1000) + " s";
     } catch (const engine::MissingPluginException &error) {
         notReady = error.what();
+        _noPlugin = true;
     } catch (const engine::PlatformException &error) {
         if (error.code() != "unavailable" && error.code() != "locked") {
             qWarning().noquote() << "[SecureStore]" << method << "failed:" << QString::fromStdString(error.code());
@@ -70,7 +72,7 @@ QCoro::Task<std::optional<Json>> SecureStore::ask(QString method, Json arguments
 
 void SecureStore::retryLaterWhileWipePending()
 {
-    if (!_wipePending) {
+    if (!_wipePending || _noPlugin) {
         _retry.reset();
         return;
     }

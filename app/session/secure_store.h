@@ -57,7 +57,7 @@ public:
     // Tests: a new keychain stand-in starts from a store that has kept nothing back.
     void resetForTesting()
     {
-        _memoryOnly = _wipePending = _told = false;
+        _memoryOnly = _wipePending = _told = _noPlugin = false;
         _refusedAtMs = 0;
         _refusedOn = nullptr;
         _memory.clear();
@@ -80,7 +80,8 @@ private:
     // Gives the keychain what it missed: the sign-out, then the values kept in memory; false when it is
     // still not ready.
     QCoro::Task<bool> flushPending();
-    // While a sign-out waits for the keychain, nobody else may ask it (the till sits on the login page).
+    // While a sign-out waits for the keychain, nobody else may ask it (the till sits on the login page);
+    // a host without the plug-in is not asked by a timer.
     void retryLaterWhileWipePending();
 
     engine::MethodChannel _channel;
@@ -89,6 +90,8 @@ private:
     qint64 _refusedAtMs = 0;
     const Scheduler *_refusedOn = nullptr;
     bool _told = false;
+    // This host has no keychain plug-in at all: nothing comes of asking again by itself.
+    bool _noPlugin = false;
     std::function<void()> _onKeychainReached;
     QString _wipeKey;
     std::function<void(QString)> _onWipeReached;
