@@ -120,6 +120,20 @@ void rememberWhetherRestorable()
     prefs().setBool(kStartupInMemoryOnly, SecureStore::instance().isMemoryOnly());
 }
 
+// Bumped by every sign-in and sign-out: a user id read from the keychain across one is no longer the
+// signed-in user's, and must not become the copy.
+quint64 &userChanges()
+{
+    static quint64 changes = 0;
+    return changes;
+}
+
+void keepSignedInUser(const QString &userId, quint64 readAfter)
+{
+    if (readAfter == userChanges())
+        prefs().setString(kSignedInUserId, userId);
+}
+
 // A sign-out an earlier run could not give the keychain is the first thing this run gives it.
 void takeOverRememberedSignOut(SecureStore &store)
 {
@@ -349,9 +363,10 @@ QCoro::Task<std::optional<QString>> StorageService::getUserId()
     if (std::optional<QString> kept = signedInUserId())
         co_return kept;
     // A session from before the copy was kept: the keychain's, copied once it answers.
+    const quint64 readAfter = userChanges();
     std::optional<QString> saved = co_await vault().read(kSavedUserId);
     if (saved && !saved->isEmpty()) {
-        prefs().setString(kSignedInUserId, *saved);
+        keepSignedInUser(*saved, readAfter);
         co_return saved;
     }
     const std::optional<QString> token = co_await vault().read(kAccessToken);
@@ -359,7 +374,7 @@ QCoro::Task<std::optional<QString>> StorageService::getUserId()
     const QString subject = claims ? jsonText(claims->value("sub", Json())) : QString();
     if (subject.isEmpty())
         co_return std::nullopt;
-    prefs().setString(kSignedInUserId, subject);
+    keepSignedInUser(subject, readAfter);
     co_await vault().write(kSavedUserId, subject);
     co_return subject;
 }
@@ -390,6 +405,7 @@ QCoro::Task<> StorageService::saveSession(Json session)
         writes.push_back(vault().write(kRefreshToken, refreshToken));
     if (!userId.isEmpty()) {
         // At once, before any keychain answer: a sale made right after the sign-in carries its cashier.
+        ++userChanges();
         prefs().setString(kSignedInUserId, userId);
         writes.push_back(vault().write(kSavedUserId, userId));
     }
@@ -429,6 +445,7 @@ QCoro::Task<> StorageService::clearAll()
     prefs().remove(kStartupBrandId);
     prefs().remove(kStartupInMemoryOnly);
     prefs().remove(kAvatarPreference);
+    ++userChanges();
     prefs().remove(kSignedInUserId);
     co_await wipe;
     if (vault().isWipePending())

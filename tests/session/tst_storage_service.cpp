@@ -372,6 +372,33 @@ private slots:
         QCOMPARE(testing::await(StorageService::getUserId()), std::nullopt);
     }
 
+    // A session from before the till kept its user's id gets the copy from the keychain; a read that
+    // the keychain answers only after a sign-out and another user's sign-in leaves that user's id.
+    void theUserIdReadLateIsNoLongerTheCopy()
+    {
+        app::ManualScheduler clock; // the silent keychain is waited for, not timed out
+        app::Scheduler::setCurrent(&clock);
+        const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
+        testing::KeychainStandIn keychain;
+        keychain.values()["saved_user_id"] = "user-1";
+        QCOMPARE(testing::await(StorageService::getUserId()), std::optional<QString>(QStringLiteral("user-1")));
+        QCOMPARE(StorageService::signedInUserId(), std::optional<QString>(QStringLiteral("user-1")));
+
+        PreferencesStore::instance().remove(QStringLiteral("signed_in_user_id"));
+        keychain.setMode(testing::KeychainStandIn::Mode::silent);
+        auto lateRead = StorageService::getUserId();
+        auto signOut = StorageService::clearAll();
+        Json session = Json::object();
+        session["access_token"] = remember(QStringLiteral("access-2")).toStdString();
+        session["user"] = Json{{"id", "user-2"}};
+        auto signIn = StorageService::saveSession(session);
+        keychain.setMode(testing::KeychainStandIn::Mode::answers);
+        QCOMPARE(testing::await(std::move(lateRead)), std::optional<QString>(QStringLiteral("user-1")));
+        testing::await(std::move(signOut));
+        testing::await(std::move(signIn));
+        QCOMPARE(StorageService::signedInUserId(), std::optional<QString>(QStringLiteral("user-2")));
+    }
+
     // A keychain that refused at sign-in (still unlocking) and answers later holds the session from then on,
     // and the next start may restore it.
     void aKeychainThatAnswersLaterMakesTheSessionRestorable()
