@@ -160,7 +160,10 @@ public:
     static Json _decodeToppingsList(const Json &value) { return decodeToppingsList(value); }
     static bool _isCancelledItem(const Json &line) { return isCancelledItem(line); }
     Json _cartItemFromDraftRow(const QString &orderId, const Json &row) const;
+    // Who works the till: the signed-in user (never read from the keychain), else the cached token's
+    // subject, else "unknown".
     QString _currentUserId() const;
+    // _currentUserId when it is a UUID, else none.
     std::optional<QString> _currentUserUuidOrNull() const;
 
     // ---- tables (pos_screen_state_tables.cpp) ----

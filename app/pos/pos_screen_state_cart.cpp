@@ -5,8 +5,10 @@
 #include "app/core/json_text.h"
 #include "app/pos/product_options.h"
 #include "app/pos/walk_in_drafts.h"
+#include "app/session/storage_service.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 namespace app::pos {
 
@@ -299,12 +301,19 @@ Json PosScreenState::_cartItemFromDraftRow(const QString &orderId, const Json &r
 
 QString PosScreenState::_currentUserId() const
 {
+    // The signed-in user as the session store keeps it, readable while the keychain (and so the cached
+    // token) is not; the token's subject only for a session from before that copy was kept.
+    if (const std::optional<QString> signedIn = StorageService::signedInUserId())
+        return *signedIn;
     return currentUserId(_cachedToken.value_or(QString()));
 }
 
 std::optional<QString> PosScreenState::_currentUserUuidOrNull() const
 {
-    return currentUserUuidOrNull(_cachedToken.value_or(QString()));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    const QString id = _currentUserId();
+    return uuid.match(id).hasMatch() ? std::optional<QString>(id) : std::nullopt;
 }
 
 } // namespace app::pos

@@ -209,12 +209,10 @@ QCoro::Task<> PosScreenState::_processPayment(double receivedAmount)
         sale.cashierName = _cashierName;
         sale.paperSize = _paperSize;
 
-        std::optional<QString> cashier = co_await StorageService::getUserId();
-        if (!self)
-            co_return;
-        if (!cashier || cashier->isEmpty())
-            cashier = _currentUserUuidOrNull();
-        sale.cashierId = cashier;
+        // The session store's copy, not the keychain: a sale neither waits on it nor loses its cashier to
+        // a locked one.
+        std::optional<QString> cashier = StorageService::signedInUserId();
+        sale.cashierId = cashier ? cashier : _currentUserUuidOrNull();
 
         if (table) {
             sale.tableGroup = group;

@@ -31,6 +31,7 @@ void SecureStore::fallBackToMemory(const std::string &reason)
     _refusedOn = &Scheduler::current();
     _refusedAtMs = _refusedOn->nowMs();
     _memoryOnly = true;
+    retryLaterWhileWipePending();
     if (std::exchange(_told, true))
         return;
     qWarning().noquote() << QStringLiteral("[SecureStore] system keychain not ready (%1): the session is kept "
@@ -48,6 +49,7 @@ bool SecureStore::keychainRetryDue() const
 QCoro::Task<std::optional<Json>> SecureStore::ask(QString method, Json arguments)
 {
     std::string notReady;
+    _noPlugin = false;
     try {
         // A locked keyring may hold the call behind its unlock prompt for as long as nobody answers it.
         std::optional<Json> reply = co_await invokeWithin(_channel, method, std::move(arguments), kCallLimitMs);
@@ -56,6 +58,7 @@ QCoro::Task<std::optional<Json>> SecureStore::ask(QString method, Json arguments
         notReady = "no answer within " + std::to_string(kCallLimitMs / 1000) + " s";
     } catch (const engine::MissingPluginException &error) {
         notReady = error.what();
+        _noPlugin = true;
     } catch (const engine::PlatformException &error) {
         if (error.code() != "unavailable" && error.code() != "locked") {
             qWarning().noquote() << "[SecureStore]" << method << "failed:" << QString::fromStdString(error.code());
@@ -67,13 +70,34 @@ QCoro::Task<std::optional<Json>> SecureStore::ask(QString method, Json arguments
     co_return std::nullopt;
 }
 
+void SecureStore::retryLaterWhileWipePending()
+{
+    if (!_wipePending || _noPlugin) {
+        _retry.reset();
+        return;
+    }
+    _retry = Scheduler::current().schedule(kRetryAfterMs, false, [this] { catchUp(); });
+}
+
 QCoro::Task<bool> SecureStore::flushPending()
 {
     // The sign-out first: the old session must not come back, and what was written since must stay.
     if (_wipePending) {
+        // What the sign-out still needs of the old session is read before it goes.
+        std::optional<Json> held;
+        if (_onWipeReached) {
+            Json arguments = Json::object();
+            arguments["key"] = _wipeKey.toStdString();
+            held = co_await ask(QStringLiteral("read"), std::move(arguments));
+            if (!held)
+                co_return false;
+        }
         if (!co_await ask(QStringLiteral("deleteAll"), Json()))
             co_return false;
         _wipePending = false;
+        _retry.reset();
+        if (held && held->is_string() && !held->get<std::string>().empty())
+            _onWipeReached(QString::fromStdString(held->get<std::string>()));
     }
     const QHash<QString, QString> kept = _memory;
     for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
@@ -88,7 +112,9 @@ QCoro::Task<bool> SecureStore::flushPending()
 
 QCoro::Task<std::optional<Json>> SecureStore::invoke(QString method, Json arguments)
 {
-    if (_memoryOnly && !keychainRetryDue())
+    // No method: a catch-up alone, which asks the keychain whenever it is called.
+    const bool catchUpOnly = method.isEmpty();
+    if (_memoryOnly && !catchUpOnly && !keychainRetryDue())
         co_return std::nullopt;
     if (_busy) {
         WaitList::Wait turn = _waiting.wait(); // a local: GCC 12 mishandles temporaries inside co_await
@@ -100,14 +126,16 @@ QCoro::Task<std::optional<Json>> SecureStore::invoke(QString method, Json argume
         SecureStore *store;
         ~TurnGuard() { store->passTurn(); }
     } guard{this};
-    if (_memoryOnly && !keychainRetryDue()) // an earlier call in the queue found no keychain
+    if (_memoryOnly && !catchUpOnly && !keychainRetryDue()) // an earlier call in the queue found no keychain
         co_return std::nullopt;
 
     // Asked again (or a sign-out left over from an earlier run): what the keychain missed goes first.
     const bool catchingUp = _memoryOnly || _wipePending;
     if (catchingUp && !co_await flushPending())
         co_return std::nullopt;
-    std::optional<Json> reply = co_await ask(std::move(method), std::move(arguments));
+    std::optional<Json> reply = Json();
+    if (!catchUpOnly) // not inside a ?: with co_await: GCC 12 destroys its temporaries twice
+        reply = co_await ask(std::move(method), std::move(arguments));
     if (reply && catchingUp) {
         _memoryOnly = false;
         _memory.clear();
@@ -116,6 +144,12 @@ QCoro::Task<std::optional<Json>> SecureStore::invoke(QString method, Json argume
             _onKeychainReached();
     }
     co_return reply;
+}
+
+QCoro::Task<> SecureStore::catchUp()
+{
+    if (_memoryOnly || _wipePending)
+        co_await invoke(QString(), Json());
 }
 
 QCoro::Task<std::optional<QString>> SecureStore::read(QString key)
@@ -151,6 +185,7 @@ QCoro::Task<> SecureStore::deleteAll()
     if (!reply) {
         _memory.clear();
         _wipePending = true;
+        retryLaterWhileWipePending();
     }
 }
 

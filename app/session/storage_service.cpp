@@ -37,6 +37,9 @@ const QString kStartupBrandId = QStringLiteral("startup_brand_id");
 const QString kStartupInMemoryOnly = QStringLiteral("startup_session_in_memory_only");
 // A sign-out the keychain has not had yet (it was not ready): the next run gives it to the keychain first.
 const QString kKeychainWipePending = QStringLiteral("keychain_sign_out_pending");
+// The signed-in user's id, no secret: the till reads it for every sale without asking the keychain, which
+// may be locked, gone or slow.
+const QString kSignedInUserId = QStringLiteral("signed_in_user_id");
 const QString kOnboardingPrefix = QStringLiteral("onboarding_completed_");
 
 std::function<qint64()> &clock()
@@ -117,13 +120,38 @@ void rememberWhetherRestorable()
     prefs().setBool(kStartupInMemoryOnly, SecureStore::instance().isMemoryOnly());
 }
 
+// Bumped by every sign-in and sign-out: a user id read from the keychain across one is no longer the
+// signed-in user's, and must not become the copy.
+quint64 &userChanges()
+{
+    static quint64 changes = 0;
+    return changes;
+}
+
+void keepSignedInUser(const QString &userId, quint64 readAfter)
+{
+    if (readAfter == userChanges())
+        prefs().setString(kSignedInUserId, userId);
+}
+
+// A sign-out an earlier run could not give the keychain is the first thing this run gives it.
+void takeOverRememberedSignOut(SecureStore &store)
+{
+    if (prefs().getBool(kKeychainWipePending).value_or(false))
+        store.setWipePending();
+}
+
 SecureStore &vault()
 {
     // A keychain that answers later holds the session from then on: the next start may restore it.
     static const bool followed = [] {
         SecureStore &store = SecureStore::instance();
-        if (prefs().getBool(kKeychainWipePending).value_or(false))
-            store.setWipePending();
+        takeOverRememberedSignOut(store);
+        // The session a sign-out left in the keychain ends at the back end too, once the keychain gives
+        // its token.
+        store.setOnWipeReached(kAccessToken, [](QString token) {
+            StorageService::sendLogout(std::move(token), StorageService::kLogoutTimeout);
+        });
         store.setOnKeychainReached([] {
             prefs().remove(kKeychainWipePending);
             if (prefs().containsKey(kStartupInMemoryOnly))
@@ -324,16 +352,29 @@ QCoro::Task<> StorageService::saveBrandId(QString brandId)
     rememberWhetherRestorable();
 }
 
+std::optional<QString> StorageService::signedInUserId()
+{
+    const QString id = prefs().getString(kSignedInUserId).value_or(QString());
+    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
 QCoro::Task<std::optional<QString>> StorageService::getUserId()
 {
-    const std::optional<QString> saved = co_await vault().read(kSavedUserId);
-    if (saved && !saved->isEmpty())
+    if (std::optional<QString> kept = signedInUserId())
+        co_return kept;
+    // A session from before the copy was kept: the keychain's, copied once it answers.
+    const quint64 readAfter = userChanges();
+    std::optional<QString> saved = co_await vault().read(kSavedUserId);
+    if (saved && !saved->isEmpty()) {
+        keepSignedInUser(*saved, readAfter);
         co_return saved;
+    }
     const std::optional<QString> token = co_await vault().read(kAccessToken);
     const std::optional<Json> claims = token ? tokenClaims(*token) : std::nullopt;
     const QString subject = claims ? jsonText(claims->value("sub", Json())) : QString();
     if (subject.isEmpty())
         co_return std::nullopt;
+    keepSignedInUser(subject, readAfter);
     co_await vault().write(kSavedUserId, subject);
     co_return subject;
 }
@@ -362,8 +403,12 @@ QCoro::Task<> StorageService::saveSession(Json session)
     }
     if (!refreshToken.isEmpty())
         writes.push_back(vault().write(kRefreshToken, refreshToken));
-    if (!userId.isEmpty())
+    if (!userId.isEmpty()) {
+        // At once, before any keychain answer: a sale made right after the sign-in carries its cashier.
+        ++userChanges();
+        prefs().setString(kSignedInUserId, userId);
         writes.push_back(vault().write(kSavedUserId, userId));
+    }
     for (QCoro::Task<> &write : writes)
         co_await write;
     if (!accessToken.isEmpty())
@@ -400,14 +445,38 @@ QCoro::Task<> StorageService::clearAll()
     prefs().remove(kStartupBrandId);
     prefs().remove(kStartupInMemoryOnly);
     prefs().remove(kAvatarPreference);
+    ++userChanges();
+    prefs().remove(kSignedInUserId);
     co_await wipe;
     if (vault().isWipePending())
         prefs().setBool(kKeychainWipePending, true);
     co_await ProfileCacheService::clear();
 }
 
+QCoro::Task<> StorageService::sendLogout(QString token, std::chrono::milliseconds timeout)
+{
+    if (token.isEmpty())
+        co_return;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(ApiService::logout());
+    request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()});
+    request.timeout = timeout;
+    try {
+        co_await sendHttpRequest(std::move(request));
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[Logout] remote logout failed:" << error.what();
+    }
+}
+
 QCoro::Task<StartupSessionState> StorageService::getStartupSessionState()
 {
+    // A sign-out the last run could not give the keychain goes to it now, without waiting: nothing else
+    // may ask the keychain soon (a signed-out start reads the preferences only).
+    SecureStore &store = vault();
+    takeOverRememberedSignOut(store);
+    if (store.isWipePending())
+        store.catchUp();
     StartupSessionState state;
     state.sessionKnown = prefs().getBool(kStartupKnown).value_or(false);
     state.signedIn = prefs().getBool(kStartupSignedIn).value_or(false);

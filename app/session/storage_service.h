@@ -45,7 +45,10 @@ public:
     // "" when none.
     static QCoro::Task<QString> getBrandId();
     static QCoro::Task<> saveBrandId(QString brandId);
-    // The stored user id, else the access token's `sub` claim (then stored).
+    // The signed-in user's id as kept in the preferences at sign-in, without asking the keychain; none when
+    // signed out (or a session from before the copy was kept, until getUserId has read it once).
+    static std::optional<QString> signedInUserId();
+    // signedInUserId, else the stored user id, else the access token's `sub` claim (then stored).
     static QCoro::Task<std::optional<QString>> getUserId();
     static QCoro::Task<> saveToken(QString token);
     // The back end's session object: `access_token`, `refresh_token`, `user.id`; empty members keep the
@@ -53,8 +56,13 @@ public:
     static QCoro::Task<> saveSession(Json session);
     static QCoro::Task<> saveCredentials(QString email, QString password);
     static QCoro::Task<std::optional<Credentials>> getCredentials();
-    // Signs the terminal out: every secret, the start-up brand, the last avatar and the profile cache.
+    // Signs the terminal out: every secret, the user id, the start-up brand, the last avatar and the profile
+    // cache. While the keychain is not ready the sign-out is remembered (also for the next run) and reaches
+    // it when it answers: its session's token is then sent to the logout, and every entry goes.
     static QCoro::Task<> clearAll();
+    // POST "/auth/logout" with the token as bearer, at most `timeout`; failures are logged and dropped.
+    static QCoro::Task<> sendLogout(QString token, std::chrono::milliseconds timeout);
+    static constexpr std::chrono::seconds kLogoutTimeout{5};
 
     static QCoro::Task<StartupSessionState> getStartupSessionState();
     // A session found missing while the keychain is not ready (locked, unavailable, slow) is unknown, not

@@ -2,8 +2,6 @@
 
 #include "app/core/preferences_store.h"
 #include "app/kit/navigator.h"
-#include "app/session/api_service.h"
-#include "app/session/http_request.h"
 #include "app/session/profile_cache_service.h"
 #include "app/session/session_keys.h"
 #include "app/session/storage_service.h"
@@ -83,18 +81,7 @@ QCoro::Task<> clearLocalSession()
 
 QCoro::Task<> finishRemoteLogout(QString token, std::chrono::milliseconds timeout)
 {
-    if (!token.isEmpty()) {
-        HttpRequest request;
-        request.method = "POST";
-        request.url = QUrl(ApiService::logout());
-        request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()});
-        request.timeout = timeout;
-        try {
-            co_await sendHttpRequest(std::move(request));
-        } catch (const std::exception &error) {
-            qDebug().noquote() << "[Logout] remote logout failed:" << error.what();
-        }
-    }
+    co_await StorageService::sendLogout(std::move(token), timeout);
     try {
         const engine::MethodChannel google(QString::fromLatin1(plugins::channels::kGoogleSignIn));
         co_await google.invokeMethod(QStringLiteral("signOut"));

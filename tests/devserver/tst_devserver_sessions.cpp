@@ -71,6 +71,19 @@ private slots:
         QCOMPARE(profileStatus(base, refreshed(base, other.refresh).access), 200);
     }
 
+    // A sign-out the till could send only later (its keychain was locked) carries an access token that
+    // has expired by then: it still ends its session, and the refresh token is refused.
+    void anExpiredAccessTokenStillEndsItsSession()
+    {
+        const auto server = testing::startDevServer();
+        server->store()["auth"]["access_token_ttl_seconds"] = 0;
+        const QUrl base = server->baseUrl();
+        const Session session = signIn(base, "owner@plattera.test");
+        QCOMPARE(profileStatus(base, session.access), 401); // expired at once
+        QCOMPARE(call(base, QStringLiteral("POST"), QStringLiteral("/auth/logout"), session.access).status, 200);
+        QCOMPARE(refreshStatus(base, session.refresh), 401);
+    }
+
     // Deleting the account ends every session of it, and it signs in no more; other accounts go on.
     void aDeletedAccountsTokensStop()
     {

@@ -12,6 +12,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/pos/pos_state_fixture.h"
+#include "tests/session/keychain_stand_in.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 
@@ -27,7 +28,9 @@ using namespace dbtest;
 namespace {
 
 using posfixture::kAmericano;
+using posfixture::kOwnerId;
 using posfixture::kStore;
+using Keychain = testing::KeychainStandIn::Mode;
 
 using posfixture::keysOf;
 
@@ -356,6 +359,48 @@ private slots:
         testing::await(sync.runSyncWorker());
         QCOMPARE(count("sync_queue"), qint64(0));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")).size(), qsizetype(1));
+    }
+
+    // Signed in, the till closed, the keychain locked, the till started again: it has no token, yet every
+    // sale carries the signed-in owner as its cashier, whatever the keychain does meanwhile, and asks it
+    // nothing. Once the keychain answers, the queued sale reaches the back end with that cashier.
+    void aSaleCarriesTheSignedInCashierWithoutAskingTheKeychain_data()
+    {
+        QTest::addColumn<Keychain>("keychain");
+        QTest::newRow("locked") << Keychain::locked;
+        QTest::newRow("unavailable") << Keychain::unavailable;
+        QTest::newRow("never answers") << Keychain::silent;
+    }
+    void aSaleCarriesTheSignedInCashierWithoutAskingTheKeychain()
+    {
+        QFETCH(Keychain, keychain);
+        testing::KeychainStandIn standIn;
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        QVERIFY(standIn.values().count("access_token"));
+        {
+            CheckoutView first;
+            startedState(&first); // the first run keeps the menu on this till
+        }
+        standIn.restartTill(Keychain::locked);
+        CheckoutView view;
+        view.cashAnswer = 100;
+        auto state = startedState(&view);
+        QVERIFY(!state->_cachedToken);
+        addAmericano(*state);
+
+        standIn.restartTill(keychain); // as if the sale were the run's first call
+        const qsizetype callsBefore = standIn.calls().size();
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(view.receipts, 1);
+        QCOMPARE(query("SELECT cashier_id FROM pai_orders").front()["cashier_id"], Json(kOwnerId));
+        QCOMPARE(standIn.calls().mid(callsBefore), QStringList());
+
+        standIn.setMode(Keychain::answers);
+        app::SyncManager sync(app::DatabaseHelper::instance());
+        testing::await(sync.runSyncWorker());
+        const auto uploads = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync"));
+        QCOMPARE(uploads.size(), qsizetype(1));
+        QCOMPARE(uploads[0].json()["paiOrderData"]["cashier_id"], Json(kOwnerId));
     }
 
     void aFailedSaveKeepsTheCart()

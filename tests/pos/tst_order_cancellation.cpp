@@ -1,15 +1,18 @@
 // Cancelling orders and lines, and merging or moving a table order: the local rows, the queued payloads
 // and the devserver's answers.
 #include "app/data/database_helper.h"
+#include "app/core/preferences_store.h"
 #include "app/data/sync_manager.h"
 #include "app/session/api_service.h"
 #include "engine/json_decode.h"
 #include "tests/pos/pos_state_fixture.h"
+#include "tests/session/keychain_stand_in.h"
 #include "tests/support/test_main.h"
 
 using namespace posfixture;
 using app::pos::PosScreenState;
 using dbtest::query;
+using Keychain = testing::KeychainStandIn::Mode;
 
 namespace {
 
@@ -104,13 +107,52 @@ private slots:
         QCOMPARE(storedLine["cancelled_at"], firstCancel);
     }
 
-    // Without a readable token a walk-in records null, a table "unknown"; the order that lives only on the
-    // back end is still queued and leaves the list at once; the devserver records the token's user.
+    // Signed in, the till closed, the keychain not ready at the next start: the till has no token, yet each
+    // cancellation (a line, a walk-in order, a table order) records the signed-in owner.
+    void aCancellationCarriesTheSignedInUserWithoutTheKeychain_data()
+    {
+        QTest::addColumn<Keychain>("keychain");
+        QTest::newRow("locked") << Keychain::locked;
+        QTest::newRow("unavailable") << Keychain::unavailable;
+    }
+    void aCancellationCarriesTheSignedInUserWithoutTheKeychain()
+    {
+        QFETCH(Keychain, keychain);
+        testing::KeychainStandIn standIn;
+        testing::await(testing::signInDemoOwner(_fx.server->baseUrl(), kStore));
+        {
+            ScriptedView first;
+            _fx.start(&first); // the first run keeps the menu and the open orders
+        }
+        standIn.restartTill(keychain);
+        _fx.server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"), devserver::Reply::error(503, "busy"));
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        QVERIFY(!state->_cachedToken);
+
+        for (const char *id : {kAmericano, kLatte})
+            testing::await(state->_addToCart(productById(state->_products, id), QStringLiteral("normal"), std::nullopt));
+        testing::await(state->_handleCartItemRemove(1));
+        QCOMPARE(state->_cancelledCartItems[0]["cancelled_by"], Json(kOwnerId));
+        testing::await(state->_onCancelOrderClick(true));
+        QCOMPARE(queuedPayloads()[0]["cancelledBy"], Json(kOwnerId));
+        QCOMPARE(query("SELECT cancelled_by FROM orders").front()["cancelled_by"], Json(kOwnerId));
+
+        query("DELETE FROM sync_queue");
+        selectDemoTable(*state);
+        testing::await(state->_onCancelOrderClick(true));
+        QCOMPARE(queuedPayloads()[0]["cancelledBy"], Json(kOwnerId));
+    }
+
+    // Without a readable token (and a session from before the till kept its user's id) a walk-in records
+    // null, a table "unknown"; the order that lives only on the back end is still queued and leaves the
+    // list at once; the devserver records the token's user.
     void withoutUsableTokenAndTableOrderOnlyOnTheBackEnd()
     {
         ScriptedView view;
         auto state = _fx.start(&view);
         state->_cachedToken = QStringLiteral("not-a-token");
+        app::PreferencesStore::instance().remove(QStringLiteral("signed_in_user_id"));
         testing::await(state->_addToCart(productById(state->_products, kAmericano), QStringLiteral("normal"), std::nullopt));
         QTRY_VERIFY(query("SELECT total_price FROM orders").front()["total_price"].get<double>() > 0);
         testing::await(state->_onCancelOrderClick(true));

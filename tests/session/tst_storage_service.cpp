@@ -2,6 +2,9 @@
 #include "app/core/preferences_store.h"
 #include "app/session/secure_store.h"
 #include "app/session/storage_service.h"
+#include "app/shell/sign_out.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/session/keychain_stand_in.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
@@ -30,6 +33,14 @@ QCoro::Task<QList<std::optional<QString>>> tenConcurrentTokens()
         tokens.append(token);
     }
     co_return tokens;
+}
+
+// What the drawer's sign-out does.
+QCoro::Task<> signOut()
+{
+    const std::optional<QString> token = co_await app::SignOut::storedTokenWithin();
+    co_await app::SignOut::clearLocalSession();
+    co_await app::SignOut::finishRemoteLogout(token.value_or(QString()), std::chrono::seconds(5));
 }
 
 Reply sessionReply(const QString &accessToken, const QString &refreshToken)
@@ -61,6 +72,15 @@ class TestStorageService : public QObject {
     int requestCount(const char *method, const char *path) const
     {
         return int(_server->requestsTo(QLatin1String(method), QLatin1String(path)).size());
+    }
+    int refreshStatus(const QString &refreshToken)
+    {
+        app::HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/auth/refresh"));
+        request.headers = {{"Content-Type", "application/json"}};
+        request.body = QByteArray::fromStdString(Json{{"refreshToken", refreshToken.toStdString()}}.dump());
+        return testing::await(app::sendHttpRequest(std::move(request))).statusCode;
     }
     QCoro::Task<> signIn(QString accessToken, QString refreshToken)
     {
@@ -352,6 +372,33 @@ private slots:
         QCOMPARE(testing::await(StorageService::getUserId()), std::nullopt);
     }
 
+    // A session from before the till kept its user's id gets the copy from the keychain; a read that
+    // the keychain answers only after a sign-out and another user's sign-in leaves that user's id.
+    void theUserIdReadLateIsNoLongerTheCopy()
+    {
+        app::ManualScheduler clock; // the silent keychain is waited for, not timed out
+        app::Scheduler::setCurrent(&clock);
+        const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
+        testing::KeychainStandIn keychain;
+        keychain.values()["saved_user_id"] = "user-1";
+        QCOMPARE(testing::await(StorageService::getUserId()), std::optional<QString>(QStringLiteral("user-1")));
+        QCOMPARE(StorageService::signedInUserId(), std::optional<QString>(QStringLiteral("user-1")));
+
+        PreferencesStore::instance().remove(QStringLiteral("signed_in_user_id"));
+        keychain.setMode(testing::KeychainStandIn::Mode::silent);
+        auto lateRead = StorageService::getUserId();
+        auto signOut = StorageService::clearAll();
+        Json session = Json::object();
+        session["access_token"] = remember(QStringLiteral("access-2")).toStdString();
+        session["user"] = Json{{"id", "user-2"}};
+        auto signIn = StorageService::saveSession(session);
+        keychain.setMode(testing::KeychainStandIn::Mode::answers);
+        QCOMPARE(testing::await(std::move(lateRead)), std::optional<QString>(QStringLiteral("user-1")));
+        testing::await(std::move(signOut));
+        testing::await(std::move(signIn));
+        QCOMPARE(StorageService::signedInUserId(), std::optional<QString>(QStringLiteral("user-2")));
+    }
+
     // A keychain that refused at sign-in (still unlocking) and answers later holds the session from then on,
     // and the next start may restore it.
     void aKeychainThatAnswersLaterMakesTheSessionRestorable()
@@ -425,6 +472,59 @@ private slots:
         lockLogin = false; // the store answers again before the next case
         clock.advance(app::SecureStore::kRetryAfterMs);
         QCOMPARE(testing::await(StorageService::getBrandId()), QStringLiteral("brand-1"));
+    }
+
+    // Signed in, the till closed, the keychain locked at the next start, and a sign-out: the till never had
+    // the session's tokens. Once the keychain answers (the store asks it again by itself 30 s on, while the
+    // till sits on the login page, or the next start does), that session ends at the back end and the
+    // keychain is emptied. A session signed in while it was locked lives in memory: its logout goes at once.
+    void aSignOutWhileLockedEndsTheSessionOnceTheKeychainAnswers_data()
+    {
+        QTest::addColumn<bool>("nextRun");
+        QTest::addColumn<bool>("signedInWhileLocked");
+        QTest::newRow("unlocked in the same run") << false << false;
+        QTest::newRow("unlocked at the next start") << true << false;
+        QTest::newRow("signed in again while locked") << false << true;
+    }
+    void aSignOutWhileLockedEndsTheSessionOnceTheKeychainAnswers()
+    {
+        QFETCH(bool, nextRun);
+        QFETCH(bool, signedInWhileLocked);
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
+        testing::KeychainStandIn keychain;
+        auto &secrets = app::SecureStore::instance();
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), QStringLiteral("brand-1")));
+        testing::await(StorageService::saveCredentials(kOwner, kPassword));
+        const QString oldRefresh = QString::fromStdString(keychain.values()["refresh_token"]);
+        QVERIFY(!oldRefresh.isEmpty());
+
+        keychain.restartTill(testing::KeychainStandIn::Mode::locked);
+        QString lockedRefresh;
+        if (signedInWhileLocked) {
+            testing::await(testing::signInDemoOwner(_server->baseUrl(), QStringLiteral("brand-1")));
+            lockedRefresh = testing::await(secrets.read(QStringLiteral("refresh_token"))).value_or(QString());
+            QVERIFY(!lockedRefresh.isEmpty() && lockedRefresh != oldRefresh);
+        }
+        testing::await(signOut());
+        QCOMPARE(requestCount("POST", "/auth/logout"), signedInWhileLocked ? 1 : 0);
+        if (signedInWhileLocked)
+            QCOMPARE(refreshStatus(lockedRefresh), 401);
+        QVERIFY(keychain.values().count("vault_auth_password")); // locked: still there
+
+        if (nextRun) {
+            keychain.restartTill(testing::KeychainStandIn::Mode::answers);
+            testing::await(StorageService::getStartupSessionState());
+        } else {
+            keychain.setMode(testing::KeychainStandIn::Mode::answers);
+            clock.advance(app::SecureStore::kRetryAfterMs);
+        }
+        QTRY_VERIFY(keychain.values().empty());
+        QTRY_COMPARE(requestCount("POST", "/auth/logout"), signedInWhileLocked ? 2 : 1);
+        QCOMPARE(refreshStatus(oldRefresh), 401);
+        QVERIFY(!PreferencesStore::instance().containsKey(QStringLiteral("keychain_sign_out_pending")));
+        QVERIFY(!StorageService::signedInUserId());
     }
 
     void startupStateAndOnboardingFlags()
