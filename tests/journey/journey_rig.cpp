@@ -70,6 +70,13 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Pixels whose channels differ by more than this count as different (the same renderer draws both).
 constexpr int kChannelTolerance = 24;
 // A blinking text cursor and antialiasing seams may differ; a missing dialog differs by thousands.
@@ -86,13 +93,6 @@ int onDisplayLost(Display *)
 }
 
 } // namespace
-
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 Gate::Gate(quint16 frontPort, quint16 backPort) : _front(frontPort), _back(backPort), _thread(new QThread)
 {

@@ -22,9 +22,6 @@ struct _XDisplay;
 
 namespace journey {
 
-// Lets the event loop run for `ms` milliseconds.
-void pause(int ms);
-
 // A loopback port in front of another, on a thread of its own: closed, the back end behind it looks
 // down to the application (connections refused, open ones cut) while it keeps what it holds in memory.
 class Gate : public QObject {

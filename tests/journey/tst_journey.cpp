@@ -531,22 +531,27 @@ void storePhoneOnTheNextReceipt(Rig &rig, int jobsAfter)
 }
 
 // Opens the drawer from whatever page is shown, by the page's own menu control ("เมนู"). A page may open
-// with a question of its own (the dashboard's offer to sync first), also just after its control was found,
-// so the control is pressed where it can be reached until the drawer is there.
+// with a question of its own (the dashboard's offer to sync first), also just after its control was pressed:
+// the question is put off and the control pressed again. Never while the drawer slides in: a second press
+// closes it.
 void openDrawerHere(Rig &rig)
 {
     const QString menu = QStringLiteral("เมนู");
     auto reachable = [&](const Json &widget) {
         return widget.value("reachable", false) && widget.value("enabled", false);
     };
+    bool pressed = false;
     rig.waitUntil(QStringLiteral("the drawer, opened by the page's menu control"), [&] {
         for (const Json &entry : rig.widgets(QStringLiteral("DrawerEntry_pos")))
             if (reachable(entry))
                 return true;
         if (!rig.topDialog().isEmpty()) {
             rig.pressKey("Escape"); // not now
+            pressed = false;
             return false;
         }
+        if (pressed)
+            return false;
         Json control;
         for (const Json &widget : rig.widgets(QStringLiteral("PosMenuButton")))
             if (reachable(widget))
@@ -554,15 +559,9 @@ void openDrawerHere(Rig &rig)
         for (const Json &widget : rig.widgets(QString(), menu))
             if (control.is_null() && reachable(widget))
                 control = widget;
-        if (control.is_null())
-            return false;
-        rig.click(control);
-        // The drawer slides in; its entries count once they can be reached.
-        for (int poll = 0; poll < 20 && rig.topDialog().isEmpty(); ++poll) {
-            for (const Json &entry : rig.widgets(QStringLiteral("DrawerEntry_pos")))
-                if (reachable(entry))
-                    return true;
-            journey::pause(100);
+        if (!control.is_null()) {
+            rig.click(control);
+            pressed = true;
         }
         return false;
     });
