@@ -17,6 +17,7 @@
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/printing/receipt_settings_screen.h"
+#include "app/receipts/completed_receipt_modal.h"
 #include "app/session/http_request.h"
 #include "app/session/storage_service.h"
 #include "app/shell/profile/account_settings_screen.h"
@@ -493,7 +494,11 @@ private slots:
             ++sales;
             co_await save(std::move(items), std::move(order), std::move(payment), std::move(sync));
         };
-        seams.print = [](Json, QString) -> QCoro::Task<bool> { co_return true; };
+        int prints = 0;
+        seams.print = [&prints](Json, QString) -> QCoro::Task<bool> {
+            ++prints;
+            co_return true;
+        };
         cashButton(_window.get(), *_server);
         if (QTest::currentTestFailed())
             return;
@@ -533,6 +538,22 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(shownReceipt && !shownReceipt->isClosing());
         QCOMPARE(sales, 1);
+
+        // Its print button, which stays where it is, double-clicked: one more print, however fast it ends.
+        auto *dialog = shownReceipt->content()->findChild<app::receipts::CompletedReceiptModal *>();
+        if (!dialog)
+            dialog = qobject_cast<app::receipts::CompletedReceiptModal *>(shownReceipt->content());
+        QVERIFY(dialog);
+        QTRY_VERIFY(!dialog->isPrinting());
+        const int printed = prints;
+        auto *print = dialog->findChild<QPushButton *>(QStringLiteral("CompletedReceiptPrint"));
+        QVERIFY(print && print->isVisible());
+        const QPoint printAt = print->mapToGlobal(print->rect().center());
+        mouse.click(printAt);
+        QTRY_VERIFY(prints == printed + 1 && !dialog->isPrinting());
+        mouse.clickSoonAfter(printAt);
+        QTRY_VERIFY(!dialog->isPrinting());
+        QCOMPARE(prints, printed + 1);
     }
 
     // The account's save closes its page; the double click's second press, coming once the page is gone,
