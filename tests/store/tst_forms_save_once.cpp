@@ -1,7 +1,8 @@
 // Every form's main button saves once however fast it is pressed: two clicks before the event loop runs, a
-// click while the saved form closes and a press of the button itself once it is done make one save; the
-// second press of a double click opens no question twice, closes none it opened, and never lands on the
-// page below a page the first press closed.
+// click while the saved form closes and a press of the button itself once it is done make one save. The
+// second half of a double click, as the window system delivers it, opens no question twice, closes none
+// it opened, never lands on the page below a page the first press closed, makes no second sale and no
+// second print.
 #include "app/catalogue/master_product_form.h"
 #include "app/catalogue/master_product_screen.h"
 #include "app/catalogue/menu_management_screen.h"
@@ -16,6 +17,7 @@
 #include "app/kit/responsive_modal.h"
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
+#include "app/pos/promptpay_modal.h"
 #include "app/printing/receipt_settings_screen.h"
 #include "app/receipts/completed_receipt_modal.h"
 #include "app/session/http_request.h"
@@ -554,6 +556,41 @@ private slots:
         mouse.clickSoonAfter(printAt);
         QTRY_VERIFY(!dialog->isPrinting());
         QCOMPARE(prints, printed + 1);
+    }
+
+    // The PromptPay dialog's print buttons stay where they are: double-clicked, one print, however fast it
+    // ends (the receipt's print is held in the test above).
+    void aDoubleClickedPromptPayPrintPrintsOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("QR only") << "PromptPayPrintQrButton";
+        QTest::newRow("with the items") << "PromptPayPrintItemsButton";
+    }
+
+    void aDoubleClickedPromptPayPrintPrintsOnce()
+    {
+        QFETCH(QString, name);
+        int prints = 0;
+        app::pos::PromptPayModal::Options options;
+        options.promptPayId = QStringLiteral("0812345678");
+        options.amount = 100;
+        options.onPrintQrOnly = options.onPrintWithItems = [&prints]() -> QCoro::Task<> {
+            ++prints;
+            co_return;
+        };
+        QCoro::Task<> shown = app::pos::PromptPayModal::show(_window.get(), options);
+        QPushButton *print = nullptr;
+        QTRY_VERIFY((print = _window->findChild<QPushButton *>(name)) && print->isVisible());
+        auto *dialog = _window->findChild<app::pos::PromptPayModal *>();
+        QVERIFY(dialog);
+        const QPoint at = print->mapToGlobal(print->rect().center());
+
+        testing::PlatformMouse mouse;
+        mouse.click(at);
+        QTRY_VERIFY(prints == 1 && !dialog->isPrinting());
+        mouse.clickSoonAfter(at);
+        QTRY_VERIFY(!dialog->isPrinting());
+        QCOMPARE(prints, 1);
     }
 
     // The account's save closes its page; the double click's second press, coming once the page is gone,
