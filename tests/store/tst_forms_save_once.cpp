@@ -591,6 +591,8 @@ private slots:
         mouse.clickSoonAfter(at);
         QTRY_VERIFY(!dialog->isPrinting());
         QCOMPARE(prints, 1);
+        app::ResponsiveModal::pop(dialog); // its actions count into this frame
+        testing::await(std::move(shown));
     }
 
     // The account's save closes its page; the double click's second press, coming once the page is gone,
