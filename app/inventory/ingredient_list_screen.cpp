@@ -151,10 +151,17 @@ QCoro::Task<> IngredientListScreen::_addIngredient()
         AppToast::warning(this, QStringLiteral("ยังไม่มีหน่วยวัดในระบบ"));
         co_return;
     }
+    // One dialog at a time, however often "เพิ่ม" is pressed before it covers the button.
+    if (_adding)
+        co_return;
+    _adding = true;
     QPointer<IngredientListScreen> self(this);
     ModalBuilder builder = [self]() -> QWidget * { return new IngredientCreateDialog(self.data()); };
     const Json result = co_await showResponsiveModal(std::move(builder), this, 500);
-    if (self && result.is_boolean() && result.get<bool>())
+    if (!self)
+        co_return;
+    _adding = false;
+    if (result.is_boolean() && result.get<bool>())
         co_await _load();
 }
 

@@ -41,6 +41,7 @@ private:
     std::vector<Json> _categories;
     std::vector<Json> _units;
     std::optional<QString> _error;
+    bool _adding = false; // the creation dialog is open
 };
 
 } // namespace app

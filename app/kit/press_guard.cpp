@@ -17,9 +17,11 @@ struct PressStamp {
     QPointF place;
 };
 
+// A widget gets the second press of a double click only as a double-click event (the window drops the press
+// itself), stamped with that press's time and place: the same press for every guard here.
 std::optional<PressStamp> pressStampOf(const QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         const auto *mouse = static_cast<const QMouseEvent *>(event);
         return PressStamp{mouse->timestamp(), mouse->globalPosition()};
     }
@@ -53,6 +55,35 @@ bool isWithinGuarded(const QWidget *widget, QObject *watched)
         return false;
     auto *target = static_cast<QWidget *>(watched);
     return target == widget || widget->isAncestorOf(target);
+}
+
+// Within the double-click time of `first` on the events' clock, and where it was.
+bool isPartner(const PressStamp &press, const PressStamp &first)
+{
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const qreal reach = qMax(hints->mouseDoubleClickDistance(), hints->touchDoubleTapDistance());
+    return press.time > first.time && press.time - first.time < quint64(hints->mouseDoubleClickInterval())
+           && (press.place - first.place).manhattanLength() <= reach;
+}
+
+// What a refused press brings after it, refused with it: its moves and release, or the rest of its touch.
+bool isRestOfPress(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool endsPress(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonRelease || type == QEvent::TouchEnd || type == QEvent::TouchCancel;
 }
 
 // The last press the application saw, whoever took it.
@@ -112,7 +143,7 @@ protected:
                     finish();
                 return false;
             }
-            if (isPartner(*press)) {
+            if (isPartner(*press, _first)) {
                 _refusing = true;
                 return true;
             }
@@ -121,23 +152,12 @@ protected:
         }
         if (!_refusing || !isWithinGuarded(_widget, watched))
             return false;
-        // The refused press's double-click event and its release, or the rest of its touch.
-        if (type == QEvent::MouseButtonRelease || type == QEvent::TouchEnd || type == QEvent::TouchCancel) {
+        if (endsPress(type))
             finish();
-            return true;
-        }
-        return type == QEvent::MouseButtonDblClick || type == QEvent::TouchUpdate || type == QEvent::MouseMove;
+        return isRestOfPress(type);
     }
 
 private:
-    bool isPartner(const PressStamp &press) const
-    {
-        const QStyleHints *hints = QGuiApplication::styleHints();
-        const qreal reach = qMax(hints->mouseDoubleClickDistance(), hints->touchDoubleTapDistance());
-        return press.time > _first.time && press.time - _first.time < quint64(hints->mouseDoubleClickInterval())
-               && (press.place - _first.place).manhattanLength() <= reach;
-    }
-
     void finish()
     {
         qApp->removeEventFilter(this);
@@ -150,7 +170,38 @@ private:
     bool _refusing = false;
 };
 
+class DoubleClickAsOne : public QObject {
+public:
+    explicit DoubleClickAsOne(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (const std::optional<PressStamp> press = pressStampOf(event)) {
+            _refusing = _last && isPartner(*press, *_last);
+            if (!_refusing)
+                _last = press;
+            return _refusing;
+        }
+        if (!_refusing)
+            return false;
+        if (endsPress(event->type()))
+            _refusing = false;
+        return isRestOfPress(event->type());
+    }
+
+private:
+    std::optional<PressStamp> _last;
+    bool _refusing = false;
+};
+
 } // namespace
+
+void actOncePerDoubleClick(QWidget *widget)
+{
+    if (widget)
+        new DoubleClickAsOne(widget);
+}
 
 void holdInput(QWidget *widget)
 {

@@ -16,4 +16,10 @@ void holdInput(QWidget *widget);
 // Later presses, and presses elsewhere, reach it as usual.
 void refuseSecondPress(QWidget *widget);
 
+// `widget` (a button that starts a save or a payment and stays where it is) takes a double click (or a double
+// tap) as one press, for the rest of its life: a press that is the partner of the last press it took is
+// refused with its release. Presses further apart, in time or place, reach it as usual. Not for keys that
+// count each tap (a keypad, a stepper).
+void actOncePerDoubleClick(QWidget *widget);
+
 } // namespace app

@@ -307,6 +307,9 @@ void ResponsiveModal::done(Json result)
     // A closing form takes no more presses or keys: a second tap on its main button, or Enter, while it
     // fades would save it again.
     holdInput(this);
+    // Closed by a press: its double-click partner is not for what the modal leaves uncovered either.
+    if (parentWidget())
+        refuseSecondPress(window());
     emit finished();
     animate(0.0, kCloseMs);
 }
@@ -324,6 +327,12 @@ void ResponsiveModal::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (_options.barrierDismissible && !_target.contains(event->position().toPoint()))
         done(Json());
+}
+
+void ResponsiveModal::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click on the barrier: the first already did what a tap there does.
+    event->accept();
 }
 
 void ResponsiveModal::keyPressEvent(QKeyEvent *event)

@@ -555,7 +555,10 @@ QCoro::Task<> OnboardingWizardScreen::_submitOnboarding()
     const CompletionOutcome outcome = co_await completeOnboarding(_brandId, _state);
     if (!self)
         co_return;
-    _isSubmitting = false;
+    // An accepted shop stays submitting until its till is shown: Enter while the background services
+    // start would send the completion again.
+    if (outcome.kind != CompletionOutcome::Kind::accepted)
+        _isSubmitting = false;
     switch (outcome.kind) {
     case CompletionOutcome::Kind::accepted:
         // The till opens with what a sign-in starts: its sales are sent and its customers' orders print.

@@ -2,6 +2,7 @@
 
 #include "app/core/promptpay_id.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/press_guard.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/pos/pos_dialog_parts.h"
@@ -104,6 +105,9 @@ PromptPayModal::PromptPayModal(Options options, QWidget *parent) : QWidget(paren
 
     connect(printQr, &QPushButton::clicked, this, [this] { runPrint(_options.onPrintQrOnly, false); });
     connect(printItems, &QPushButton::clicked, this, [this] { runPrint(_options.onPrintWithItems, true); });
+    // A print can end before a double click's second half comes: that half is no second copy.
+    actOncePerDoubleClick(printQr);
+    actOncePerDoubleClick(printItems);
     connect(cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     auto confirmNow = [this] {
         if (!_isPrinting)

@@ -3,6 +3,7 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/kit/press_guard.h"
 #include "app/kit/touch_scrolling.h"
 #include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
@@ -740,6 +741,8 @@ CompletedReceiptModal::CompletedReceiptModal(std::shared_ptr<Json> receipt, std:
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
     connect(done, &QPushButton::clicked, this, [this] { close(); });
     connect(_print, &QPushButton::clicked, this, [this] { _handlePrint(); });
+    // A print can end before a double click's second half comes: that half is no second copy.
+    actOncePerDoubleClick(_print);
     connect(_paper, &ReceiptPaper::pulled, this, [this] { _handlePrint(); });
     refresh();
     _loadPreferences();

@@ -33,6 +33,7 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
+#include "tests/support/wait_until.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -55,17 +56,17 @@ void tapAt(QWidget *widget)
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
 }
 
-// The visible widget of that type and name, or null once 5 s passed without one.
+// The visible widget of that type and name; null, the test failed, when none shows within the wait limit.
 template <typename T>
 T *waitFor(QWidget *root, const QString &name = QString())
 {
     T *found = nullptr;
-    const bool seen = QTest::qWaitFor([&] {
+    const bool seen = testing::waitUntil([&] {
         for (T *candidate : root->findChildren<T *>(name))
             if (candidate->isVisible())
                 found = candidate;
         return found != nullptr;
-    }, 5000);
+    }, qPrintable(QStringLiteral("%1 %2 to show").arg(QString::fromLatin1(T::staticMetaObject.className()), name)));
     return seen ? found : nullptr;
 }
 
@@ -109,7 +110,8 @@ class TestInventoryScreens : public QObject {
     {
         auto *page = new T;
         navigator()->push(page);
-        const bool shown = QTest::qWaitFor([&] { return navigator()->currentPage() == page && page->isVisible(); }, 5000);
+        const bool shown = testing::waitUntil([&] { return navigator()->currentPage() == page && page->isVisible(); },
+                                              qPrintable(QStringLiteral("%1 to show").arg(T::staticMetaObject.className())));
         return shown ? page : nullptr;
     }
 
@@ -307,10 +309,11 @@ private slots:
         // Returns the reason shown under the field, and closes a sheet that refused.
         const auto enter = [&](const QString &kind, const QString &count) {
             // The sheet before this one is gone first, so its field is not taken for the new one's.
-            QTest::qWaitFor([&] {
-                const auto fields = _root->findChildren<QLineEdit *>(QStringLiteral("AdjustQuantityField"));
-                return std::none_of(fields.begin(), fields.end(), [](QLineEdit *field) { return field->isVisible(); });
-            }, 5000);
+            if (!testing::waitUntil([&] {
+                    const auto fields = _root->findChildren<QLineEdit *>(QStringLiteral("AdjustQuantityField"));
+                    return std::none_of(fields.begin(), fields.end(), [](QLineEdit *field) { return field->isVisible(); });
+                }, "the sheet before to close"))
+                return QStringLiteral("the sheet before stayed");
             QCoro::Task<> adjusting = screen->_showAdjustDialog(latte);
             auto *field = waitFor<QLineEdit>(_root.get(), QStringLiteral("AdjustQuantityField"));
             if (!field)

@@ -631,12 +631,17 @@ QString Rig::textOf(const QString &name)
     return found.empty() ? QString() : jsonString(found.front(), "text");
 }
 
-void Rig::click(const Json &widget)
+void Rig::pointAt(const Json &widget)
 {
     const QPoint centre = rectOf(widget).center();
     XTestFakeMotionEvent(_display, -1, centre.x(), centre.y(), CurrentTime);
     XSync(_display, False);
     pause(40);
+}
+
+void Rig::click(const Json &widget)
+{
+    pointAt(widget);
     XTestFakeButtonEvent(_display, 1, True, CurrentTime);
     XSync(_display, False);
     pause(40);
@@ -645,7 +650,20 @@ void Rig::click(const Json &widget)
     pause(40);
 }
 
-void Rig::clickWidget(const QString &name, const QString &text)
+void Rig::doubleClick(const Json &widget)
+{
+    pointAt(widget);
+    // The X server spaces the four itself (each waits its delay there), so a busy machine cannot spread
+    // them past the double-click time: the second press comes 120 ms after the first.
+    XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(_display, 1, False, 30);
+    XTestFakeButtonEvent(_display, 1, True, 90);
+    XTestFakeButtonEvent(_display, 1, False, 30);
+    XSync(_display, False);
+    pause(40);
+}
+
+Json Rig::restingWidget(const QString &name, const QString &text)
 {
     // A widget that slides in (a drawer, a dialog opening) is pressed where it comes to rest.
     Json widget = waitForWidget(name, text);
@@ -656,7 +674,17 @@ void Rig::clickWidget(const QString &name, const QString &text)
         widget = again;
         return still;
     });
-    click(widget);
+    return widget;
+}
+
+void Rig::clickWidget(const QString &name, const QString &text)
+{
+    click(restingWidget(name, text));
+}
+
+void Rig::doubleClickWidget(const QString &name)
+{
+    doubleClick(restingWidget(name));
 }
 
 void Rig::scrollToWidget(const QString &name, const QString &over)

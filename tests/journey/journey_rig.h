@@ -96,6 +96,9 @@ public:
     // Input through the X server.
     void click(const Json &widget);
     void clickWidget(const QString &name, const QString &text = {});
+    // Two clicks at one place within the double-click time, as a hurried hand gives them.
+    void doubleClick(const Json &widget);
+    void doubleClickWidget(const QString &name);
     // Turns the mouse wheel over `over` until the widget `name` is on screen.
     void scrollToWidget(const QString &name, const QString &over);
     void wheelDown(const QString &over);
@@ -142,6 +145,10 @@ public:
     QString saveScreen(const QString &file);
 
 private:
+    // Waits until a widget with this name (and text) can be pressed and has stopped moving.
+    Json restingWidget(const QString &name, const QString &text = {});
+    // The pointer moved to the widget's centre.
+    void pointAt(const Json &widget);
     void startDisplay();
     QProcess *launch(const QString &name, const QString &program, const QStringList &arguments,
                      const QProcessEnvironment &environment);

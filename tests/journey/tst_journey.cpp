@@ -230,12 +230,35 @@ void expectCart(Rig &rig, const QStringList &lines)
                           .toStdString());
 }
 
-void payCashWithChange(Rig &rig, int jobsAfter)
+// The dialog `name` is on top and stays there a moment (a second click that closes it comes at once).
+void expectDialogStays(Rig &rig, const QString &name)
 {
+    rig.waitForDialog(name);
+    QElapsedTimer settle;
+    settle.start();
+    rig.waitUntil(QStringLiteral("dialog %1 to stay open").arg(name), [&] {
+        if (rig.topDialog() != name)
+            throw Failure(QStringLiteral("dialog %1 closed; on top: '%2'").arg(name, rig.topDialog()).toStdString());
+        return settle.elapsed() > 1000;
+    });
+}
+
+// Paid cash with change; `hurried`: the pay button and the confirm each double-clicked, which opens the
+// cash dialog once and makes one sale, each dialog left open.
+void payCashWithChange(Rig &rig, int jobsAfter, bool hurried = false)
+{
+    const auto press = [&](const QString &name) {
+        if (hurried)
+            rig.doubleClickWidget(name);
+        else
+            rig.clickWidget(name);
+    };
     showCart(rig);
     rig.clickWidget(QStringLiteral("CartCashSegment"));
-    rig.clickWidget(QStringLiteral("CartPayButton"));
+    press(QStringLiteral("CartPayButton"));
     rig.waitForDialog(QStringLiteral("CashModal"));
+    if (hurried)
+        expectDialogStays(rig, QStringLiteral("CashModal"));
     rig.expectPainted(QStringLiteral("cash dialog"));
     rig.clickWidget(QStringLiteral("CashQuick_500"));
     rig.waitUntil(QStringLiteral("change shown"), [&] {
@@ -243,8 +266,10 @@ void payCashWithChange(Rig &rig, int jobsAfter)
         return !change.isEmpty() && change.contains(QRegularExpression(QStringLiteral("[1-9]")));
     });
     rig.expectPainted(QStringLiteral("cash dialog with change"));
-    rig.clickWidget(QStringLiteral("CashConfirmButton"));
+    press(QStringLiteral("CashConfirmButton"));
     rig.waitForDialog(QStringLiteral("CompletedReceiptModal"));
+    if (hurried)
+        expectDialogStays(rig, QStringLiteral("CompletedReceiptModal"));
     rig.expectPainted(QStringLiteral("receipt dialog"));
     expectJobs(rig, jobsAfter);
     rig.clickWidget(QStringLiteral("CompletedReceiptDone"));
@@ -408,12 +433,12 @@ void signOut(Rig &rig)
 }
 
 // A sale of an item without options, paid cash with change.
-void quickCashSale(Rig &rig, const QString &product, int jobsAfter)
+void quickCashSale(Rig &rig, const QString &product, int jobsAfter, bool hurried = false)
 {
     rig.clickCell(product);
     showCart(rig);
     rig.waitForWidget(QStringLiteral("CartItemRow_0"));
-    payCashWithChange(rig, jobsAfter);
+    payCashWithChange(rig, jobsAfter, hurried);
 }
 
 // Dark dots of a receipt picture, as the printer lays them.
@@ -658,8 +683,9 @@ void serverDownJourney()
     rig.step(QStringLiteral("the back end goes down"), [&] { rig.setServerReachable(false); });
     rig.step(QStringLiteral("a first sale while it is down"),
              [&] { quickCashSale(rig, QStringLiteral("บราวนี่"), 1); });
-    rig.step(QStringLiteral("a second sale while it is down"),
-             [&] { quickCashSale(rig, QStringLiteral("ขนมปังปิ้งเนยนม"), 2); });
+    // Its pay button and confirm double-clicked: still one sale, below.
+    rig.step(QStringLiteral("a second sale while it is down, double-clicked"),
+             [&] { quickCashSale(rig, QStringLiteral("ขนมปังปิ้งเนยนม"), 2, true); });
     rig.step(QStringLiteral("the back end is back"), [&] { rig.setServerReachable(true); });
     // The till sends what it kept on its own timer (every 30 s), not at a user's step: a longer wait.
     QStringList ids;

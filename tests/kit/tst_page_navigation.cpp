@@ -13,7 +13,6 @@
 #include "tests/support/test_main.h"
 
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -117,29 +116,6 @@ private slots:
         // The first page has nowhere to go back to.
         QTest::keyClick(field(), Qt::Key_Escape);
         QCOMPARE(_navigator->depth(), 1);
-    }
-
-    // A page opened by a press does not take that press's double-click partner (the second press, at the
-    // same place, within the double-click time on the events' clock); a press of its own it takes.
-    void aPagePushedByAPressTakesNotItsSecondHalf()
-    {
-        openTwoPages();
-        const QPoint place = field()->mapToGlobal(field()->rect().center());
-        auto press = [&place](QWidget *to, ulong time) {
-            QMouseEvent event(QEvent::MouseButtonPress, to->mapFromGlobal(QPointF(place)), QPointF(place),
-                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            event.setTimestamp(time);
-            QApplication::sendEvent(to, &event);
-        };
-        const ulong time = 9'000'000;
-        press(field(), time); // the press whose click opens the next page
-        _navigator->pushNamed(QStringLiteral("/third"));
-        InputCounter seen;
-        field()->installEventFilter(&seen);
-        press(field(), time + 30);
-        QCOMPARE(seen.taken, 0);
-        press(field(), time + 5000);
-        QCOMPARE(seen.taken, 1);
     }
 
     // A page on its way out takes nothing more: a tap or a key aimed at it while it fades reaches none of

@@ -1,7 +1,9 @@
+#include "app/kit/press_guard.h"
 #include "app/kit/pull_to_refresh.h"
 #include "app/kit/swipe_area.h"
 #include "app/kit/touch_scrolling.h"
 #include "tests/kit/touch_input.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
 
 #include <QCoro/QCoroSignal>
@@ -156,6 +158,17 @@ private slots:
         QCOMPARE(list.clicks, 1);
         QVERIFY(!times.atWindow.isEmpty() && times.atWindow.constFirst() > 0);
         QCOMPARE(times.atButton, QList<quint64>{times.atWindow.constFirst()});
+    }
+
+    // A double click on a row that acts once per double click is one click in a list too: the second press,
+    // held back till it is a tap, goes on with its own time, so the row knows it for the first's partner.
+    void aDoubleClickOnARowThatActsOnceIsOneClick()
+    {
+        ButtonList list;
+        QPushButton *row = list.buttons[2];
+        app::actOncePerDoubleClick(row);
+        testing::PlatformMouse().doubleClick(row->mapToGlobal(row->rect().center()));
+        QCOMPARE(list.clicks, 1);
     }
 
     // Held still, the press reaches the button (it shows pressed); a drag after that lets it go unclicked.

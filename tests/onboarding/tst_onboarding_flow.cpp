@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QCoro/QCoroSignal>
 
 using app::OnboardingWizardScreen;
 using app::StorageService;
@@ -199,6 +201,35 @@ private slots:
         QCOMPARE(wizard->findChildren<QWidget *>(QStringLiteral("StepFadeOutgoing")).size(), 1);
         QTRY_VERIFY(!fade->isRunning());
         QCOMPARE(wizard->findChildren<QWidget *>(QStringLiteral("StepFadeOutgoing")).size(), 0);
+    }
+
+    // The completion is accepted and the till's background services start: Enter meanwhile (the wizard
+    // still on screen) sends no second completion; the till comes once they have started.
+    void enterWhileTheTillsServicesStartSendsNothingMore()
+    {
+        static QTimer started; // the print queue's start ends when it fires
+        started.setSingleShot(true);
+        std::vector<app::StartupServices::Step> steps = testing::recordingSteps();
+        for (app::StartupServices::Step &step : steps)
+            if (step.id == app::StartupServices::StepId::autoPrint)
+                step.run = [](QString) -> QCoro::Task<> { co_await qCoro(&started, &QTimer::timeout); };
+        app::StartupServices::setStepsForTesting(steps);
+        const QString brandId = registerNewShop();
+        Window window(brandId);
+        OnboardingWizardScreen *wizard = window.wizard();
+        chooseTwoCafeProductsAndFiveTables(wizard);
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QTRY_VERIFY(testing::startedServices().contains(QStringLiteral("push")));
+
+        QTest::keyClick(wizard, Qt::Key_Return);
+        QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/onboarding"));
+        started.start(0);
+        QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/pos"));
+        // Answered after any completion sent at the Enter: that one has arrived too.
+        app::HttpRequest health;
+        health.url = QUrl(_fixture->server->baseUrl().toString() + QStringLiteral("/health"));
+        testing::await(app::sendHttpRequest(std::move(health)));
+        QCOMPARE(_fixture->requests("POST", "/onboarding/complete"), 1);
     }
 
     void refusedCompletionKeepsTheWizardOpenForARetry()

@@ -1,7 +1,8 @@
 // Every form's main button saves once however fast it is pressed: two clicks before the event loop runs, a
-// click while the saved form closes and a press of the button itself once it is done make one save; the
-// second press of a double click opens no question twice, closes none it opened, and never lands on the
-// page below a page the first press closed.
+// click while the saved form closes and a press of the button itself once it is done make one save. The
+// second half of a double click, as the window system delivers it, opens no question twice, closes none
+// it opened, never lands on the page below a page the first press closed, makes no second sale and no
+// second print.
 #include "app/catalogue/master_product_form.h"
 #include "app/catalogue/master_product_screen.h"
 #include "app/catalogue/menu_management_screen.h"
@@ -16,7 +17,9 @@
 #include "app/kit/responsive_modal.h"
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
+#include "app/pos/promptpay_modal.h"
 #include "app/printing/receipt_settings_screen.h"
+#include "app/receipts/completed_receipt_modal.h"
 #include "app/session/http_request.h"
 #include "app/session/storage_service.h"
 #include "app/shell/profile/account_settings_screen.h"
@@ -30,7 +33,9 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_main.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -77,35 +82,6 @@ private:
     QPointer<QWidget> _area;
 };
 
-// A click as the window system gives it: to whatever is under the pointer at `place` when it presses, stamped
-// `time` on the events' own clock; `second` makes it a double click's second click.
-void clickAt(QWidget *window, QPoint place, ulong time, bool second = false)
-{
-    QWidget *target = window->childAt(window->mapFromGlobal(place));
-    if (!target)
-        target = window;
-    QPointer<QWidget> receiver(target);
-    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
-        if (!receiver)
-            return;
-        QMouseEvent event(type, receiver->mapFromGlobal(QPointF(place)), QPointF(place), Qt::LeftButton, held,
-                          Qt::NoModifier);
-        event.setTimestamp(time);
-        QApplication::sendEvent(receiver, &event);
-    };
-    send(QEvent::MouseButtonPress, Qt::LeftButton);
-    if (second)
-        send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
-}
-
-// A time past every press sent so far: each test's double click starts its own.
-ulong freshTime()
-{
-    static ulong time = 1'000'000;
-    return time += 100'000;
-}
-
 QList<app::ResponsiveModal *> openModals(QWidget *window)
 {
     QList<app::ResponsiveModal *> open;
@@ -116,11 +92,11 @@ QList<app::ResponsiveModal *> openModals(QWidget *window)
 }
 
 template <typename Form>
-Form *shownForm(QWidget *window)
+Form *shownForm(QWidget *window, const char *what)
 {
     Form *form = nullptr;
-    QTest::qWaitFor([&] { return (form = window->findChild<Form *>()) && form->isVisible(); });
-    return form;
+    return testing::waitUntil([&] { return (form = window->findChild<Form *>()) && form->isVisible(); }, what) ? form
+                                                                                                              : nullptr;
 }
 
 QPushButton *formButton(QWidget *form, const char *name)
@@ -140,21 +116,25 @@ Screen *shownScreen(QWidget *window, Args &&...args)
 QPushButton *bannerForm(QWidget *window, devserver::DevServer &)
 {
     auto *screen = shownScreen<app::store::BannerManagementScreen>(window);
-    QTest::qWaitFor([screen] { return !screen->isLoading(); });
+    if (!testing::waitUntil([screen] { return !screen->isLoading(); }, "the banner list to load"))
+        return nullptr;
     testing::await(screen->_saveBannerToDatabase(Json{{"image_name", "promo.jpg"}, {"title", "t"}, {"link_url", ""},
                                                       {"sort_order", 0}, {"is_active", true}}));
     if (screen->banners().empty())
         return nullptr;
     screen->_openAddBannerModal(screen->banners().back());
-    return formButton(shownForm<app::store::AddBannerModal>(window), "BannerFormSave");
+    return formButton(shownForm<app::store::AddBannerModal>(window, "the banner form to show"), "BannerFormSave");
 }
 
 QPushButton *discountForm(QWidget *window, devserver::DevServer &server)
 {
     auto *screen = shownScreen<app::store::DiscountScreen>(window);
-    QTest::qWaitFor([&server] { return !server.requestsTo(QStringLiteral("GET"), QStringLiteral("/discounts")).isEmpty(); });
+    if (!testing::waitUntil(
+            [&server] { return !server.requestsTo(QStringLiteral("GET"), QStringLiteral("/discounts")).isEmpty(); },
+            "the discount list to be asked for"))
+        return nullptr;
     screen->_openAddDiscountModal();
-    auto *form = shownForm<app::store::AddDiscountModal>(window);
+    auto *form = shownForm<app::store::AddDiscountModal>(window, "the discount form to show");
     if (!form)
         return nullptr;
     form->findChild<QLineEdit *>(QStringLiteral("DiscountName"))->setText(QStringLiteral("ลดครั้งเดียว"));
@@ -165,11 +145,13 @@ QPushButton *discountForm(QWidget *window, devserver::DevServer &server)
 QPushButton *tableForm(QWidget *window, devserver::DevServer &)
 {
     auto *screen = shownScreen<app::store::TableManagementScreen>(window);
-    QTest::qWaitFor([screen] { return !screen->tables().empty(); });
+    if (!testing::waitUntil([screen] { return !screen->tables().empty(); }, "the table list to load"))
+        return nullptr;
     screen->_openTableFormModal(std::nullopt);
     QWidget *form = nullptr;
-    QTest::qWaitFor([&] { return (form = window->findChild<QWidget *>(QStringLiteral("TableForm"))) && form->isVisible(); });
-    if (!form)
+    if (!testing::waitUntil(
+            [&] { return (form = window->findChild<QWidget *>(QStringLiteral("TableForm"))) && form->isVisible(); },
+            "the table form to show"))
         return nullptr;
     form->findChild<QLineEdit *>(QStringLiteral("TableLabelField"))->setText(QStringLiteral("T-77"));
     return formButton(form, "TableSave");
@@ -180,9 +162,10 @@ QPushButton *staffInvite(QWidget *window, devserver::DevServer &server)
     server.store()["accounts"].push_back(Json{{"id", "chef-1"}, {"email", "chef@plattera.test"},
                                               {"full_name", "มานะ ทำอร่อย"}, {"role", "chef"}});
     auto *screen = shownScreen<app::store::StaffManagementScreen>(window);
-    QTest::qWaitFor([screen] { return !screen->isLoading(); });
+    if (!testing::waitUntil([screen] { return !screen->isLoading(); }, "the staff list to load"))
+        return nullptr;
     screen->_inviteDialog();
-    auto *dialog = shownForm<app::store::StaffInviteDialog>(window);
+    auto *dialog = shownForm<app::store::StaffInviteDialog>(window, "the invite dialog to show");
     if (!dialog)
         return nullptr;
     dialog->findChild<QLineEdit *>(QStringLiteral("StaffInviteEmail"))->setText(QStringLiteral("chef@plattera.test"));
@@ -193,9 +176,10 @@ QPushButton *staffInvite(QWidget *window, devserver::DevServer &server)
 QPushButton *masterProductForm(QWidget *window, devserver::DevServer &)
 {
     auto *screen = shownScreen<app::catalogue::MasterProductScreen>(window);
-    QTest::qWaitFor([screen] { return !screen->products().empty(); });
+    if (!testing::waitUntil([screen] { return !screen->products().empty(); }, "the master products to load"))
+        return nullptr;
     screen->_openMasterFormModal(std::nullopt);
-    auto *form = shownForm<app::catalogue::AddMasterProductModal>(window);
+    auto *form = shownForm<app::catalogue::AddMasterProductModal>(window, "the master product form to show");
     if (!form)
         return nullptr;
     form->findChild<QLineEdit *>(QStringLiteral("MasterName"))->setText(QStringLiteral("น้ำแร่ครั้งเดียว"));
@@ -206,10 +190,12 @@ QPushButton *masterProductForm(QWidget *window, devserver::DevServer &)
 QPushButton *menuProductForm(QWidget *window, devserver::DevServer &)
 {
     auto *screen = shownScreen<app::catalogue::MenuManagementScreen>(window);
-    QTest::qWaitFor([screen] { return !screen->products().empty() && !screen->categories().empty(); });
+    if (!testing::waitUntil([screen] { return !screen->products().empty() && !screen->categories().empty(); },
+                            "the menu and its categories to load"))
+        return nullptr;
     screen->_openProductFormModal();
-    auto *form = shownForm<app::catalogue::ProductFormModal>(window);
-    if (!form || screen->categories().empty())
+    auto *form = shownForm<app::catalogue::ProductFormModal>(window, "the menu item form to show");
+    if (!form)
         return nullptr;
     app::catalogue::ProductFormState &state = form->editState();
     state.name = QStringLiteral("ชาเย็นครั้งเดียว");
@@ -218,12 +204,21 @@ QPushButton *menuProductForm(QWidget *window, devserver::DevServer &)
     return formButton(form, "ProductFormSave");
 }
 
-QPushButton *ingredientForm(QWidget *window, devserver::DevServer &)
+// The ingredient list, loaded, and its "+ เพิ่ม".
+QPushButton *ingredientAdd(QWidget *window, devserver::DevServer &)
 {
     auto *screen = shownScreen<app::IngredientListScreen>(window);
-    QTest::qWaitFor([screen] { return !screen->isLoading(); });
-    screen->_addIngredient();
-    auto *dialog = shownForm<app::IngredientCreateDialog>(window);
+    if (!testing::waitUntil([screen] { return !screen->isLoading(); }, "the ingredient list to load"))
+        return nullptr;
+    return formButton(screen, "HeaderAction");
+}
+
+QPushButton *ingredientForm(QWidget *window, devserver::DevServer &server)
+{
+    if (!ingredientAdd(window, server))
+        return nullptr;
+    window->findChild<app::IngredientListScreen *>()->_addIngredient();
+    auto *dialog = shownForm<app::IngredientCreateDialog>(window, "the new ingredient dialog to show");
     if (!dialog)
         return nullptr;
     dialog->nameField()->setText(QStringLiteral("พริกครั้งเดียว"));
@@ -233,7 +228,8 @@ QPushButton *ingredientForm(QWidget *window, devserver::DevServer &)
 Opened storeSettings(QWidget *window, devserver::DevServer &)
 {
     auto *screen = shownScreen<app::store::StoreSettingsScreen>(window, testing::kDemoStore, 0);
-    QTest::qWaitFor([screen] { return screen->isOwner(); });
+    if (!testing::waitUntil([screen] { return screen->isOwner(); }, "the store settings to load for the owner"))
+        return {};
     screen->findChild<QLineEdit *>(QStringLiteral("StoreName"))->setText(QStringLiteral("บ้านสวนครั้งเดียว"));
     Opened opened(formButton(screen, "StoreSettingsSave"));
     QPointer<QPushButton> main = opened.main;
@@ -244,7 +240,8 @@ Opened storeSettings(QWidget *window, devserver::DevServer &)
 Opened printerSettings(QWidget *window, devserver::DevServer &)
 {
     auto *screen = shownScreen<app::ReceiptSettingsScreen>(window, testing::kDemoStore);
-    QTest::qWaitFor([screen] { return screen->_isInitialized; });
+    if (!testing::waitUntil([screen] { return screen->_isInitialized; }, "the printer settings to load"))
+        return {};
     Opened opened(formButton(screen, "ReceiptSettingsSave"));
     auto *written = new QSignalSpy(screen, &app::ReceiptSettingsScreen::saved);
     written->setParent(screen);
@@ -257,8 +254,7 @@ Opened printerSettings(QWidget *window, devserver::DevServer &)
 Opened accountSettings(QWidget *window, devserver::DevServer &)
 {
     auto *profile = shownScreen<app::ProfileScreen>(window);
-    QTest::qWaitFor([profile] { return bool(profile->profile()); });
-    if (!profile->profile())
+    if (!testing::waitUntil([profile] { return bool(profile->profile()); }, "the profile to load"))
         return {};
     auto *account = shownScreen<app::AccountSettingsScreen>(window, profile->profile());
     account->nameField()->setText(QStringLiteral("เจ้าของครั้งเดียว"));
@@ -273,7 +269,7 @@ Opened accountSettings(QWidget *window, devserver::DevServer &)
 Opened cheaperSizeForm(QWidget *window, devserver::DevServer &server)
 {
     QPushButton *save = menuProductForm(window, server);
-    if (auto *form = save ? shownForm<app::catalogue::ProductFormModal>(window) : nullptr)
+    if (auto *form = save ? window->findChild<app::catalogue::ProductFormModal *>() : nullptr)
         form->editState().priceSpecial = QStringLiteral("30");
     return save;
 }
@@ -294,12 +290,14 @@ Opened cashButton(QWidget *window, devserver::DevServer &)
 {
     auto *screen = shownScreen<app::pos::PosScreen>(window, testing::kDemoStore);
     app::pos::PosScreenState *state = screen->state();
-    QTest::qWaitFor([state] { return state->isInitialised() && !state->_products.empty(); }, 15000);
-    if (state->_products.empty())
+    if (!testing::waitUntil([state] { return state->isInitialised() && !state->_products.empty(); },
+                            "the till to load its products"))
         return {};
     testing::await(state->_addToCart(state->_products[0], QStringLiteral("normal"), std::nullopt));
     QPushButton *pay = nullptr;
-    QTest::qWaitFor([&] { return (pay = formButton(screen, "CartPayButton")) && pay->isVisible(); });
+    if (!testing::waitUntil([&] { return (pay = formButton(screen, "CartPayButton")) && pay->isVisible(); },
+                            "the pay button to show"))
+        return {};
     return pay;
 }
 
@@ -383,6 +381,8 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, again);
         const Opened opened = open(_window.get(), *_server);
+        if (QTest::currentTestFailed())
+            return;
         QPointer<QPushButton> main = opened.main;
         QVERIFY(main);
         QTRY_VERIFY(main->isVisible() && main->isEnabled());
@@ -410,6 +410,7 @@ private slots:
             QCOMPARE(closing->count, 0);
         } else {
             // A form that stays is pressed again once its save has ended: a press of its own.
+            QVERIFY2(opened.ended, "a form that stays on screen tells when its save has ended");
             QTRY_VERIFY(opened.ended());
             if (main)
                 main->click();
@@ -423,32 +424,43 @@ private slots:
         QCOMPARE(effects(), before + 1 + again);
     }
 
-    // A double click on a button that opens a question (or the cash dialog): the first click opens it once,
-    // the second, landing on the question's veil or a button, leaves it open; the button pressed again
-    // while it is open opens no second one.
+    // A double click on a button that opens a question or a dialog (the cash dialog, a new ingredient's):
+    // the first click opens it once, the second, landing on its veil or a button as the window system
+    // delivers it (a double-click event), leaves it open, whether it comes at once or once the dialog
+    // shows; the button pressed again while it is open opens no second one.
     void aDoubleClickOpensOneQuestion_data()
     {
         QTest::addColumn<FormOpener>("open");
-        QTest::newRow("size-price question") << FormOpener(cheaperSizeForm);
-        QTest::newRow("same-name question") << FormOpener(sameNameMasterForm);
-        QTest::newRow("cash dialog") << FormOpener(cashButton);
+        QTest::addColumn<bool>("atOnce");
+        for (const bool atOnce : {false, true}) {
+            const char *when = atOnce ? ", at once" : ", once it shows";
+            QTest::addRow("size-price question%s", when) << FormOpener(cheaperSizeForm) << atOnce;
+            QTest::addRow("same-name question%s", when) << FormOpener(sameNameMasterForm) << atOnce;
+            QTest::addRow("cash dialog%s", when) << FormOpener(cashButton) << atOnce;
+            QTest::addRow("new ingredient dialog%s", when) << FormOpener(ingredientAdd) << atOnce;
+        }
     }
 
     void aDoubleClickOpensOneQuestion()
     {
         QFETCH(FormOpener, open);
+        QFETCH(bool, atOnce);
         QPointer<QPushButton> main = open(_window.get(), *_server).main;
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(main);
         QTRY_VERIFY(main->isVisible() && main->isEnabled());
         const QString name = main->objectName();
         const qsizetype before = openModals(_window.get()).size();
         const QPoint place = main->mapToGlobal(main->rect().center());
-        const ulong time = freshTime();
 
-        clickAt(_window.get(), place, time);
+        testing::PlatformMouse mouse;
+        mouse.click(place);
+        if (!atOnce)
+            QTRY_COMPARE(openModals(_window.get()).size(), before + 1);
+        mouse.clickSoonAfter(place);
         QTRY_COMPARE(openModals(_window.get()).size(), before + 1);
         QPointer<app::ResponsiveModal> question = openModals(_window.get()).constLast();
-        clickAt(_window.get(), place, time + 30, true);
         QCoreApplication::processEvents();
         QVERIFY(question && !question->isClosing());
 
@@ -458,6 +470,132 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(openModals(_window.get()).size(), before + 1);
         QVERIFY(question && !question->isClosing());
+    }
+
+    // A payment's confirm double-clicked (cash, PromptPay): one sale, and its receipt dialog stays open,
+    // whether the second half comes at once (onto the closing payment dialog) or once the receipt shows.
+    void aDoubleClickedConfirmSellsOnceAndKeepsTheReceipt_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<bool>("atOnce");
+        for (const bool atOnce : {false, true}) {
+            const char *when = atOnce ? ", at once" : ", once the receipt shows";
+            QTest::addRow("cash%s", when) << "CartCashSegment" << "CashConfirmButton" << atOnce;
+            QTest::addRow("PromptPay%s", when) << "CartPromptPaySegment" << "PromptPayConfirmButton" << atOnce;
+        }
+    }
+
+    void aDoubleClickedConfirmSellsOnceAndKeepsTheReceipt()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, confirm);
+        QFETCH(bool, atOnce);
+        int sales = 0;
+        app::pos::PaymentSeams &seams = app::pos::PosScreenState::paymentSeams();
+        const app::pos::PaymentSeams real = seams;
+        const auto restore = qScopeGuard([&seams, real] { seams = real; });
+        seams.save = [&sales, save = real.save](Json items, Json order, Json payment, Json sync) -> QCoro::Task<> {
+            ++sales;
+            co_await save(std::move(items), std::move(order), std::move(payment), std::move(sync));
+        };
+        int prints = 0;
+        seams.print = [&prints](Json, QString) -> QCoro::Task<bool> {
+            ++prints;
+            co_return true;
+        };
+        cashButton(_window.get(), *_server);
+        if (QTest::currentTestFailed())
+            return;
+        QPushButton *button = nullptr;
+        // The shown and enabled button of that name, pressed as a program presses it.
+        const auto press = [&](const QString &name) {
+            const bool shown = testing::waitUntil([&] {
+                for (QPushButton *candidate : _window->findChildren<QPushButton *>(name))
+                    if (candidate->isVisible() && candidate->isEnabled())
+                        return (button = candidate) != nullptr;
+                return false;
+            }, qPrintable(name + QStringLiteral(" to show, enabled")));
+            if (shown && name != confirm)
+                button->click();
+            return shown;
+        };
+        if (!press(method) || !press(QStringLiteral("CartPayButton")))
+            return;
+        if (method == QLatin1String("CartCashSegment") && !press(QStringLiteral("CashQuick_500")))
+            return;
+        if (!press(confirm))
+            return;
+        const QPoint place = button->mapToGlobal(button->rect().center());
+        const auto receipt = [this] {
+            auto *content = _window->findChild<QWidget *>(QStringLiteral("CompletedReceiptModal"));
+            app::ResponsiveModal *modal = content ? app::ResponsiveModal::of(content) : nullptr;
+            return modal && !modal->isClosing() ? modal : nullptr;
+        };
+
+        testing::PlatformMouse mouse;
+        mouse.click(place);
+        if (!atOnce)
+            QTRY_VERIFY(receipt());
+        mouse.clickSoonAfter(place);
+        QTRY_VERIFY(receipt());
+        QPointer<app::ResponsiveModal> shownReceipt = receipt();
+        QCoreApplication::processEvents();
+        QVERIFY(shownReceipt && !shownReceipt->isClosing());
+        QCOMPARE(sales, 1);
+
+        // Its print button, which stays where it is, double-clicked: one more print, however fast it ends.
+        auto *dialog = shownReceipt->content()->findChild<app::receipts::CompletedReceiptModal *>();
+        if (!dialog)
+            dialog = qobject_cast<app::receipts::CompletedReceiptModal *>(shownReceipt->content());
+        QVERIFY(dialog);
+        QTRY_VERIFY(!dialog->isPrinting());
+        const int printed = prints;
+        auto *print = dialog->findChild<QPushButton *>(QStringLiteral("CompletedReceiptPrint"));
+        QVERIFY(print && print->isVisible());
+        const QPoint printAt = print->mapToGlobal(print->rect().center());
+        mouse.click(printAt);
+        QTRY_VERIFY(prints == printed + 1 && !dialog->isPrinting());
+        mouse.clickSoonAfter(printAt);
+        QTRY_VERIFY(!dialog->isPrinting());
+        QCOMPARE(prints, printed + 1);
+    }
+
+    // The PromptPay dialog's print buttons stay where they are: double-clicked, one print, however fast it
+    // ends (the receipt's print is held in the test above).
+    void aDoubleClickedPromptPayPrintPrintsOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("QR only") << "PromptPayPrintQrButton";
+        QTest::newRow("with the items") << "PromptPayPrintItemsButton";
+    }
+
+    void aDoubleClickedPromptPayPrintPrintsOnce()
+    {
+        QFETCH(QString, name);
+        int prints = 0;
+        app::pos::PromptPayModal::Options options;
+        options.promptPayId = QStringLiteral("0812345678");
+        options.amount = 100;
+        options.onPrintQrOnly = options.onPrintWithItems = [&prints]() -> QCoro::Task<> {
+            ++prints;
+            co_return;
+        };
+        QCoro::Task<> shown = app::pos::PromptPayModal::show(_window.get(), options);
+        QPushButton *print = nullptr;
+        QTRY_VERIFY((print = _window->findChild<QPushButton *>(name)) && print->isVisible());
+        auto *dialog = _window->findChild<app::pos::PromptPayModal *>();
+        QVERIFY(dialog);
+        const QPoint at = print->mapToGlobal(print->rect().center());
+
+        testing::PlatformMouse mouse;
+        mouse.click(at);
+        QTRY_VERIFY(prints == 1 && !dialog->isPrinting());
+        mouse.clickSoonAfter(at);
+        QTRY_VERIFY(!dialog->isPrinting());
+        QCOMPARE(prints, 1);
+        app::ResponsiveModal::pop(dialog); // its actions count into this frame
+        testing::await(std::move(shown));
     }
 
     // The account's save closes its page; the double click's second press, coming once the page is gone,
@@ -482,17 +620,17 @@ private slots:
         QCOMPARE(_window->childAt(_window->mapFromGlobal(save->mapToGlobal(save->rect().center()))), save);
         PressesReaching below(profile);
         const QPoint place = save->mapToGlobal(save->rect().center());
-        const ulong time = freshTime();
 
-        clickAt(_window.get(), place, time);
+        testing::PlatformMouse mouse;
+        mouse.click(place);
         QTRY_COMPARE(navigator.currentPage(), profile);
         QTRY_VERIFY(!account);
         QCOMPARE(below.count, 0);
-        clickAt(_window.get(), place, time + 30, true);
+        mouse.clickSoonAfter(place);
         QCOMPARE(below.count, 0);
         QCOMPARE(saves(QStringLiteral("PATCH"), QStringLiteral("/profile"), QString()), 1);
 
-        clickAt(_window.get(), place, time + 5000);
+        mouse.click(place);
         QCOMPARE(below.count, 1);
     }
 };

@@ -1,0 +1,57 @@
+#pragma once
+
+// Left clicks as the window system hands them over: to the window under the pointer, through Qt's own
+// handling of platform input, as real input goes. QTest's widget overloads skip that path, and their double
+// click is no double click X ever sends (a lone double-click event). Here a double click is what X sends,
+// two clicks at one place within the double-click time, and Qt gives the widget under the second one a
+// double-click event in place of its press: press, release, double click, release.
+
+#include <QGuiApplication>
+#include <QPoint>
+#include <QStyleHints>
+#include <QTest>
+#include <QWindow>
+
+namespace testing {
+
+class PlatformMouse {
+public:
+    // A click at `global` (screen coordinates), a double-click time past every click before.
+    void click(QPoint global)
+    {
+        _first = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
+        send(global, _first);
+    }
+
+    // A click within the double-click time of the last `click`: at its place, the second half of a double
+    // click; elsewhere, a press of its own. Whatever the first click opened or closed is under it now.
+    void clickSoonAfter(QPoint global) { send(global, _first + QGuiApplication::styleHints()->mouseDoubleClickInterval() / 4); }
+
+    // Both halves at once, with nothing run between them.
+    void doubleClick(QPoint global)
+    {
+        click(global);
+        clickSoonAfter(global);
+    }
+
+private:
+    static void send(QPoint global, int time)
+    {
+        QWindow *window = QGuiApplication::topLevelAt(global);
+        if (!window)
+            window = QGuiApplication::focusWindow();
+        if (!window)
+            return;
+        const QPointF local = window->mapFromGlobal(QPointF(global));
+        qt_handleMouseEvent(window, local, QPointF(global), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                            Qt::NoModifier, time);
+        qt_handleMouseEvent(window, local, QPointF(global), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, time + 1);
+        // QTest's own clicks after this one stay clicks of their own.
+        QTest::lastMouseTimestamp = qMax(QTest::lastMouseTimestamp, time + 1 + QTest::mouseDoubleClickInterval);
+    }
+
+    int _first = 0;
+};
+
+} // namespace testing
