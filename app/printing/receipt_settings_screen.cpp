@@ -10,6 +10,7 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_page_header.h"
+#include "app/kit/press_guard.h"
 #include "app/kit/responsive_content_shell.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -205,6 +206,8 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString &brandId, QWidget *pa
     headerSave->setStyleSheet(buttonStyle(AppColors::brandDark, AppColors::textOnBrand, AppColors::brandDark) +
                               QStringLiteral("QPushButton { font-family: 'Kanit', 'Material Icons'; }"));
     connect(headerSave, &QPushButton::clicked, this, [this] { _saveSettings(); });
+    // Every press saves: a double click's second half, after a quick save has ended, is not a press.
+    actOncePerDoubleClick(headerSave);
     auto *header = new KelvaroPageHeader(icons::receiptLong, QStringLiteral("ตั้งค่าใบเสร็จ"),
                                          QStringLiteral("จัดการเครื่องพิมพ์และตัวอย่างใบเสร็จ"), {}, headerSave);
     header->setPageLead(QStringLiteral("receipt_settings"));
@@ -227,6 +230,7 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString &brandId, QWidget *pa
     bodyLayout->addWidget(buildPaperSizeCard());
     auto *save = primaryButton(QStringLiteral("บันทึกการตั้งค่า"), icons::save, QStringLiteral("ReceiptSettingsSave"));
     connect(save, &QPushButton::clicked, this, [this] { _saveSettings(); });
+    actOncePerDoubleClick(save);
     bodyLayout->addWidget(save);
     bodyLayout->addStretch();
 

@@ -18,6 +18,7 @@
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/kelvaro_page_header.h"
 #include "app/kit/navigator.h"
+#include "app/kit/press_guard.h"
 #include "app/kit/responsive_content_shell.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -120,6 +121,8 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int initialTab, QWidge
                                               "font-family:'Material Icons';font-size:24px;padding:0;min-height:44px;max-height:44px;}")
                                    .arg(AppColors::darkTile.name()));
     connect(_saveButton, &QPushButton::clicked, this, [this] { _saveSettings(); });
+    // Every press saves: a double click's second half, after a quick save has ended, is not a press.
+    actOncePerDoubleClick(_saveButton);
     auto *header = new KelvaroPageHeader(theme::MaterialIcons::storefront, QStringLiteral("ตั้งค่าร้านค้า"),
                                          QStringLiteral("ข้อมูลร้าน ใบกำกับภาษี และการตั้งค่าการขาย"), {}, _saveButton);
     header->setPageLead(QStringLiteral("settings"));

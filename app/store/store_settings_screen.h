@@ -27,6 +27,8 @@ public:
 
     const QString &brandId() const { return _brandId; }
     bool isOwner() const { return _owner; }
+    // A save is out: ✓ is off until it has ended.
+    bool isSaving() const { return _saving; }
     StoreSettingsForm form() const;
     bool _hasUnsavedChanges() const;
 

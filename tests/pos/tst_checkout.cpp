@@ -109,7 +109,7 @@ class TestCheckout : public QObject {
         auto state = std::make_unique<PosScreenState>(kStore);
         state->setView(view);
         state->start();
-        if (!QTest::qWaitFor([&] { return state->isInitialised(); }, 15000))
+        if (!QTest::qWaitFor([&] { return state->isInitialised(); }, int(testing::detail::awaitLimit().count())))
             qFatal("the screen state did not finish its start-up");
         return state;
     }

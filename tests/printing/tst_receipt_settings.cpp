@@ -16,6 +16,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
@@ -66,8 +67,9 @@ class TestReceiptSettings : public QObject {
         auto screen = std::make_unique<app::ReceiptSettingsScreen>(kBrand);
         screen->resize(1280, 720);
         screen->show();
-        if (!QTest::qWaitFor([&screen] { return screen->_isInitialized && !screen->_isSearchingPrinters; }))
-            qWarning() << "receipt settings did not start";
+        if (!QTest::qWaitFor([&screen] { return screen->_isInitialized && !screen->_isSearchingPrinters; },
+                             int(testing::detail::awaitLimit().count())))
+            qFatal("the receipt settings screen did not finish its start");
         return screen;
     }
 
@@ -209,15 +211,30 @@ private slots:
     }
 
     // Two clicks on save before the first save ends write the settings once and say so once.
+    // The save double-clicked as the window system sends it is one save, whether the second half comes
+    // while the save is out or once it has ended.
+    void aDoubleClickSavesOnce_data()
+    {
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("at once") << true;
+        QTest::newRow("once saved") << false;
+    }
     void aDoubleClickSavesOnce()
     {
+        QFETCH(bool, atOnce);
         const auto screen = openScreen();
         auto *save = screen->findChild<QPushButton *>(QStringLiteral("ReceiptSettingsHeaderSave"));
         QVERIFY(save && app::AppOverlay::of(screen.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(save->window()));
         ToastCounter toasts; // toasts stand on the overlay's host, the screen's window
         app::AppOverlay::of(screen.get())->host()->installEventFilter(&toasts);
-        QTest::mouseClick(save, Qt::LeftButton);
-        QTest::mouseClick(save, Qt::LeftButton);
+        const QPoint place = save->mapToGlobal(save->rect().center());
+        testing::PlatformMouse mouse;
+        mouse.click(place);
+        QVERIFY(screen->_saving);
+        if (!atOnce)
+            QTRY_VERIFY(toasts.count > 0 && !screen->_saving);
+        mouse.clickSoonAfter(place);
         QTRY_VERIFY(toasts.count > 0 && !screen->_saving);
         // A write after both clicks goes through the same writer and worker: once it is done, a second
         // save started by the second click would have told its toast.

@@ -13,6 +13,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 #include "tests/support/name_entry.h"
+#include "tests/support/platform_mouse.h"
 #include "app/kit/toast_card.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
@@ -174,6 +175,44 @@ private slots:
         QVERIFY(!testing::await(screen->_saveSettings()));
         QVERIFY(testing::await(std::move(first)));
         QCOMPARE(posts().size(), 4);
+    }
+
+    // ✓ double-clicked as the window system sends it is one save, whether the second half comes while the
+    // save is out or once it has ended; a press of its own saves again.
+    void aDoubleClickedSaveSendsOnce_data()
+    {
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("at once") << true;
+        QTest::newRow("once saved") << false;
+    }
+    void aDoubleClickedSaveSendsOnce()
+    {
+        QFETCH(bool, atOnce);
+        auto *screen = new app::store::StoreSettingsScreen(testing::kDemoStore, 0, _window.get());
+        screen->resize(800, 600);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        QTRY_VERIFY(screen->isOwner());
+        auto *save = screen->findChild<QPushButton *>(QStringLiteral("StoreSettingsSave"));
+        QVERIFY(save);
+        QTRY_VERIFY(save->isVisible() && save->isEnabled());
+        const QPoint place = save->mapToGlobal(save->rect().center());
+        const auto posts = [this] { return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(); };
+
+        testing::PlatformMouse mouse;
+        mouse.click(place);
+        QVERIFY(screen->isSaving());
+        if (!atOnce)
+            QTRY_VERIFY(!screen->isSaving() && posts() == 1);
+        mouse.clickSoonAfter(place);
+        // A save the second half started would be out now, its request on its way.
+        QTRY_VERIFY(!screen->isSaving());
+        QCOMPARE(posts(), 1);
+
+        mouse.click(place);
+        QVERIFY(screen->isSaving());
+        QTRY_VERIFY(!screen->isSaving());
+        QCOMPARE(posts(), 2);
     }
 
     void aSecondTableOfTheSameLabelIsRefused_data()
