@@ -555,10 +555,10 @@ void storePhoneOnTheNextReceipt(Rig &rig, int jobsAfter)
     });
 }
 
-// Opens the drawer from whatever page is shown, by the page's own menu control ("เมนู"). A page may open
-// with a question of its own (the dashboard's offer to sync first), also just after its control was pressed:
-// the question is put off and the control pressed again. Never while the drawer slides in: a second press
-// closes it.
+// Opens the drawer from whatever page is shown, by the page's own menu control ("เมนู"), once the drawer
+// that led to the page has gone. A page may open with a question of its own (the dashboard's offer to sync
+// first), also just after its control was pressed: the question is put off and the control pressed again.
+// Never while the drawer slides in: a second press closes it.
 void openDrawerHere(Rig &rig)
 {
     const QString menu = QStringLiteral("เมนู");
@@ -566,16 +566,20 @@ void openDrawerHere(Rig &rig)
         return widget.value("reachable", false) && widget.value("enabled", false);
     };
     bool pressed = false;
+    bool closed = false; // the drawer that led here may still be sliding out: it does not count
     rig.waitUntil(QStringLiteral("the drawer, opened by the page's menu control"), [&] {
+        bool open = false;
         for (const Json &entry : rig.widgets(QStringLiteral("DrawerEntry_pos")))
-            if (reachable(entry))
-                return true;
+            open = open || reachable(entry);
+        if (open && closed && rig.topDialog().isEmpty())
+            return true;
+        closed = closed || !open;
         if (!rig.topDialog().isEmpty()) {
             rig.pressKey("Escape"); // not now
             pressed = false;
             return false;
         }
-        if (pressed)
+        if (!closed || pressed)
             return false;
         Json control;
         for (const Json &widget : rig.widgets(QStringLiteral("PosMenuButton")))
