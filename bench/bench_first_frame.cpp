@@ -77,31 +77,64 @@ pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string>
     return pid;
 }
 
-bool startServer()
+bool spawnServer(int number)
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    // -br: a black root, so the first drawn pixel of a window is seen; -displayfd 3 picks a free display
-    // and writes its number to the pipe.
+    g_display = ":" + std::to_string(number);
+    // -br: a black root, so the first drawn pixel of a window is seen; -noreset: the server stays up between
+    // clients (it resets when the last one leaves, and a client arriving meanwhile is refused).
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char *argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24",
-                          "-br", "-nolisten", "tcp", nullptr};
+    const char *argv[] = {"/usr/bin/Xvfb", g_display.c_str(), "-screen", "0", "1920x1080x24",
+                          "-br", "-noreset", "-nolisten", "tcp", nullptr};
     const int rc = posix_spawn(&g_server, argv[0], &actions, nullptr, const_cast<char **>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
     if (rc != 0)
-        return false;
-    char buffer[32] = {};
-    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    if (n <= 0)
-        return false;
-    g_display = ":" + std::string(buffer, strcspn(buffer, "\n"));
-    return true;
+        g_server = -1;
+    return rc == 0;
+}
+
+// Whether a client reaches the server within 10 s, while it runs.
+bool serverAnswers()
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        xcb_connection_t *connection = xcb_connect(g_display.c_str(), nullptr);
+        const bool answered = !xcb_connection_has_error(connection);
+        xcb_disconnect(connection);
+        if (answered)
+            return true;
+        if (waitpid(g_server, nullptr, WNOHANG) == g_server) {
+            g_server = -1; // it gave up: the display was taken meanwhile
+            return false;
+        }
+        usleep(100 * 1000);
+    }
+    return false;
+}
+
+void stopServer()
+{
+    if (g_server <= 0)
+        return;
+    kill(g_server, SIGTERM);
+    waitpid(g_server, nullptr, 0);
+    g_server = -1;
+}
+
+// A display number of its own, above the journeys' (400 to 799) and far from those people, scripts and
+// servers that pick the first free one use: servers started at once by that rule were seen to leave one
+// of them unreachable. A lock file tells a taken number; a server no client reaches gives way to the next.
+bool startServer()
+{
+    const int first = 800 + int(getpid() % 150);
+    for (int number = first; number < first + 50; ++number) {
+        if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+            continue;
+        if (spawnServer(number) && serverAnswers())
+            return true;
+        stopServer();
+    }
+    return false;
 }
 
 // Waits for the program's window to be mapped and drawn; returns the milliseconds since `start`, or a
@@ -244,8 +277,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const int result = runBenchmarks(argc, argv);
-    kill(g_server, SIGTERM);
-    waitpid(g_server, nullptr, 0);
+    stopServer();
     fs::remove_all(g_home);
     return result;
 }
