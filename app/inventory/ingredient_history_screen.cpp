@@ -53,7 +53,8 @@ QWidget *movementCard(const Json &movement)
     QString subtitle = _typeLabel(jsonText(movement, "movement_type"));
     if (!cleaned.isEmpty())
         subtitle += QStringLiteral(" · ") + cleaned;
-    QLabel *sub = textLabel(subtitle, 12, QFont::Normal, AppColors::textSecondary);
+    // A note of any length is cut with "…": the amount beside it always shows.
+    QLabel *sub = nameLabel(subtitle, 12, QFont::Normal, AppColors::textSecondary);
     sub->setObjectName(QStringLiteral("MovementSubtitle"));
     texts->addWidget(sub);
     layout->addLayout(texts, 1);

@@ -59,8 +59,10 @@ QWidget *ingredientRow(const Json &ingredient)
         subtitle.append(jsonText(ingredient, "category"));
     if (low)
         subtitle.append(QStringLiteral("ใกล้หมด"));
-    QLabel *sub = textLabel(subtitle.join(QStringLiteral(" · ")), 12, QFont::Normal,
+    // A category of any length is cut with "…": the amount beside it always shows.
+    QLabel *sub = nameLabel(subtitle.join(QStringLiteral(" · ")), 12, QFont::Normal,
                             low ? AppColors::error : AppColors::textSecondary);
+    sub->setObjectName(QStringLiteral("IngredientSubtitle"));
     texts->addWidget(sub);
     layout->addLayout(texts, 1);
     const QString amount = _amount(onHandOf(ingredient)) + QLatin1Char(' ') + jsonText(ingredient, "base_unit");

@@ -548,7 +548,7 @@ void IngredientReceiveScreen::render()
         row->addWidget(leaf);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(textLabel(jsonText(line, "ingredient_name"), 15, QFont::DemiBold, AppColors::textPrimary));
+        texts->addWidget(nameLabel(jsonText(line, "ingredient_name"), 15, QFont::DemiBold, AppColors::textPrimary));
         texts->addWidget(textLabel(_amount(jsonMember(line, "purchase_quantity")) + QLatin1Char(' ')
                                        + jsonText(line, "unit_symbol") + QStringLiteral("  •  เข้าสต็อก ")
                                        + _amount(jsonMember(line, "quantity_base")) + QLatin1Char(' ')

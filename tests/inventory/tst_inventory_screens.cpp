@@ -1,5 +1,6 @@
 #include "app/core/entry_rules.h"
 #include "app/core/field_limits.h"
+#include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
@@ -599,6 +600,51 @@ private slots:
             QCOMPARE(amounts.size(), qsizetype(list->ingredients().size()));
             for (QLabel *amount : amounts)
                 QTRY_VERIFY(amount->mapTo(rows->viewport(), QPoint(amount->width(), 0)).x() <= rows->viewport()->width());
+        }
+    }
+
+    // A category or a note of any length is cut short: every row's amount stays whole and in sight.
+    void longTextsLeaveEveryAmountInView_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::newRow("ingredient list, a long category") << false;
+        QTest::newRow("ingredient history, a long note") << true;
+    }
+    void longTextsLeaveEveryAmountInView()
+    {
+        QFETCH(bool, history);
+        const QString longText = QString(100, QChar(0x0E21)); // ม, a wide letter
+        const app::IngredientMetadata metadata = testing::await(app::IngredientApiService::metadata());
+        QVERIFY(!metadata.units.empty());
+        const Json category = testing::await(app::IngredientApiService::createCategory(longText));
+        testing::await(app::IngredientApiService::create(Json{{"name", "พริกแห้ง"},
+                                                             {"sku", ""},
+                                                             {"category_id", app::jsonMember(category, "id")},
+                                                             {"base_unit_id", app::jsonMember(metadata.units.front(), "id")},
+                                                             {"minimum_stock", 0},
+                                                             {"allow_negative", true},
+                                                             {"units", Json::array()}}));
+        QString id;
+        for (const Json &ingredient : testing::await(app::IngredientApiService::list()))
+            if (app::jsonText(ingredient, "name") == QStringLiteral("พริกแห้ง"))
+                id = app::jsonText(ingredient, "id");
+        QVERIFY(!id.isEmpty());
+        testing::await(app::IngredientApiService::movement(id, QStringLiteral("ADJUST_IN"), longText, 3));
+
+        QWidget *screen = history ? static_cast<QWidget *>(open<app::IngredientHistoryScreen>())
+                                  : static_cast<QWidget *>(open<app::IngredientListScreen>());
+        QVERIFY(screen);
+        auto *rows = screen->findChild<QScrollArea *>(history ? QStringLiteral("IngredientHistoryList") : QStringLiteral("IngredientList"));
+        QVERIFY(rows);
+        const QString name = history ? QStringLiteral("MovementAmount") : QStringLiteral("IngredientAmount");
+        QTRY_VERIFY(!rows->findChildren<QLabel *>(name).isEmpty());
+        QCoreApplication::processEvents();
+        for (QLabel *amount : rows->findChildren<QLabel *>(name)) {
+            const QRect inList(amount->mapTo(rows->viewport(), QPoint(0, 0)), amount->size());
+            QVERIFY2(inList.left() >= 0 && inList.right() < rows->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 at %2..%3 in a list %4 wide")
+                                    .arg(amount->text()).arg(inList.left()).arg(inList.right()).arg(rows->viewport()->width())));
+            QVERIFY2(amount->width() >= amount->sizeHint().width(), qPrintable(amount->text() + QStringLiteral(" is cut")));
         }
     }
 
