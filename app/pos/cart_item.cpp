@@ -222,14 +222,18 @@ QString currentUserId(const QString &accessToken)
     return jsonText(sub);
 }
 
-std::optional<QString> currentUserUuidOrNull(const QString &accessToken)
+std::optional<QString> uuidOrNull(const QString &id)
 {
     static const QRegularExpression uuid(
         QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-    const QString id = currentUserId(accessToken);
     if (uuid.match(id).hasMatch())
         return id;
     return std::nullopt;
+}
+
+std::optional<QString> currentUserUuidOrNull(const QString &accessToken)
+{
+    return uuidOrNull(currentUserId(accessToken));
 }
 
 } // namespace app::pos

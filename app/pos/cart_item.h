@@ -41,6 +41,8 @@ Json cartItemFromDraftRow(const QString &orderId, const Json &row, const Json &p
 
 // The `sub` claim of an access token; "unknown" when the token does not read.
 QString currentUserId(const QString &accessToken);
+// `id` when it is a UUID, else none.
+std::optional<QString> uuidOrNull(const QString &id);
 // currentUserId when it is a UUID, else none.
 std::optional<QString> currentUserUuidOrNull(const QString &accessToken);
 

@@ -8,7 +8,6 @@
 #include "app/session/storage_service.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 namespace app::pos {
 
@@ -310,10 +309,7 @@ QString PosScreenState::_currentUserId() const
 
 std::optional<QString> PosScreenState::_currentUserUuidOrNull() const
 {
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-    const QString id = _currentUserId();
-    return uuid.match(id).hasMatch() ? std::optional<QString>(id) : std::nullopt;
+    return uuidOrNull(_currentUserId());
 }
 
 } // namespace app::pos

@@ -12,7 +12,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/pos/pos_state_fixture.h"
-#include "tests/session/keychain_stand_in.h"
+#include "tests/support/keychain_stand_in.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 

@@ -6,7 +6,7 @@
 #include "app/session/api_service.h"
 #include "engine/json_decode.h"
 #include "tests/pos/pos_state_fixture.h"
-#include "tests/session/keychain_stand_in.h"
+#include "tests/support/keychain_stand_in.h"
 #include "tests/support/test_main.h"
 
 using namespace posfixture;

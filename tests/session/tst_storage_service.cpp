@@ -4,7 +4,7 @@
 #include "app/session/storage_service.h"
 #include "app/shell/sign_out.h"
 #include "tests/data/signed_in_session.h"
-#include "tests/session/keychain_stand_in.h"
+#include "tests/support/keychain_stand_in.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"

@@ -29,8 +29,8 @@
 #include "app/session/system_status_service.h"
 #include "tests/data/db_test_support.h"
 #include "tests/session/session_test_support.h"
-#include "tests/shell/fake_secure_store.h"
 #include "tests/shell/recording_steps.h"
+#include "tests/support/keychain_stand_in.h"
 #include "tests/support/test_support.h"
 #include "app/session/http_request.h"
 #include "tests/support/test_main.h"
@@ -147,7 +147,7 @@ class TestStartupGate : public QObject {
     Q_OBJECT
     QTemporaryDir _dir;
     std::unique_ptr<devserver::DevServer> _server;
-    std::unique_ptr<testing::FakeSecureStore> _secrets;
+    std::unique_ptr<testing::KeychainStandIn> _secrets;
 
     int versionChecks() const
     {
@@ -176,7 +176,7 @@ private slots:
         // later (a busy machine) carry that case's values into this one's store.
         QTRY_COMPARE(app::httpRequestsInFlight(), 0);
         _secrets.reset();
-        _secrets = std::make_unique<testing::FakeSecureStore>();
+        _secrets = std::make_unique<testing::KeychainStandIn>();
         SecureStore::instance().resetForTesting();
         PreferencesStore::instance().setFilePath(_dir.filePath(QStringLiteral("preferences.json")));
         PreferencesStore::instance().clear();
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(qobject_cast<StartupSplash *>(shown(gate)));
         QTRY_VERIFY(shownAs<LoginPage>(gate));
         QCOMPARE(shownAs<LoginPage>(gate)->state()->_step, AuthStep::login);
-        QVERIFY(_secrets->reads > 0); // the first start had to look
+        QVERIFY(_secrets->reads() > 0); // the first start had to look
         QCOMPARE(PreferencesStore::instance().getBool(QStringLiteral("startup_session_known")), std::optional(true));
         QCOMPARE(PreferencesStore::instance().getBool(QStringLiteral("startup_signed_in")), std::optional(false));
         QCOMPARE(startedServices(), (QStringList{"env", "firebase", "push"}));
@@ -271,17 +271,17 @@ private slots:
     {
         signInAsTheDemoOwner();
         startedServices().clear();
-        _secrets->reads = 0;
-        _secrets->holdReads = true; // nothing the gate decides may wait for these
+        _secrets->clearCalls();
+        _secrets->holdReads(); // nothing the gate decides may wait for these
 
         AppStatusGate gate;
         gate.show();
         QTRY_COMPARE(pendingRoute(shown(gate)), QStringLiteral("/pos ") + kDemoBrand);
         QCOMPARE(startedServices(), (QStringList{"env", "firebase", "push", "print queue " + kDemoBrand,
                                                  "keep-alive " + kDemoBrand, "auto-sync"}));
-        QVERIFY(_secrets->heldReads > 0); // the early token refresh is still waiting for its read
-        _secrets->release();
-        QTRY_COMPARE(_secrets->heldReads, 0);
+        QVERIFY(_secrets->heldReads() > 0); // the early token refresh is still waiting for its read
+        _secrets->releaseReads();
+        QTRY_COMPARE(_secrets->heldReads(), 0);
         // The refresh goes on reading the store: it ends here, not in the next case's gap without a store.
         testing::await(StorageService::getToken());
     }
@@ -304,8 +304,8 @@ private slots:
         app::ManualScheduler clock;
         Scheduler::setCurrent(&clock);
         const auto restoreClock = qScopeGuard([] { Scheduler::setCurrent(nullptr); });
-        _secrets->locked = true;
-        _secrets->reads = 0;
+        _secrets->setMode(testing::KeychainStandIn::Mode::locked);
+        _secrets->clearCalls();
         testing::LogCapture log;
         {
             AppStatusGate gate;
@@ -313,12 +313,12 @@ private slots:
             QTRY_VERIFY(shownAs<pos::PosScreen>(gate));
             // The till's session check finds the keychain not ready, and stays.
             QTRY_VERIFY(!log.lines.filter(QStringLiteral("[POS] the keychain is not ready")).isEmpty());
-            QVERIFY(_secrets->reads > 0);
+            QVERIFY(_secrets->reads() > 0);
             QVERIFY(log.lines.filter(QStringLiteral("[POS] no session")).isEmpty());
             const StartupSessionState state = testing::await(StorageService::getStartupSessionState());
             QVERIFY(state.signedIn && state.restorable);
 
-            _secrets->locked = false; // unlocked
+            _secrets->setMode(testing::KeychainStandIn::Mode::answers); // unlocked
             clock.advance(SecureStore::kRetryAfterMs);
             QVERIFY(!testing::await(StorageService::getStoredAccessToken()).value_or(QString()).isEmpty());
             QVERIFY(!SecureStore::instance().isMemoryOnly());
@@ -337,13 +337,13 @@ private slots:
         app::ManualScheduler clock;
         Scheduler::setCurrent(&clock);
         const auto restoreClock = qScopeGuard([] { Scheduler::setCurrent(nullptr); });
-        _secrets->locked = true;
+        _secrets->setMode(testing::KeychainStandIn::Mode::locked);
         AppStatusGate gate;
         gate.show();
         QTRY_VERIFY(shownAs<LoginPage>(gate));
         QVERIFY(!testing::await(StorageService::getStartupSessionState()).sessionKnown);
 
-        _secrets->locked = false; // the store answers again before the next case
+        _secrets->setMode(testing::KeychainStandIn::Mode::answers); // the store answers again before the next case
         clock.advance(SecureStore::kRetryAfterMs);
         QVERIFY(!testing::await(StorageService::getStoredAccessToken()).value_or(QString()).isEmpty());
     }
@@ -402,7 +402,7 @@ private slots:
 
     void anUnreadableSessionShowsTheStartupError()
     {
-        _secrets->failReads = true;
+        _secrets->setMode(testing::KeychainStandIn::Mode::readsFail);
         AppStatusGate gate;
         gate.show();
         QTRY_VERIFY(shownAs<StartupError>(gate));

@@ -5,6 +5,7 @@
 #include "plugins/channel_names.h"
 
 #include <QCoroTimer>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <map>
@@ -14,12 +15,13 @@
 namespace testing {
 
 // The secure-storage plug-in as a till meets it: answering from its map, locked (the unlock prompt
-// dismissed), unavailable (no Secret Service) or silent (a daemon that never answers, as long as it is
-// silent). Counts the calls that reach it. Installed on the process's secure-storage channel while it lives,
-// with the process's secure store started afresh at both ends.
+// dismissed), unavailable (no Secret Service), silent (a daemon that never answers, as long as it is
+// silent) or failing its reads with an error of its own. Its reads can be held back alone, to show that
+// nothing waits for them. Counts the calls that reach it. Installed on the process's secure-storage channel
+// while it lives, with the process's secure store started afresh at both ends.
 class KeychainStandIn {
 public:
-    enum class Mode { answers, locked, unavailable, silent };
+    enum class Mode { answers, locked, unavailable, silent, readsFail };
 
     KeychainStandIn()
     {
@@ -30,7 +32,8 @@ public:
     }
     ~KeychainStandIn()
     {
-        _state->mode = Mode::answers; // a silent call still waiting ends
+        _state->mode = Mode::answers; // a silent call or a held read still waiting ends
+        _state->holdReads = false;
         engine::BinaryMessenger::instance().removeMethodHandler(channel());
         app::SecureStore::instance().resetForTesting();
     }
@@ -48,10 +51,18 @@ public:
     std::map<std::string, std::string> &values() { return _state->values; }
     // The methods called, in order (a read as "read:<key>").
     const QStringList &calls() const { return _state->calls; }
+    int reads() const { return int(_state->calls.filter(QRegularExpression(QStringLiteral("^read:"))).size()); }
+    void clearCalls() { _state->calls.clear(); }
+    // Reads wait (other calls answer) until releaseReads().
+    void holdReads() { _state->holdReads = true; }
+    void releaseReads() { _state->holdReads = false; }
+    int heldReads() const { return _state->heldReads; }
 
 private:
     struct State {
         Mode mode = Mode::answers;
+        bool holdReads = false;
+        int heldReads = 0;
         std::map<std::string, std::string> values;
         QStringList calls;
     };
@@ -64,12 +75,21 @@ private:
         const std::string key = call.arguments.is_object() ? call.arguments.value("key", std::string()) : std::string();
         state->calls << (call.method == QLatin1String("read") ? QStringLiteral("read:") + QString::fromStdString(key)
                                                               : call.method);
+        const bool read = call.method == QLatin1String("read");
         while (state->mode == Mode::silent)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (read && state->holdReads) {
+            ++state->heldReads;
+            while (state->holdReads)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            --state->heldReads;
+        }
         if (state->mode == Mode::locked)
             throw engine::PlatformException("locked", "the login keyring is locked");
         if (state->mode == Mode::unavailable)
             throw engine::PlatformException("unavailable", "no Secret Service");
+        if (read && state->mode == Mode::readsFail)
+            throw engine::PlatformException("keychain_error", "the keychain is locked");
         if (call.method == QLatin1String("write"))
             state->values[key] = call.arguments.value("value", std::string());
         else if (call.method == QLatin1String("deleteAll"))
