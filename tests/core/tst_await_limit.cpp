@@ -1,5 +1,5 @@
 // An await whose coroutine never ends fails its test function with a message, and the program ends
-// instead of hanging until ctest kills it.
+// instead of hanging until ctest kills it; a wait for a widget that runs out fails its function too.
 #include "tests/support/test_main.h"
 
 #include <QProcess>
@@ -30,6 +30,10 @@ private slots:
                                               "end within 500 ms")),
                  qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("await_limit_probe.cpp")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("FAIL!  : AwaitLimitProbe::aWaitThatRunsOut() waited for the flag "
+                                              "nobody sets, in vain for 500 ms")),
+                 qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("went on past")), qPrintable(told));
     }
 };
 

@@ -558,7 +558,8 @@ void storePhoneOnTheNextReceipt(Rig &rig, int jobsAfter)
 // Opens the drawer from whatever page is shown, by the page's own menu control ("เมนู"), once the drawer
 // that led to the page has gone. A page may open with a question of its own (the dashboard's offer to sync
 // first), also just after its control was pressed: the question is put off and the control pressed again.
-// Never while the drawer slides in: a second press closes it.
+// A press that no drawer followed (one that came while the page was still coming in) is made again, each
+// time after a longer pause. Never while the drawer slides in: a second press closes it.
 void openDrawerHere(Rig &rig)
 {
     const QString menu = QStringLiteral("เมนู");
@@ -567,10 +568,15 @@ void openDrawerHere(Rig &rig)
     };
     bool pressed = false;
     bool closed = false; // the drawer that led here may still be sliding out: it does not count
+    QElapsedTimer sincePress;
+    int pressAgainAfterMs = Rig::limit(2000);
     rig.waitUntil(QStringLiteral("the drawer, opened by the page's menu control"), [&] {
         bool open = false;
-        for (const Json &entry : rig.widgets(QStringLiteral("DrawerEntry_pos")))
+        bool shown = false; // on screen at all, also while it slides
+        for (const Json &entry : rig.widgets(QStringLiteral("DrawerEntry_pos"))) {
             open = open || reachable(entry);
+            shown = true;
+        }
         if (open && closed && rig.topDialog().isEmpty())
             return true;
         closed = closed || !open;
@@ -578,6 +584,10 @@ void openDrawerHere(Rig &rig)
             rig.pressKey("Escape"); // not now
             pressed = false;
             return false;
+        }
+        if (pressed && !shown && sincePress.elapsed() > pressAgainAfterMs) {
+            pressed = false; // swallowed
+            pressAgainAfterMs *= 2;
         }
         if (!closed || pressed)
             return false;
@@ -591,6 +601,7 @@ void openDrawerHere(Rig &rig)
         if (!control.is_null()) {
             rig.click(control);
             pressed = true;
+            sincePress.start();
         }
         return false;
     });

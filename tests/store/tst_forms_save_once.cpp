@@ -391,9 +391,11 @@ private slots:
 
         // A form that closes when saved gets one more click while it closes, which its modal takes from it,
         // and a press of the button itself, which only the form's own flag holds.
+        // Decided before the clicks: once saved, such a modal closes and is gone, and its pointer reads null.
         QPointer<app::ResponsiveModal> modal = app::ResponsiveModal::of(main);
+        const bool closesWhenSaved = modal != nullptr;
         std::unique_ptr<PressesReaching> closing;
-        if (modal) {
+        if (closesWhenSaved) {
             closing = std::make_unique<PressesReaching>(modal);
             connect(modal, &app::ResponsiveModal::finished, main, [main, &closing] {
                 closing->count = 0;
@@ -405,7 +407,7 @@ private slots:
         QTest::mouseClick(main, Qt::LeftButton);
 
         QTRY_COMPARE(effects(), before + 1);
-        if (modal) {
+        if (closesWhenSaved) {
             QTRY_VERIFY(!modal);
             QCOMPARE(closing->count, 0);
         } else {

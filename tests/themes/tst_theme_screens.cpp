@@ -97,10 +97,11 @@ private slots:
         testing::await(app::StorageService::clearAll());
     }
 
-    // The cells' height follows the grid's width, and the bar narrows the grid. Both grids of the theme
-    // screens, swept over widths and the heights around the one where the cells stop fitting, settle:
-    // nothing is resized once the window stops, and the bar is there exactly when the cells laid out
-    // without it do not fit.
+    // The cells' height follows the grid's width, and the bar narrows the grid. Both theme screens, as the
+    // till lays them out, swept over widths and the window heights around the one where the cells stop
+    // fitting, settle: nothing is resized once the window stops, and the bar is there exactly when the
+    // cells laid out without it do not fit. (A grid alone in a scroll area never flipped with a bar that
+    // came only when needed; inside its screen's layout it did.)
     void theThemeGridsSettleAtEverySize_data()
     {
         QTest::addColumn<bool>("catalogue");
@@ -110,23 +111,33 @@ private slots:
     void theThemeGridsSettleAtEverySize()
     {
         QFETCH(bool, catalogue);
-        QWidget window;
-        auto *grid = catalogue ? new app::ThemeGrid([](double width) { return app::themes::catalogueGrid(width); },
-                                                    QMargins(0, 0, 0, 94))
-                               : new app::ThemeGrid([](double width) { return app::themes::selectionGrid(width + 40); },
-                                                    QMargins(20, 2, 20, 28));
-        QScrollArea *scroll = app::ThemeGrid::scrollAround(grid);
-        scroll->setParent(&window);
-        QList<QWidget *> cells;
-        for (int i = 0; i < 20; ++i)
-            cells << new QWidget;
-        grid->setItems(cells);
-        window.show();
-        for (const int width : {400, 700, 1000, 1280}) {
-            const int content = grid->heightAt(width);
-            const int bar = scroll->verticalScrollBar()->sizeHint().width();
-            for (const int height : testing::heightsAroundTheFit(content, content - grid->heightAt(width - bar))) {
-                const QString fault = testing::unsettledAt(&window, QSize(width, height), scroll, content, scroll);
+        testing::await(signInAs(_server->baseUrl(), QStringLiteral("owner@plattera.test")));
+        std::unique_ptr<Shown<app::ThemeSelectionScreen>> selection;
+        std::unique_ptr<Shown<app::MarketplaceScreen>> market;
+        QWidget *root = nullptr, *screen = nullptr;
+        app::ThemeGrid *grid = nullptr;
+        if (catalogue) {
+            market = std::make_unique<Shown<app::MarketplaceScreen>>();
+            QTRY_COMPARE(market->screen->grid()->items().size(), 12);
+            root = &market->root, screen = market->screen, grid = market->screen->grid();
+        } else {
+            selection = std::make_unique<Shown<app::ThemeSelectionScreen>>();
+            QTRY_COMPARE(selection->screen->grid()->items().size(), 8);
+            root = &selection->root, screen = selection->screen, grid = selection->screen->grid();
+        }
+        auto *scroll = qobject_cast<QScrollArea *>(grid->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        const int bar = scroll->verticalScrollBar()->sizeHint().width();
+        // 464, 656 and 716: just past a change in the number of columns, where the old bar flipped.
+        for (const int width : {400, 464, 656, 716, 1000, 1280}) {
+            // What the screen takes around the grid's area at this width.
+            testing::resizesOnceStopped(root, QSize(width, 4000), scroll->viewport(), screen);
+            const int around = root->height() - scroll->contentsRect().height();
+            const int content = grid->heightAt(scroll->contentsRect().width());
+            const int fit = content + around;
+            for (const int height :
+                 testing::heightsAroundTheFit(fit, content - grid->heightAt(scroll->contentsRect().width() - bar))) {
+                const QString fault = testing::unsettledAt(root, QSize(width, height), scroll, content, screen);
                 QVERIFY2(fault.isEmpty(), qPrintable(fault));
                 QVERIFY2(grid->height() >= grid->heightAt(grid->width()), qPrintable(QStringLiteral("last row cut at %1").arg(height)));
             }
