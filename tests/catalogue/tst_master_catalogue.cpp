@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -154,7 +155,7 @@ private slots:
                     qAbs(row->mapTo(list->viewport(), row->rect().center()).y() - list->viewport()->height() / 2))
                 row = candidate;
         const QString id = app::jsonText(dialog->filteredProducts()[std::size_t(rows.indexOf(row))], "id");
-        auto *box = row->findChild<QCheckBox *>(QStringLiteral("ImportPick"));
+        const QPointer<QCheckBox> box = row->findChild<QCheckBox *>();
         const QPoint boxAt = box->mapToGlobal(box->rect().center());
         const QPoint rowAt = row->mapToGlobal(QPoint(row->width() - 30, row->height() / 2));
 
@@ -172,6 +173,7 @@ private slots:
                     QCoreApplication::processEvents();
                     QCOMPARE(dialog->selectedIds(), taps % 2 ? QSet<QString>{id} : QSet<QString>{});
                     QCOMPARE(bar->value(), middle);
+                    QVERIFY2(box, "the tapped row is still the one on screen");
                     QCOMPARE(box->isChecked(), taps % 2 == 1);
                 }
             }
