@@ -23,8 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace app::catalogue {
@@ -44,7 +44,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            QTimer::singleShot(0, this, [this] { _onTap(); });
+            _onTap();
     }
 
 private:
@@ -59,6 +59,12 @@ QString tabStyle(bool selected)
                     : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-radius:10px;"
                                      "padding:6px;}")
                           .arg(AppColors::textSecondary.name());
+}
+
+QString rowStyle(bool picked)
+{
+    return QStringLiteral("ImportRow{background:%1;border:1px solid %2;border-radius:12px;}")
+        .arg(picked ? AppColors::brandSoft.name() : AppColors::surface.name(), AppColors::border.name());
 }
 
 } // namespace
@@ -235,13 +241,13 @@ void AdminImportDialog::toggle(const QString &id)
         _selectedIds.remove(id);
     else
         _selectedIds.insert(id);
-    render();
+    showPicks();
 }
 
 void AdminImportDialog::selectAllListed()
 {
     toggleSelectAll(_selectedIds, _filter.rows);
-    render();
+    showPicks();
 }
 
 void AdminImportDialog::setImportCategoryId(std::optional<QString> id)
@@ -287,6 +293,13 @@ void AdminImportDialog::render()
                            : _packFilter == QLatin1String("PACK") ? QStringLiteral("ผลลัพธ์สินค้าแพ็ก (")
                                                                   : QStringLiteral("ผลลัพธ์สินค้าทั้งหมด (");
     _resultCount->setText(prefix + QString::number(_filter.rows.size()) + QStringLiteral(")"));
+    renderRows();
+    showPicks();
+}
+
+// A pick changes its row and the counts in place: the list stays where it is under the finger.
+void AdminImportDialog::showPicks()
+{
     bool all = !_filter.rows.empty();
     for (const Json &row : _filter.rows)
         all = all && _selectedIds.contains(jsonText(row, "id"));
@@ -294,12 +307,18 @@ void AdminImportDialog::render()
     _selectAll->setText(all ? QStringLiteral("☑ ล้างทั้งหมด") : QStringLiteral("☐ เลือกทั้งหมด"));
     _import->setText(QStringLiteral("นำเข้า (%1)").arg(_selectedIds.size()));
     _import->setEnabled(!_selectedIds.isEmpty());
-    renderRows();
+    for (auto row = _rowViews.cbegin(); row != _rowViews.cend(); ++row) {
+        const bool picked = _selectedIds.contains(row.key());
+        row->frame->setStyleSheet(rowStyle(picked));
+        const QSignalBlocker quiet(row->box);
+        row->box->setChecked(picked);
+    }
 }
 
 void AdminImportDialog::renderRows()
 {
     pos::clearLayout(_rows);
+    _rowViews.clear();
     if (_filter.rows.empty()) {
         const QString text = _packFilter == QLatin1String("PACK")     ? QStringLiteral("ไม่พบสินค้าแพ็ก")
                              : _packFilter == QLatin1String("SINGLE") ? QStringLiteral("ไม่พบสินค้าเดี่ยว")
@@ -324,18 +343,19 @@ QWidget *AdminImportDialog::row(const Json &product)
             self->toggle(id);
     });
     frame->setObjectName(QStringLiteral("ImportRow"));
-    const bool picked = _selectedIds.contains(id);
-    frame->setStyleSheet(QStringLiteral("ImportRow{background:%1;border:1px solid %2;border-radius:12px;}")
-                             .arg(picked ? AppColors::brandSoft.name() : AppColors::surface.name(), AppColors::border.name()));
     auto *line = new QHBoxLayout(frame);
     line->setContentsMargins(8, 6, 10, 6);
     line->setSpacing(8);
     auto *box = new QCheckBox;
-    box->setChecked(picked);
+    box->setObjectName(QStringLiteral("ImportPick"));
+    // Not focused by a tap: a focused box hands its focus on when its list is built again, and the list
+    // scrolls to wherever it went.
+    box->setFocusPolicy(Qt::TabFocus);
     connect(box, &QCheckBox::toggled, frame, [self, id](bool) {
         if (self)
-            QTimer::singleShot(0, self, [self, id] { self->toggle(id); });
+            self->toggle(id);
     });
+    _rowViews.insert(id, {frame, box});
     line->addWidget(box);
     const QString image = jsonText(product, "image_url");
     line->addWidget(productPicture(image, 34));

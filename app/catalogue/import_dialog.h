@@ -4,12 +4,14 @@
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -48,8 +50,13 @@ public:
     QSize sizeHint() const override { return QSize(kWidth, kHeight); }
 
 private:
+    struct RowView {
+        QWidget *frame;
+        QCheckBox *box;
+    };
     void render();
     void renderRows();
+    void showPicks();
     QWidget *row(const Json &product);
 
     std::vector<Json> _categories;
@@ -71,6 +78,7 @@ private:
     QLabel *_resultCount;
     QPushButton *_selectAll;
     QVBoxLayout *_rows;
+    QHash<QString, RowView> _rowViews; // the listed rows by product id
     QPushButton *_import;
 };
 

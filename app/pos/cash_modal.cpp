@@ -119,6 +119,10 @@ CashModal::CashModal(int people, double total, QWidget *parent) : QWidget(parent
     summaryLayout->addWidget(summaryRow(QStringLiteral("เงินทอน"), _change));
     _warning = posText(QStringLiteral("เงินทอนเกินกำหนด (สูงสุด 999.75 ฿)"), 13, 600, PosColors::red);
     _warning->setObjectName(QStringLiteral("CashOverLimit"));
+    // Its room is kept while it is hidden: the keys below never move under a finger when it shows.
+    QSizePolicy warningPolicy = _warning->sizePolicy();
+    warningPolicy.setRetainSizeWhenHidden(true);
+    _warning->setSizePolicy(warningPolicy);
     summaryLayout->addWidget(_warning);
     layout->addWidget(summary);
 

@@ -65,20 +65,25 @@ QWidget *groupCard(const QString &name)
     return card;
 }
 
-QPushButton *choiceChip(const QString &name, bool selected)
+void styleChoiceChip(QPushButton *chip, bool selected)
 {
-    auto *chip = new QPushButton(name);
-    chip->setObjectName(QStringLiteral("OptionChoiceChip"));
     chip->setProperty("selected", selected);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setFocusPolicy(Qt::TabFocus);
-    chip->setFixedHeight(34);
     chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
                                        " padding: 0 14px; font-size: 13px; font-weight: %4; min-height: 0; }")
                             .arg(selected ? PosColors::ink.name() : AppColors::surface.name(),
                                  selected ? AppColors::textOnBrand.name() : AppColors::textPrimary.name(),
                                  selected ? PosColors::ink.name() : AppColors::border.name())
                             .arg(selected ? 700 : 500));
+}
+
+QPushButton *choiceChip(const QString &name, bool selected)
+{
+    auto *chip = new QPushButton(name);
+    chip->setObjectName(QStringLiteral("OptionChoiceChip"));
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setFocusPolicy(Qt::TabFocus);
+    chip->setFixedHeight(34);
+    styleChoiceChip(chip, selected);
     return chip;
 }
 
@@ -90,6 +95,9 @@ QPushButton *stepButton(char16_t glyph, const QString &name, bool enabled)
     button->setFixedSize(32, 32);
     button->setEnabled(enabled);
     button->setCursor(Qt::PointingHandCursor);
+    // Not focused by a tap: a focused button that turns disabled hands its focus on, and the list scrolls
+    // to wherever the focus went.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
                                          " padding: 0; min-height: 0; font-family: 'Material Icons'; }"
                                          "QPushButton:disabled { background: %2; color: white; }")
@@ -139,7 +147,7 @@ ProductOptionsDialog::ProductOptionsDialog(const Json &product, const Json &grou
     connect(cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     connect(ok, &QPushButton::clicked, this, &ProductOptionsDialog::confirm);
     body->setOnEnter([this] { confirm(); });
-    rebuildGroups();
+    buildGroups();
 }
 
 void ProductOptionsDialog::showEvent(QShowEvent *event)
@@ -148,9 +156,8 @@ void ProductOptionsDialog::showEvent(QShowEvent *event)
     keepOpenOnOutsideTap(this);
 }
 
-void ProductOptionsDialog::rebuildGroups()
+void ProductOptionsDialog::buildGroups()
 {
-    clearLayout(_cards);
     int index = 0;
     for (const Json &group : _groups) {
         const QString groupName = jsonText(group, "name");
@@ -174,10 +181,11 @@ void ProductOptionsDialog::rebuildGroups()
                 const QString choiceName = jsonText(choice, "name");
                 auto *chip = choiceChip(choiceName, chosen.contains(choiceName));
                 const int groupIndex = index;
-                connect(chip, &QPushButton::clicked, this, [this, groupIndex, choiceName] {
-                    QTimer::singleShot(0, this, [this, groupIndex, choiceName] { tapChoice(groupIndex, choiceName); });
-                });
+                // At once and in place: the chip under the finger stays there for the next tap.
+                connect(chip, &QPushButton::clicked, this,
+                        [this, groupIndex, choiceName] { tapChoice(groupIndex, choiceName); });
                 chips->addWidget(chip);
+                _chips.append({groupIndex, choiceName, chip});
             }
         column->addWidget(chipsHost);
         _cards->addWidget(card);
@@ -186,12 +194,22 @@ void ProductOptionsDialog::rebuildGroups()
     _cards->addStretch(1);
 }
 
+void ProductOptionsDialog::showSelections()
+{
+    for (const Chip &chip : std::as_const(_chips)) {
+        const QString groupName = jsonText(_groups[std::size_t(chip.group)], "name");
+        const bool selected = selectedChoices(_selections, groupName).contains(chip.name);
+        if (chip.button->property("selected").toBool() != selected)
+            styleChoiceChip(chip.button, selected);
+    }
+}
+
 void ProductOptionsDialog::tapChoice(int groupIndex, const QString &choice)
 {
     if (groupIndex < 0 || groupIndex >= int(_groups.size()))
         return;
     toggleOptionChoice(_selections, _groups[std::size_t(groupIndex)], choice);
-    rebuildGroups();
+    showSelections();
 }
 
 void ProductOptionsDialog::confirm()
@@ -369,26 +387,24 @@ ToppingsDialog::ToppingsDialog(const Json &toppingOptions, const Json &working, 
     auto apply = [this] { ResponsiveModal::pop(this, Json{{"saved", true}, {"toppings", _working}}); };
     connect(save, &QPushButton::clicked, this, apply);
     body->setOnEnter(apply);
-    rebuild();
+    if (_cards)
+        buildRows();
 }
 
 void ToppingsDialog::plus(const Json &choice, const QString &groupName)
 {
     addTopping(_working, choice, groupName);
-    rebuild();
+    showQuantities();
 }
 
 void ToppingsDialog::minus(const Json &choice)
 {
     removeTopping(_working, choice);
-    rebuild();
+    showQuantities();
 }
 
-void ToppingsDialog::rebuild()
+void ToppingsDialog::buildRows()
 {
-    if (!_cards)
-        return;
-    clearLayout(_cards);
     for (const Json &group : _options) {
         const Json &choices = jsonMember(group, "choices");
         if (!choices.is_array() || choices.empty())
@@ -409,26 +425,34 @@ void ToppingsDialog::rebuild()
             const QString priceText = price < 0 ? QStringLiteral("- ") + _money(-price) : QStringLiteral("+ ") + _money(price);
             texts->addWidget(posText(priceText, 12, 500, PosColors::orangeDeep));
             row->addLayout(texts, 1);
-            const int quantity = toppingQuantity(_working, choice);
-            auto *minusButton = stepButton(PosIcons::remove, QStringLiteral("ToppingMinus"), quantity >= 1);
-            auto *count = posText(QString::number(quantity), 15, 800, AppColors::textPrimary);
+            auto *minusButton = stepButton(PosIcons::remove, QStringLiteral("ToppingMinus"), false);
+            auto *count = posText(QString(), 15, 800, AppColors::textPrimary);
             count->setObjectName(QStringLiteral("ToppingQuantity"));
             count->setAlignment(Qt::AlignCenter);
             count->setFixedWidth(28);
             auto *plusButton = stepButton(PosIcons::add, QStringLiteral("ToppingPlus"), true);
-            connect(minusButton, &QPushButton::clicked, this,
-                    [this, choice] { QTimer::singleShot(0, this, [this, choice] { minus(choice); }); });
-            connect(plusButton, &QPushButton::clicked, this, [this, choice, groupName] {
-                QTimer::singleShot(0, this, [this, choice, groupName] { plus(choice, groupName); });
-            });
+            // At once and in place: the row under the finger stays there, and so does the list, for the next tap.
+            connect(minusButton, &QPushButton::clicked, this, [this, choice] { minus(choice); });
+            connect(plusButton, &QPushButton::clicked, this, [this, choice, groupName] { plus(choice, groupName); });
             row->addWidget(minusButton);
             row->addWidget(count);
             row->addWidget(plusButton);
             column->addLayout(row);
+            _rows.append({choice, minusButton, count});
         }
         _cards->addWidget(card);
     }
     _cards->addStretch(1);
+    showQuantities();
+}
+
+void ToppingsDialog::showQuantities()
+{
+    for (const Row &row : std::as_const(_rows)) {
+        const int quantity = toppingQuantity(_working, row.choice);
+        row.count->setText(QString::number(quantity));
+        row.minus->setEnabled(quantity >= 1);
+    }
 }
 
 QCoro::Task<std::optional<Json>> ToppingsDialog::show(QWidget *context, Json toppingOptions, Json working, Money money)

@@ -4,11 +4,14 @@
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace app::pos {
@@ -40,12 +43,19 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuildGroups();
+    struct Chip {
+        int group;
+        QString name;
+        QPushButton *button;
+    };
+    void buildGroups();
+    void showSelections();
 
     Json _groups;
     OptionSelections _selections;
     std::function<void(const QString &)> _onError;
     QVBoxLayout *_cards;
+    QList<Chip> _chips;
 };
 
 // The size of a product: normal, special and jumbo rows with their prices after discounts.
@@ -77,12 +87,19 @@ public:
     void minus(const Json &choice);
 
 private:
-    void rebuild();
+    struct Row {
+        Json choice;
+        QPushButton *minus;
+        QLabel *count;
+    };
+    void buildRows();
+    void showQuantities();
 
     Json _options;
     Json _working;
     Money _money;
     QVBoxLayout *_cards;
+    QList<Row> _rows;
 };
 
 } // namespace app::pos

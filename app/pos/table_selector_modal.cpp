@@ -179,8 +179,19 @@ int TableSelectorModal::heightForWidth(int) const
 
 void TableSelectorModal::setData(const TableSelectorData &data)
 {
-    clearLayout(_grid);
+    // The screen publishes on each of its refreshes; the tiles are built again only when what they show
+    // changed, so a tap is never lost to a grid built again under the finger, and the grid keeps its place.
     const Json &tables = data.tables;
+    Json shown = Json::array();
+    if (tables.is_array() && !tables.empty())
+        for (const Json &table : tables)
+            shown.push_back(Json::array({table, isOccupied(table, data.unpaidOrders)}));
+    else
+        shown = Json(data.isLoading);
+    if (shown == _shown)
+        return;
+    _shown = std::move(shown);
+    clearLayout(_grid);
     if (!tables.is_array() || tables.empty()) {
         _stack->setCurrentIndex(data.isLoading ? 1 : 2);
         return;

@@ -44,6 +44,7 @@ private:
     QStackedLayout *_stack;
     QWidget *_gridHost;
     QGridLayout *_grid;
+    Json _shown; // what the tiles show, to build them again only when it changes
     QWidget *_loading;
     QWidget *_none;
 };

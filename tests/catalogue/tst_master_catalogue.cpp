@@ -1,27 +1,37 @@
+#include "app/catalogue/import_dialog.h"
 #include "app/catalogue/master_api.h"
-#include "app/catalogue/menu_api.h"
 #include "app/catalogue/master_product_form.h"
 #include "app/catalogue/master_product_screen.h"
+#include "app/catalogue/menu_api.h"
+#include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/toast_card.h"
+#include "app/kit/touch_scrolling.h"
 #include "app/session/storage_service.h"
 #include "devserver/dev_server.h"
 #include "engine/json_decode.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
-#include "tests/support/test_support.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using app::catalogue::AddMasterProductModal;
@@ -98,6 +108,78 @@ private slots:
         _server->clearRequests();
         _server->clearScripts();
         app::AppToast::hide();
+    }
+
+    // Picks tapped in a list scrolled to its middle, five on a row's box and five on the row itself, the events
+    // run between taps or not at all: each turns that row over, and the list never moves.
+    void importPicksStayOnTheirRow_data()
+    {
+        QTest::addColumn<bool>("settle");
+        QTest::newRow("events run between taps") << true;
+        QTest::newRow("taps before anything runs") << false;
+    }
+    void importPicksStayOnTheirRow()
+    {
+        QFETCH(bool, settle);
+        Json central = Json::array();
+        for (int i = 1; i <= 24; ++i)
+            central.push_back(Json{{"id", "ap-" + std::to_string(100 + i)},
+                                   {"name", "สินค้าเดี่ยว " + std::to_string(i)},
+                                   {"barcode", std::to_string(8850000000100LL + i)},
+                                   {"price", 10}});
+        _server->store()["admin_products"] = central;
+        app::TouchScrolling::install();
+        const auto uninstall = qScopeGuard([] { app::TouchScrolling::uninstall(); });
+        app::ModalBuilder builder = [] { return new app::catalogue::AdminImportDialog({}, {}); };
+        auto task = app::showResponsiveModal(std::move(builder), &_window, app::catalogue::AdminImportDialog::kWidth);
+        app::catalogue::AdminImportDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _window.findChild<app::catalogue::AdminImportDialog *>()) && !dialog->isLoading());
+        QCOMPARE(dialog->filteredProducts().size(), std::size_t(24));
+        app::ResponsiveModal *modal = app::ResponsiveModal::of(dialog);
+        QTRY_VERIFY(!modal->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly));
+        const QList<QWidget *> rows = dialog->findChildren<QWidget *>(QStringLiteral("ImportRow"));
+        QCOMPARE(rows.size(), 24);
+        QScrollArea *list = nullptr;
+        for (QWidget *up = rows.first(); up && !list; up = up->parentWidget())
+            list = qobject_cast<QScrollArea *>(up);
+        QVERIFY(list);
+        QScrollBar *bar = list->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 100, "the list scrolls");
+        bar->setValue(bar->maximum() / 2);
+        const int middle = bar->value();
+        QWidget *row = nullptr;
+        for (QWidget *candidate : rows)
+            if (!row ||
+                qAbs(candidate->mapTo(list->viewport(), candidate->rect().center()).y() -
+                     list->viewport()->height() / 2) <
+                    qAbs(row->mapTo(list->viewport(), row->rect().center()).y() - list->viewport()->height() / 2))
+                row = candidate;
+        const QString id = app::jsonText(dialog->filteredProducts()[std::size_t(rows.indexOf(row))], "id");
+        const QPointer<QCheckBox> box = row->findChild<QCheckBox *>();
+        const QPoint boxAt = box->mapToGlobal(box->rect().center());
+        const QPoint rowAt = row->mapToGlobal(QPoint(row->width() - 30, row->height() / 2));
+
+        testing::PlatformMouse mouse;
+        int taps = 0;
+        for (const QPoint at : {boxAt, rowAt})
+            for (int i = 0; i < 5; ++i) {
+                // Taps 100–150 ms apart: every second one is the second half of a double click.
+                if (i % 2 == 0)
+                    mouse.click(at);
+                else
+                    mouse.clickSoonAfter(at);
+                ++taps;
+                if (settle || i == 4) {
+                    QCoreApplication::processEvents();
+                    QCOMPARE(dialog->selectedIds(), taps % 2 ? QSet<QString>{id} : QSet<QString>{});
+                    QCOMPARE(bar->value(), middle);
+                    QVERIFY2(box, "the tapped row is still the one on screen");
+                    QCOMPARE(box->isChecked(), taps % 2 == 1);
+                }
+            }
+        app::ResponsiveModal::pop(dialog);
+        QVERIFY(testing::await(std::move(task)).is_null());
+        QTRY_VERIFY(!_window.findChild<app::catalogue::AdminImportDialog *>());
     }
 
     void importCountsTheAcceptedAndTheProductAppears()

@@ -11,9 +11,14 @@
 #include "app/store/table_qr_modal.h"
 #include "tests/pos/pos_state_fixture.h"
 #include "tests/support/json_metatype.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVariantAnimation>
 
 using app::pos::PosScreen;
 using app::pos::TableSelectorModal;
@@ -192,6 +197,52 @@ private slots:
         app::ResponsiveModal::pop(qr);
         QTRY_VERIFY(int(_fixture.server->requestsTo(QStringLiteral("GET"), QStringLiteral("/pos/init")).size())
                     > fetchesBefore);
+    }
+
+    // The screen publishes its tables on each refresh while the selector is open: a refresh that changes
+    // nothing leaves the grid as it is, scrolled where it was, and a tap that comes right after it opens the
+    // table under the finger.
+    void aRefreshLeavesTheGridUnderTheFinger()
+    {
+        QVERIFY(openScreen());
+        auto *state = _screen->state();
+        Json tables = Json::array();
+        for (int i = 1; i <= 60; ++i)
+            tables.push_back(Json{{"id", "table-" + std::to_string(i)}, {"label", "T" + std::to_string(i)}});
+        state->_tables = tables;
+        state->_unpaidOrders = Json::array();
+        state->_publishTableSelectorData(false);
+        QCoro::Task<> selecting = _screen->_openTableSelector();
+        TableSelectorModal *selector = nullptr;
+        QTRY_VERIFY((selector = visibleChild<TableSelectorModal>(_window.get())));
+        QTRY_VERIFY(
+            !app::ResponsiveModal::of(selector)->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly));
+        auto *scroll = selector->findChild<QScrollArea *>();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 100);
+        bar->setValue(bar->maximum() / 2);
+        const int middle = bar->value();
+        QWidget *tile = nullptr;
+        for (QWidget *candidate : selector->findChildren<QAbstractButton *>())
+            if (candidate->objectName().startsWith(QLatin1String("TableTile_")) &&
+                (!tile || qAbs(candidate->mapTo(scroll->viewport(), candidate->rect().center()).y() -
+                               scroll->viewport()->height() / 2) <
+                              qAbs(tile->mapTo(scroll->viewport(), tile->rect().center()).y() -
+                                   scroll->viewport()->height() / 2)))
+                tile = candidate;
+        const int index = tile->objectName().section(QLatin1Char('_'), 1).toInt();
+        const QPointer<QWidget> same(tile);
+
+        state->_publishTableSelectorData(true);
+        state->_publishTableSelectorData(false);
+        QCOMPARE(bar->value(), middle);
+        QVERIFY(same);
+        testing::PlatformMouse().click(tile->mapToGlobal(tile->rect().center()));
+        testing::await(std::move(selecting));
+        app::store::TableQrModal *qr = nullptr;
+        QTRY_VERIFY((qr = visibleChild<app::store::TableQrModal>(_window.get())));
+        QCOMPARE(qr->request().tableId, QString::fromStdString(tables[std::size_t(index)]["id"].get<std::string>()));
+        app::ResponsiveModal::pop(qr);
     }
 };
 
