@@ -216,6 +216,16 @@ QCoro::Task<> CartPanel::confirmRemoval()
         self->leaveSelectMode();
 }
 
+namespace {
+void showLaidOut(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget *widget = layout->itemAt(i)->widget();
+            widget && !(widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden()))
+            widget->show();
+}
+} // namespace
+
 void CartPanel::rebuild()
 {
     const int scrollValue = _scroll ? _scroll->verticalScrollBar()->value() : 0;
@@ -255,6 +265,7 @@ void CartPanel::rebuild()
                     self->leaveSelectMode();
             });
         }
+        showLaidOut(_layout);
         setUpdatesEnabled(true);
         return;
     }
@@ -298,10 +309,18 @@ void CartPanel::rebuild()
     _scroll->setWidget(list);
     _layout->addWidget(_scroll, 1);
     _layout->addWidget(buildFooter());
-    QTimer::singleShot(0, _scroll, [scroll = QPointer<QScrollArea>(_scroll), scrollValue] {
-        if (scroll)
-            scroll->verticalScrollBar()->setValue(scrollValue);
-    });
+    // The new list takes the old one's place before anything else runs: a tap that follows at once lands on
+    // the row that was under the finger. A layout shows what it was given only a turn later, so it is shown
+    // here; laid out now, its range is known (one not yet on screen waits a turn).
+    showLaidOut(_layout);
+    _layout->activate();
+    list->layout()->activate();
+    _scroll->verticalScrollBar()->setValue(scrollValue);
+    if (_scroll->verticalScrollBar()->value() != scrollValue)
+        QTimer::singleShot(0, _scroll, [scroll = QPointer<QScrollArea>(_scroll), scrollValue] {
+            if (scroll)
+                scroll->verticalScrollBar()->setValue(scrollValue);
+        });
     setUpdatesEnabled(true);
 }
 

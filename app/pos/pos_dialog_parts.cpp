@@ -4,6 +4,7 @@
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/pos_style.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -121,8 +122,19 @@ QPushButton *posButton(const QString &text, PosButtonKind kind, int height)
 
 void clearLayout(QLayout *layout)
 {
+    // A hidden widget that holds the focus hands it to the next one, and a scroll area scrolls to show that
+    // one: a list built again after a tap would jump to its end. The focus stays with the list's owner.
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *owner = layout->parentWidget();
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
+            if (focused && (widget == focused || widget->isAncestorOf(focused))) {
+                if (owner)
+                    owner->setFocus(Qt::OtherFocusReason);
+                else
+                    focused->clearFocus();
+                focused = nullptr;
+            }
             widget->hide();
             widget->setParent(nullptr);
             widget->deleteLater();

@@ -4,15 +4,19 @@
 #include "app/kit/app_overlay.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/touch_scrolling.h"
+#include "app/pos/cart_panel.h"
 #include "app/pos/cash_modal.h"
+#include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_item_dialogs.h"
 #include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtTest>
 
@@ -182,6 +186,85 @@ private slots:
         QVERIFY(!minus->isEnabled());
         app::ResponsiveModal::pop(dialog, Json(false));
         QCOMPARE(testing::await(std::move(task)), std::optional<Json>());
+    }
+
+    // Lines picked for removal in a long cart scrolled to its middle: each tap turns the line under the finger
+    // over, and the list, built again for each, stays where it was.
+    void cartPicksStayOnTheirLine_data() { toppingTapsStayOnTheirRow_data(); }
+    void cartPicksStayOnTheirLine()
+    {
+        QFETCH(bool, settle);
+        auto *panel = new CartPanel(_window.get());
+        panel->setGeometry(_window->rect());
+        panel->show();
+        CartPanelInputs inputs;
+        for (int i = 0; i < 30; ++i)
+            inputs.cartItems.push_back(
+                Json{{"name", "เมนู " + std::to_string(i)}, {"price", 40}, {"quantity", 1}, {"product_id", i}});
+        inputs.onRemoveItem = [](int) -> QCoro::Task<> { co_return; };
+        panel->setInputs(inputs);
+        panel->enterSelectMode();
+        auto list = [panel] { return panel->findChild<QScrollArea *>(QStringLiteral("CartItemList")); };
+        QTRY_VERIFY(list() && list()->verticalScrollBar()->maximum() > 100);
+        const int middle = list()->verticalScrollBar()->maximum() / 2;
+        list()->verticalScrollBar()->setValue(middle);
+        int position = -1, nearest = INT_MAX;
+        QPoint at;
+        const QRegularExpression line(QStringLiteral("^CartItemRow_"));
+        for (QWidget *row : list()->widget()->findChildren<QWidget *>(line)) {
+            const QPoint centre = row->mapTo(list()->viewport(), row->rect().center());
+            const int distance = qAbs(centre.y() - list()->viewport()->height() / 2);
+            if (distance < nearest) {
+                nearest = distance;
+                position = row->objectName().section(QLatin1Char('_'), 1).toInt();
+                at = row->mapToGlobal(row->rect().center());
+            }
+        }
+        QVERIFY2(position >= 0, "a line in the middle of the view");
+
+        testing::PlatformMouse mouse;
+        for (int i = 0; i < 5; ++i) {
+            tap(mouse, at, i);
+            if (settle) {
+                const QSet<int> picked = i % 2 == 0 ? QSet<int>{position} : QSet<int>{};
+                QTRY_COMPARE(panel->selectedIndices(), picked);
+                QCOMPARE(list()->verticalScrollBar()->value(), middle);
+            }
+        }
+        QTRY_COMPARE(panel->selectedIndices(), QSet<int>{position});
+        QCOMPARE(list()->verticalScrollBar()->value(), middle);
+
+        // The header's button, focused by its tap and built again with the rest, takes no list with it.
+        auto *all = panel->findChild<QPushButton *>(QStringLiteral("CartSelectAllButton"));
+        QVERIFY(all);
+        mouse.click(all->mapToGlobal(all->rect().center()));
+        QTRY_COMPARE(panel->selectedIndices().size(), 30);
+        QCOMPARE(list()->verticalScrollBar()->value(), middle);
+    }
+
+    // A list emptied to be built again while one of its rows holds the focus stays where it is: the focus does
+    // not walk to the next row, which the scroll area would bring into view.
+    void aFocusedRowClearedTakesNoListWithIt()
+    {
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        auto *list = new QScrollArea(_window.get());
+        list->setGeometry(0, 0, 400, 300);
+        list->setWidgetResizable(true);
+        auto *rows = new QWidget;
+        auto *column = new QVBoxLayout(rows);
+        for (int i = 0; i < 30; ++i)
+            column->addWidget(new QPushButton(QString::number(i)));
+        list->setWidget(rows);
+        list->show();
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 300);
+        const int middle = list->verticalScrollBar()->maximum() / 2;
+        list->verticalScrollBar()->setValue(middle);
+        QWidget *focused = column->itemAt(12)->widget();
+        focused->setFocus(Qt::MouseFocusReason);
+        QVERIFY(focused->hasFocus());
+        clearLayout(column);
+        QCOMPARE(list->verticalScrollBar()->value(), middle);
     }
 
     // Taps on one option chip, events run between them or not: each turns that chip over, the list still.
