@@ -107,8 +107,10 @@ private slots:
         for (const int clicks : {2, 3}) {
             const char *how = clicks == 2 ? "double" : "triple";
             QTest::addRow("opens a page, %s click", how) << "opens a page" << centre << true << clicks;
-            QTest::addRow("opens a dialog, %s click on its button", how) << "opens a dialog" << centre << true << clicks;
-            QTest::addRow("opens a dialog, %s click on its barrier", how) << "opens a dialog" << corner << true << clicks;
+            QTest::addRow("opens a dialog, %s click on its button", how)
+                << "opens a dialog" << centre << true << clicks;
+            QTest::addRow("opens a dialog, %s click on its barrier", how)
+                << "opens a dialog" << corner << true << clicks;
             QTest::addRow("closes a dialog, %s click", how) << "closes a dialog" << centre << true << clicks;
         }
         QTest::newRow("opens a page, then a press elsewhere") << "opens a page" << centre << false << 2;

@@ -8,15 +8,15 @@
 #include "app/shell/drawer/sidebar_rules.h"
 #include "app/shell/drawer/sidebar_state.h"
 #include "tests/support/platform_mouse.h"
-#include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using app::AppSidebar;

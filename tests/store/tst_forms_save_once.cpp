@@ -437,10 +437,13 @@ private slots:
             for (const bool atOnce : {false, true}) {
                 const char *when = atOnce ? "at once" : "once it shows";
                 const char *how = clicks == 2 ? "double" : "triple";
-                QTest::addRow("size-price question, %s click %s", how, when) << FormOpener(cheaperSizeForm) << atOnce << clicks;
-                QTest::addRow("same-name question, %s click %s", how, when) << FormOpener(sameNameMasterForm) << atOnce << clicks;
+                QTest::addRow("size-price question, %s click %s", how, when)
+                    << FormOpener(cheaperSizeForm) << atOnce << clicks;
+                QTest::addRow("same-name question, %s click %s", how, when)
+                    << FormOpener(sameNameMasterForm) << atOnce << clicks;
                 QTest::addRow("cash dialog, %s click %s", how, when) << FormOpener(cashButton) << atOnce << clicks;
-                QTest::addRow("new ingredient dialog, %s click %s", how, when) << FormOpener(ingredientAdd) << atOnce << clicks;
+                QTest::addRow("new ingredient dialog, %s click %s", how, when)
+                    << FormOpener(ingredientAdd) << atOnce << clicks;
             }
         }
     }
