@@ -1,5 +1,7 @@
 #include "app/kit/app_overlay.h"
 
+#include "app/kit/press_guard.h"
+
 #include <QChildEvent>
 #include <QEasingCurve>
 #include <QEvent>
@@ -38,6 +40,9 @@ AnimatedOverlayEntry::AnimatedOverlayEntry(int enterMs, QWidget *parent) : Overl
 void AnimatedOverlayEntry::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
+    // A tap takes the entry away: the partners of that press are not for what it uncovers.
+    if (parentWidget())
+        refuseSecondPress(window());
     emit tapped();
 }
 

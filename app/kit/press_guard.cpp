@@ -122,9 +122,11 @@ private:
     QWidget *_widget;
 };
 
+// Stands for the press going on, and for every click that follows it at its place, each within the
+// double-click time of the one before: on X the third press of a triple click comes as a plain press.
 class SecondPressShield : public QObject {
 public:
-    SecondPressShield(QWidget *widget, PressStamp first) : QObject(widget), _widget(widget), _first(first)
+    SecondPressShield(QWidget *widget, PressStamp first) : QObject(widget), _widget(widget), _last(first)
     {
         qApp->installEventFilter(this);
     }
@@ -137,23 +139,22 @@ protected:
             return false;
         const QEvent::Type type = event->type();
         if (const std::optional<PressStamp> press = pressStampOf(event)) {
-            if (!isWithinGuarded(_widget, watched)) {
-                // Any other press ends the double click the shield stood for.
-                if (press->time != _first.time)
-                    finish();
-                return false;
-            }
-            if (isPartner(*press, _first)) {
+            // The same press again (passed on to a parent, or a touch's mouse twin): as it went the first time.
+            if (press->time == _last.time)
+                return _refusing && isWithinGuarded(_widget, watched);
+            if (isWithinGuarded(_widget, watched) && isPartner(*press, _last)) {
+                _last = *press;
                 _refusing = true;
                 return true;
             }
+            // A press elsewhere, or later: the clicks the shield stood for have ended.
             finish();
             return false;
         }
         if (!_refusing || !isWithinGuarded(_widget, watched))
             return false;
         if (endsPress(type))
-            finish();
+            _refusing = false;
         return isRestOfPress(type);
     }
 
@@ -166,7 +167,7 @@ private:
     }
 
     QWidget *_widget;
-    PressStamp _first;
+    PressStamp _last; // the last press of the chain
     bool _refusing = false;
 };
 
@@ -178,9 +179,11 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (const std::optional<PressStamp> press = pressStampOf(event)) {
+            if (_last && press->time == _last->time)
+                return _refusing;
+            // A chain of clicks at one place, each a partner of the one before, is one press.
             _refusing = _last && isPartner(*press, *_last);
-            if (!_refusing)
-                _last = press;
+            _last = press;
             return _refusing;
         }
         if (!_refusing)

@@ -10,14 +10,18 @@ namespace app {
 // page on its way out, whose second tap would save again or act on what it was leaving.
 void holdInput(QWidget *widget);
 
+// A press's partners: the clicks (or taps) that follow it at its place, each within the double-click time
+// of the one before: the second press of a double click, and the third of a triple click, which X sends as
+// a plain press.
+
 // `widget` just came under the pointer because of the press that is going on (a question or a dialog a
-// button opened, the page below one a save closed): it does not take that press's double-click partner,
-// the second press of a double click (or tap) at the same place meant for the button that was there.
-// Later presses, and presses elsewhere, reach it as usual.
+// button opened, the drawer ☰ opened, the page below one a save closed, what a closed drawer or a tapped
+// toast uncovers): it does not take that press's partners, meant for what was there. Later presses, and
+// presses elsewhere, reach it as usual.
 void refuseSecondPress(QWidget *widget);
 
-// `widget` (a button that starts a save or a payment and stays where it is) takes a double click (or a double
-// tap) as one press, for the rest of its life: a press that is the partner of the last press it took is
+// `widget` (a button that starts a save or a payment and stays where it is) takes a double or triple click
+// (or tap) as one press, for the rest of its life: a press that is the partner of the last press it saw is
 // refused with its release. Presses further apart, in time or place, reach it as usual. Not for keys that
 // count each tap (a keypad, a stepper).
 void actOncePerDoubleClick(QWidget *widget);

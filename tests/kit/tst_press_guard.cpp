@@ -1,8 +1,8 @@
-// A double click, as the window system delivers it (the second press reaching the widget only as a
-// double-click event), is one press where a press changes what is under the pointer: a page or dialog the
-// first click opened, or the page a dialog it closed uncovers, does not take the second half; a press
-// elsewhere within the double-click time is a press of its own. A button that acts once per double click
-// takes one click from it.
+// A double or triple click, as the window system delivers it (the second press reaching the widget only as a
+// double-click event, the third as a plain press), is one press where a press changes what is under the
+// pointer: a page or dialog the first click opened, or what a dialog it closed or a toast it took away
+// uncovers, does not take the later clicks; a press elsewhere within the double-click time is a press of its
+// own. A button that acts once per double click takes one click from it.
 #include "app/kit/app_overlay.h"
 #include "app/kit/navigator.h"
 #include "app/kit/press_guard.h"
@@ -30,6 +30,13 @@ QPushButton *buttonPage(int *clicks)
     QObject::connect(button, &QPushButton::clicked, button, [clicks] { ++*clicks; });
     return button;
 }
+
+// A card near the top that goes when tapped, as toasts and banners do.
+class TapAway : public AnimatedOverlayEntry {
+public:
+    TapAway() : AnimatedOverlayEntry(0) { connect(this, &AnimatedOverlayEntry::tapped, this, &OverlayEntry::remove); }
+    void placeIn(const QRect &area) override { setGeometry(area.center().x() - 150, 20, 300, 80); }
+};
 
 } // namespace
 
@@ -88,20 +95,27 @@ private slots:
 
     // The first click opens a page or a dialog, or closes a dialog; the second click comes once that has
     // happened, at the first one's place (a double click) or elsewhere (a press of its own).
+    // A triple click's third press comes within the double-click time of the second, not of the first.
     void theSecondHalfIsNotANewPress_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<bool>("samePlace");
+        QTest::addColumn<int>("clicks");
         const QPoint centre(450, 300); // on the dialog's button
         const QPoint corner(100, 100); // on the barrier around it
-        QTest::newRow("opens a page, double click") << "opens a page" << centre << true;
-        QTest::newRow("opens a page, then a press elsewhere") << "opens a page" << centre << false;
-        QTest::newRow("opens a dialog, double click on its button") << "opens a dialog" << centre << true;
-        QTest::newRow("opens a dialog, double click on its barrier") << "opens a dialog" << corner << true;
-        QTest::newRow("opens a dialog, then a press elsewhere") << "opens a dialog" << corner << false;
-        QTest::newRow("closes a dialog, double click") << "closes a dialog" << centre << true;
-        QTest::newRow("closes a dialog, then a press elsewhere") << "closes a dialog" << centre << false;
+        for (const int clicks : {2, 3}) {
+            const char *how = clicks == 2 ? "double" : "triple";
+            QTest::addRow("opens a page, %s click", how) << "opens a page" << centre << true << clicks;
+            QTest::addRow("opens a dialog, %s click on its button", how)
+                << "opens a dialog" << centre << true << clicks;
+            QTest::addRow("opens a dialog, %s click on its barrier", how)
+                << "opens a dialog" << corner << true << clicks;
+            QTest::addRow("closes a dialog, %s click", how) << "closes a dialog" << centre << true << clicks;
+        }
+        QTest::newRow("opens a page, then a press elsewhere") << "opens a page" << centre << false << 2;
+        QTest::newRow("opens a dialog, then a press elsewhere") << "opens a dialog" << corner << false << 2;
+        QTest::newRow("closes a dialog, then a press elsewhere") << "closes a dialog" << centre << false << 2;
     }
 
     void theSecondHalfIsNotANewPress()
@@ -109,6 +123,7 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QPoint, at);
         QFETCH(bool, samePlace);
+        QFETCH(int, clicks);
         const QPoint elsewhere = at + QPoint(200, 150);
         auto *page = qobject_cast<QPushButton *>(_navigator->currentPage());
         QVERIFY(page);
@@ -130,7 +145,8 @@ private slots:
         } else {
             QTRY_VERIFY(!_form); // closed and gone: the page is under the pointer again
         }
-        mouse.clickSoonAfter(onScreen(samePlace ? at : elsewhere));
+        for (int i = 1; i < clicks; ++i)
+            mouse.clickSoonAfter(onScreen(samePlace ? at : elsewhere));
 
         if (first == QLatin1String("opens a page")) {
             QCOMPARE(_nextPageClicks, samePlace ? 0 : 1);
@@ -161,9 +177,12 @@ private slots:
         QTest::addColumn<bool>("once");
         QTest::addColumn<bool>("apart");
         QTest::addColumn<int>("clicks");
-        QTest::newRow("double click") << true << false << 1;
-        QTest::newRow("two clicks apart") << true << true << 2;
-        QTest::newRow("a stepper's double click") << false << false << 2;
+        QTest::addColumn<int>("sent");
+        QTest::newRow("double click") << true << false << 1 << 2;
+        QTest::newRow("triple click") << true << false << 1 << 3;
+        QTest::newRow("two clicks apart") << true << true << 2 << 2;
+        QTest::newRow("a stepper's double click") << false << false << 2 << 2;
+        QTest::newRow("a stepper's triple click") << false << false << 3 << 3;
     }
 
     void aButtonThatActsOnceTakesOneClickPerDoubleClick()
@@ -171,6 +190,7 @@ private slots:
         QFETCH(bool, once);
         QFETCH(bool, apart);
         QFETCH(int, clicks);
+        QFETCH(int, sent);
         auto *page = qobject_cast<QPushButton *>(_navigator->currentPage());
         QVERIFY(page);
         if (once)
@@ -178,11 +198,37 @@ private slots:
         const QPoint place = onScreen(QPoint(450, 300));
         testing::PlatformMouse mouse;
         mouse.click(place);
-        if (apart)
-            mouse.click(place);
-        else
-            mouse.clickSoonAfter(place);
+        for (int i = 1; i < sent; ++i) {
+            if (apart)
+                mouse.click(place);
+            else
+                mouse.clickSoonAfter(place);
+        }
         QCOMPARE(_firstPageClicks, clicks);
+    }
+
+    // A toast or a banner goes at a tap: a double or triple click on it does not reach the page it uncovers.
+    void aTappedEntrysLaterClicksAreNotForThePageBelow_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("double click") << 2;
+        QTest::newRow("triple click") << 3;
+    }
+
+    void aTappedEntrysLaterClicksAreNotForThePageBelow()
+    {
+        QFETCH(int, clicks);
+        QPointer<TapAway> entry = new TapAway;
+        AppOverlay::root()->insert(entry);
+        const QPoint place = onScreen(entry->geometry().center());
+        testing::PlatformMouse mouse;
+        mouse.click(place);
+        QVERIFY(entry->isHidden());
+        for (int i = 1; i < clicks; ++i)
+            mouse.clickSoonAfter(place);
+        QCOMPARE(_firstPageClicks, 0);
+        mouse.click(place);
+        QCOMPARE(_firstPageClicks, 1);
     }
 };
 

@@ -7,14 +7,16 @@
 #include "app/shell/drawer/app_sidebar.h"
 #include "app/shell/drawer/sidebar_rules.h"
 #include "app/shell/drawer/sidebar_state.h"
-#include "tests/support/test_support.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QPointer>
 #include <QtTest>
 
 using app::AppSidebar;
@@ -46,6 +48,32 @@ class TestDrawer : public QObject {
         }
         ~Window() { app::Navigator::setRoot(nullptr); }
     };
+
+    // The till in short: a product card over the whole window that adds to the bill when clicked, and ☰
+    // on it, where the backdrop covers it once the panel is in.
+    struct Till {
+        QWidget root;
+        app::AppOverlay overlay{&root};
+        QPushButton card{&root};
+        QAbstractButton *menu = app::AppSidebar::menuButton(QStringLiteral("pos"));
+        int added = 0;
+        Till()
+        {
+            root.resize(1280, 720);
+            card.setGeometry(root.rect());
+            QObject::connect(&card, &QPushButton::clicked, &card, [this] { ++added; });
+            menu->setParent(&root);
+            menu->move(900, 300);
+            root.show();
+        }
+        QPoint onScreen(QPoint inWindow) const { return root.mapToGlobal(inWindow); }
+    };
+
+    static bool slidIn(AppSidebar *drawer)
+    {
+        auto *panel = drawer->findChild<QWidget *>(QStringLiteral("DrawerPanel"));
+        return panel && panel->x() == 0;
+    }
 
 private slots:
     void initTestCase()
@@ -198,6 +226,76 @@ private slots:
         QVERIFY(!navigator.returnTo(QStringLiteral("/kitchen")));
         QCOMPARE(navigator.currentPage(), till.data());
         app::Navigator::setRoot(nullptr);
+    }
+
+    // The backdrop double- or triple-clicked over a product card: the drawer closes and nothing is added,
+    // whether the later clicks come at once or once the drawer has gone and the card is under them.
+    void backdropClicksCloseTheDrawerOnly_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("atOnce");
+        for (const int clicks : {2, 3}) {
+            QTest::addRow("%d clicks, at once", clicks) << clicks << true;
+            QTest::addRow("%d clicks, once the drawer has gone", clicks) << clicks << false;
+        }
+    }
+    void backdropClicksCloseTheDrawerOnly()
+    {
+        QFETCH(int, clicks);
+        QFETCH(bool, atOnce);
+        Till till;
+        QVERIFY(QTest::qWaitForWindowExposed(&till.root));
+        QPointer<AppSidebar> drawer = AppSidebar::openDrawer(&till.root, QStringLiteral("pos"));
+        QVERIFY(drawer);
+        QTRY_VERIFY(slidIn(drawer));
+        const QPoint place = till.onScreen(QPoint(700, 500));
+
+        testing::PlatformMouse mouse;
+        mouse.click(place);
+        QVERIFY(!AppSidebar::current());
+        if (!atOnce)
+            QTRY_VERIFY(!drawer);
+        for (int i = 1; i < clicks; ++i)
+            mouse.clickSoonAfter(place);
+        QTRY_VERIFY(!drawer);
+        QCOMPARE(till.added, 0);
+
+        mouse.click(place); // a click of its own reaches the card
+        QCOMPARE(till.added, 1);
+    }
+
+    // ☰ double- or triple-clicked: the drawer opens and stays open, whether the later clicks land on the
+    // backdrop while the panel slides in or once it is in.
+    void menuClicksOpenTheDrawerOnce_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("atOnce");
+        for (const int clicks : {2, 3}) {
+            QTest::addRow("%d clicks, at once", clicks) << clicks << true;
+            QTest::addRow("%d clicks, once the panel is in", clicks) << clicks << false;
+        }
+    }
+    void menuClicksOpenTheDrawerOnce()
+    {
+        QFETCH(int, clicks);
+        QFETCH(bool, atOnce);
+        Till till;
+        QVERIFY(QTest::qWaitForWindowExposed(&till.root));
+        const QPoint place = till.menu->mapToGlobal(till.menu->rect().center());
+
+        testing::PlatformMouse mouse;
+        mouse.click(place);
+        QPointer<AppSidebar> drawer = AppSidebar::current();
+        QVERIFY(drawer);
+        if (!atOnce)
+            QTRY_VERIFY(slidIn(drawer));
+        for (int i = 1; i < clicks; ++i)
+            mouse.clickSoonAfter(place);
+        QCOMPARE(AppSidebar::current(), drawer.data());
+        QCOMPARE(till.added, 0);
+
+        mouse.click(place); // a click of its own on the backdrop closes it
+        QVERIFY(!AppSidebar::current());
     }
 
     void marketplaceButtonFollowsTheStatus()

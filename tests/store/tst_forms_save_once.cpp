@@ -426,20 +426,27 @@ private slots:
         QCOMPARE(effects(), before + 1 + again);
     }
 
-    // A double click on a button that opens a question or a dialog (the cash dialog, a new ingredient's):
-    // the first click opens it once, the second, landing on its veil or a button as the window system
-    // delivers it (a double-click event), leaves it open, whether it comes at once or once the dialog
-    // shows; the button pressed again while it is open opens no second one.
+    // A double or triple click on a button that opens a question or a dialog (the cash dialog, a new
+    // ingredient's): the first click opens it once, the later ones, landing on its veil or a button as the
+    // window system delivers them (a double-click event, then a plain press), leave it open, whether they
+    // come at once or once the dialog shows; the button pressed again while it is open opens no second one.
     void aDoubleClickOpensOneQuestion_data()
     {
         QTest::addColumn<FormOpener>("open");
         QTest::addColumn<bool>("atOnce");
-        for (const bool atOnce : {false, true}) {
-            const char *when = atOnce ? ", at once" : ", once it shows";
-            QTest::addRow("size-price question%s", when) << FormOpener(cheaperSizeForm) << atOnce;
-            QTest::addRow("same-name question%s", when) << FormOpener(sameNameMasterForm) << atOnce;
-            QTest::addRow("cash dialog%s", when) << FormOpener(cashButton) << atOnce;
-            QTest::addRow("new ingredient dialog%s", when) << FormOpener(ingredientAdd) << atOnce;
+        QTest::addColumn<int>("clicks");
+        for (const int clicks : {2, 3}) {
+            for (const bool atOnce : {false, true}) {
+                const char *when = atOnce ? "at once" : "once it shows";
+                const char *how = clicks == 2 ? "double" : "triple";
+                QTest::addRow("size-price question, %s click %s", how, when)
+                    << FormOpener(cheaperSizeForm) << atOnce << clicks;
+                QTest::addRow("same-name question, %s click %s", how, when)
+                    << FormOpener(sameNameMasterForm) << atOnce << clicks;
+                QTest::addRow("cash dialog, %s click %s", how, when) << FormOpener(cashButton) << atOnce << clicks;
+                QTest::addRow("new ingredient dialog, %s click %s", how, when)
+                    << FormOpener(ingredientAdd) << atOnce << clicks;
+            }
         }
     }
 
@@ -447,6 +454,7 @@ private slots:
     {
         QFETCH(FormOpener, open);
         QFETCH(bool, atOnce);
+        QFETCH(int, clicks);
         QPointer<QPushButton> main = open(_window.get(), *_server).main;
         if (QTest::currentTestFailed())
             return;
@@ -460,7 +468,8 @@ private slots:
         mouse.click(place);
         if (!atOnce)
             QTRY_COMPARE(openModals(_window.get()).size(), before + 1);
-        mouse.clickSoonAfter(place);
+        for (int i = 1; i < clicks; ++i)
+            mouse.clickSoonAfter(place);
         QTRY_COMPARE(openModals(_window.get()).size(), before + 1);
         QPointer<app::ResponsiveModal> question = openModals(_window.get()).constLast();
         QCoreApplication::processEvents();

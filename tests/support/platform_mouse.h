@@ -4,7 +4,8 @@
 // handling of platform input, as real input goes. QTest's widget overloads skip that path, and their double
 // click is no double click X ever sends (a lone double-click event). Here a double click is what X sends,
 // two clicks at one place within the double-click time, and Qt gives the widget under the second one a
-// double-click event in place of its press: press, release, double click, release.
+// double-click event in place of its press: press, release, double click, release. A third click there within
+// the double-click time of the second is a plain press again (press, release).
 
 #include <QGuiApplication>
 #include <QPoint>
@@ -19,18 +20,30 @@ public:
     // A click at `global` (screen coordinates), a double-click time past every click before.
     void click(QPoint global)
     {
-        _first = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
-        send(global, _first);
+        _last = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
+        send(global, _last);
     }
 
-    // A click within the double-click time of the last `click`: at its place, the second half of a double
-    // click; elsewhere, a press of its own. Whatever the first click opened or closed is under it now.
-    void clickSoonAfter(QPoint global) { send(global, _first + QGuiApplication::styleHints()->mouseDoubleClickInterval() / 4); }
+    // A click within the double-click time of the click before: at its place, the second half of a double
+    // click (or, once more, the third of a triple click, beyond the double-click time of the first);
+    // elsewhere, a press of its own. Whatever the first click opened or closed is under it now.
+    void clickSoonAfter(QPoint global)
+    {
+        _last += QGuiApplication::styleHints()->mouseDoubleClickInterval() * 3 / 4;
+        send(global, _last);
+    }
 
     // Both halves at once, with nothing run between them.
     void doubleClick(QPoint global)
     {
         click(global);
+        clickSoonAfter(global);
+    }
+
+    // Three clicks at once, with nothing run between them.
+    void tripleClick(QPoint global)
+    {
+        doubleClick(global);
         clickSoonAfter(global);
     }
 
@@ -51,7 +64,7 @@ private:
         QTest::lastMouseTimestamp = qMax(QTest::lastMouseTimestamp, time + 1 + QTest::mouseDoubleClickInterval);
     }
 
-    int _first = 0;
+    int _last = 0;
 };
 
 } // namespace testing

@@ -3,6 +3,7 @@
 #include "app/kit/elided_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/navigator.h"
+#include "app/kit/press_guard.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -244,6 +245,8 @@ AppSidebar::AppSidebar(const QString &activeKey, const QString &brandId, QWidget
     connect(_state, &SidebarState::closeRequested, this, &AppSidebar::closeDrawer);
     _state->open();
     refresh();
+    // Opened by a click on ☰: its partners land on the backdrop or the panel sliding in, not for them.
+    refuseSecondPress(this);
     animate(1.0);
 }
 
@@ -427,6 +430,9 @@ void AppSidebar::closeDrawer()
         return;
     _closing = true;
     _state->close();
+    // Closed by a click: its partners are not for what the drawer uncovers (a product card under the backdrop).
+    if (parentWidget())
+        refuseSecondPress(window());
     animate(0.0);
 }
 
