@@ -88,6 +88,10 @@ public:
     QCoro::Task<> _handleNetworkReconnected();
     // The store's settings copy changed (saved in the settings screen, fetched): the till takes it.
     void _takeStoreSettingsCopy(const QString &brandId);
+    // The cashier's name on the receipts: the signed-in user's cached profile of this store (`full_name`,
+    // else `email`); kept as it is when there is none. Taken at the start and again whenever the signed-in
+    // user or that profile changes.
+    QCoro::Task<> _takeCashierName();
     // The access token, else the last one this screen had; "" when there never was one.
     QCoro::Task<std::optional<QString>> getValidToken();
     static QString _generateTableToken();
@@ -266,6 +270,8 @@ public:
     std::unique_ptr<ScheduledCall> _pollTimer;
     QMetaObject::Connection _connectivitySubscription;
     QMetaObject::Connection _settingsSubscription;
+    QMetaObject::Connection _userSubscription;
+    QMetaObject::Connection _profileSubscription;
     bool _wasOffline = false;
     std::optional<QString> _cachedToken;
 
