@@ -176,6 +176,8 @@ QCoro::Task<> PosScreenState::_loadSessionAndInit()
 
 QCoro::Task<> PosScreenState::_takeCashierName()
 {
+    if (const std::optional<QString> signedIn = StorageService::signedInUserId())
+        _lastSignedInUserId = *signedIn;
     QPointer<PosScreenState> self(this);
     try {
         QString profileBrand = _brandId;

@@ -164,8 +164,9 @@ public:
     static Json _decodeToppingsList(const Json &value) { return decodeToppingsList(value); }
     static bool _isCancelledItem(const Json &line) { return isCancelledItem(line); }
     Json _cartItemFromDraftRow(const QString &orderId, const Json &row) const;
-    // Who works the till: the signed-in user (never read from the keychain), else the cached token's
-    // subject, else "unknown".
+    // Who works the till: the signed-in user (never read from the keychain), else the one this till last
+    // knew signed in (a session the back end ended: the same person sells until someone signs in), else the
+    // cached token's subject, else "unknown".
     QString _currentUserId() const;
     // _currentUserId when it is a UUID, else none.
     std::optional<QString> _currentUserUuidOrNull() const;
@@ -271,6 +272,7 @@ public:
     QMetaObject::Connection _connectivitySubscription;
     QMetaObject::Connection _settingsSubscription;
     QMetaObject::Connection _userSubscription;
+    QString _lastSignedInUserId;
     QMetaObject::Connection _profileSubscription;
     bool _wasOffline = false;
     std::optional<QString> _cachedToken;

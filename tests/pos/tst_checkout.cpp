@@ -526,6 +526,7 @@ private slots:
         CheckoutView view;
         view.cashAnswer = 100;
         auto state = startedState(&view);
+        state->_cachedToken.reset(); // as a till started while the keychain was locked: no token of its own
         app::HttpRequest elsewhere;
         elsewhere.method = "POST";
         elsewhere.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/auth/logout"));
@@ -549,6 +550,8 @@ private slots:
         view.closeReceipt();
         sync();
         QCOMPARE(syncs().size(), refused); // nothing is sent without the store's session
+        for (const Json &row : query("SELECT cashier_id FROM pai_orders"))
+            QCOMPARE(row["cashier_id"], Json(kOwnerId)); // who sold each is kept with it
         QCOMPARE(count("sync_queue"), qint64(2));
         QCOMPARE(prompts(), qsizetype(1));
 
