@@ -1,8 +1,12 @@
 #include "app/onboarding/onboarding_submit.h"
 
 #include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
 #include "app/session/api_service.h"
+#include "app/session/profile_cache_service.h"
 #include "app/session/storage_service.h"
+
+#include <QDebug>
 
 namespace app::onboarding {
 
@@ -22,6 +26,35 @@ QString refusalText(const HttpResponse &response)
     if (error.is_string() && !error.get<std::string>().empty())
         return QStringLiteral("ตั้งค่าร้านค้าไม่สำเร็จ: ") + QString::fromStdString(error.get<std::string>());
     return QStringLiteral("ตั้งค่าร้านค้าไม่สำเร็จ (HTTP %1) กรุณาลองใหม่อีกครั้ง").arg(response.statusCode);
+}
+
+bool namesSomeone(const std::optional<Json> &profile)
+{
+    return profile && (!jsonText(jsonMember(*profile, "full_name")).trimmed().isEmpty() ||
+                       !jsonText(jsonMember(*profile, "email")).trimmed().isEmpty());
+}
+
+// The owner sells from the shop's first receipt, and the till names the cashier from the cached profile. A
+// shop whose sign-up left none on this terminal (an earlier release, a restart into the wizard) gets the
+// back end's now; a failure leaves the receipt's stand-in name and the set-up done.
+QCoro::Task<> cacheOwnerProfile(QString brandId, QString token)
+{
+    try {
+        const std::optional<Json> cached = co_await ProfileCacheService::load(brandId);
+        if (namesSomeone(cached))
+            co_return;
+        HttpRequest request;
+        request.url = QUrl(ApiService::profile());
+        request.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
+        request.timeout = ApiService::kGetTimeout;
+        const HttpResponse response = co_await sendHttpRequest(std::move(request));
+        const std::optional<Json> body = response.statusCode == 200 ? response.json() : std::nullopt;
+        const Json profile = body ? jsonMember(*body, "profile") : Json();
+        if (profile.is_object())
+            co_await ProfileCacheService::save(brandId, profile);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[Onboarding] owner profile not cached:" << error.what();
+    }
 }
 
 } // namespace
@@ -54,6 +87,7 @@ QCoro::Task<CompletionOutcome> completeOnboarding(QString givenBrandId, Onboardi
 
         co_await StorageService::saveBrandId(brandId);
         co_await StorageService::setOnboardingCompleted(brandId, true);
+        co_await cacheOwnerProfile(brandId, *token);
         CompletionOutcome outcome;
         outcome.kind = CompletionOutcome::Kind::accepted;
         outcome.brandId = brandId;

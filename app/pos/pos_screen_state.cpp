@@ -11,6 +11,7 @@
 #include "app/pos/connectivity_monitor.h"
 #include "app/pos/table_groups.h"
 #include "app/session/profile_cache_service.h"
+#include "app/session/session_notifier.h"
 #include "app/session/storage_service.h"
 #include "app/store/brand_settings.h"
 #include "app/store/pos_options_rules.h"
@@ -40,6 +41,15 @@ void PosScreenState::start()
     // A saved store setting (phone, address, tax id…) is on the next receipt, not only after a restart.
     _settingsSubscription = connect(&BrandSettings::notifier(), &BrandSettingsNotifier::changed, this,
                                     [this](const QString &brandId) { _takeStoreSettingsCopy(brandId); });
+    // Who sells follows the session: a sign-up's profile, the drawer's fetch, a user id the keychain gave
+    // only after the start.
+    _userSubscription = connect(&SessionNotifier::instance(), &SessionNotifier::signedInUserChanged, this,
+                                [this] { _takeCashierName(); });
+    _profileSubscription =
+        connect(&SessionNotifier::instance(), &SessionNotifier::profileSaved, this, [this](const QString &brandId) {
+            if (_brandId.isEmpty() || brandId == _brandId)
+                _takeCashierName();
+        });
 }
 
 void PosScreenState::_takeStoreSettingsCopy(const QString &brandId)
@@ -67,6 +77,8 @@ void PosScreenState::dispose()
         _view->hideTopNotification();
     disconnect(_connectivitySubscription);
     disconnect(_settingsSubscription);
+    disconnect(_userSubscription);
+    disconnect(_profileSubscription);
     _cartBounceTimer.reset();
     _mobileCartSetState = nullptr;
     if (_started)
@@ -111,26 +123,7 @@ QCoro::Task<> PosScreenState::_loadSessionAndInit()
                        .value_or(prefs.getString(store::PosOptionKeys::globalProductSize).value_or(QStringLiteral("normal")));
     _paperSize = prefs.getString(PrinterKeys::paperSize(_brandId)).value_or(QStringLiteral("58mm"));
 
-    try {
-        QString profileBrand = _brandId;
-        if (profileBrand.isEmpty())
-            profileBrand = co_await StorageService::getBrandId();
-        if (!self)
-            co_return;
-        const std::optional<Json> profile = co_await ProfileCacheService::load(profileBrand);
-        if (!self)
-            co_return;
-        if (profile) {
-            const QString fullName = jsonText(jsonMember(*profile, "full_name")).trimmed();
-            const QString email = jsonText(jsonMember(*profile, "email")).trimmed();
-            if (!fullName.isEmpty())
-                _cashierName = fullName;
-            else if (!email.isEmpty())
-                _cashierName = email;
-        }
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "[POS] Failed to load cashier profile name: " << error.what();
-    }
+    co_await _takeCashierName();
     if (!self)
         co_return;
 
@@ -179,6 +172,31 @@ QCoro::Task<> PosScreenState::_loadSessionAndInit()
     });
     _initialised = true;
     emit initialised();
+}
+
+QCoro::Task<> PosScreenState::_takeCashierName()
+{
+    if (const std::optional<QString> signedIn = StorageService::signedInUserId())
+        _lastSignedInUserId = *signedIn;
+    QPointer<PosScreenState> self(this);
+    try {
+        QString profileBrand = _brandId;
+        if (profileBrand.isEmpty())
+            profileBrand = co_await StorageService::getBrandId();
+        if (!self)
+            co_return;
+        const std::optional<Json> profile = co_await ProfileCacheService::load(profileBrand);
+        if (!self || !profile)
+            co_return;
+        QString name = jsonText(jsonMember(*profile, "full_name")).trimmed();
+        if (name.isEmpty())
+            name = jsonText(jsonMember(*profile, "email")).trimmed();
+        if (name.isEmpty() || name == _cashierName)
+            co_return;
+        setState([this, name] { _cashierName = name; });
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[POS] Failed to load cashier profile name: " << error.what();
+    }
 }
 
 void PosScreenState::_onConnectivityChanged(const QStringList &kinds)

@@ -88,6 +88,10 @@ public:
     QCoro::Task<> _handleNetworkReconnected();
     // The store's settings copy changed (saved in the settings screen, fetched): the till takes it.
     void _takeStoreSettingsCopy(const QString &brandId);
+    // The cashier's name on the receipts: the signed-in user's cached profile of this store (`full_name`,
+    // else `email`); kept as it is when there is none. Taken at the start and again whenever the signed-in
+    // user or that profile changes.
+    QCoro::Task<> _takeCashierName();
     // The access token, else the last one this screen had; "" when there never was one.
     QCoro::Task<std::optional<QString>> getValidToken();
     static QString _generateTableToken();
@@ -160,8 +164,9 @@ public:
     static Json _decodeToppingsList(const Json &value) { return decodeToppingsList(value); }
     static bool _isCancelledItem(const Json &line) { return isCancelledItem(line); }
     Json _cartItemFromDraftRow(const QString &orderId, const Json &row) const;
-    // Who works the till: the signed-in user (never read from the keychain), else the cached token's
-    // subject, else "unknown".
+    // Who works the till: the signed-in user (never read from the keychain), else the one this till last
+    // knew signed in (a session the back end ended: the same person sells until someone signs in), else the
+    // cached token's subject, else "unknown".
     QString _currentUserId() const;
     // _currentUserId when it is a UUID, else none.
     std::optional<QString> _currentUserUuidOrNull() const;
@@ -266,6 +271,9 @@ public:
     std::unique_ptr<ScheduledCall> _pollTimer;
     QMetaObject::Connection _connectivitySubscription;
     QMetaObject::Connection _settingsSubscription;
+    QMetaObject::Connection _userSubscription;
+    QString _lastSignedInUserId;
+    QMetaObject::Connection _profileSubscription;
     bool _wasOffline = false;
     std::optional<QString> _cachedToken;
 

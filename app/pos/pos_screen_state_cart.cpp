@@ -304,6 +304,8 @@ QString PosScreenState::_currentUserId() const
     // token) is not; the token's subject only for a session from before that copy was kept.
     if (const std::optional<QString> signedIn = StorageService::signedInUserId())
         return *signedIn;
+    if (!_lastSignedInUserId.isEmpty())
+        return _lastSignedInUserId;
     return currentUserId(_cachedToken.value_or(QString()));
 }
 

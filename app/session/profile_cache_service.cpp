@@ -4,6 +4,7 @@
 
 #include "app/session/http_request.h"
 #include "app/session/session_keys.h"
+#include "app/session/session_notifier.h"
 #include "app/session/storage_service.h"
 #include "app/core/preferences_store.h"
 
@@ -179,6 +180,7 @@ QCoro::Task<CachedProfile> ProfileCacheService::save(QString brandId, CachedProf
     }
 
     PreferencesStore::instance().setString(kCachedProfilePrefix + entry, QString::fromStdString(merged.dump()));
+    emit SessionNotifier::instance().profileSaved(brandId);
     co_return merged;
 }
 

@@ -5,9 +5,9 @@
 
 namespace app {
 
-// The back end no longer takes this terminal's session (HTTP 401 after a refreshed token was tried): every
-// call that meets it reports here, and the shell offers the way back to the login page once, however many
-// saves failed at the same moment.
+// The back end no longer takes this terminal's session (HTTP 401 after a refreshed token was tried, or a
+// refresh refused with no saved login that works): every call that meets it reports here, and the shell
+// offers the way back to the login page once, however many saves failed at the same moment.
 class SessionLoss : public QObject {
     Q_OBJECT
 public:

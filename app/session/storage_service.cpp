@@ -8,6 +8,8 @@
 #include "app/core/wait_list.h"
 #include "app/session/profile_cache_service.h"
 #include "app/session/session_keys.h"
+#include "app/session/session_loss.h"
+#include "app/session/session_notifier.h"
 #include "app/session/secure_store.h"
 #include "engine/json_decode.h"
 
@@ -128,10 +130,21 @@ quint64 &userChanges()
     return changes;
 }
 
+void setSignedInUser(const std::optional<QString> &userId)
+{
+    if (prefs().getString(kSignedInUserId) == userId)
+        return;
+    if (userId)
+        prefs().setString(kSignedInUserId, *userId);
+    else
+        prefs().remove(kSignedInUserId);
+    emit SessionNotifier::instance().signedInUserChanged();
+}
+
 void keepSignedInUser(const QString &userId, quint64 readAfter)
 {
     if (readAfter == userChanges())
-        prefs().setString(kSignedInUserId, userId);
+        setSignedInUser(userId);
 }
 
 // A sign-out an earlier run could not give the keychain is the first thing this run gives it.
@@ -156,6 +169,10 @@ SecureStore &vault()
             prefs().remove(kKeychainWipePending);
             if (prefs().containsKey(kStartupInMemoryOnly))
                 rememberWhetherRestorable();
+            // A session signed in before the till kept its user's id: the copy is made now that the
+            // keychain can give it, not at the next start, so the next sale carries its cashier.
+            if (!StorageService::signedInUserId())
+                StorageService::getUserId();
         });
         return true;
     }();
@@ -268,6 +285,9 @@ QCoro::Task<std::optional<QString>> StorageService::_refreshAccessToken()
                 }
                 qWarning().noquote() << "[StorageService] refresh refused and no saved login works: signing out";
                 co_await clearAll();
+                // Not silently: the terminal says so and offers the sign-in; what it keeps (sales not
+                // sent yet) stays for when that store is signed in again.
+                SessionLoss::instance().report();
                 co_return std::nullopt;
             }
             if (!response.isSuccess()) {
@@ -406,7 +426,7 @@ QCoro::Task<> StorageService::saveSession(Json session)
     if (!userId.isEmpty()) {
         // At once, before any keychain answer: a sale made right after the sign-in carries its cashier.
         ++userChanges();
-        prefs().setString(kSignedInUserId, userId);
+        setSignedInUser(userId);
         writes.push_back(vault().write(kSavedUserId, userId));
     }
     for (QCoro::Task<> &write : writes)
@@ -446,7 +466,7 @@ QCoro::Task<> StorageService::clearAll()
     prefs().remove(kStartupInMemoryOnly);
     prefs().remove(kAvatarPreference);
     ++userChanges();
-    prefs().remove(kSignedInUserId);
+    setSignedInUser(std::nullopt);
     co_await wipe;
     if (vault().isWipePending())
         prefs().setBool(kKeychainWipePending, true);

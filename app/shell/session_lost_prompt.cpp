@@ -1,5 +1,6 @@
 #include "app/shell/session_lost_prompt.h"
 
+#include "app/data/sync_manager.h"
 #include "app/kit/navigator.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/session/session_loss.h"
@@ -10,6 +11,12 @@
 #include <QObject>
 
 namespace app::SessionLostPrompt {
+
+namespace {
+
+const QString kKeptSales = QStringLiteral("ยอดขายที่บันทึกไว้ในเครื่องนี้ยังอยู่ครบ และจะส่งขึ้นระบบเมื่อเข้าสู่ระบบร้านเดิมอีกครั้ง");
+
+} // namespace
 
 void install()
 {
@@ -31,8 +38,8 @@ QCoro::Task<> offerSignIn()
     question.icon = ShellIcons::lock;
     question.accent = theme::AppColors::error;
     question.title = QStringLiteral("เซสชันหมดอายุ");
-    question.subtitle = QStringLiteral("บันทึกข้อมูลไม่ได้จนกว่าจะเข้าสู่ระบบใหม่");
-    question.body = SessionLoss::kMessage;
+    question.subtitle = QStringLiteral("ส่งข้อมูลขึ้นระบบไม่ได้จนกว่าจะเข้าสู่ระบบใหม่");
+    question.body = SessionLoss::kMessage + QLatin1Char('\n') + kKeptSales;
     question.cancelText = QStringLiteral("ปิด");
     question.confirmText = QStringLiteral("เข้าสู่ระบบอีกครั้ง");
     const bool again = co_await confirmDialog(nullptr, question);
@@ -40,6 +47,8 @@ QCoro::Task<> offerSignIn()
     if (!again)
         co_return;
     co_await SignOut::clearLocalSession();
+    // As a sign-out: the next sign-in starts the sync anew, and its first run sends what was kept.
+    SyncManager::stopGlobalAutoSync();
     SignOut::showLoginPage();
 }
 

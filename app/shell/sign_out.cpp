@@ -1,6 +1,7 @@
 #include "app/shell/sign_out.h"
 
 #include "app/core/preferences_store.h"
+#include "app/core/scheduler.h"
 #include "app/kit/navigator.h"
 #include "app/session/profile_cache_service.h"
 #include "app/session/session_keys.h"
@@ -11,7 +12,6 @@
 #include <QCoroSignal>
 #include <QDebug>
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 
@@ -33,6 +33,8 @@ public:
     }
     bool done = false;
     std::optional<QString> token;
+    std::function<void(QString)> late;
+    std::unique_ptr<ScheduledCall> limit;
 
 signals:
     void finished();
@@ -46,15 +48,28 @@ QCoro::Task<> readInto(std::shared_ptr<TokenRace> race)
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Logout] stored token unreadable:" << error.what();
     }
+    if (race->done) {
+        // The limit came first and the sign-out went on without it: the token still ends its session.
+        if (race->late && token && !token->isEmpty())
+            race->late(*token);
+        co_return;
+    }
     race->finish(std::move(token));
 }
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> storedTokenWithin(std::chrono::milliseconds limit)
+QCoro::Task<std::optional<QString>> storedTokenWithin(std::chrono::milliseconds limit,
+                                                      std::function<void(QString)> late)
 {
     auto race = std::make_shared<TokenRace>();
-    QTimer::singleShot(limit, race.get(), [race] { race->finish(std::nullopt); });
+    race->late = std::move(late);
+    // A weak hold: the read keeps the race alive, the scheduled call must not.
+    std::weak_ptr<TokenRace> weak = race;
+    race->limit = Scheduler::current().schedule(int(limit.count()), false, [weak] {
+        if (const auto held = weak.lock())
+            held->finish(std::nullopt);
+    });
     readInto(race);
     if (!race->done)
         co_await qCoro(race.get(), &TokenRace::finished);
@@ -88,6 +103,16 @@ QCoro::Task<> finishRemoteLogout(QString token, std::chrono::milliseconds timeou
     } catch (const std::exception &) {
         // This host has no Google sign-in: there is nothing to sign out of.
     }
+}
+
+QCoro::Task<> signOutHere(std::chrono::milliseconds logoutTimeout)
+{
+    std::function<void(QString)> late = [logoutTimeout](QString token) {
+        StorageService::sendLogout(std::move(token), logoutTimeout);
+    };
+    const std::optional<QString> token = co_await storedTokenWithin(kTokenReadLimit, late);
+    co_await clearLocalSession();
+    finishRemoteLogout(token.value_or(QString()), logoutTimeout);
 }
 
 void showLoginPage()

@@ -2,13 +2,19 @@
 #include "app/kit/bouncing_card.h"
 #include "app/kit/navigator.h"
 #include "app/onboarding/onboarding_wizard_screen.h"
+#include "app/pos/pos_screen_state.h"
 #include "app/session/api_service.h"
+#include "app/session/profile_cache_service.h"
+#include "tests/data/db_test_support.h"
+#include "tests/pos/recording_auto_print_queue.h"
 #include "tests/shell/login_test_fixture.h"
 #include "tests/support/test_main.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QCoro/QCoroSignal>
 
@@ -101,6 +107,21 @@ void chooseTwoCafeProductsAndFiveTables(OnboardingWizardScreen *wizard)
     QCOMPARE(wizard->state().tableCount, 5);
 }
 
+// A till's dialogs answered at once: cash handed over, the receipt shown.
+class AnsweringTillView : public app::pos::PosScreenView {
+public:
+    int receipts = 0;
+    void showPosToast(const QString &, bool) override {}
+    QCoro::Task<std::optional<double>> showCashDialog(int, double total) override
+    {
+        co_return std::optional<double>(total);
+    }
+    void showCompletedReceipt(std::shared_ptr<Json>, std::function<void()>, std::function<QCoro::Task<>()>) override
+    {
+        ++receipts;
+    }
+};
+
 } // namespace
 
 // A new shop from registration through the wizard to the till, against the devserver.
@@ -165,6 +186,61 @@ private slots:
         const Json banners = get(app::ApiService::baseUrl() + QStringLiteral("/banners"))["banners"];
         QCOMPARE(banners.size(), sent["selectedBannerUrls"].size());
         QCOMPARE(banners[0]["image_name"], sent["selectedBannerUrls"][0]);
+    }
+
+    // The owner sells from the new shop's first receipt, and the receipt names them as the back end does:
+    // no drawer has fetched the profile and the till has not started again. Also for a shop whose sign-up
+    // left no profile on this terminal (an earlier release, a restart into the wizard).
+    void aNewShopsFirstReceiptNamesItsOwner_data()
+    {
+        QTest::addColumn<bool>("profileLeftBySignUp");
+        QTest::newRow("signed up on this till") << true;
+        QTest::newRow("no profile on this terminal") << false;
+    }
+    void aNewShopsFirstReceiptNamesItsOwner()
+    {
+        QFETCH(bool, profileLeftBySignUp);
+        dbtest::DatabaseFolder folder;
+        pos_test::RecordingAutoPrintQueue queue;
+        app::AutoPrintQueue::setCurrent(&queue);
+        QList<Json> printed;
+        const app::pos::PaymentSeams seams = app::pos::PosScreenState::paymentSeams();
+        app::pos::PosScreenState::paymentSeams().print = [&printed](Json receipt, QString) -> QCoro::Task<bool> {
+            printed << receipt;
+            co_return true;
+        };
+        const auto restore = qScopeGuard([seams] {
+            app::pos::PosScreenState::paymentSeams() = seams;
+            app::AutoPrintQueue::setCurrent(nullptr);
+        });
+
+        const QString brandId = registerNewShop();
+        if (profileLeftBySignUp) // what the sign-up kept is enough: the back end's profile is not needed
+            _fixture->server->script(QStringLiteral("GET"), QStringLiteral("/profile"), Reply::error(500, "down"));
+        else
+            testing::await(app::ProfileCacheService::clear());
+        Window window(brandId);
+        OnboardingWizardScreen *wizard = window.wizard();
+        chooseTwoCafeProductsAndFiveTables(wizard);
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/pos"));
+
+        AnsweringTillView view;
+        app::pos::PosScreenState till(brandId);
+        till.setView(&view);
+        till.start();
+        if (!testing::waitUntil([&] { return till.isInitialised(); }, "the new shop's till to start"))
+            return;
+        QVERIFY(!till._products.empty());
+        testing::await(till._addToCart(till._products[0], QStringLiteral("normal"), std::nullopt));
+        testing::await(till._onMainPaymentClick());
+        QCOMPARE(view.receipts, 1);
+        QTRY_COMPARE(printed.size(), qsizetype(1));
+        QCOMPARE(printed[0]["cashier_name"], Json("สมศรี มีร้าน"));
+        const std::optional<QString> owner = StorageService::signedInUserId();
+        QVERIFY(owner);
+        QCOMPARE(dbtest::query("SELECT cashier_id FROM pai_orders").front()["cashier_id"], Json(owner->toStdString()));
+        till.dispose();
     }
 
     // A change of step cross-fades: the step that leaves fades out (ease-in) over the one that arrives

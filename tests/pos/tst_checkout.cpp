@@ -1,6 +1,14 @@
 #include "tests/pos/recording_auto_print_queue.h"
 #include "app/pos/table_actions.h"
+#include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
+#include "app/kit/app_overlay.h"
+#include "app/kit/navigator.h"
+#include "app/session/profile_cache_service.h"
+#include "app/session/session_loss.h"
+#include "app/shell/login/login_page_state.h"
+#include "app/shell/session_lost_prompt.h"
+#include "app/shell/startup/startup_services.h"
 #include "app/data/database_helper.h"
 #include "app/data/payment_repository.h"
 #include "app/data/sync_manager.h"
@@ -17,6 +25,9 @@
 #include "tests/support/test_main.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -111,6 +122,26 @@ class TestCheckout : public QObject {
         state->start();
         if (!QTest::qWaitFor([&] { return state->isInitialised(); }, int(testing::detail::awaitLimit().count())))
             qFatal("the screen state did not finish its start-up");
+        return state;
+    }
+
+    // Signed in, a first run that keeps the menu on this till, then the till started again with the keychain
+    // locked: it has no token. A session of an earlier release also has no copy of the user's id.
+    std::unique_ptr<PosScreenState> startedWhileLocked(testing::KeychainStandIn &standIn, CheckoutView &view,
+                                                       bool earlierRelease = false)
+    {
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        {
+            CheckoutView first;
+            startedState(&first);
+        }
+        if (earlierRelease)
+            app::PreferencesStore::instance().remove(QStringLiteral("signed_in_user_id"));
+        standIn.restartTill(Keychain::locked);
+        view.cashAnswer = 100;
+        auto state = startedState(&view);
+        if (state->_cachedToken)
+            qFatal("a till started with the keychain locked has a token");
         return state;
     }
 
@@ -375,17 +406,9 @@ private slots:
     {
         QFETCH(Keychain, keychain);
         testing::KeychainStandIn standIn;
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
-        QVERIFY(standIn.values().count("access_token"));
-        {
-            CheckoutView first;
-            startedState(&first); // the first run keeps the menu on this till
-        }
-        standIn.restartTill(Keychain::locked);
         CheckoutView view;
-        view.cashAnswer = 100;
-        auto state = startedState(&view);
-        QVERIFY(!state->_cachedToken);
+        auto state = startedWhileLocked(standIn, view);
+        QVERIFY(standIn.values().count("access_token"));
         addAmericano(*state);
 
         standIn.restartTill(keychain); // as if the sale were the run's first call
@@ -401,6 +424,155 @@ private slots:
         const auto uploads = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync"));
         QCOMPARE(uploads.size(), qsizetype(1));
         QCOMPARE(uploads[0].json()["paiOrderData"]["cashier_id"], Json(kOwnerId));
+    }
+
+    // A profile that arrives after the till has started (the drawer fetched it) names the cashier on the
+    // next receipt, without the till starting again.
+    void aProfileFetchedAfterTheStartNamesTheNextReceipt()
+    {
+        testing::await(app::ProfileCacheService::clear());
+        CheckoutView view;
+        view.cashAnswer = 100;
+        auto state = startedState(&view);
+        QCOMPARE(state->_cashierName, QStringLiteral("พนักงาน"));
+        testing::await(app::ProfileCacheService::save(kStore, Json{{"full_name", "สมชาย ใจดี"}, {"role", "owner"}}));
+        QTRY_COMPARE(state->_cashierName, QStringLiteral("สมชาย ใจดี"));
+        addAmericano(*state);
+        testing::await(state->_onMainPaymentClick());
+        QTRY_COMPARE(_printed.size(), qsizetype(1));
+        QCOMPARE(_printed[0]["cashier_name"], Json("สมชาย ใจดี"));
+    }
+
+    // A till signed in before it kept its user's id, started with the keychain locked: nothing knows who
+    // sells until the keychain answers (the till's own poll asks it again), and from then on the copy is
+    // kept and the next sale carries its cashier, without a restart.
+    void aUserIdTheKeychainGivesLateReachesTheNextSale()
+    {
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
+        testing::KeychainStandIn standIn;
+        CheckoutView view;
+        auto state = startedWhileLocked(standIn, view, true);
+        addAmericano(*state);
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(query("SELECT cashier_id FROM pai_orders").front()["cashier_id"], Json()); // nobody knows yet
+        view.closeReceipt();
+
+        // The till polls on, one round at a time, and the keychain is unlocked before the round that asks it
+        // again: that round reads a token that works, so no refresh comes to tell the user's id.
+        for (int at = PosScreenState::kPollIntervalMs; at <= app::SecureStore::kRetryAfterMs;
+             at += PosScreenState::kPollIntervalMs) {
+            if (at + PosScreenState::kPollIntervalMs > app::SecureStore::kRetryAfterMs)
+                standIn.setMode(Keychain::answers);
+            clock.advance(PosScreenState::kPollIntervalMs);
+            QVERIFY(state->_tableSelectorData.isLoading);
+            QTRY_VERIFY(!state->_tableSelectorData.isLoading);
+        }
+        QTRY_COMPARE(app::StorageService::signedInUserId(), std::optional<QString>(QString::fromLatin1(kOwnerId)));
+        addAmericano(*state);
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(view.receipts, 2);
+        QCOMPARE(query("SELECT cashier_id FROM pai_orders ORDER BY created_at DESC").front()["cashier_id"],
+                 Json(kOwnerId));
+    }
+
+    // The back end ends the session (signed out on another device) and there is no saved login: the till
+    // says so once and offers the sign-in, keeps selling into its queue meanwhile and sends nothing; signed
+    // in again to the same store, the kept sales reach the back end once each.
+    void aSessionTheBackEndEndedKeepsItsSalesForTheSameStore()
+    {
+        QWidget root;
+        root.resize(1280, 720);
+        app::AppOverlay overlay(&root);
+        app::AppOverlay::setRoot(&overlay);
+        app::Navigator navigator(
+            [](const app::RouteSettings &settings) -> QWidget * { return new QLabel(settings.name); }, &root);
+        navigator.resize(1280, 720);
+        app::Navigator::setRoot(&navigator);
+        navigator.pushNamed(QStringLiteral("/pos"));
+        root.show();
+        app::SessionLostPrompt::install();
+        app::SessionLoss::instance().reset(); // a loss an earlier case met, with nobody to show it
+        // The sign-in brings up the real auto-sync; the other services only pretend.
+        std::vector<app::StartupServices::Step> steps;
+        for (app::StartupServices::Step step : app::StartupServices::defaultSteps()) {
+            if (step.id != app::StartupServices::StepId::autoSync)
+                step.run = [](QString) -> QCoro::Task<> { co_return; };
+            steps.push_back(step);
+        }
+        app::StartupServices::setStepsForTesting(steps);
+        testing::KeychainStandIn keychain; // one that answers: what it lacks (a saved login) is known to lack
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        const auto restore = qScopeGuard([] {
+            app::SyncManager::stopGlobalAutoSync();
+            app::StartupServices::setStepsForTesting({});
+            app::Navigator::setRoot(nullptr);
+            app::AppOverlay::setRoot(nullptr);
+            app::SessionLoss::instance().reset();
+        });
+        const auto prompts = [&root] { return root.findChildren<QWidget *>(QStringLiteral("ConfirmDialog")).size(); };
+        const auto syncs = [this] { return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")); };
+        app::SyncManager::startGlobalAutoSync(); // as a signed-in till runs
+        auto sync = [] {
+            try {
+                app::SyncManager manager(app::DatabaseHelper::instance());
+                testing::await(manager.runSyncWorker());
+            } catch (const std::exception &) {
+                // A row the back end refused stays for the next run.
+            }
+        };
+
+        CheckoutView view;
+        view.cashAnswer = 100;
+        auto state = startedState(&view);
+        state->_cachedToken.reset(); // as a till started while the keychain was locked: no token of its own
+        app::HttpRequest elsewhere;
+        elsewhere.method = "POST";
+        elsewhere.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/auth/logout"));
+        elsewhere.headers = {
+            {"Authorization",
+             "Bearer " + testing::await(app::StorageService::getToken()).value_or(QString()).toUtf8()}};
+        QVERIFY(testing::await(app::sendHttpRequest(std::move(elsewhere))).isSuccess());
+
+        addAmericano(*state);
+        testing::await(state->_onMainPaymentClick());
+        view.closeReceipt();
+        sync();
+        QTRY_COMPARE(prompts(), qsizetype(1));
+        const QString said = root.findChild<QLabel *>(QStringLiteral("ConfirmDialogBody"))->text();
+        QVERIFY2(said.contains(QStringLiteral("เข้าสู่ระบบ")) && said.contains(QStringLiteral("ยอดขาย")),
+                 qPrintable(said));
+        const qsizetype refused = syncs().size();
+
+        addAmericano(*state); // the till goes on selling meanwhile
+        testing::await(state->_onMainPaymentClick());
+        view.closeReceipt();
+        sync();
+        QCOMPARE(syncs().size(), refused); // nothing is sent without the store's session
+        for (const Json &row : query("SELECT cashier_id FROM pai_orders"))
+            QCOMPARE(row["cashier_id"], Json(kOwnerId)); // who sold each is kept with it
+        QCOMPARE(count("sync_queue"), qint64(2));
+        QCOMPARE(prompts(), qsizetype(1));
+
+        QTest::mouseClick(root.findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(navigator.currentRoute().name, QStringLiteral("/login"));
+        state.reset();
+        QCOMPARE(count("sync_queue"), qint64(2));
+
+        app::LoginPageState login(app::AuthStep::login);
+        login._emailController.setText(QStringLiteral("owner@plattera.test"));
+        login._passwordController.setText(QStringLiteral("plattera1234"));
+        QSignalSpy opened(&login, &app::LoginPageState::openPos);
+        testing::await(login._submit());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toString(), kStore);
+        QTRY_COMPARE(count("sync_queue"), qint64(0));
+        const auto sent = syncs().mid(refused);
+        QCOMPARE(sent.size(), qsizetype(2));
+        QVERIFY(sent[0].json()["paiOrderData"]["order_id"] != sent[1].json()["paiOrderData"]["order_id"]);
+        sync();
+        QCOMPARE(syncs().size(), refused + 2);
     }
 
     void aFailedSaveKeepsTheCart()

@@ -153,6 +153,7 @@ private slots:
         auto state = _fx.start(&view);
         state->_cachedToken = QStringLiteral("not-a-token");
         app::PreferencesStore::instance().remove(QStringLiteral("signed_in_user_id"));
+        state->_lastSignedInUserId.clear(); // nor has this till seen one
         testing::await(state->_addToCart(productById(state->_products, kAmericano), QStringLiteral("normal"), std::nullopt));
         QTRY_VERIFY(query("SELECT total_price FROM orders").front()["total_price"].get<double>() > 0);
         testing::await(state->_onCancelOrderClick(true));

@@ -35,12 +35,10 @@ QCoro::Task<QList<std::optional<QString>>> tenConcurrentTokens()
     co_return tokens;
 }
 
-// What the drawer's sign-out does.
+// The drawer's sign-out (its logout goes on in the background).
 QCoro::Task<> signOut()
 {
-    const std::optional<QString> token = co_await app::SignOut::storedTokenWithin();
-    co_await app::SignOut::clearLocalSession();
-    co_await app::SignOut::finishRemoteLogout(token.value_or(QString()), std::chrono::seconds(5));
+    co_await app::SignOut::signOutHere(std::chrono::seconds(5));
 }
 
 Reply sessionReply(const QString &accessToken, const QString &refreshToken)
@@ -508,7 +506,7 @@ private slots:
             QVERIFY(!lockedRefresh.isEmpty() && lockedRefresh != oldRefresh);
         }
         testing::await(signOut());
-        QCOMPARE(requestCount("POST", "/auth/logout"), signedInWhileLocked ? 1 : 0);
+        QTRY_COMPARE(requestCount("POST", "/auth/logout"), signedInWhileLocked ? 1 : 0);
         if (signedInWhileLocked)
             QCOMPARE(refreshStatus(lockedRefresh), 401);
         QVERIFY(keychain.values().count("vault_auth_password")); // locked: still there
@@ -525,6 +523,32 @@ private slots:
         QCOMPARE(refreshStatus(oldRefresh), 401);
         QVERIFY(!PreferencesStore::instance().containsKey(QStringLiteral("keychain_sign_out_pending")));
         QVERIFY(!StorageService::signedInUserId());
+    }
+
+    // The keychain answers the sign-out's token read only after the drawer has stopped waiting for it: the
+    // session here is gone at once, and the token, once read, still ends the session at the back end.
+    void aSignOutWhileTheKeychainIsSlowStillEndsTheSession()
+    {
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
+        testing::KeychainStandIn keychain;
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), QStringLiteral("brand-1")));
+        const QString oldRefresh = QString::fromStdString(keychain.values()["refresh_token"]);
+        QVERIFY(!oldRefresh.isEmpty());
+
+        keychain.holdReads();
+        auto signingOut = signOut();
+        QTRY_COMPARE(keychain.heldReads(), 1); // the sign-out's token read waits at the keychain
+        clock.advance(app::SignOut::kTokenReadLimit.count());
+        QTRY_VERIFY(!StorageService::signedInUserId()); // the local session went without the token
+        QCOMPARE(requestCount("POST", "/auth/logout"), 0);
+
+        keychain.releaseReads();
+        testing::await(std::move(signingOut));
+        QTRY_COMPARE(requestCount("POST", "/auth/logout"), 1);
+        QCOMPARE(refreshStatus(oldRefresh), 401);
+        QVERIFY(keychain.values().empty());
     }
 
     void startupStateAndOnboardingFlags()

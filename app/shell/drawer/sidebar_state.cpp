@@ -132,9 +132,7 @@ QCoro::Task<> SidebarState::_logout()
     loggingOut = true;
     emit changed();
     QPointer<SidebarState> self(this);
-    const std::optional<QString> token = co_await SignOut::storedTokenWithin();
-    co_await SignOut::clearLocalSession();
-    SignOut::finishRemoteLogout(token.value_or(QString()), kRemoteLogoutTimeout);
+    co_await SignOut::signOutHere(kRemoteLogoutTimeout);
     SyncManager::stopGlobalAutoSync();
     if (self && isShown()) {
         emit closeRequested();

@@ -87,6 +87,9 @@ public:
     std::optional<QString> _ticket;
     std::optional<QString> _userId;
     Json _userMetadata = Json::object();
+    // The signed-in account's profile as routing merged it (e-mail, name, picture), for a new shop's own
+    // cached profile once its store exists.
+    Json _accountProfile = Json::object();
 
 signals:
     // Something the page shows changed: step, message, busy flags, password visibility.

@@ -74,6 +74,7 @@ QCoro::Task<> LoginPageState::_routeAuthenticated(Json session)
             else if (!_closed)
                 emit openOnboarding(brandId, true);
         } else if (!_closed) {
+            _accountProfile = merged;
             _ownerNameController.setText(ownerName(merged, _userMetadata));
             _ownerPhoneController.setText(jsonText(merged, "phone"));
             _step = AuthStep::profile;
@@ -184,6 +185,14 @@ QCoro::Task<> LoginPageState::saveOwnerAndShopRequest()
     _brandId = brandId;
     co_await StorageService::saveBrandId(brandId);
     co_await StorageService::setOnboardingCompleted(brandId, false);
+    // The owner sells from the new shop's first receipt: the till names the cashier from this profile, and
+    // nothing else fills it before the drawer fetches the profile.
+    Json profile = _accountProfile.is_object() ? _accountProfile : Json::object();
+    profile["full_name"] = _ownerNameController.text().trimmed().toStdString();
+    profile["phone"] = _ownerPhoneController.text().trimmed().toStdString();
+    profile["role"] = "owner";
+    profile["brand_id"] = brandId.toStdString();
+    co_await ProfileCacheService::save(brandId, std::move(profile));
     if (!_closed)
         emit openOnboarding(brandId, true);
 }

@@ -623,9 +623,7 @@ QCoro::Task<> ProfileScreen::_logout()
     spec.confirmText = QStringLiteral("ยืนยันออกจากระบบ");
     if (!co_await confirmDialog(this, spec) || !self)
         co_return;
-    const std::optional<QString> token = co_await SignOut::storedTokenWithin();
-    co_await SignOut::clearLocalSession();
-    SignOut::finishRemoteLogout(token.value_or(QString()), kLogoutTimeout);
+    co_await SignOut::signOutHere(kLogoutTimeout);
     if (self)
         SignOut::showLoginPage();
 }
