@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <set>
+
 namespace devserver {
 
 namespace {
@@ -114,6 +116,26 @@ void endSessionsOfAccount(DevServer &server, const std::string &userId)
 {
     if (!userId.empty())
         dropTokens(server, "user_id", userId);
+}
+
+void endOtherSessionsOfAccount(DevServer &server, const std::string &userId, const std::string &accessToken)
+{
+    const Json &issued = authState(server)["access_tokens"];
+    const std::string kept = issued.is_object() && issued.contains(accessToken)
+                                 ? issued[accessToken].value("session", std::string())
+                                 : std::string();
+    std::set<std::string> others;
+    for (const char *kind : {"access_tokens", "refresh_tokens"}) {
+        const Json &tokens = authState(server)[kind];
+        if (tokens.is_object())
+            for (const auto &entry : tokens)
+                if (entry.is_object() && entry.value("user_id", std::string()) == userId &&
+                    entry.value("session", std::string()) != kept)
+                    others.insert(entry.value("session", std::string()));
+    }
+    for (const std::string &session : others)
+        if (!session.empty())
+            dropTokens(server, "session", session);
 }
 
 Json authorizedAccount(DevServer &server, const Request &request)

@@ -14,5 +14,8 @@ void endSessionOf(DevServer &server, const std::string &accessToken);
 
 // A deleted account: every token of every session of it stops working.
 void endSessionsOfAccount(DevServer &server, const std::string &userId);
+// Every session of the account but the one the access token belongs to: a password changed on one device
+// signs the others out.
+void endOtherSessionsOfAccount(DevServer &server, const std::string &userId, const std::string &accessToken);
 
 } // namespace devserver

@@ -165,8 +165,13 @@ static RouteRegistrar registerRoutes([](DevServer &server) {
         if (!account)
             return Reply::error(400, "User not found");
         (*account)["password"] = password;
-        if (!ticket.empty())
+        // A recovered password ends every session of the account; one changed while signed in, the others.
+        if (!ticket.empty()) {
             tickets.erase(ticket);
+            endSessionsOfAccount(server, userId);
+        } else {
+            endOtherSessionsOfAccount(server, userId, request.bearerToken().toStdString());
+        }
         return success();
     });
 });

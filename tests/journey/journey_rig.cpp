@@ -909,7 +909,8 @@ void Rig::waitForJobs(int count)
 Json Rig::http(const QByteArray &method, const QString &path, const Json &body, const QString &token)
 {
     QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_serverPort).arg(path)));
+    // Straight to the back end, as another device reaches it, whether or not the till can.
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_serverBackPort).arg(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());

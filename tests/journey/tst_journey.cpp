@@ -724,6 +724,58 @@ void serverDownJourney()
 
 // A shop signed up in the application and set up through its wizard sells at once: the back end has the
 // sale on the till's own sync, without a restart, and a customer's order prints its kitchen ticket.
+// The owner changes the password on another device while the till is off the network, which ends the
+// till's session: back on the network, the till says so, and the sale it kept reaches the back end once
+// it is signed in again, once.
+void sessionEndedElsewhere(Rig &rig, const QString &email, const QString &otherDevice, const QDateTime &since)
+{
+    const QString password = QStringLiteral("changed5678");
+    const qsizetype before = syncedOrderIds(rig, otherDevice, since).size();
+    rig.step(QStringLiteral("off the network, a sale; the password changed elsewhere"), [&] {
+        rig.setServerReachable(false);
+        quickCashSale(rig, QStringLiteral("บราวนี่"), rig.printJobs() + 1);
+        rig.http("POST", QStringLiteral("/auth/password"), Json{{"password", password.toStdString()}}, otherDevice);
+        rig.setServerReachable(true);
+    });
+    rig.step(QStringLiteral("the till says the session has ended and offers the sign-in"), [&] {
+        // Its auto-sync reaches the back end within a period (30 s).
+        rig.waitUntil(
+            QStringLiteral("the notice that the session has ended"),
+            [&] {
+                return !rig.widgets(QStringLiteral("ConfirmDialogConfirm"), QStringLiteral("เข้าสู่ระบบอีกครั้ง")).empty();
+            },
+            45000);
+        rig.waitForWidget(QStringLiteral("ConfirmDialogConfirm"), QStringLiteral("เข้าสู่ระบบอีกครั้ง"));
+        rig.expectPainted(QStringLiteral("the session-ended notice"));
+        if (syncedOrderIds(rig, otherDevice, since).size() != before)
+            throw Failure("a sale reached the back end without the store's session");
+        rig.clickWidget(QStringLiteral("ConfirmDialogConfirm"));
+        rig.waitForRoute(QStringLiteral("/login"));
+    });
+    rig.step(QStringLiteral("signed in again, the kept sale reaches the back end once"), [&] {
+        rig.focusField(QStringLiteral("EmailField"));
+        if (rig.textOf(QStringLiteral("EmailField")).isEmpty())
+            rig.type(email);
+        rig.focusField(QStringLiteral("PasswordField"));
+        rig.type(password);
+        rig.pressKey("Return");
+        waitForTheTill(rig);
+        QStringList ids;
+        rig.waitUntil(
+            QStringLiteral("the kept sale on the back end"),
+            [&] {
+                ids = syncedOrderIds(rig, otherDevice, since);
+                return ids.size() > before;
+            },
+            45000);
+        if (ids.size() != before + 1 || ids.removeDuplicates() != 0)
+            throw Failure(QStringLiteral("the back end holds %1 sales of the new shop, not %2 once each")
+                              .arg(ids.size())
+                              .arg(before + 1)
+                              .toStdString());
+    });
+}
+
 void newShopJourney()
 {
     const QString email = QStringLiteral("newshop@plattera.test");
@@ -783,6 +835,7 @@ void newShopJourney()
     if (ids.size() != 1)
         throw Failure(QStringLiteral("the back end holds %1 sales of the new shop, not 1").arg(ids.size()).toStdString());
     customerOrder(rig, 2, token, "T-1");
+    sessionEndedElsewhere(rig, email, token, since);
     rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
     rig.finish();
     qInfo().noquote() << QStringLiteral("[journey new-shop] took %1 s").arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
