@@ -88,9 +88,12 @@ CashModal::CashModal(int people, double total, QWidget *parent) : QWidget(parent
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
     close->setFocusPolicy(Qt::NoFocus);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                                        " font-family: 'Material Icons'; padding: 0; min-height: 0; }")
-                             .arg(AppColors::surfaceMuted.name(), AppColors::textSecondary.name()));
+    // The style sheet sets the height it is applied with: it says the button's, or the button is squeezed to
+    // its glyph (20 px of the 36 a finger aims at).
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
+                       " font-family: 'Material Icons'; padding: 0; min-height: 36px; max-height: 36px; }")
+            .arg(AppColors::surfaceMuted.name(), AppColors::textSecondary.name()));
     header->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(header);
 

@@ -68,12 +68,16 @@ QWidget *groupCard(const QString &name)
 void styleChoiceChip(QPushButton *chip, bool selected)
 {
     chip->setProperty("selected", selected);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                                       " padding: 0 14px; font-size: 13px; font-weight: %4; min-height: 0; }")
-                            .arg(selected ? PosColors::ink.name() : AppColors::surface.name(),
-                                 selected ? AppColors::textOnBrand.name() : AppColors::textPrimary.name(),
-                                 selected ? PosColors::ink.name() : AppColors::border.name())
-                            .arg(selected ? 700 : 500));
+    // The style sheet sets the height it is applied with: it says the chip's (34, less the two border lines),
+    // or the chip is squeezed to its text and its rounded corners are lost.
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                       " padding: 0 14px; font-size: 13px; font-weight: %4; min-height: 32px;"
+                       " max-height: 32px; }")
+            .arg(selected ? PosColors::ink.name() : AppColors::surface.name(),
+                 selected ? AppColors::textOnBrand.name() : AppColors::textPrimary.name(),
+                 selected ? PosColors::ink.name() : AppColors::border.name())
+            .arg(selected ? 700 : 500));
 }
 
 QPushButton *choiceChip(const QString &name, bool selected)

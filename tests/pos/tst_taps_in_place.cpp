@@ -284,6 +284,7 @@ private slots:
             nearestTheMiddle(list, dialog->findChildren<QPushButton *>(QStringLiteral("OptionChoiceChip")));
         const QString name = chip->text();
         const QPoint at = chip->mapToGlobal(chip->rect().center());
+        QCOMPARE(chip->height(), 34); // a whole chip to aim at, not one squeezed to its text
 
         testing::PlatformMouse mouse;
         auto chosen = [&] {
@@ -325,6 +326,10 @@ private slots:
         const QList<QRect> before = keys();
         auto *warning = dialog->findChild<QLabel *>(QStringLiteral("CashOverLimit"));
         QVERIFY(!warning->isVisible());
+        // Every button whose height is set is shown that tall, none squeezed to its text.
+        for (QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (button->maximumHeight() < QWIDGETSIZE_MAX)
+                QVERIFY2(button->height() == button->maximumHeight(), qPrintable(button->objectName()));
 
         testing::PlatformMouse mouse;
         auto *thousand = dialog->findChild<QPushButton *>(QStringLiteral("CashQuick_1000"));
