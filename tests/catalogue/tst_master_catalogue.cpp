@@ -144,7 +144,12 @@ private slots:
             list = qobject_cast<QScrollArea *>(up);
         QVERIFY(list);
         QScrollBar *bar = list->verticalScrollBar();
-        QVERIFY2(bar->maximum() > 100, "the list scrolls");
+        // A failed row leaves no dialog behind for the next one to find.
+        const auto closeDialog = qScopeGuard([dialog = QPointer(dialog)] {
+            if (dialog)
+                app::ResponsiveModal::pop(dialog);
+        });
+        QTRY_VERIFY2(bar->maximum() > 100, "the list scrolls"); // laid out on a busy machine too
         bar->setValue(bar->maximum() / 2);
         const int middle = bar->value();
         QWidget *row = nullptr;

@@ -515,6 +515,10 @@ private slots:
         const auto uploadsSettle = [this](int expected) {
             QTRY_COMPARE(uploads().size(), expected);
             QTRY_VERIFY(queuedIds().empty());
+            // The run that sent them may still be ending (slowly, on a busy machine): a tick meanwhile would
+            // join it rather than start one that sees the next sale. Joined here, it has ended.
+            SyncManager manager(DatabaseHelper::instance());
+            testing::await(manager.runSyncWorker());
         };
 
         queueSale("start");

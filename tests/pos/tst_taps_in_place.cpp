@@ -39,7 +39,8 @@ QScrollArea *listScrolledToTheMiddle(QWidget *dialog)
             [modal] { return modal && !modal->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly); }))
         return nullptr;
     auto *list = dialog->findChild<QScrollArea *>();
-    if (!list || list->verticalScrollBar()->maximum() <= 100)
+    // Its range is known once it is laid out, which a busy machine may not have done yet.
+    if (!list || !QTest::qWaitFor([list] { return list->verticalScrollBar()->maximum() > 100; }))
         return nullptr;
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
     return list;
