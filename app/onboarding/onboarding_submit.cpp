@@ -87,7 +87,8 @@ QCoro::Task<CompletionOutcome> completeOnboarding(QString givenBrandId, Onboardi
 
         co_await StorageService::saveBrandId(brandId);
         co_await StorageService::setOnboardingCompleted(brandId, true);
-        co_await cacheOwnerProfile(brandId, *token);
+        // Not awaited: a slow back end does not hold the shop's opening; the till takes the name once saved.
+        cacheOwnerProfile(brandId, *token);
         CompletionOutcome outcome;
         outcome.kind = CompletionOutcome::Kind::accepted;
         outcome.brandId = brandId;
