@@ -146,7 +146,10 @@ bool Win32Window::HandleMessage(QWidget *window, QEvent *event)
             _content->setGeometry(window->rect());
         return false;
     case QEvent::WindowActivate:
-        if (_content)
+        // The field that had the keyboard gets it back (Qt restores the window's focus widget right after
+        // this event, and so does a click that activates the window); the view takes it only when nothing
+        // in the window holds it.
+        if (_content && !window->focusWidget())
             _content->setFocus();
         return false;
     case QEvent::ThemeChange:

@@ -1,0 +1,86 @@
+#include "host/win32_window.h"
+#include "tests/support/test_main.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The host's window with a view of two fields, as the login page puts them.
+struct WindowWithFields {
+    host::Win32Window window;
+    QWidget *view = new QWidget;
+    QLineEdit *email = new QLineEdit(view);
+    QLineEdit *password = new QLineEdit(view);
+
+    WindowWithFields()
+    {
+        view->setFocusPolicy(Qt::StrongFocus);
+        auto *column = new QVBoxLayout(view);
+        column->addWidget(email);
+        column->addWidget(password);
+        window.Create(QStringLiteral("focus"), QPoint(10, 10), QSize(400, 300));
+        window.SetContentWindow(view);
+        window.Show();
+    }
+};
+
+// Another program's window taking the keyboard, then ours again.
+bool switchAwayAndBack(QWidget *ours)
+{
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    if (!QTest::qWaitForWindowActive(&other))
+        return false;
+    ours->activateWindow();
+    return QTest::qWaitForWindowActive(ours);
+}
+
+} // namespace
+
+class TestHostWindow : public QObject {
+    Q_OBJECT
+private slots:
+    // The field being typed into keeps the keyboard when the window comes back, and keys go on arriving in it.
+    void theFocusedFieldKeepsTheKeyboardAcrossActivation()
+    {
+        WindowWithFields shown;
+        QWidget *window = shown.window.window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        shown.password->setFocus();
+        QTest::keyClicks(nullptr, QStringLiteral("ab"));
+
+        QVERIFY(switchAwayAndBack(window));
+        QCOMPARE(QApplication::focusWidget(), shown.password);
+        QTest::keyClicks(nullptr, QStringLiteral("cd"));
+        QCOMPARE(shown.password->text(), QStringLiteral("abcd"));
+        QVERIFY(shown.email->text().isEmpty());
+    }
+
+    // The click that activates the window gives the keyboard to what it lands on.
+    void theClickThatActivatesTheWindowFocusesItsField()
+    {
+        WindowWithFields shown;
+        QWidget *window = shown.window.window();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+
+        QTest::mouseClick(shown.email, Qt::LeftButton);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(QApplication::focusWidget(), shown.email);
+        QTest::keyClicks(nullptr, QStringLiteral("a@b.th"));
+        QCOMPARE(shown.email->text(), QStringLiteral("a@b.th"));
+    }
+};
+
+PLATTERA_TEST_MAIN(TestHostWindow)
+#include "tst_host_window.moc"
