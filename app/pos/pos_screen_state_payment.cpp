@@ -3,9 +3,9 @@
 #include "app/pos/pos_screen_state.h"
 
 #include "app/core/entry_rules.h"
-#include "app/core/open_payment.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/open_payment.h"
 #include "app/data/database_helper.h"
 #include "app/data/payment_repository.h"
 #include "app/pos/payment_records.h"
