@@ -1,6 +1,7 @@
 #include "app/kit/app_overlay.h"
 
 #include "app/kit/press_guard.h"
+#include "app/kit/toast_card.h"
 
 #include <QChildEvent>
 #include <QEasingCurve>
@@ -97,6 +98,22 @@ QList<OverlayEntry *> AppOverlay::entries() const
         if (entry)
             list << entry.data();
     return list;
+}
+
+void AppOverlay::closeAll()
+{
+    // A dialog's close resumes the code that awaited it at once, which may open another.
+    QList<QPointer<OverlayEntry>> dismissed;
+    for (bool again = true; again;) {
+        again = false;
+        for (OverlayEntry *entry : entries()) {
+            if (qobject_cast<ToastCard *>(entry) || dismissed.contains(entry))
+                continue;
+            dismissed << entry;
+            entry->dismiss();
+            again = true;
+        }
+    }
 }
 
 void AppOverlay::placeAll()

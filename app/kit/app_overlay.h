@@ -19,6 +19,9 @@ public:
 
     // Takes the entry off the overlay and deletes it.
     void remove();
+    // Closes the entry as its own close does (a dialog completes as dismissed, the drawer slides away);
+    // by default it is removed.
+    virtual void dismiss() { remove(); }
 };
 
 // An entry that comes in with a short eased animation (progress() runs 0 to 1 and repaints) and reports a
@@ -59,6 +62,9 @@ public:
     QWidget *host() const { return _host; }
     void insert(OverlayEntry *entry);
     QList<OverlayEntry *> entries() const;
+    // Leaving the pages for the login page: every entry but a toast (a notice that goes by itself) is
+    // dismissed, and so is any that a dismissed one opens as it closes.
+    void closeAll();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -64,6 +64,8 @@ public:
     const Json &result() const { return _result; }
 
     void done(Json result);
+    // Closes as dismissed (null), as Escape does.
+    void dismiss() override { done(Json()); }
     // Gives the keys to the form's first control (its first field, say), so that Enter and typing reach the
     // form's own handling; the modal itself takes them when the form has none.
     void focusFirstControl();

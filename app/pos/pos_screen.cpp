@@ -4,7 +4,6 @@
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
 #include "app/core/table_label.h"
-#include "app/kit/navigator.h"
 #include "app/kit/press_scale_effect.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
@@ -25,6 +24,7 @@
 #include "app/store/table_qr_modal.h"
 #include "app/pos/table_selector_modal.h"
 #include "app/session/storage_service.h"
+#include "app/shell/sign_out.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -273,8 +273,7 @@ QCoro::Task<> PosScreen::checkSession()
     co_await StorageService::cacheStartupSession(_state->brandId(), false);
     if (!self)
         co_return;
-    if (Navigator *navigator = Navigator::root())
-        navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"), [](const RouteSettings &) { return false; });
+    SignOut::showLoginPage();
 }
 
 void PosScreen::resizeEvent(QResizeEvent *event)

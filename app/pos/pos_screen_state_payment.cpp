@@ -5,6 +5,7 @@
 #include "app/core/entry_rules.h"
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/core/open_payment.h"
 #include "app/data/database_helper.h"
 #include "app/data/payment_repository.h"
 #include "app/pos/payment_records.h"
@@ -52,6 +53,12 @@ QCoro::Task<QString> devicePushToken()
     if (token.isEmpty())
         throw std::runtime_error("no push-messaging token");
     co_return token;
+}
+
+// Held while the PromptPay dialog is open, and until the payment it confirmed is stored.
+QCoro::Task<> heldWhileOpen(OpenPayment payment, QCoro::Task<> dialog)
+{
+    co_await std::move(dialog);
 }
 
 bool isKitchenTicket(const Json &map)
@@ -114,11 +121,13 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
             co_await self->_showPaymentRequestFailure(std::move(failed), digits, amount, !withItems);
         };
         // Not awaited: the dialog stays open while the screen goes on.
-        _view->showPromptPayDialog(std::move(dialog));
+        heldWhileOpen(OpenPayment(), _view->showPromptPayDialog(std::move(dialog)));
         co_return;
     }
     if (!_view)
         co_return;
+    // Nothing takes the till while the cash dialog is open or its sale is being stored.
+    const OpenPayment payment;
     // Held while the cash dialog is open, so a second press (or Enter held down) opens no second one.
     _isSubmittingPayment = true;
     std::optional<double> received;
@@ -127,8 +136,11 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
     } catch (const std::exception &error) {
         qWarning().noquote() << "[CHECKOUT] cash dialog failed:" << error.what();
     }
-    if (!self)
+    if (!self) {
+        if (received)
+            qWarning().noquote() << "[CHECKOUT] the sales screen went while its cash dialog was open: its cart stays";
         co_return;
+    }
     _isSubmittingPayment = false;
     if (received)
         co_await _processPayment(*received);

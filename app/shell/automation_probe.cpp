@@ -6,6 +6,7 @@
 #include "app/kit/responsive_modal.h"
 #include "app/pos/product_grid.h"
 #include "app/printing/printer_service.h"
+#include "app/session/session_loss.h"
 #include "app/core/json_text.h"
 #include "engine/json.h"
 
@@ -167,6 +168,8 @@ Json state(QWidget *root)
     }
     const AppNotificationService::AlertCounts alerts = AppNotificationService::alertCounts();
     result["alerts"] = Json{{"banners", alerts.banners}, {"sounds", alerts.sounds}, {"voices", alerts.voices}};
+    // The back end has ended the session and the prompt has not been answered yet.
+    result["sessionLost"] = SessionLoss::instance().isReported();
     Json modals = Json::array();
     if (AppOverlay *overlay = AppOverlay::root())
         for (OverlayEntry *entry : overlay->entries()) {

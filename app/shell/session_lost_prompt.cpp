@@ -1,5 +1,6 @@
 #include "app/shell/session_lost_prompt.h"
 
+#include "app/core/open_payment.h"
 #include "app/data/sync_manager.h"
 #include "app/kit/navigator.h"
 #include "app/kit/theme/app_colors.h"
@@ -16,6 +17,12 @@ namespace {
 
 const QString kKeptSales = QStringLiteral("ยอดขายที่บันทึกไว้ในเครื่องนี้ยังอยู่ครบ และจะส่งขึ้นระบบเมื่อเข้าสู่ระบบร้านเดิมอีกครั้ง");
 
+bool onLoginPage()
+{
+    Navigator *navigator = Navigator::root();
+    return navigator && navigator->currentRoute().name == QLatin1String("/login");
+}
+
 } // namespace
 
 void install()
@@ -29,8 +36,10 @@ void install()
 
 QCoro::Task<> offerSignIn()
 {
-    Navigator *navigator = Navigator::root();
-    if (navigator && navigator->currentRoute().name == QLatin1String("/login")) {
+    // Not over a payment being taken: it is stored first (kept with the other sales), then the prompt asks.
+    if (!onLoginPage() && OpenPayment::any())
+        co_await OpenPayment::allClosed();
+    if (onLoginPage()) {
         SessionLoss::instance().reset();
         co_return;
     }

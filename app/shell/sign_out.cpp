@@ -1,7 +1,9 @@
 #include "app/shell/sign_out.h"
 
+#include "app/core/open_payment.h"
 #include "app/core/preferences_store.h"
 #include "app/core/scheduler.h"
+#include "app/kit/app_overlay.h"
 #include "app/kit/navigator.h"
 #include "app/session/profile_cache_service.h"
 #include "app/session/session_keys.h"
@@ -115,10 +117,30 @@ QCoro::Task<> signOutHere(std::chrono::milliseconds logoutTimeout)
     finishRemoteLogout(token.value_or(QString()), logoutTimeout);
 }
 
-void showLoginPage()
+namespace {
+
+void leaveForLoginNow()
 {
+    if (AppOverlay *overlay = AppOverlay::root())
+        overlay->closeAll();
     if (Navigator *navigator = Navigator::root())
         navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"), {});
+}
+
+QCoro::Task<> leaveForLoginAfterPayments()
+{
+    co_await OpenPayment::allClosed();
+    leaveForLoginNow();
+}
+
+} // namespace
+
+void showLoginPage()
+{
+    if (OpenPayment::any())
+        leaveForLoginAfterPayments();
+    else
+        leaveForLoginNow();
 }
 
 } // namespace app::SignOut

@@ -33,7 +33,9 @@ QCoro::Task<> finishRemoteLogout(QString token, std::chrono::milliseconds timeou
 // at the back end however late.
 QCoro::Task<> signOutHere(std::chrono::milliseconds logoutTimeout);
 
-// Replaces the whole navigation stack with the login page at its sign-in step.
+// Replaces the whole navigation stack with the login page at its sign-in step, with nothing of the pages
+// left over it (the overlay closed but for its toasts). Every way to the login page goes through here. An
+// open payment is let end first, now or later: its sale is stored before its till goes.
 void showLoginPage();
 
 } // namespace SignOut

@@ -722,37 +722,59 @@ void serverDownJourney()
     qInfo().noquote() << QStringLiteral("[journey server-down] took %1 s").arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
 }
 
+// What covers the pages now: every overlay entry the probe lists but a toast.
+QStringList coveringThePage(Rig &rig)
+{
+    QStringList shown;
+    for (const Json &entry : rig.state().value("modals", Json::array())) {
+        const QString kind = QString::fromStdString(entry.value("class", std::string()));
+        if (!kind.endsWith(QLatin1String("ToastCard")))
+            shown << kind + QLatin1Char(' ') + QString::fromStdString(entry.value("content", entry.value("name", std::string())));
+    }
+    return shown;
+}
+
 // A shop signed up in the application and set up through its wizard sells at once: the back end has the
 // sale on the till's own sync, without a restart, and a customer's order prints its kitchen ticket.
 // The owner changes the password on another device while the till is off the network, which ends the
-// till's session: back on the network, the till says so, and the sale it kept reaches the back end once
-// it is signed in again, once.
+// till's session; the next sale's cash dialog is open when the till, back on the network, meets that: the
+// dialog stays on top and takes its payment, then the till says the session has ended. Its sign-in leaves
+// nothing over the login page, and the two sales it kept reach the back end once each.
 void sessionEndedElsewhere(Rig &rig, const QString &email, const QString &otherDevice, const QDateTime &since)
 {
     const QString password = QStringLiteral("changed5678");
     const qsizetype before = syncedOrderIds(rig, otherDevice, since).size();
-    rig.step(QStringLiteral("off the network, a sale; the password changed elsewhere"), [&] {
+    rig.step(QStringLiteral("off the network, a sale; the password changed elsewhere; the next sale's cash dialog"), [&] {
         rig.setServerReachable(false);
         quickCashSale(rig, QStringLiteral("บราวนี่"), rig.printJobs() + 1);
         rig.http("POST", QStringLiteral("/auth/password"), Json{{"password", password.toStdString()}}, otherDevice);
+        rig.clickCell(QStringLiteral("บราวนี่"));
+        rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+        rig.clickWidget(QStringLiteral("CartCashSegment"));
+        rig.clickWidget(QStringLiteral("CartPayButton"));
+        rig.waitForDialog(QStringLiteral("CashModal"));
         rig.setServerReachable(true);
     });
-    rig.step(QStringLiteral("the till says the session has ended and offers the sign-in"), [&] {
+    rig.step(QStringLiteral("the session ends under the cash dialog, which takes its payment"), [&] {
         // Its auto-sync reaches the back end within a period (30 s).
-        rig.waitUntil(
-            QStringLiteral("the notice that the session has ended"),
-            [&] {
-                return !rig.widgets(QStringLiteral("ConfirmDialogConfirm"), QStringLiteral("เข้าสู่ระบบอีกครั้ง")).empty();
-            },
-            45000);
+        rig.waitUntil(QStringLiteral("the till to meet the ended session"),
+                      [&] { return rig.state().value("sessionLost", false); }, 45000);
+        if (rig.topDialog() != QLatin1String("CashModal"))
+            throw Failure(QStringLiteral("the session's end took the cash dialog's place: on top '%1'")
+                              .arg(rig.topDialog())
+                              .toStdString());
+        rig.clickWidget(QStringLiteral("CashExactButton"));
+    });
+    rig.step(QStringLiteral("the till says the session has ended and offers the sign-in"), [&] {
         rig.waitForWidget(QStringLiteral("ConfirmDialogConfirm"), QStringLiteral("เข้าสู่ระบบอีกครั้ง"));
         rig.expectPainted(QStringLiteral("the session-ended notice"));
         if (syncedOrderIds(rig, otherDevice, since).size() != before)
             throw Failure("a sale reached the back end without the store's session");
         rig.clickWidget(QStringLiteral("ConfirmDialogConfirm"));
         rig.waitForRoute(QStringLiteral("/login"));
+        rig.waitUntil(QStringLiteral("nothing over the login page"), [&] { return coveringThePage(rig).isEmpty(); });
     });
-    rig.step(QStringLiteral("signed in again, the kept sale reaches the back end once"), [&] {
+    rig.step(QStringLiteral("signed in again, the kept sales reach the back end once each"), [&] {
         rig.focusField(QStringLiteral("EmailField"));
         if (rig.textOf(QStringLiteral("EmailField")).isEmpty())
             rig.type(email);
@@ -762,16 +784,16 @@ void sessionEndedElsewhere(Rig &rig, const QString &email, const QString &otherD
         waitForTheTill(rig);
         QStringList ids;
         rig.waitUntil(
-            QStringLiteral("the kept sale on the back end"),
+            QStringLiteral("the kept sales on the back end"),
             [&] {
                 ids = syncedOrderIds(rig, otherDevice, since);
-                return ids.size() > before;
+                return ids.size() >= before + 2;
             },
             45000);
-        if (ids.size() != before + 1 || ids.removeDuplicates() != 0)
+        if (ids.size() != before + 2 || ids.removeDuplicates() != 0)
             throw Failure(QStringLiteral("the back end holds %1 sales of the new shop, not %2 once each")
                               .arg(ids.size())
-                              .arg(before + 1)
+                              .arg(before + 2)
                               .toStdString());
     });
 }

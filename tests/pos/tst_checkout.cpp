@@ -4,6 +4,8 @@
 #include "app/core/preferences_store.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/navigator.h"
+#include "app/kit/toast_card.h"
+#include "app/shell/drawer/app_sidebar.h"
 #include "app/session/profile_cache_service.h"
 #include "app/session/session_loss.h"
 #include "app/shell/login/login_page_state.h"
@@ -23,9 +25,11 @@
 #include "tests/support/keychain_stand_in.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -103,6 +107,104 @@ public:
     }
 };
 
+// The real dialogs over the till's page: cash, PromptPay, the receipt and the print failure.
+class DialogView : public app::pos::PosScreenView {
+public:
+    explicit DialogView(QWidget *page) : _page(page) {}
+    QWidget *dialogContext() override { return _page; }
+    void showPosToast(const QString &, bool) override {}
+
+private:
+    QPointer<QWidget> _page;
+};
+
+// The application around a till whose session the back end ends: a root with its overlay and navigator
+// showing "/pos", the lost-session prompt, the sign-in's auto-sync real (its other services pretend), a
+// keychain that answers (what it lacks, a saved login, is known to lack) and the demo owner signed in.
+struct EndedSessionWorld {
+    devserver::DevServer &server;
+    QWidget root;
+    app::AppOverlay overlay{&root};
+    app::Navigator navigator{[](const app::RouteSettings &settings) -> QWidget * {
+                                 auto *page = new QLabel(settings.name);
+                                 page->setObjectName(settings.name);
+                                 return page;
+                             },
+                             &root};
+    testing::KeychainStandIn keychain;
+
+    explicit EndedSessionWorld(devserver::DevServer &backEnd) : server(backEnd)
+    {
+        root.resize(1280, 720);
+        app::AppOverlay::setRoot(&overlay);
+        navigator.resize(1280, 720);
+        app::Navigator::setRoot(&navigator);
+        navigator.pushNamed(QStringLiteral("/pos"));
+        root.show();
+        app::SessionLostPrompt::install();
+        app::SessionLoss::instance().reset(); // a loss an earlier case met, with nobody to show it
+        std::vector<app::StartupServices::Step> steps;
+        for (app::StartupServices::Step step : app::StartupServices::defaultSteps()) {
+            if (step.id != app::StartupServices::StepId::autoSync)
+                step.run = [](QString) -> QCoro::Task<> { co_return; };
+            steps.push_back(step);
+        }
+        app::StartupServices::setStepsForTesting(steps);
+        testing::await(testing::signInDemoOwner(server.baseUrl(), kStore));
+        app::SyncManager::startGlobalAutoSync(); // as a signed-in till runs
+    }
+
+    ~EndedSessionWorld()
+    {
+        app::SyncManager::stopGlobalAutoSync();
+        app::StartupServices::setStepsForTesting({});
+        app::Navigator::setRoot(nullptr);
+        app::AppOverlay::setRoot(nullptr);
+        app::SessionLoss::instance().reset();
+    }
+
+    qsizetype prompts() const { return root.findChildren<QWidget *>(QStringLiteral("ConfirmDialog")).size(); }
+    QList<devserver::Request> syncs() const { return server.requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")); }
+    // What covers the pages: every shown overlay entry but a toast.
+    QStringList covering() const
+    {
+        QStringList shown;
+        for (app::OverlayEntry *entry : overlay.entries())
+            if (entry->isVisible() && !qobject_cast<app::ToastCard *>(entry))
+                shown << QString::fromLatin1(entry->metaObject()->className());
+        return shown;
+    }
+
+    // The owner signs out on another device: the session's access and refresh tokens end.
+    void endSessionElsewhere(const QUrl &baseUrl)
+    {
+        app::HttpRequest elsewhere;
+        elsewhere.method = "POST";
+        elsewhere.url = QUrl(baseUrl.toString() + QStringLiteral("/auth/logout"));
+        elsewhere.headers = {
+            {"Authorization",
+             "Bearer " + testing::await(app::StorageService::getToken()).value_or(QString()).toUtf8()}};
+        QVERIFY(testing::await(app::sendHttpRequest(std::move(elsewhere))).isSuccess());
+    }
+
+    void answerPrompt()
+    {
+        QTest::mouseClick(root.findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(navigator.currentRoute().name, QStringLiteral("/login"));
+    }
+
+    void signInAgain()
+    {
+        app::LoginPageState login(app::AuthStep::login);
+        login._emailController.setText(QStringLiteral("owner@plattera.test"));
+        login._passwordController.setText(QStringLiteral("plattera1234"));
+        QSignalSpy opened(&login, &app::LoginPageState::openPos);
+        testing::await(login._submit());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toString(), kStore);
+    }
+};
+
 } // namespace
 
 class TestCheckout : public QObject {
@@ -115,7 +217,7 @@ class TestCheckout : public QObject {
     app::pos::PaymentSeams _realSeams;
     QList<Json> _printed;
 
-    std::unique_ptr<PosScreenState> startedState(CheckoutView *view)
+    std::unique_ptr<PosScreenState> startedState(app::pos::PosScreenView *view)
     {
         auto state = std::make_unique<PosScreenState>(kStore);
         state->setView(view);
@@ -482,38 +584,8 @@ private slots:
     // in again to the same store, the kept sales reach the back end once each.
     void aSessionTheBackEndEndedKeepsItsSalesForTheSameStore()
     {
-        QWidget root;
-        root.resize(1280, 720);
-        app::AppOverlay overlay(&root);
-        app::AppOverlay::setRoot(&overlay);
-        app::Navigator navigator(
-            [](const app::RouteSettings &settings) -> QWidget * { return new QLabel(settings.name); }, &root);
-        navigator.resize(1280, 720);
-        app::Navigator::setRoot(&navigator);
-        navigator.pushNamed(QStringLiteral("/pos"));
-        root.show();
-        app::SessionLostPrompt::install();
-        app::SessionLoss::instance().reset(); // a loss an earlier case met, with nobody to show it
-        // The sign-in brings up the real auto-sync; the other services only pretend.
-        std::vector<app::StartupServices::Step> steps;
-        for (app::StartupServices::Step step : app::StartupServices::defaultSteps()) {
-            if (step.id != app::StartupServices::StepId::autoSync)
-                step.run = [](QString) -> QCoro::Task<> { co_return; };
-            steps.push_back(step);
-        }
-        app::StartupServices::setStepsForTesting(steps);
-        testing::KeychainStandIn keychain; // one that answers: what it lacks (a saved login) is known to lack
-        testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
-        const auto restore = qScopeGuard([] {
-            app::SyncManager::stopGlobalAutoSync();
-            app::StartupServices::setStepsForTesting({});
-            app::Navigator::setRoot(nullptr);
-            app::AppOverlay::setRoot(nullptr);
-            app::SessionLoss::instance().reset();
-        });
-        const auto prompts = [&root] { return root.findChildren<QWidget *>(QStringLiteral("ConfirmDialog")).size(); };
+        EndedSessionWorld world(*_server);
         const auto syncs = [this] { return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")); };
-        app::SyncManager::startGlobalAutoSync(); // as a signed-in till runs
         auto sync = [] {
             try {
                 app::SyncManager manager(app::DatabaseHelper::instance());
@@ -527,20 +599,14 @@ private slots:
         view.cashAnswer = 100;
         auto state = startedState(&view);
         state->_cachedToken.reset(); // as a till started while the keychain was locked: no token of its own
-        app::HttpRequest elsewhere;
-        elsewhere.method = "POST";
-        elsewhere.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/auth/logout"));
-        elsewhere.headers = {
-            {"Authorization",
-             "Bearer " + testing::await(app::StorageService::getToken()).value_or(QString()).toUtf8()}};
-        QVERIFY(testing::await(app::sendHttpRequest(std::move(elsewhere))).isSuccess());
+        world.endSessionElsewhere(_server->baseUrl());
 
         addAmericano(*state);
         testing::await(state->_onMainPaymentClick());
         view.closeReceipt();
         sync();
-        QTRY_COMPARE(prompts(), qsizetype(1));
-        const QString said = root.findChild<QLabel *>(QStringLiteral("ConfirmDialogBody"))->text();
+        QTRY_COMPARE(world.prompts(), qsizetype(1));
+        const QString said = world.root.findChild<QLabel *>(QStringLiteral("ConfirmDialogBody"))->text();
         QVERIFY2(said.contains(QStringLiteral("เข้าสู่ระบบ")) && said.contains(QStringLiteral("ยอดขาย")),
                  qPrintable(said));
         const qsizetype refused = syncs().size();
@@ -553,26 +619,104 @@ private slots:
         for (const Json &row : query("SELECT cashier_id FROM pai_orders"))
             QCOMPARE(row["cashier_id"], Json(kOwnerId)); // who sold each is kept with it
         QCOMPARE(count("sync_queue"), qint64(2));
-        QCOMPARE(prompts(), qsizetype(1));
+        QCOMPARE(world.prompts(), qsizetype(1));
 
-        QTest::mouseClick(root.findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm")), Qt::LeftButton);
-        QTRY_COMPARE(navigator.currentRoute().name, QStringLiteral("/login"));
+        world.answerPrompt();
         state.reset();
         QCOMPARE(count("sync_queue"), qint64(2));
 
-        app::LoginPageState login(app::AuthStep::login);
-        login._emailController.setText(QStringLiteral("owner@plattera.test"));
-        login._passwordController.setText(QStringLiteral("plattera1234"));
-        QSignalSpy opened(&login, &app::LoginPageState::openPos);
-        testing::await(login._submit());
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().first().toString(), kStore);
+        world.signInAgain();
         QTRY_COMPARE(count("sync_queue"), qint64(0));
         const auto sent = syncs().mid(refused);
         QCOMPARE(sent.size(), qsizetype(2));
         QVERIFY(sent[0].json()["paiOrderData"]["order_id"] != sent[1].json()["paiOrderData"]["order_id"]);
         sync();
         QCOMPARE(syncs().size(), refused + 2);
+    }
+
+    // The session ends with something of the till open: a payment being taken is let end (the prompt waits
+    // for it) and its sale kept; the prompt's sign-in leaves nothing over the login page; the sale reaches
+    // the back end once after the sign-in.
+    void aPaymentOpenWhenTheSessionEndsIsKeptAndNothingStaysOverTheLogin_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::newRow("cash dialog") << "cash";
+        QTest::newRow("PromptPay dialog") << "promptpay";
+        QTest::newRow("receipt dialog") << "receipt";
+        QTest::newRow("print-failure dialog over the receipt") << "print failure";
+        QTest::newRow("drawer") << "drawer";
+    }
+
+    void aPaymentOpenWhenTheSessionEndsIsKeptAndNothingStaysOverTheLogin()
+    {
+        QFETCH(QString, open);
+        EndedSessionWorld world(*_server);
+        QWidget *till = world.navigator.currentPage();
+        DialogView view(till);
+        // The till's state lives and goes with its page, as the sales screen's does.
+        QPointer<PosScreenState> state = startedState(&view).release();
+        state->setParent(till);
+        if (open == QLatin1String("promptpay")) {
+            state->_brand["promptpay_number"] = "0812345678";
+            state->_paymentMethod = QStringLiteral("promptpay");
+        }
+        if (open == QLatin1String("print failure"))
+            PosScreenState::paymentSeams().print = [](Json, QString) -> QCoro::Task<bool> { co_return false; };
+        addAmericano(*state);
+        const auto press = [&world](const char *name) {
+            QPointer<QPushButton> button;
+            const bool shown = testing::waitUntil([&] {
+                button = world.root.findChild<QPushButton *>(QLatin1String(name));
+                return button && button->isVisible() && button->isEnabled();
+            }, name);
+            if (shown)
+                QTest::mouseClick(button, Qt::LeftButton);
+        };
+        const auto endSession = [&] {
+            world.endSessionElsewhere(_server->baseUrl());
+            testing::await(state->_fetchPosData()); // the till's next refresh is refused
+            QVERIFY(app::SessionLoss::instance().isReported());
+        };
+
+        const bool paying = open == QLatin1String("cash") || open == QLatin1String("promptpay");
+        state->_onMainPaymentClick(); // its dialog opens
+        if (paying) {
+            QVERIFY(testing::waitUntil([&] { return !world.covering().isEmpty(); }, "the payment's dialog"));
+            endSession();
+            QCOMPARE(world.prompts(), qsizetype(0)); // not over the payment being taken
+            press(open == QLatin1String("cash") ? "CashExactButton" : "PromptPayConfirmButton");
+        } else {
+            press("CashExactButton");
+            QVERIFY(testing::waitUntil(
+                [&] { return world.root.findChild<QWidget *>(QStringLiteral("CompletedReceiptModal")) != nullptr; },
+                "the receipt"));
+            if (open == QLatin1String("print failure"))
+                QVERIFY(testing::waitUntil(
+                    [&] { return world.root.findChild<QWidget *>(QStringLiteral("printerFailureDialog")) != nullptr; },
+                    "the print-failure dialog"));
+            if (open == QLatin1String("drawer")) {
+                press("CompletedReceiptDone");
+                QTRY_VERIFY(world.covering().isEmpty());
+                app::AppSidebar::openDrawer(till, QStringLiteral("pos"));
+            }
+            endSession();
+        }
+        QTRY_COMPARE(world.prompts(), qsizetype(1));
+        QCOMPARE(count("pai_orders"), qint64(1));
+
+        world.answerPrompt();
+        QTRY_VERIFY(!state); // the till went with its page
+        QTRY_VERIFY2(world.covering().isEmpty(), qPrintable(world.covering().join(QStringLiteral(", "))));
+        QCOMPARE(count("pai_orders"), qint64(1));
+        QCOMPARE(count("sync_queue"), qint64(1));
+        const Json orderId = query("SELECT order_id FROM pai_orders").front()["order_id"];
+        const qsizetype before = world.syncs().size();
+
+        world.signInAgain();
+        QTRY_COMPARE(count("sync_queue"), qint64(0));
+        const auto sent = world.syncs().mid(before);
+        QCOMPARE(sent.size(), qsizetype(1));
+        QCOMPARE(sent[0].json()["paiOrderData"]["order_id"], orderId);
     }
 
     void aFailedSaveKeepsTheCart()

@@ -1,16 +1,23 @@
+#include "app/core/open_payment.h"
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/responsive_modal.h"
+#include "app/kit/toast_card.h"
 #include "app/kit/navigator.h"
 #include "app/session/api_service.h"
 #include "app/session/session_loss.h"
 #include "app/shell/session_lost_prompt.h"
+#include "app/shell/sign_out.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/shell/login_test_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
+
+#include <optional>
 
 using devserver::Reply;
 
@@ -80,6 +87,26 @@ private slots:
         QTest::mouseClick(prompt()->findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm")), Qt::LeftButton);
         QTRY_COMPARE(_navigator->currentRoute().name, QStringLiteral("/login"));
         QCOMPARE(testing::await(app::StorageService::getToken()), std::nullopt);
+    }
+
+    // Every way to the login page: a payment being taken ends first; then nothing of the pages stays over
+    // the login page but a toast.
+    void theLoginPageWaitsForAPaymentAndLeavesOnlyAToastOverIt()
+    {
+        app::AppOverlay *overlay = app::AppOverlay::root();
+        std::optional<app::OpenPayment> payment;
+        payment.emplace();
+        auto build = [] { return new QLabel(QStringLiteral("payment")); };
+        app::showResponsiveModal(build, _navigator, 400);
+        app::AppToast::error(_navigator, QStringLiteral("x"));
+        app::SignOut::showLoginPage();
+        QCOMPARE(_navigator->currentRoute().name, QStringLiteral("/store_settings"));
+        QCOMPARE(overlay->entries().size(), qsizetype(2));
+
+        payment.reset();
+        QTRY_COMPARE(_navigator->currentRoute().name, QStringLiteral("/login"));
+        QTRY_COMPARE(overlay->entries().size(), qsizetype(1));
+        QVERIFY(qobject_cast<app::ToastCard *>(overlay->entries().first()));
     }
 
     void aTokenThatOnlyExpiredIsRefreshedAndTheSaveGoesThrough()

@@ -47,6 +47,7 @@ public:
     QString activeKey() const { return _activeKey; }
 
     void closeDrawer();
+    void dismiss() override { closeDrawer(); }
     // Closes the drawer, pushes `route` and removes every route above the bottom-most one.
     void _replaceFromDrawer(const QString &route);
 
