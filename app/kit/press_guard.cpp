@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QTouchEvent>
+#include <QWidget>
 
 #include <optional>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/scheduler.h"
 #include "app/core/wait_list.h"
 #include "engine/method_channel.h"
 
@@ -12,9 +13,6 @@
 #include <optional>
 
 namespace app {
-
-class Scheduler;
-class ScheduledCall;
 
 // Secret texts by key, kept by the system keychain behind the secure-storage channel. A keychain that is
 // not ready (missing, locked, its unlock prompt dismissed, or no answer within kCallLimitMs) is no proof of

@@ -10,6 +10,7 @@
 #include "app/kit/responsive_modal.h"
 #include "app/kit/responsive_page_shell.h"
 #include "app/kit/theme/material_icons.h"
+#include "tests/support/await.h"
 #include "tests/support/test_main.h"
 
 #include <QLineEdit>

@@ -8,6 +8,7 @@
 #include "app/pos/cash_modal.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_item_dialogs.h"
+#include "tests/support/await.h"
 #include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
 
