@@ -250,7 +250,7 @@ void TableQrModal::refresh()
     _generateButton->setText(_isGenerating ? QStringLiteral("กำลังสร้าง...")
                                            : QStringLiteral("สร้าง %1 ใบ").arg(_generateCount));
     auto *grid = static_cast<QGridLayout *>(_tokenGrid->layout());
-    pos::clearLayout(grid);
+    clearLayout(grid);
     const QString preview = _previewToken();
     for (int i = 0; i < _activeTokens.size(); ++i) {
         const QString token = _activeTokens.at(i);
