@@ -8,6 +8,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
 #include "app/printing/printer_failure_choice.h"
+#include "app/printing/print_loading_overlay.h"
 #include "app/printing/printer_keys.h"
 #include "app/printing/printer_service.h"
 #include "app/printing/receipt_settings_rules.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QtTest>
 
 using app::PreferencesStore;
@@ -366,6 +368,36 @@ private slots:
         // The test print saved the address first.
         QCOMPARE(PreferencesStore::instance().getString(QStringLiteral("printer_ip_b1")),
                  std::optional<QString>(QStringLiteral("127.0.0.1")));
+    }
+
+    // The test print triple-clicked, its third press beyond the double-click time of the first: the busy
+    // overlay covers the button while the print runs, so the second press never reaches it. One print.
+    void aChainOfClicksOnTheTestPrintPrintsOnce()
+    {
+        printing_test::LoopbackPrinter printer;
+        PrinterService::networkPort = printer.port();
+        const auto screen = openScreen();
+        screen->setMode(1);
+        screen->setIpText(QStringLiteral("127.0.0.1"));
+        // The first print draws the sample above the button, which moves it: one done first, it stays.
+        testing::await(screen->_handleTestPrint());
+        QTRY_COMPARE(printer.jobs.size(), 1);
+        auto *print = screen->findChild<QPushButton *>(QStringLiteral("ReceiptSettingsTestPrint"));
+        QVERIFY(print);
+        for (QWidget *widget = print->parentWidget(); widget; widget = widget->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(widget))
+                area->ensureWidgetVisible(print);
+        QTRY_VERIFY(print->visibleRegion().contains(print->rect().center()));
+        const QPoint at = print->mapToGlobal(print->rect().center());
+
+        testing::PlatformMouse mouse;
+        mouse.click(at);
+        QVERIFY(app::PrintLoadingOverlay::isShown());
+        mouse.clickSoonAfter(at);
+        QTRY_VERIFY(!app::PrintLoadingOverlay::isShown());
+        mouse.clickSoonAfter(at);
+        QVERIFY(!app::PrintLoadingOverlay::isShown());
+        QTRY_COMPARE(printer.jobs.size(), 2);
     }
 
     void usbTestWithoutPrinterWarns()
