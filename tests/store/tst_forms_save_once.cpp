@@ -654,6 +654,7 @@ private slots:
         QTest::newRow("PromptPay, QR only") << "PromptPayPrintQrButton";
         QTest::newRow("PromptPay, with the items") << "PromptPayPrintItemsButton";
         QTest::newRow("table QR, this slip") << "TableQrPrintOne";
+        QTest::newRow("table QR, all slips") << "TableQrPrintAll";
     }
 
     void aChainOfClicksOnAPrintButtonPrintsOnce()
@@ -675,7 +676,7 @@ private slots:
             auto receipt = std::make_shared<Json>(Json::parse(R"({"payment_method": "CASH", "total_amount": 50,
                 "items": [{"product_name": "ชาไทย", "quantity": 1, "price": 50}]})"));
             app::receipts::CompletedReceiptModal::show(_window.get(), receipt, {}, prints.job(_window.get()));
-        } else {
+        } else { // the table's QR, in its rotating mode (one slip or several)
             app::store::TableQrRequest request;
             request.tableLabel = QStringLiteral("T-1");
             request.brandId = testing::kDemoStore;
@@ -685,6 +686,11 @@ private slots:
                 co_return;
             };
             shown.emplace(app::store::TableQrModal::show(_window.get(), request));
+            if (name == QLatin1String("TableQrPrintAll")) {
+                QPushButton *many = nullptr;
+                QTRY_VERIFY((many = _window->findChild<QPushButton *>(QStringLiteral("TableQrMulti"))) && many->isVisible());
+                many->click();
+            }
             // Its print ends by itself once the event loop runs: no printer answers.
             finish = [] { QTRY_VERIFY(!app::PrintLoadingOverlay::isShown()); };
             printed = [&failures] {
