@@ -195,8 +195,8 @@ protected:
                 return _refusing;
             _seen = press->time;
             // A chain of clicks at one place, each a partner of the one before, is one press. The press before
-            // is the application's, not this widget's: a button disabled or covered by the busy overlay while
-            // its print runs gets none of the presses meanwhile, and a button built again has seen none.
+            // is the application's, not this widget's: a button under the busy overlay while its print runs
+            // gets none of the presses meanwhile, and a button built again has seen none.
             const std::optional<PressStamp> before = pressBefore(*press);
             _refusing = before && isPartner(*press, *before);
             return _refusing;

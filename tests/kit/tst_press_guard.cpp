@@ -208,8 +208,8 @@ private slots:
     }
 
     // A button that acts once, its job running after its click (the button disabled, or under a busy cover,
-    // meanwhile): a triple click whose second press it never gets, the third beyond the double-click time
-    // of the first, is one click. A later click is a click.
+    // meanwhile): a triple click whose third press comes beyond the double-click time of the first is one
+    // click, also where the second press reached the cover and not the button. A later click is a click.
     void aChainOfClicksOverItsJobIsOnePress_data()
     {
         QTest::addColumn<bool>("covered");

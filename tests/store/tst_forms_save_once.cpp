@@ -69,10 +69,6 @@ public:
             co_await app::PrintLoadingOverlay::runPrint([this] { return held(); }, context);
         };
     }
-signals:
-    void released();
-
-private:
     QCoro::Task<bool> held()
     {
         ++started;
@@ -80,7 +76,10 @@ private:
             co_await qCoro(this, &HeldPrints::released);
         co_return true;
     }
+signals:
+    void released();
 
+private:
     bool _released = false;
 };
 
@@ -655,6 +654,7 @@ private slots:
         QTest::newRow("PromptPay, with the items") << "PromptPayPrintItemsButton";
         QTest::newRow("table QR, this slip") << "TableQrPrintOne";
         QTest::newRow("table QR, all slips") << "TableQrPrintAll";
+        QTest::newRow("the till's kitchen ticket") << "CartKitchenButton";
     }
 
     void aChainOfClicksOnAPrintButtonPrintsOnce()
@@ -666,7 +666,14 @@ private slots:
         std::function<void()> finish = [&prints] { prints.release(); };
         std::function<int()> printed = [&prints] { return prints.started; };
         int failures = 0; // the table's slips: no printer is set up, so every print fails and is told
-        if (name.startsWith(QLatin1String("PromptPay"))) {
+        app::pos::PaymentSeams &seams = app::pos::PosScreenState::paymentSeams();
+        const app::pos::PaymentSeams real = seams;
+        const auto restore = qScopeGuard([&seams, real] { seams = real; });
+        if (name == QLatin1String("CartKitchenButton")) {
+            seams.print = [&prints](Json, QString) { return prints.held(); };
+            if (!cashButton(_window.get(), *_server).main)
+                return;
+        } else if (name.startsWith(QLatin1String("PromptPay"))) {
             app::pos::PromptPayModal::Options options;
             options.promptPayId = QStringLiteral("0812345678");
             options.amount = 100;
@@ -700,21 +707,27 @@ private slots:
                            : -1;
             };
         }
-        QPushButton *print = nullptr;
-        QTRY_VERIFY((print = _window->findChild<QPushButton *>(name)) && print->isVisible() && print->isEnabled());
-        const QPoint at = print->mapToGlobal(print->rect().center());
+        // The shown button of that name (the till's cart builds its buttons again as it changes).
+        const auto button = [this, name]() -> QPushButton * {
+            for (QPushButton *candidate : _window->findChildren<QPushButton *>(name))
+                if (candidate->isVisible())
+                    return candidate;
+            return nullptr;
+        };
+        QTRY_VERIFY(button() && button()->isEnabled());
+        const QPoint at = button()->mapToGlobal(button()->rect().center());
 
         testing::PlatformMouse mouse;
         mouse.click(at);
-        QVERIFY(!print->isEnabled() || app::PrintLoadingOverlay::isShown());
+        QVERIFY(app::PrintLoadingOverlay::isShown());
         mouse.clickSoonAfter(at);
         finish();
-        QTRY_VERIFY(print->isEnabled() && !app::PrintLoadingOverlay::isShown());
+        QTRY_VERIFY(button() && button()->isEnabled() && !app::PrintLoadingOverlay::isShown());
         mouse.clickSoonAfter(at);
         QCOMPARE(printed(), 1);
         QVERIFY(!app::PrintLoadingOverlay::isShown());
         if (shown) {
-            app::ResponsiveModal::pop(print); // what they run counts into this frame
+            app::ResponsiveModal::pop(button()); // what they run counts into this frame
             testing::await(std::move(*shown));
         }
     }
