@@ -10,7 +10,6 @@
 #include "app/kitchen/kitchen_rules.h"
 #include "app/kitchen/kitchen_screen.h"
 #include "app/kitchen/kitchen_state.h"
-#include "app/printing/print_loading_overlay.h"
 #include "app/printing/printer_keys.h"
 #include "app/printing/printer_service.h"
 #include "app/session/http_request.h"
@@ -20,7 +19,7 @@
 #include "devserver/store_data.h"
 #include "engine/event_channel.h"
 #include "tests/data/signed_in_session.h"
-#include "tests/support/platform_mouse.h"
+#include "tests/support/print_chain.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -431,15 +430,10 @@ private slots:
         QTRY_VERIFY((print = screen->findChild<QAbstractButton *>(QStringLiteral("KitchenPrint"))) && print->isVisible());
         const QPoint at = print->mapToGlobal(print->rect().center());
 
-        testing::PlatformMouse mouse;
-        mouse.click(at);
-        QVERIFY(app::PrintLoadingOverlay::isShown());
-        mouse.clickSoonAfter(at);
-        QTRY_VERIFY(!app::PrintLoadingOverlay::isShown());
-        QWidget *under = window.childAt(window.mapFromGlobal(at));
-        QVERIFY(under == print || print->isAncestorOf(under)); // nothing came over it meanwhile
-        mouse.clickSoonAfter(at);
-        QVERIFY(!app::PrintLoadingOverlay::isShown());
+        QVERIFY(testing::tripleClickAcrossItsPrint(at, [&] {
+            QWidget *under = window.childAt(window.mapFromGlobal(at));
+            return under == print || print->isAncestorOf(under); // nothing came over it meanwhile
+        }));
         QTRY_COMPARE(tickets, 1);
         delete screen;
     }

@@ -8,7 +8,6 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
 #include "app/printing/printer_failure_choice.h"
-#include "app/printing/print_loading_overlay.h"
 #include "app/printing/printer_keys.h"
 #include "app/printing/printer_service.h"
 #include "app/printing/receipt_settings_rules.h"
@@ -18,6 +17,7 @@
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
 #include "tests/support/platform_mouse.h"
+#include "tests/support/print_chain.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
@@ -390,13 +390,7 @@ private slots:
         QTRY_VERIFY(print->visibleRegion().contains(print->rect().center()));
         const QPoint at = print->mapToGlobal(print->rect().center());
 
-        testing::PlatformMouse mouse;
-        mouse.click(at);
-        QVERIFY(app::PrintLoadingOverlay::isShown());
-        mouse.clickSoonAfter(at);
-        QTRY_VERIFY(!app::PrintLoadingOverlay::isShown());
-        mouse.clickSoonAfter(at);
-        QVERIFY(!app::PrintLoadingOverlay::isShown());
+        QVERIFY(testing::tripleClickAcrossItsPrint(at, [] { return true; }));
         QTRY_COMPARE(printer.jobs.size(), 2);
     }
 

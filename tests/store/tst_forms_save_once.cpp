@@ -36,6 +36,7 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_main.h"
 #include "tests/support/platform_mouse.h"
+#include "tests/support/print_chain.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_until.h"
 
@@ -662,8 +663,6 @@ private slots:
         QFETCH(QString, name);
         HeldPrints prints;
         std::optional<QCoro::Task<>> shown;
-        // Ends the print the first click started, and tells whether the button is back.
-        std::function<void()> finish = [&prints] { prints.release(); };
         std::function<int()> printed = [&prints] { return prints.started; };
         int failures = 0; // the table's slips: no printer is set up, so every print fails and is told
         app::pos::PaymentSeams &seams = app::pos::PosScreenState::paymentSeams();
@@ -699,7 +698,6 @@ private slots:
                 many->click();
             }
             // Its print ends by itself once the event loop runs: no printer answers.
-            finish = [] { QTRY_VERIFY(!app::PrintLoadingOverlay::isShown()); };
             printed = [&failures] {
                 // A print the third click started would still be under way, or told.
                 return testing::waitUntil([] { return !app::PrintLoadingOverlay::isShown(); }, "the busy overlay to go")
@@ -717,15 +715,11 @@ private slots:
         QTRY_VERIFY(button() && button()->isEnabled());
         const QPoint at = button()->mapToGlobal(button()->rect().center());
 
-        testing::PlatformMouse mouse;
-        mouse.click(at);
-        QVERIFY(app::PrintLoadingOverlay::isShown());
-        mouse.clickSoonAfter(at);
-        finish();
-        QTRY_VERIFY(button() && button()->isEnabled() && !app::PrintLoadingOverlay::isShown());
-        mouse.clickSoonAfter(at);
+        QVERIFY(testing::tripleClickAcrossItsPrint(at, [&] {
+            prints.release();
+            return button() && button()->isEnabled();
+        }));
         QCOMPARE(printed(), 1);
-        QVERIFY(!app::PrintLoadingOverlay::isShown());
         if (shown) {
             app::ResponsiveModal::pop(button()); // what they run counts into this frame
             testing::await(std::move(*shown));
