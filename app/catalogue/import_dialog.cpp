@@ -317,7 +317,7 @@ void AdminImportDialog::showPicks()
 
 void AdminImportDialog::renderRows()
 {
-    pos::clearLayout(_rows);
+    clearLayout(_rows);
     _rowViews.clear();
     if (_filter.rows.empty()) {
         const QString text = _packFilter == QLatin1String("PACK")     ? QStringLiteral("ไม่พบสินค้าแพ็ก")

@@ -396,7 +396,7 @@ void MasterProductScreen::renderSelectionBar()
 
 void MasterProductScreen::render()
 {
-    pos::clearLayout(_grid);
+    clearLayout(_grid);
     renderSelectionBar();
     paintGlyphButton(static_cast<QPushButton *>(_gridButton), _isListView ? AppColors::textSecondary : AppColors::textOnBrand,
                      _isListView ? AppColors::surfaceMuted : AppColors::darkTile, 38);

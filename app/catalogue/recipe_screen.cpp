@@ -162,7 +162,7 @@ QCoro::Task<> ProductRecipeScreen::_load()
 void ProductRecipeScreen::render()
 {
     // Each render builds one fresh page; the old one is hidden at once, not left on screen until deleted.
-    pos::clearLayout(_column);
+    clearLayout(_column);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("RecipePage"));
     auto *column = new QVBoxLayout(page);

@@ -435,10 +435,9 @@ bool IngredientReceiveScreen::_addLine()
     return true;
 }
 
-void IngredientReceiveScreen::removeLine(std::size_t index)
+void IngredientReceiveScreen::removeLine(const Json &line)
 {
-    if (index < _lines.size())
-        _lines.erase(_lines.begin() + std::ptrdiff_t(index));
+    std::erase_if(_lines, [&line](const Json &kept) { return isSameReceiveLine(kept, line); });
     render();
 }
 
@@ -533,8 +532,7 @@ void IngredientReceiveScreen::render()
     _count->setText(QString::number(_lines.size()) + QStringLiteral(" รายการ"));
     if (_lines.empty())
         _rows->addWidget(new EmptyCard(inventory_icons::eco, QStringLiteral("ยังไม่มีรายการในใบรับ")));
-    for (std::size_t i = 0; i < _lines.size(); ++i) {
-        const Json &line = _lines[i];
+    for (const Json &line : _lines) {
         auto *card = new Card;
         card->setShadowEnabled(false);
         card->setBorderColour(AppColors::border);
@@ -561,7 +559,7 @@ void IngredientReceiveScreen::render()
         auto *remove = new IconTileButton(inventory_icons::deleteOutline, AppColors::error,
                                           AppColors::withAlpha(AppColors::error, 0.08), 36);
         remove->setToolTip(QStringLiteral("ลบรายการ"));
-        connect(remove, &QAbstractButton::clicked, this, [this, i] { removeLine(i); });
+        removesItsRow(remove, [this, line] { removeLine(line); });
         row->addWidget(remove);
         _rows->addWidget(card);
     }

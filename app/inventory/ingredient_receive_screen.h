@@ -43,7 +43,8 @@ public:
     void setSelectedUnitId(std::optional<QString> id) { _selectedUnitId = std::move(id); }
     QString quantityText;
     QString costText;
-    void removeLine(std::size_t index);
+    // Takes out the line of that ingredient and unit.
+    void removeLine(const Json &line);
     bool isSaving() const { return _saving; }
 
 private:

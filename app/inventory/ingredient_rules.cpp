@@ -167,8 +167,7 @@ Json receiveLine(const Json &ingredient, const std::optional<Json> &option, doub
 void mergeReceiveLine(std::vector<Json> &lines, Json line)
 {
     for (Json &existing : lines) {
-        if (jsonText(existing, "ingredient_id") != jsonText(line, "ingredient_id")
-            || jsonMember(existing, "unit_id") != jsonMember(line, "unit_id"))
+        if (!isSameReceiveLine(existing, line))
             continue;
         const double quantity = _number(jsonMember(line, "purchase_quantity"));
         const double base = _number(jsonMember(line, "quantity_base"));
@@ -181,6 +180,12 @@ void mergeReceiveLine(std::vector<Json> &lines, Json line)
         return;
     }
     lines.push_back(std::move(line));
+}
+
+bool isSameReceiveLine(const Json &line, const Json &other)
+{
+    return jsonText(line, "ingredient_id") == jsonText(other, "ingredient_id")
+           && jsonMember(line, "unit_id") == jsonMember(other, "unit_id");
 }
 
 Json receiveItems(const std::vector<Json> &lines)

@@ -44,6 +44,8 @@ Json receiveLine(const Json &ingredient, const std::optional<Json> &option, doub
 // Adds the line, or merges it into the first line of the same ingredient and unit: quantities add up,
 // the rest comes from the new entry, except an empty cost, which keeps the earlier one.
 void mergeReceiveLine(std::vector<Json> &lines, Json line);
+// Whether two receiving lines are the same line: one ingredient in one unit.
+bool isSameReceiveLine(const Json &line, const Json &other);
 // The request items of the lines (local unit ids sent as null).
 Json receiveItems(const std::vector<Json> &lines);
 

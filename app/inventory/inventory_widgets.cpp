@@ -153,15 +153,6 @@ QScrollArea *scrollColumn(QVBoxLayout *&layout, int spacing, const QColor &groun
     return area;
 }
 
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
 void openInventoryPage(QWidget *from, QWidget *page)
 {
     for (QWidget *widget = from; widget; widget = widget->parentWidget())

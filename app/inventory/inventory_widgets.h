@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/card.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/premium_page_wrapper.h"
 #include "app/kit/theme/app_colors.h"
 
@@ -80,8 +81,6 @@ private:
 
 // A vertical scrolling column on `ground` (the page background by default); `layout` receives its layout.
 QScrollArea *scrollColumn(QVBoxLayout *&layout, int spacing = 12, const QColor &ground = theme::AppColors::background);
-// Removes and deletes every item of a layout.
-void clearLayout(QVBoxLayout *layout);
 // Pushes `page` above the page of `from`.
 void openInventoryPage(QWidget *from, QWidget *page);
 // A small grey form label.

@@ -367,7 +367,7 @@ void ReceiveStockScreen::render()
         auto *remove = new IconTileButton(inventory_icons::deleteOutline, AppColors::error,
                                           AppColors::withAlpha(AppColors::error, 0.08), 36);
         remove->setToolTip(QStringLiteral("ลบรายการ"));
-        connect(remove, &QAbstractButton::clicked, this, [this, id = jsonText(row, "id")] { _removeDraft(id); });
+        removesItsRow(remove, [this, id = jsonText(row, "id")] { _removeDraft(id); });
         line->addWidget(remove);
         _rows->addWidget(card);
     }

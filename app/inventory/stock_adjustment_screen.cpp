@@ -352,17 +352,9 @@ QCoro::Task<> StockAdjustmentScreen::_addToDraft(Json product, int qty, QString 
     }
 }
 
-QCoro::Task<> StockAdjustmentScreen::_removeDraftAt(int index)
+QCoro::Task<> StockAdjustmentScreen::_removeDraft(QString id)
 {
-    if (index < 0 || index >= int(_drafts.size()))
-        co_return;
     QPointer<StockAdjustmentScreen> self(this);
-    const QString id = jsonText(_drafts[std::size_t(index)], "id");
-    if (id.isEmpty()) {
-        _drafts.erase(_drafts.begin() + index);
-        render();
-        co_return;
-    }
     try {
         StockDraftStore *drafts = co_await store();
         if (!self || !drafts)
@@ -431,8 +423,7 @@ void StockAdjustmentScreen::render()
     _netTotal->setText(QString::number(net) + QStringLiteral(" ชิ้น"));
 
     clearLayout(_rows);
-    for (int index = 0; index < int(_drafts.size()); ++index) {
-        const Json &row = _drafts[std::size_t(index)];
+    for (const Json &row : _drafts) {
         const QString type = jsonText(row, "type");
         const qint64 qty = jsonMember(row, "qty").is_number() ? jsonMember(row, "qty").get<qint64>() : 0;
         auto *card = new Card;
@@ -460,7 +451,7 @@ void StockAdjustmentScreen::render()
         auto *remove = new IconTileButton(inventory_icons::deleteOutline, AppColors::error,
                                           AppColors::withAlpha(AppColors::error, 0.08), 36);
         remove->setToolTip(QStringLiteral("ลบรายการ"));
-        connect(remove, &QAbstractButton::clicked, this, [this, index] { _removeDraftAt(index); });
+        removesItsRow(remove, [this, id = jsonText(row, "id")] { _removeDraft(id); });
         line->addWidget(remove);
         _rows->addWidget(card);
     }

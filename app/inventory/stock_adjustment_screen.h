@@ -32,7 +32,7 @@ public:
     QCoro::Task<> _searchProduct(QString code);
     QCoro::Task<> _showAdjustDialog(Json product);
     QCoro::Task<> _addToDraft(Json product, int qty, QString type);
-    QCoro::Task<> _removeDraftAt(int index);
+    QCoro::Task<> _removeDraft(QString id);
     QCoro::Task<> _submitToCloud();
     QCoro::Task<StockDraftStore *> store();
 

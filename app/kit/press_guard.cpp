@@ -87,8 +87,10 @@ bool endsPress(QEvent::Type type)
     return type == QEvent::MouseButtonRelease || type == QEvent::TouchEnd || type == QEvent::TouchCancel;
 }
 
-// The last press the application saw, whoever took it.
+// The last press the application saw, whoever took it, and the one before it. A press reaches its window
+// before any widget, so a widget that sees a press finds it here already.
 std::optional<PressStamp> g_lastPressStamp;
+std::optional<PressStamp> g_pressBeforeLast;
 
 class PressWatcher : public QObject {
 public:
@@ -97,11 +99,20 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (std::optional<PressStamp> press = pressStampOf(event))
+        if (std::optional<PressStamp> press = pressStampOf(event)) {
+            if (g_lastPressStamp && g_lastPressStamp->time != press->time)
+                g_pressBeforeLast = g_lastPressStamp;
             g_lastPressStamp = press;
+        }
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The press the application saw before `press`, wherever it went.
+std::optional<PressStamp> pressBefore(const PressStamp &press)
+{
+    return g_lastPressStamp && g_lastPressStamp->time != press.time ? g_lastPressStamp : g_pressBeforeLast;
+}
 
 // From the start: the press that opens the first question must be known when the question shows.
 void watchPresses()
@@ -180,11 +191,14 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (const std::optional<PressStamp> press = pressStampOf(event)) {
-            if (_last && press->time == _last->time)
+            if (_seen && press->time == *_seen)
                 return _refusing;
-            // A chain of clicks at one place, each a partner of the one before, is one press.
-            _refusing = _last && isPartner(*press, *_last);
-            _last = press;
+            _seen = press->time;
+            // A chain of clicks at one place, each a partner of the one before, is one press. The press before
+            // is the application's, not this widget's: a button under the busy overlay while its print runs
+            // gets none of the presses meanwhile, and a button built again has seen none.
+            const std::optional<PressStamp> before = pressBefore(*press);
+            _refusing = before && isPartner(*press, *before);
             return _refusing;
         }
         if (!_refusing)
@@ -195,7 +209,7 @@ protected:
     }
 
 private:
-    std::optional<PressStamp> _last;
+    std::optional<quint64> _seen;
     bool _refusing = false;
 };
 

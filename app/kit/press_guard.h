@@ -20,10 +20,11 @@ void holdInput(QWidget *widget);
 // presses elsewhere, reach it as usual.
 void refuseSecondPress(QWidget *widget);
 
-// `widget` (a button that starts a save or a payment and stays where it is) takes a double or triple click
-// (or tap) as one press, for the rest of its life: a press that is the partner of the last press it saw is
-// refused with its release. Presses further apart, in time or place, reach it as usual. Not for keys that
-// count each tap (a keypad, a stepper).
+// `widget` (a button that starts a save, a payment or a print and stays where it is) takes a double or
+// triple click (or tap) as one press, for the rest of its life: a press that is the partner of the press
+// before it is refused with its release, also where the widget did not get that one (the busy overlay
+// covered it while its print ran, or it was built again since). Presses further apart, in time or place,
+// reach it as usual. Not for keys that count each tap (a keypad, a stepper).
 void actOncePerDoubleClick(QWidget *widget);
 
 } // namespace app

@@ -6,6 +6,7 @@
 #include "app/data/pos_realtime_service.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
+#include "app/kit/press_guard.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
@@ -307,6 +308,7 @@ QWidget *KitchenScreen::buildOrderCard(const Json &order)
     header->addStretch();
     QAbstractButton *print = smallIconButton(kitchenicons::print, AppColors::textPrimary, QStringLiteral("KitchenPrint"));
     connect(print, &QAbstractButton::clicked, this, [this, order] { printKitchenOrder(order); });
+    actOncePerDoubleClick(print);
     header->addWidget(print);
     QAbstractButton *bin = smallIconButton(kitchenicons::deleteOutline, AppColors::error, QStringLiteral("KitchenCancelOrder"));
     connect(bin, &QAbstractButton::clicked, this, [this, orderId] {

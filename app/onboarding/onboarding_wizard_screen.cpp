@@ -100,7 +100,7 @@ QWidget *selectionMark(bool chosen, int size, bool onPicture)
 
 void clear(QLayout *layout)
 {
-    pos::clearLayout(layout);
+    clearLayout(layout);
 }
 
 QString imageBase()

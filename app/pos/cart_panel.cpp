@@ -5,6 +5,7 @@
 #include "app/core/table_label.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/glyph_icon.h"
+#include "app/kit/press_guard.h"
 #include "app/kit/soft_shadow.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -398,6 +399,7 @@ QWidget *CartPanel::buildHeader(bool tableOrder, int shown)
     if (in.onPrintKitchen && shown > 0) {
         auto *button = circleButton(PosIcons::print, QStringLiteral("พิมพ์ออเดอร์ครัว"), QStringLiteral("CartKitchenButton"));
         connect(button, &QPushButton::clicked, this, [run = in.onPrintKitchen] { run(); });
+        actOncePerDoubleClick(button);
         row->addWidget(button);
     }
     if (shown > 0) {

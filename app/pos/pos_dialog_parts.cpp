@@ -4,7 +4,6 @@
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/pos_style.h"
 
-#include <QApplication>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -118,31 +117,6 @@ QPushButton *posButton(const QString &text, PosButtonKind kind, int height)
                               // fixed height too (less the two border lines), or the button is squeezed.
                               .arg(height - 2));
     return button;
-}
-
-void clearLayout(QLayout *layout)
-{
-    // A hidden widget that holds the focus hands it to the next one, and a scroll area scrolls to show that
-    // one: a list built again after a tap would jump to its end. The focus stays with the list's owner.
-    QWidget *focused = QApplication::focusWidget();
-    QWidget *owner = layout->parentWidget();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            if (focused && (widget == focused || widget->isAncestorOf(focused))) {
-                if (owner)
-                    owner->setFocus(Qt::OtherFocusReason);
-                else
-                    focused->clearFocus();
-                focused = nullptr;
-            }
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
 }
 
 QLabel *posText(const QString &text, int pixelSize, int weight, const QColor &colour)

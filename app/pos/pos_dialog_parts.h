@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/list_rows.h"
 #include "app/kit/responsive_modal.h"
 #include "app/pos/pos_style.h"
 #include "engine/json.h"
@@ -49,9 +50,6 @@ QPushButton *posButton(const QString &text, PosButtonKind kind, int height = 46)
 // A row of an icon on a tile, a title and an optional line under it.
 QWidget *posDialogHeader(char16_t icon, const QString &title, const QString &subtitle,
                          const QColor &tile = PosColors::ink, const QColor &iconColour = Qt::white);
-// Empties a layout whose widgets may be running the very signal that asked for the refresh: they go
-// once the event loop is back.
-void clearLayout(QLayout *layout);
 
 QLabel *posText(const QString &text, int pixelSize, int weight, const QColor &colour);
 

@@ -226,6 +226,7 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString &brandId, QWidget *pa
     bodyLayout->addWidget(buildPreviewCard());
     _testPrintButton = primaryButton(QStringLiteral("พิมพ์ทดสอบ"), icons::print, QStringLiteral("ReceiptSettingsTestPrint"));
     connect(_testPrintButton, &QPushButton::clicked, this, [this] { _handleTestPrint(); });
+    actOncePerDoubleClick(_testPrintButton);
     bodyLayout->addWidget(_testPrintButton);
     bodyLayout->addWidget(buildPaperSizeCard());
     auto *save = primaryButton(QStringLiteral("บันทึกการตั้งค่า"), icons::save, QStringLiteral("ReceiptSettingsSave"));

@@ -277,7 +277,7 @@ void AddDiscountModal::renderProducts()
 {
     _menuTab->setStyleSheet(segmentStyle(_source == 0));
     _masterTab->setStyleSheet(segmentStyle(_source == 1));
-    pos::clearLayout(_productRows);
+    clearLayout(_productRows);
     const Json &list = _source == 0 ? _products : _masterProducts;
     if (!list.is_array() || list.empty()) {
         _productRows->addWidget(textLabel(QStringLiteral("ไม่พบรายการสินค้าในหมวดหมู่นี้"), 13, QFont::Normal,

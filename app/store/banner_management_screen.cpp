@@ -264,7 +264,7 @@ void BannerManagementScreen::render()
 {
     _countLine->setText(bannerCountLine(Json(_banners)));
     auto *loaderLayout = static_cast<QVBoxLayout *>(_loader->layout());
-    pos::clearLayout(loaderLayout);
+    clearLayout(loaderLayout);
     if (_loading || !_error.isEmpty()) {
         loaderLayout->addWidget(new KelvaroLoading(false, _error.isEmpty() ? QStringLiteral("กำลังเตรียม POS Plattera") : _error),
                                 0, Qt::AlignCenter);
@@ -289,7 +289,7 @@ void BannerManagementScreen::render()
         return;
     }
     _body->setCurrentIndex(2);
-    pos::clearLayout(_grid);
+    clearLayout(_grid);
     const int width = std::max(_gridArea->width(), 200);
     _columns = bannerColumns(width);
     const int cardWidth = int(bannerCardWidth(width));

@@ -141,7 +141,7 @@ PosOptionsSettingsScreen::PosOptionsSettingsScreen(QString brandId, QWidget *par
 
 void PosOptionsSettingsScreen::render()
 {
-    pos::clearLayout(_cards);
+    clearLayout(_cards);
     _cards->addWidget(buildOptionCard(StoreIcons::image, QStringLiteral("แสดงรูปอาหาร"),
                                       QStringLiteral("เปิด/ปิดรูปสินค้าในหน้าคิดเงิน"), _options.showProductImages,
                                       QStringLiteral("OptionShowImages"), [this](bool on) { _setShowProductImages(on); }));
@@ -772,7 +772,7 @@ private:
         if (onDelete) {
             QPushButton *remove = iconButton(StoreIcons::deleteOutline, QStringLiteral("ล้างไฟล์นี้"),
                                              QStringLiteral("SoundClearUpload"));
-            connect(remove, &QPushButton::clicked, this, [onDelete] { onDelete(); });
+            removesItsRow(remove, onDelete);
             line->addWidget(remove);
         }
         if (onTap)
@@ -784,7 +784,7 @@ private:
     {
         if (!_screen)
             return;
-        pos::clearLayout(_rows);
+        clearLayout(_rows);
         const PosOptions &options = _screen->options();
         const bool uploaded = isUploadedSound(options.sound);
         if (uploaded)

@@ -165,7 +165,7 @@ QCoro::Task<> StaffManagementScreen::_load()
 
 void StaffManagementScreen::render()
 {
-    pos::clearLayout(_list);
+    clearLayout(_list);
     if (_members.empty()) {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("StaffEmpty"));

@@ -6,6 +6,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/press_guard.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/material_icons.h"
@@ -138,6 +139,7 @@ TableQrModal::TableQrModal(TableQrRequest request, QWidget *parent) : QWidget(pa
     QPushButton *printOne = posButton(QStringLiteral("พิมพ์ใบนี้"), PosButtonKind::Dark, 46);
     printOne->setObjectName(QStringLiteral("TableQrPrintOne"));
     connect(printOne, &QPushButton::clicked, this, [this] { _printTokens({_previewToken()}); });
+    actOncePerDoubleClick(printOne);
     mainColumn->addWidget(printOne);
     _views->addWidget(main);
 
@@ -201,6 +203,7 @@ TableQrModal::TableQrModal(TableQrRequest request, QWidget *parent) : QWidget(pa
     _printAll = posButton(QString(), PosButtonKind::Dark, 46);
     _printAll->setObjectName(QStringLiteral("TableQrPrintAll"));
     connect(_printAll, &QPushButton::clicked, this, [this] { _printTokens(_activeTokens); });
+    actOncePerDoubleClick(_printAll);
     _multiColumn->addWidget(_printAll);
     _views->addWidget(multi);
     column->addWidget(_views);
@@ -250,7 +253,7 @@ void TableQrModal::refresh()
     _generateButton->setText(_isGenerating ? QStringLiteral("กำลังสร้าง...")
                                            : QStringLiteral("สร้าง %1 ใบ").arg(_generateCount));
     auto *grid = static_cast<QGridLayout *>(_tokenGrid->layout());
-    pos::clearLayout(grid);
+    clearLayout(grid);
     const QString preview = _previewToken();
     for (int i = 0; i < _activeTokens.size(); ++i) {
         const QString token = _activeTokens.at(i);

@@ -105,7 +105,7 @@ public:
 private:
     void rebuild()
     {
-        pos::clearLayout(_tiles);
+        clearLayout(_tiles);
         if (!_screen)
             return;
         addTile(QStringLiteral("All Items"), themes::kAllCategories);
@@ -261,7 +261,7 @@ void MarketplaceScreen::setPage(int page)
 void MarketplaceScreen::render()
 {
     _filterDot->setVisible(_selectedCategory != themes::kAllCategories);
-    pos::clearLayout(_summaryRow);
+    clearLayout(_summaryRow);
     if (_selectedCategory != themes::kAllCategories) {
         QLabel *pill = textLabel(themes::catalogueCategoryName(_catalogue.categories, _selectedCategory).toUpper(), 11,
                                  QFont::DemiBold, AppColors::info);
@@ -281,7 +281,7 @@ void MarketplaceScreen::render()
     _grid->setItems(cards);
     _body->setCurrentIndex(_filtered.isEmpty() ? 1 : 0);
 
-    pos::clearLayout(_pageRow);
+    clearLayout(_pageRow);
     const int count = themes::pageCount(int(_filtered.size()));
     QPushButton *previous = arrowButton(ThemeIcons::chevronLeft, QStringLiteral("PagePrevious"), _page > 1);
     connect(previous, &QPushButton::clicked, this, [this] { setPage(_page - 1); });

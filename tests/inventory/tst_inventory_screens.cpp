@@ -32,6 +32,7 @@
 #include "app/session/storage_service.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 #include "tests/support/wait_until.h"
@@ -69,6 +70,23 @@ T *waitFor(QWidget *root, const QString &name = QString())
         return found != nullptr;
     }, qPrintable(QStringLiteral("%1 %2 to show").arg(QString::fromLatin1(T::staticMetaObject.className()), name)));
     return seen ? found : nullptr;
+}
+
+// The delete icon of a list line under `global` in `window`, if one is there.
+QAbstractButton *deleteIconAt(QWidget *window, QPoint global)
+{
+    for (QWidget *widget = window->childAt(window->mapFromGlobal(global)); widget; widget = widget->parentWidget())
+        if (auto *icon = qobject_cast<app::IconTileButton *>(widget); icon && icon->toolTip() == QStringLiteral("ลบรายการ"))
+            return icon;
+    return nullptr;
+}
+
+QStringList namesOf(const std::vector<Json> &lines, const char *key)
+{
+    QStringList names;
+    for (const Json &line : lines)
+        names.append(app::jsonText(line, key));
+    return names;
 }
 
 qint64 stockOf(const std::vector<Json> &items, const std::string &productId)
@@ -646,6 +664,88 @@ private slots:
                                     .arg(amount->text()).arg(inList.left()).arg(inList.right()).arg(rows->viewport()->width())));
             QVERIFY2(amount->width() >= amount->sizeHint().width(), qPrintable(amount->text() + QStringLiteral(" is cut")));
         }
+    }
+
+    // A double (or triple) click on a line's delete icon, as X sends it, its second half coming once the
+    // list is laid out again with the next line's icon under the pointer, takes that one line.
+    void aDoubleClickOnADeleteIconTakesOneLine_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("clicks");
+        for (const int clicks : {2, 3})
+            for (const char *list : {"stock receipt", "stock adjustment", "ingredient receipt"})
+                QTest::addRow("%s, %d clicks", list, clicks) << QString::fromLatin1(list) << clicks;
+    }
+
+    void aDoubleClickOnADeleteIconTakesOneLine()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, clicks);
+        const QStringList products{QStringLiteral("ชาเขียว"), QStringLiteral("ชาไทย"), QStringLiteral("โกโก้")};
+        app::StockDraftStore drafts(kDemoStore);
+        std::function<QStringList()> lines;
+        std::function<void()> settle; // until what the clicks started has been done
+        if (list == QLatin1String("ingredient receipt")) {
+            auto *screen = open<app::IngredientReceiveScreen>();
+            QVERIFY(screen);
+            QTRY_VERIFY(!screen->isLoading());
+            QVERIFY(screen->ingredients().size() >= 3);
+            for (int i = 0; i < 3; ++i) {
+                screen->selectIngredient(i);
+                screen->quantityText = QStringLiteral("1");
+                QVERIFY(screen->_addLine());
+            }
+            lines = [screen] { return namesOf(screen->lines(), "ingredient_name"); };
+            settle = [] { QCoreApplication::processEvents(); };
+        } else if (list == QLatin1String("stock receipt")) {
+            for (const QString &name : products)
+                testing::await(drafts.addReceiveCount(Json{{"id", "p-" + name.toStdString()}, {"name", name.toStdString()}}, 2));
+            auto *screen = open<app::ReceiveStockScreen>();
+            QVERIFY(screen);
+            screen->setViewMode(QStringLiteral("review"));
+            lines = [screen] { return namesOf(screen->drafts(), "name"); };
+            settle = [screen] { testing::await(screen->_loadDrafts()); };
+        } else {
+            for (const QString &name : products)
+                testing::await(drafts.addAdjustment(Json{{"id", "p-" + name.toStdString()}, {"name", name.toStdString()}}, -1,
+                                                    QStringLiteral("WASTE")));
+            auto *screen = open<app::StockAdjustmentScreen>();
+            QVERIFY(screen);
+            screen->setViewMode(QStringLiteral("review"));
+            lines = [screen] { return namesOf(screen->drafts(), "name"); };
+            settle = [screen] { testing::await(screen->_loadDrafts()); };
+        }
+        QTRY_COMPARE(lines().size(), 3);
+        const QStringList before = lines();
+        // Clicks go to the active window (the test's screen is smaller than the window).
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QPoint at;
+        const bool shown = testing::waitUntil([&] {
+            // The page slides in and its review lays itself out: the first icon is where it stays once it
+            // is at the same place two turns running.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (navigator()->currentPage()->graphicsEffect())
+                return false;
+            const QPoint seen = at;
+            int top = INT_MAX;
+            for (auto *icon : navigator()->currentPage()->findChildren<app::IconTileButton *>())
+                if (icon->isVisible() && icon->toolTip() == QStringLiteral("ลบรายการ") && icon->mapToGlobal(QPoint()).y() < top) {
+                    top = icon->mapToGlobal(QPoint()).y();
+                    at = icon->mapToGlobal(icon->rect().center());
+                }
+            return top != INT_MAX && at == seen && deleteIconAt(_root.get(), at);
+        }, "the lines' delete icons to show");
+        QVERIFY(shown);
+
+        testing::PlatformMouse mouse;
+        mouse.click(at);
+        QVERIFY(testing::waitUntil([&] { return lines().size() == 2 && deleteIconAt(_root.get(), at); },
+                                   "the list laid out again, the next line's icon under the pointer"));
+        for (int i = 1; i < clicks; ++i)
+            mouse.clickSoonAfter(at);
+        settle();
+        QCOMPARE(lines(), before.mid(1));
     }
 
     void receivingRefusesAUnitWithoutConversion()

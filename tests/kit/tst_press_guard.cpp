@@ -207,6 +207,47 @@ private slots:
         QCOMPARE(_firstPageClicks, clicks);
     }
 
+    // A button that acts once, its job running after its click (the button disabled, or under a busy cover,
+    // meanwhile): a triple click whose third press comes beyond the double-click time of the first is one
+    // click, also where the second press reached the cover and not the button. A later click is a click.
+    void aChainOfClicksOverItsJobIsOnePress_data()
+    {
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("disabled meanwhile") << false;
+        QTest::newRow("covered meanwhile") << true;
+    }
+
+    void aChainOfClicksOverItsJobIsOnePress()
+    {
+        QFETCH(bool, covered);
+        auto *page = qobject_cast<QPushButton *>(_navigator->currentPage());
+        QVERIFY(page);
+        actOncePerDoubleClick(page);
+        auto *cover = new QWidget(_window.get());
+        cover->setGeometry(_window->rect());
+        cover->hide();
+        connect(page, &QPushButton::clicked, this, [page, cover, covered] {
+            if (covered) {
+                cover->show();
+                cover->raise();
+            } else {
+                page->setEnabled(false);
+            }
+        });
+        const QPoint place = onScreen(QPoint(450, 300));
+        testing::PlatformMouse mouse;
+        mouse.click(place);
+        QCOMPARE(_firstPageClicks, 1);
+        mouse.clickSoonAfter(place);
+        // The job ends.
+        cover->hide();
+        page->setEnabled(true);
+        mouse.clickSoonAfter(place);
+        QCOMPARE(_firstPageClicks, 1);
+        mouse.click(place);
+        QCOMPARE(_firstPageClicks, 2);
+    }
+
     // A toast or a banner goes at a tap: a double or triple click on it does not reach the page it uncovers.
     void aTappedEntrysLaterClicksAreNotForThePageBelow_data()
     {

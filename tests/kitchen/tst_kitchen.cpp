@@ -10,6 +10,8 @@
 #include "app/kitchen/kitchen_rules.h"
 #include "app/kitchen/kitchen_screen.h"
 #include "app/kitchen/kitchen_state.h"
+#include "app/printing/printer_keys.h"
+#include "app/printing/printer_service.h"
 #include "app/session/http_request.h"
 #include "app/session/storage_service.h"
 #include "devserver/realtime_server.h"
@@ -17,6 +19,7 @@
 #include "devserver/store_data.h"
 #include "engine/event_channel.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/support/print_chain.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <ctime>
@@ -84,6 +88,9 @@ private slots:
         qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8()); // a test may take it down
         _server->clearScripts();
         app::AppOverlay::setRoot(nullptr);
+        app::AppToast::hide();
+        app::PrinterService::networkPort = 9100;
+        app::PreferencesStore::instance().remove(app::PrinterKeys::networkAddress(kStore));
         app::PosRealtimeService::instance().stop();
         devserver::attachRealtime(*_server, nullptr);
         _realtime.reset();
@@ -389,6 +396,46 @@ private slots:
         QTRY_VERIFY(notice->isVisible());
         QCOMPARE(notice->text(), app::KitchenState::kUnreachable);
         QVERIFY(!screen.state()->pendingOrders.isEmpty());
+    }
+
+    // A ticket's print, triple-clicked with its third press beyond the double-click time of the first: the
+    // busy overlay covers the button while the ticket prints, so the second press never reaches it. One
+    // ticket.
+    void aChainOfClicksOnATicketsPrintPrintsOnce()
+    {
+        QVERIFY(!placeOrder(QStringLiteral("โต๊ะ 3")).isEmpty());
+        QTcpServer printer; // takes tickets as a network printer does
+        int tickets = 0;
+        connect(&printer, &QTcpServer::newConnection, &printer, [&printer, &tickets] {
+            while (QTcpSocket *socket = printer.nextPendingConnection()) {
+                ++tickets;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        QVERIFY(printer.listen(QHostAddress::LocalHost, 0));
+        app::PrinterService::networkPort = printer.serverPort();
+        app::PreferencesStore::instance().setString(app::PrinterKeys::networkAddress(kStore), QStringLiteral("127.0.0.1"));
+        QWidget window;
+        window.resize(1280, 720);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        auto *screen = new app::KitchenScreen(kStore, &window);
+        screen->resize(window.size());
+        screen->show();
+        QTRY_VERIFY(!screen->state()->loading);
+        QAbstractButton *print = nullptr;
+        QTRY_VERIFY((print = screen->findChild<QAbstractButton *>(QStringLiteral("KitchenPrint"))) && print->isVisible());
+        const QPoint at = print->mapToGlobal(print->rect().center());
+
+        QVERIFY(testing::tripleClickAcrossItsPrint(at, [&] {
+            QWidget *under = window.childAt(window.mapFromGlobal(at));
+            return under == print || print->isAncestorOf(under); // nothing came over it meanwhile
+        }));
+        QTRY_COMPARE(tickets, 1);
+        delete screen;
     }
 
     void theScreenShowsBadgesAndAsksBeforeCancelling()

@@ -265,7 +265,7 @@ private slots:
         QWidget *focused = column->itemAt(12)->widget();
         focused->setFocus(Qt::MouseFocusReason);
         QVERIFY(focused->hasFocus());
-        clearLayout(column);
+        app::clearLayout(column);
         QCOMPARE(list->verticalScrollBar()->value(), middle);
     }
 

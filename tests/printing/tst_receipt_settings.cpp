@@ -17,12 +17,14 @@
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
 #include "tests/support/platform_mouse.h"
+#include "tests/support/print_chain.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QtTest>
 
 using app::PreferencesStore;
@@ -366,6 +368,30 @@ private slots:
         // The test print saved the address first.
         QCOMPARE(PreferencesStore::instance().getString(QStringLiteral("printer_ip_b1")),
                  std::optional<QString>(QStringLiteral("127.0.0.1")));
+    }
+
+    // The test print triple-clicked, its third press beyond the double-click time of the first: the busy
+    // overlay covers the button while the print runs, so the second press never reaches it. One print.
+    void aChainOfClicksOnTheTestPrintPrintsOnce()
+    {
+        printing_test::LoopbackPrinter printer;
+        PrinterService::networkPort = printer.port();
+        const auto screen = openScreen();
+        screen->setMode(1);
+        screen->setIpText(QStringLiteral("127.0.0.1"));
+        // The first print draws the sample above the button, which moves it: one done first, it stays.
+        testing::await(screen->_handleTestPrint());
+        QTRY_COMPARE(printer.jobs.size(), 1);
+        auto *print = screen->findChild<QPushButton *>(QStringLiteral("ReceiptSettingsTestPrint"));
+        QVERIFY(print);
+        for (QWidget *widget = print->parentWidget(); widget; widget = widget->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(widget))
+                area->ensureWidgetVisible(print);
+        QTRY_VERIFY(print->visibleRegion().contains(print->rect().center()));
+        const QPoint at = print->mapToGlobal(print->rect().center());
+
+        QVERIFY(testing::tripleClickAcrossItsPrint(at, [] { return true; }));
+        QTRY_COMPARE(printer.jobs.size(), 2);
     }
 
     void usbTestWithoutPrinterWarns()

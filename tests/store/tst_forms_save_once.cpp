@@ -30,13 +30,17 @@
 #include "app/store/staff_management_screen.h"
 #include "app/store/store_settings_screen.h"
 #include "app/store/table_management_screen.h"
+#include "app/store/table_qr_modal.h"
+#include "app/printing/print_loading_overlay.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_main.h"
 #include "tests/support/platform_mouse.h"
+#include "tests/support/print_chain.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_until.h"
 
+#include <QCoro/QCoroSignal>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -48,6 +52,37 @@
 #include <functional>
 
 namespace {
+
+// Prints that start at once, under the busy overlay as the till prints, and end when the test lets them
+// (all of them, from then on).
+class HeldPrints : public QObject {
+    Q_OBJECT
+public:
+    int started = 0;
+    void release()
+    {
+        _released = true;
+        emit released();
+    }
+    std::function<QCoro::Task<>()> job(QWidget *context)
+    {
+        return [this, context]() -> QCoro::Task<> {
+            co_await app::PrintLoadingOverlay::runPrint([this] { return held(); }, context);
+        };
+    }
+    QCoro::Task<bool> held()
+    {
+        ++started;
+        if (!_released)
+            co_await qCoro(this, &HeldPrints::released);
+        co_return true;
+    }
+signals:
+    void released();
+
+private:
+    bool _released = false;
+};
 
 // A form opened for the test: its main button (null when the form never showed) and, for a form that stays
 // on screen once saved, when its save has ended; for one that saves on this machine alone, its writes.
@@ -607,6 +642,88 @@ private slots:
         QCOMPARE(prints, 1);
         app::ResponsiveModal::pop(dialog); // its actions count into this frame
         testing::await(std::move(shown));
+    }
+
+    // A triple click on a print button whose third press comes beyond the double-click time of the first,
+    // within that of the second: the print the first started runs meanwhile under the busy overlay, so the
+    // second never reaches the button. One print.
+    void aChainOfClicksOnAPrintButtonPrintsOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("receipt") << "CompletedReceiptPrint";
+        QTest::newRow("PromptPay, QR only") << "PromptPayPrintQrButton";
+        QTest::newRow("PromptPay, with the items") << "PromptPayPrintItemsButton";
+        QTest::newRow("table QR, this slip") << "TableQrPrintOne";
+        QTest::newRow("table QR, all slips") << "TableQrPrintAll";
+        QTest::newRow("the till's kitchen ticket") << "CartKitchenButton";
+    }
+
+    void aChainOfClicksOnAPrintButtonPrintsOnce()
+    {
+        QFETCH(QString, name);
+        HeldPrints prints;
+        std::optional<QCoro::Task<>> shown;
+        std::function<int()> printed = [&prints] { return prints.started; };
+        int failures = 0; // the table's slips: no printer is set up, so every print fails and is told
+        app::pos::PaymentSeams &seams = app::pos::PosScreenState::paymentSeams();
+        const app::pos::PaymentSeams real = seams;
+        const auto restore = qScopeGuard([&seams, real] { seams = real; });
+        if (name == QLatin1String("CartKitchenButton")) {
+            seams.print = [&prints](Json, QString) { return prints.held(); };
+            if (!cashButton(_window.get(), *_server).main)
+                return;
+        } else if (name.startsWith(QLatin1String("PromptPay"))) {
+            app::pos::PromptPayModal::Options options;
+            options.promptPayId = QStringLiteral("0812345678");
+            options.amount = 100;
+            options.onPrintQrOnly = options.onPrintWithItems = prints.job(_window.get());
+            shown.emplace(app::pos::PromptPayModal::show(_window.get(), options));
+        } else if (name == QLatin1String("CompletedReceiptPrint")) {
+            auto receipt = std::make_shared<Json>(Json::parse(R"({"payment_method": "CASH", "total_amount": 50,
+                "items": [{"product_name": "ชาไทย", "quantity": 1, "price": 50}]})"));
+            app::receipts::CompletedReceiptModal::show(_window.get(), receipt, {}, prints.job(_window.get()));
+        } else { // the table's QR, in its rotating mode (one slip or several)
+            app::store::TableQrRequest request;
+            request.tableLabel = QStringLiteral("T-1");
+            request.brandId = testing::kDemoStore;
+            request.tokens = {QStringLiteral("A")};
+            request.onPrintFailure = [&failures](QString, app::PrintJob, std::optional<app::PrintResult>) -> QCoro::Task<> {
+                ++failures;
+                co_return;
+            };
+            shown.emplace(app::store::TableQrModal::show(_window.get(), request));
+            if (name == QLatin1String("TableQrPrintAll")) {
+                QPushButton *many = nullptr;
+                QTRY_VERIFY((many = _window->findChild<QPushButton *>(QStringLiteral("TableQrMulti"))) && many->isVisible());
+                many->click();
+            }
+            // Its print ends by itself once the event loop runs: no printer answers.
+            printed = [&failures] {
+                // A print the third click started would still be under way, or told.
+                return testing::waitUntil([] { return !app::PrintLoadingOverlay::isShown(); }, "the busy overlay to go")
+                           ? failures
+                           : -1;
+            };
+        }
+        // The shown button of that name (the till's cart builds its buttons again as it changes).
+        const auto button = [this, name]() -> QPushButton * {
+            for (QPushButton *candidate : _window->findChildren<QPushButton *>(name))
+                if (candidate->isVisible())
+                    return candidate;
+            return nullptr;
+        };
+        QTRY_VERIFY(button() && button()->isEnabled());
+        const QPoint at = button()->mapToGlobal(button()->rect().center());
+
+        QVERIFY(testing::tripleClickAcrossItsPrint(at, [&] {
+            prints.release();
+            return button() && button()->isEnabled();
+        }));
+        QCOMPARE(printed(), 1);
+        if (shown) {
+            app::ResponsiveModal::pop(button()); // what they run counts into this frame
+            testing::await(std::move(*shown));
+        }
     }
 
     // The account's save closes its page; the double click's second press, coming once the page is gone,

@@ -31,9 +31,12 @@
 #include "app/store/table_rules.h"
 #include "devserver/routes_auth.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -392,6 +395,40 @@ private slots:
         testing::await(screen._clearNotificationSound());
         QCOMPARE(prefs.getString(app::store::PosOptionKeys::globalSoundPath),
                  QStringLiteral("velmora42-notification-457196.mp3"));
+    }
+
+    // The uploaded sound's clear, double-clicked in the sound list: the built-in row that moves up under
+    // the pointer takes nothing of it, neither chosen nor played.
+    void aDoubleClickedSoundClearTakesOnlyTheUpload()
+    {
+        app::PreferencesStore::instance().setString(app::store::PosOptionKeys::soundPath(kStore),
+                                                    QStringLiteral("/docs/notification_sounds/order_b1.wav"));
+        app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
+        screen.resize(_window->size());
+        screen.show();
+        app::AppToast::hide();
+        QCoro::Task<> selector = screen._showSoundSelectorDialog();
+        QPushButton *clear = nullptr;
+        QTRY_VERIFY((clear = _window->findChild<QPushButton *>(QStringLiteral("SoundClearUpload"))) && clear->isVisible());
+        const QPoint at = clear->mapToGlobal(clear->rect().center());
+        const auto builtInRowAt = [at] {
+            for (QWidget *widget = QApplication::widgetAt(at); widget; widget = widget->parentWidget())
+                if (widget->objectName() == QStringLiteral("SoundRow"))
+                    return widget->findChild<QPushButton *>(QStringLiteral("SoundClearUpload")) == nullptr;
+            return false;
+        };
+
+        testing::PlatformMouse mouse;
+        mouse.click(at);
+        QVERIFY(testing::waitUntil(builtInRowAt, "the list laid out again, a built-in sound under the pointer"));
+        mouse.clickSoonAfter(at);
+        QCoreApplication::processEvents();
+        QVERIFY(!screen.options().sound);
+        // A sound tried here has no output to play on, and says so.
+        QVERIFY(!screen.previewingSound());
+        QCOMPARE(lastToast(), QString());
+        app::ResponsiveModal::pop(_window->findChild<QWidget *>(QStringLiteral("SoundSelector")));
+        testing::await(std::move(selector));
     }
 
     void pushOnADeviceWithoutItSaysSo()
