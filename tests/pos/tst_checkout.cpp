@@ -145,6 +145,65 @@ class TestCheckout : public QObject {
         return state;
     }
 
+    // A till's window with the lost-session prompt; a sign-in brings up the real auto-sync, the other
+    // services only pretend.
+    struct PromptedTill {
+        QWidget root;
+        app::AppOverlay overlay{&root};
+        app::Navigator navigator{[](const app::RouteSettings &settings) -> QWidget * { return new QLabel(settings.name); },
+                                 &root};
+        PromptedTill()
+        {
+            root.resize(1280, 720);
+            app::AppOverlay::setRoot(&overlay);
+            navigator.resize(1280, 720);
+            app::Navigator::setRoot(&navigator);
+            navigator.pushNamed(QStringLiteral("/pos"));
+            root.show();
+            app::SessionLostPrompt::install();
+            app::SessionLoss::instance().reset(); // a loss an earlier case met, with nobody to show it
+            std::vector<app::StartupServices::Step> steps;
+            for (app::StartupServices::Step step : app::StartupServices::defaultSteps()) {
+                if (step.id != app::StartupServices::StepId::autoSync)
+                    step.run = [](QString) -> QCoro::Task<> { co_return; };
+                steps.push_back(step);
+            }
+            app::StartupServices::setStepsForTesting(steps);
+        }
+        ~PromptedTill()
+        {
+            app::SyncManager::stopGlobalAutoSync();
+            app::StartupServices::setStepsForTesting({});
+            app::Navigator::setRoot(nullptr);
+            app::AppOverlay::setRoot(nullptr);
+            app::SessionLoss::instance().reset();
+        }
+        qsizetype prompts() const { return root.findChildren<QWidget *>(QStringLiteral("ConfirmDialog")).size(); }
+    };
+
+    QList<devserver::Request> syncs() const
+    {
+        return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync"));
+    }
+
+    // One run of the queue; a row the back end refused stays for the next.
+    static void syncOnce()
+    {
+        try {
+            app::SyncManager manager(app::DatabaseHelper::instance());
+            testing::await(manager.runSyncWorker());
+        } catch (const std::exception &) {
+        }
+    }
+
+    // An americano paid in cash, its receipt closed.
+    void sell(PosScreenState &state, CheckoutView &view)
+    {
+        addAmericano(state);
+        testing::await(state._onMainPaymentClick());
+        view.closeReceipt();
+    }
+
     void addAmericano(PosScreenState &state)
     {
         for (const Json &product : state._products)
@@ -482,46 +541,10 @@ private slots:
     // in again to the same store, the kept sales reach the back end once each.
     void aSessionTheBackEndEndedKeepsItsSalesForTheSameStore()
     {
-        QWidget root;
-        root.resize(1280, 720);
-        app::AppOverlay overlay(&root);
-        app::AppOverlay::setRoot(&overlay);
-        app::Navigator navigator(
-            [](const app::RouteSettings &settings) -> QWidget * { return new QLabel(settings.name); }, &root);
-        navigator.resize(1280, 720);
-        app::Navigator::setRoot(&navigator);
-        navigator.pushNamed(QStringLiteral("/pos"));
-        root.show();
-        app::SessionLostPrompt::install();
-        app::SessionLoss::instance().reset(); // a loss an earlier case met, with nobody to show it
-        // The sign-in brings up the real auto-sync; the other services only pretend.
-        std::vector<app::StartupServices::Step> steps;
-        for (app::StartupServices::Step step : app::StartupServices::defaultSteps()) {
-            if (step.id != app::StartupServices::StepId::autoSync)
-                step.run = [](QString) -> QCoro::Task<> { co_return; };
-            steps.push_back(step);
-        }
-        app::StartupServices::setStepsForTesting(steps);
+        PromptedTill till;
         testing::KeychainStandIn keychain; // one that answers: what it lacks (a saved login) is known to lack
         testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
-        const auto restore = qScopeGuard([] {
-            app::SyncManager::stopGlobalAutoSync();
-            app::StartupServices::setStepsForTesting({});
-            app::Navigator::setRoot(nullptr);
-            app::AppOverlay::setRoot(nullptr);
-            app::SessionLoss::instance().reset();
-        });
-        const auto prompts = [&root] { return root.findChildren<QWidget *>(QStringLiteral("ConfirmDialog")).size(); };
-        const auto syncs = [this] { return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")); };
         app::SyncManager::startGlobalAutoSync(); // as a signed-in till runs
-        auto sync = [] {
-            try {
-                app::SyncManager manager(app::DatabaseHelper::instance());
-                testing::await(manager.runSyncWorker());
-            } catch (const std::exception &) {
-                // A row the back end refused stays for the next run.
-            }
-        };
 
         CheckoutView view;
         view.cashAnswer = 100;
@@ -535,28 +558,24 @@ private slots:
              "Bearer " + testing::await(app::StorageService::getToken()).value_or(QString()).toUtf8()}};
         QVERIFY(testing::await(app::sendHttpRequest(std::move(elsewhere))).isSuccess());
 
-        addAmericano(*state);
-        testing::await(state->_onMainPaymentClick());
-        view.closeReceipt();
-        sync();
-        QTRY_COMPARE(prompts(), qsizetype(1));
-        const QString said = root.findChild<QLabel *>(QStringLiteral("ConfirmDialogBody"))->text();
+        sell(*state, view);
+        syncOnce();
+        QTRY_COMPARE(till.prompts(), qsizetype(1));
+        const QString said = till.root.findChild<QLabel *>(QStringLiteral("ConfirmDialogBody"))->text();
         QVERIFY2(said.contains(QStringLiteral("เข้าสู่ระบบ")) && said.contains(QStringLiteral("ยอดขาย")),
                  qPrintable(said));
         const qsizetype refused = syncs().size();
 
-        addAmericano(*state); // the till goes on selling meanwhile
-        testing::await(state->_onMainPaymentClick());
-        view.closeReceipt();
-        sync();
+        sell(*state, view); // the till goes on selling meanwhile
+        syncOnce();
         QCOMPARE(syncs().size(), refused); // nothing is sent without the store's session
         for (const Json &row : query("SELECT cashier_id FROM pai_orders"))
             QCOMPARE(row["cashier_id"], Json(kOwnerId)); // who sold each is kept with it
         QCOMPARE(count("sync_queue"), qint64(2));
-        QCOMPARE(prompts(), qsizetype(1));
+        QCOMPARE(till.prompts(), qsizetype(1));
 
-        QTest::mouseClick(root.findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm")), Qt::LeftButton);
-        QTRY_COMPARE(navigator.currentRoute().name, QStringLiteral("/login"));
+        QTest::mouseClick(till.root.findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(till.navigator.currentRoute().name, QStringLiteral("/login"));
         state.reset();
         QCOMPARE(count("sync_queue"), qint64(2));
 
@@ -571,8 +590,51 @@ private slots:
         const auto sent = syncs().mid(refused);
         QCOMPARE(sent.size(), qsizetype(2));
         QVERIFY(sent[0].json()["paiOrderData"]["order_id"] != sent[1].json()["paiOrderData"]["order_id"]);
-        sync();
+        syncOnce();
         QCOMPARE(syncs().size(), refused + 2);
+    }
+
+    // The owner takes a cashier out of the store while the cashier's till sells: the back end refuses every
+    // upload with 403 "NO_STORE". The till tells it once as an ended session and keeps every sale in its
+    // queue; nothing more goes out without a session, a call with no token least of all.
+    void aCashierTakenOutOfTheStoreIsToldOnceAndKeepsTheSales()
+    {
+        PromptedTill till;
+        testing::KeychainStandIn keychain;
+        testing::await(testing::signInDemoAccount(_server->baseUrl(), kStore, "cashier@plattera.test"));
+        CheckoutView view;
+        view.cashAnswer = 100;
+        auto state = startedState(&view);
+        for (int i = 0; i < app::SyncManager::kGroupSize + 1; ++i)
+            sell(*state, view);
+
+        app::HttpRequest ownerLogin;
+        ownerLogin.method = "POST";
+        ownerLogin.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/login"));
+        ownerLogin.headers = {{"Content-Type", "application/json"}};
+        ownerLogin.body = R"({"email":"owner@plattera.test","password":"plattera1234"})";
+        const Json session = *testing::await(app::sendHttpRequest(std::move(ownerLogin))).json();
+        app::HttpRequest remove;
+        remove.method = "DELETE";
+        remove.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/staff"));
+        remove.headers = {{"Content-Type", "application/json"},
+                          {"Authorization", "Bearer " + QByteArray::fromStdString(session["session"]["access_token"].get<std::string>())}};
+        remove.body = QByteArrayLiteral(R"({"employeeId":"f27e6f25-601f-5e7c-a5b4-301b1cb624d0"})");
+        QVERIFY(testing::await(app::sendHttpRequest(std::move(remove))).isSuccess());
+
+        syncOnce();
+        QTRY_COMPARE(till.prompts(), qsizetype(1));
+        const qsizetype refused = syncs().size();
+        QCOMPARE(refused, qsizetype(app::SyncManager::kGroupSize)); // the first group, and no more
+        sell(*state, view);
+        syncOnce();
+        syncOnce();
+        QCOMPARE(syncs().size(), refused);
+        for (const devserver::Request &request : _server->requests())
+            QVERIFY2(!request.bearerToken().isEmpty() || !request.path.startsWith(QLatin1String("/pos")),
+                     qPrintable(request.path));
+        QCOMPARE(count("sync_queue"), qint64(app::SyncManager::kGroupSize + 2));
+        QCOMPARE(till.prompts(), qsizetype(1));
     }
 
     void aFailedSaveKeepsTheCart()
