@@ -126,11 +126,15 @@ class TestCheckout : public QObject {
     }
 
     // Signed in, a first run that keeps the menu on this till, then the till started again with the keychain
-    // locked: it has no token. A session of an earlier release also has no copy of the user's id.
+    // locked: it has no token. A session of an earlier release also has no copy of the user's id; the till
+    // holds the account's profile when `profile` is one (the drawer fetched it meanwhile).
     std::unique_ptr<PosScreenState> startedWhileLocked(testing::KeychainStandIn &standIn, CheckoutView &view,
-                                                       bool earlierRelease = false)
+                                                       bool earlierRelease = false, const Json &profile = Json())
     {
         testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        testing::await(app::ProfileCacheService::clear());
+        if (profile.is_object())
+            testing::await(app::ProfileCacheService::save(kStore, profile));
         {
             CheckoutView first;
             startedState(&first);
@@ -502,20 +506,31 @@ private slots:
         QCOMPARE(_printed[0]["cashier_name"], Json("สมชาย ใจดี"));
     }
 
-    // A till signed in before it kept its user's id, started with the keychain locked: nothing knows who
-    // sells until the keychain answers (the till's own poll asks it again), and from then on the copy is
-    // kept and the next sale carries its cashier, without a restart.
+    // A till signed in before it kept its user's id, started with the keychain locked: the sale is named for
+    // the account whose profile the till holds, and with none held nobody is guessed. Once the keychain
+    // answers (the till's own poll asks it again) the copy is kept and the next sale carries its cashier,
+    // without a restart.
+    void aUserIdTheKeychainGivesLateReachesTheNextSale_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("the account's profile held") << true;
+        QTest::newRow("no profile held") << false;
+    }
     void aUserIdTheKeychainGivesLateReachesTheNextSale()
     {
+        QFETCH(bool, held);
         app::ManualScheduler clock;
         app::Scheduler::setCurrent(&clock);
         const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
         testing::KeychainStandIn standIn;
         CheckoutView view;
-        auto state = startedWhileLocked(standIn, view, true);
+        const Json profile{{"id", kOwnerId}, {"full_name", "สมชาย ใจดี"}, {"role", "owner"}};
+        auto state = startedWhileLocked(standIn, view, true, held ? profile : Json());
         addAmericano(*state);
         testing::await(state->_onMainPaymentClick());
-        QCOMPARE(query("SELECT cashier_id FROM pai_orders").front()["cashier_id"], Json()); // nobody knows yet
+        QCOMPARE(query("SELECT cashier_id FROM pai_orders").front()["cashier_id"], held ? Json(kOwnerId) : Json());
+        QTRY_COMPARE(_printed.size(), qsizetype(1));
+        QCOMPARE(_printed[0]["cashier_name"], Json(held ? "สมชาย ใจดี" : "พนักงาน"));
         view.closeReceipt();
 
         // The till polls on, one round at a time, and the keychain is unlocked before the round that asks it
