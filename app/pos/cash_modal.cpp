@@ -46,7 +46,7 @@ QPushButton *padKey(const QString &key, const QString &label, bool danger)
     const QColor background = danger ? PosColors::redPale : AppColors::surfaceMuted;
     const QColor text = danger ? PosColors::red : AppColors::textPrimary;
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
-                                         " font-size: 20px; font-weight: 600; padding: 0; }"
+                                         " font-size: 20px; font-weight: 600; padding: 0; min-height: 50px; }"
                                          "QPushButton:pressed { background: %3; }")
                               .arg(background.name(), text.name(), AppColors::border.name()));
     if (key == QLatin1String("DEL")) {
