@@ -539,9 +539,10 @@ private slots:
              at += PosScreenState::kPollIntervalMs) {
             if (at + PosScreenState::kPollIntervalMs > app::SecureStore::kRetryAfterMs)
                 standIn.setMode(Keychain::answers);
+            QSignalSpy published(state.get(), &PosScreenState::tableSelectorDataChanged);
             clock.advance(PosScreenState::kPollIntervalMs);
-            QVERIFY(state->_tableSelectorData.isLoading);
-            QTRY_VERIFY(!state->_tableSelectorData.isLoading);
+            // The round began and ended (with nothing sent without a token, it may end within the tick).
+            QTRY_VERIFY(published.size() >= 2 && !state->_tableSelectorData.isLoading);
         }
         QTRY_COMPARE(app::StorageService::signedInUserId(), std::optional<QString>(QString::fromLatin1(kOwnerId)));
         addAmericano(*state);

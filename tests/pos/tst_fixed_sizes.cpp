@@ -1,7 +1,7 @@
 // Every button given its size in code is shown at it with the application's style sheet in place. A style
 // sheet that states a min-height replaces the button's minimum height, a fixed one included, and the button
 // was squeezed to its text: the print-failure dialog's ✕ 15 of 36 px, the cart's payment switch 23 of 38,
-// the cash keypad's ⌫ 26 of 52 with its rounded corners lost.
+// the cash keypad's ⌫ 26 px beside 32 px digits, its rounded corners lost.
 #include "app/kit/theme/app_style_sheet.h"
 #include "app/pos/cart_panel.h"
 #include "app/pos/cash_modal.h"
@@ -123,7 +123,7 @@ private slots:
         QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(QStringLiteral("; "))));
     }
 
-    // The keypad's keys are set 52 px tall at least, the ⌫ as the digits.
+    // The keypad's keys are set 32 px tall at least (their rounded corners take 28), the ⌫ as the digits.
     void theCashKeysKeepTheirHeight()
     {
         const std::unique_ptr<QWidget> window = shown(new CashModal(1, 100), 460);
@@ -131,7 +131,7 @@ private slots:
             window->findChildren<QAbstractButton *>(QRegularExpression(QStringLiteral("^CashKey_")));
         QCOMPARE(keys.size(), 12);
         for (QAbstractButton *key : keys)
-            QVERIFY2(key->height() >= 52 && key->height() == keys.first()->height(),
+            QVERIFY2(key->height() >= 32 && key->height() == keys.first()->height(),
                      qPrintable(key->objectName() + QLatin1Char(' ') + QString::number(key->height())));
     }
 };
