@@ -25,7 +25,7 @@ namespace {
 
 constexpr char kDragOff[] = "touchDragOff";
 constexpr char kPullable[] = "touchPullable";
-constexpr qint64 kVelocityWindowNs = 100'000'000;
+constexpr qint64 kVelocityWindowMs = 100;
 
 TouchScrolling *g_touchScrolling = nullptr; // a child of the application, gone with it
 
@@ -69,10 +69,7 @@ bool takesOwnDrags(QWidget *widget, bool touch)
 
 } // namespace
 
-TouchScrolling::TouchScrolling(QObject *parent) : QObject(parent)
-{
-    _clock.start();
-}
+TouchScrolling::TouchScrolling(QObject *parent) : QObject(parent) {}
 
 TouchScrolling::~TouchScrolling()
 {
@@ -204,7 +201,6 @@ bool TouchScrolling::pressed(QWindow *window, QMouseEvent *event)
     _target = target;
     _pressLocal = event->position();
     _pressGlobal = event->globalPosition();
-    _pressTime = _clock.elapsed();
     _pressStamp = event->timestamp();
     _modifiers = event->modifiers();
     _device = device;
@@ -228,7 +224,7 @@ bool TouchScrolling::moved(QMouseEvent *event)
                 return false;
             }
         }
-        if (!startDrag(event->globalPosition())) {
+        if (!startDrag(event->globalPosition(), event->timestamp())) {
             // Nothing moves that way: a drag on a list that cannot scroll sideways still clicks nothing;
             // a press already delivered carries on as the widget's own.
             const bool delivered = _phase == Phase::Delivered;
@@ -239,7 +235,7 @@ bool TouchScrolling::moved(QMouseEvent *event)
         return true;
     }
     case Phase::Dragging:
-        feed(event->globalPosition(), false);
+        feed(event->globalPosition(), event->timestamp(), false);
         return true;
     case Phase::Dead:
         return true;
@@ -260,7 +256,7 @@ bool TouchScrolling::released(QMouseEvent *event)
         deliverPress();
         return false; // the release itself follows the delivered press
     case Phase::Dragging:
-        feed(event->globalPosition(), true);
+        feed(event->globalPosition(), event->timestamp(), true);
         return true;
     case Phase::Dead:
         return true;
@@ -269,7 +265,7 @@ bool TouchScrolling::released(QMouseEvent *event)
     }
 }
 
-bool TouchScrolling::startDrag(const QPointF &global)
+bool TouchScrolling::startDrag(const QPointF &global, quint64 stamp)
 {
     const QPointF delta = global - _pressGlobal;
     _axis = std::abs(delta.x()) > std::abs(delta.y()) ? Qt::Horizontal : Qt::Vertical;
@@ -301,20 +297,20 @@ bool TouchScrolling::startDrag(const QPointF &global)
         // The viewport itself moves while the content overshoots; positions are taken from the area.
         _areaOffset = QPointF(area->viewport()->pos());
         const QPointF start = area->mapFromGlobal(_pressGlobal) - _areaOffset;
-        QScroller::scroller(area->viewport())->handleInput(QScroller::InputPress, start, _pressTime);
+        QScroller::scroller(area->viewport())->handleInput(QScroller::InputPress, start, qint64(_pressStamp));
     } else {
         _samples.clear();
-        _samples.append({_clock.nsecsElapsed(), _pressGlobal.x()});
+        _samples.append({_pressStamp, _pressGlobal.x()});
     }
-    feed(global, false);
+    feed(global, stamp, false);
     return true;
 }
 
-void TouchScrolling::feed(const QPointF &global, bool release)
+void TouchScrolling::feed(const QPointF &global, quint64 stamp, bool release)
 {
     if (_swipe) {
-        _samples.append({_clock.nsecsElapsed(), global.x()});
-        while (_samples.size() > 2 && _samples.last().first - _samples.first().first > kVelocityWindowNs)
+        _samples.append({stamp, global.x()});
+        while (_samples.size() > 2 && qint64(_samples.last().first - _samples.first().first) > kVelocityWindowMs)
             _samples.removeFirst();
         const double dx = global.x() - _pressGlobal.x();
         if (release)
@@ -333,7 +329,7 @@ void TouchScrolling::feed(const QPointF &global, bool release)
     else
         point.setY(start.y());
     QScroller::scroller(_area->viewport())
-        ->handleInput(release ? QScroller::InputRelease : QScroller::InputMove, point, _clock.elapsed());
+        ->handleInput(release ? QScroller::InputRelease : QScroller::InputMove, point, qint64(stamp));
 }
 
 double TouchScrolling::releaseVelocity() const
@@ -342,8 +338,8 @@ double TouchScrolling::releaseVelocity() const
         return 0;
     const auto &[firstTime, firstX] = _samples.first();
     const auto &[lastTime, lastX] = _samples.last();
-    // Events handed over within the same millisecond count as one millisecond apart.
-    const double seconds = std::max<qint64>(lastTime - firstTime, 1'000'000) / 1e9;
+    // Events made within the same millisecond count as one millisecond apart.
+    const double seconds = std::max<qint64>(qint64(lastTime - firstTime), 1) / 1e3;
     return (lastX - firstX) / seconds;
 }
 

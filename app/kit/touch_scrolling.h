@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -63,14 +62,14 @@ private:
     bool pressed(QWindow *window, QMouseEvent *event);
     bool moved(QMouseEvent *event);
     bool released(QMouseEvent *event);
-    bool startDrag(const QPointF &global);
-    void feed(const QPointF &global, bool release);
+    // `stamp`: the event's own time, not when it is handled: a busy till hands a quick swipe over late.
+    bool startDrag(const QPointF &global, quint64 stamp);
+    void feed(const QPointF &global, quint64 stamp, bool release);
     void deliverPress();
     void cancelDeliveredPress();
     void send(QMouseEvent *event);
     double releaseVelocity() const;
 
-    QElapsedTimer _clock;
     QBasicTimer _hold;
     Phase _phase = Phase::Idle;
     bool _sending = false;
@@ -79,7 +78,6 @@ private:
     QPointer<QWidget> _target;
     QPointF _pressLocal;
     QPointF _pressGlobal;
-    qint64 _pressTime = 0;
     quint64 _pressStamp = 0; // the press event's own time
     Qt::KeyboardModifiers _modifiers;
     const QPointingDevice *_device = nullptr;
@@ -88,7 +86,7 @@ private:
     QPointer<QAbstractScrollArea> _area;
     QPointF _areaOffset;
     QPointer<SwipeArea> _swipe;
-    QList<QPair<qint64, double>> _samples; // (ns, global x) of the last moves of a swipe
+    QList<QPair<quint64, double>> _samples; // (event time in ms, global x) of the last moves of a swipe
 };
 
 } // namespace app

@@ -69,8 +69,9 @@ QPushButton *iconButton(char16_t icon, const QString &name, int size)
     button->setFixedSize(size, size);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:12px;color:%2;"
-                                         "padding:0;min-height:0;font-family:'Material Icons';font-size:22px;}")
-                              .arg(css(AppColors::border), css(AppColors::textPrimary)));
+                                         "padding:0;min-height:%3px;max-height:%3px;font-family:'Material Icons';font-size:22px;}")
+                              .arg(css(AppColors::border), css(AppColors::textPrimary))
+                              .arg(size - 2)); // the border's two lines
     return button;
 }
 

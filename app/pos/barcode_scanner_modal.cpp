@@ -105,7 +105,7 @@ BarcodeScannerModal::BarcodeScannerModal(std::function<void(const QString &)> on
     arrow->setCursor(Qt::PointingHandCursor);
     arrow->setFocusPolicy(Qt::NoFocus);
     arrow->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                        " padding: 0; min-height: 0; font-family: 'Material Icons'; }")
+                                        " padding: 0; min-height: 42px; max-height: 42px; font-family: 'Material Icons'; }")
                              .arg(PosColors::green.name()));
     fieldLayout->addWidget(arrow);
     const QString fieldStyle = QStringLiteral("#BarcodeFieldRow { background: white; border: %1px solid %2; border-radius: 14px; }");

@@ -47,7 +47,7 @@ QPushButton *circleButton(char16_t glyph, const QString &tooltip, const QString 
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 17px;"
-                                         " padding: 0; min-height: 0; font-family: 'Material Icons'; }"
+                                         " padding: 0; min-height: 32px; max-height: 32px; font-family: 'Material Icons'; }"
                                          "QPushButton:pressed { background: %4; }")
                               .arg(AppColors::surface.name(), colour.name(), AppColors::border.name(),
                                    AppColors::divider.name()));
@@ -441,7 +441,7 @@ QWidget *CartPanel::buildHeader(bool tableOrder, int shown)
             button->setCursor(Qt::PointingHandCursor);
             button->setFixedHeight(34);
             button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 17px;"
-                                                 " padding: 0 12px; font-size: 13px; font-weight: 700; min-height: 0; }")
+                                                 " padding: 0 12px; font-size: 13px; font-weight: 700; min-height: 34px; max-height: 34px; }")
                                       .arg(recall ? PosColors::blue.name() : PosColors::amber.name()));
             connect(button, &QPushButton::clicked, this, [hold] { hold(0); });
             row->addWidget(button);
@@ -518,7 +518,7 @@ QWidget *CartPanel::buildFooter()
         segment->setCursor(Qt::PointingHandCursor);
         segment->setFixedHeight(38);
         segment->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 11px;"
-                                              " font-size: 14px; font-weight: 700; padding: 0; min-height: 0; }")
+                                              " font-size: 14px; font-weight: 700; padding: 0; min-height: 36px; max-height: 36px; }")
                                    .arg(active ? AppColors::textOnBrand.name() : QStringLiteral("transparent"), colour.name(),
                                         active ? AppColors::border.name() : QStringLiteral("transparent")));
         segment->setText(QString(QChar(glyph)) + QLatin1Char(' ') + label);

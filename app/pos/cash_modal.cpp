@@ -40,13 +40,15 @@ QPushButton *padKey(const QString &key, const QString &label, bool danger)
 {
     auto *button = new QPushButton(label);
     button->setObjectName(QStringLiteral("CashKey_") + key);
-    button->setMinimumHeight(52);
+    // The height goes in the style too (its border's two lines less): the application's style sheet gives every
+    // button a minimum height, which replaced this one, and the ⌫ was squeezed past its rounded corners.
+    button->setMinimumHeight(32);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     const QColor background = danger ? PosColors::redPale : AppColors::surfaceMuted;
     const QColor text = danger ? PosColors::red : AppColors::textPrimary;
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
-                                         " font-size: 20px; font-weight: 600; padding: 0; }"
+                                         " font-size: 20px; font-weight: 600; padding: 0; min-height: 30px; }"
                                          "QPushButton:pressed { background: %3; }")
                               .arg(background.name(), text.name(), AppColors::border.name()));
     if (key == QLatin1String("DEL")) {

@@ -33,9 +33,10 @@ QPushButton *filledButton(const QString &text, const QColor &background, const Q
 {
     auto *button = posButton(text, PosButtonKind::Dark, height);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: 14px;"
-                                         " padding: 0 14px; font-size: 15px; font-weight: 600; min-height: 0; }"
+                                         " padding: 0 14px; font-size: 15px; font-weight: 600; min-height: %4px; max-height: %4px; }"
                                          "QPushButton:pressed { background: %3; }")
-                              .arg(background.name(), colour.name(), background.darker(115).name()));
+                              .arg(background.name(), colour.name(), background.darker(115).name())
+                              .arg(height - 2)); // the border's two lines
     return button;
 }
 
@@ -230,7 +231,7 @@ PausedBillListDialog::PausedBillListDialog(const Json &bills, bool merge, Delete
         remove->setFixedSize(38, 38);
         remove->setCursor(Qt::PointingHandCursor);
         remove->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 0;"
-                                             " min-height: 0; font-family: 'Material Icons'; }")
+                                             " min-height: 38px; max-height: 38px; font-family: 'Material Icons'; }")
                                   .arg(PosColors::red.name()));
         auto *choose = posButton(merge ? QStringLiteral("เลือก") : QStringLiteral("เรียกคืน"), PosButtonKind::Dark, 38);
         choose->setObjectName(QStringLiteral("PausedBillChooseButton%1").arg(index));

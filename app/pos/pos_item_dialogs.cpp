@@ -103,7 +103,7 @@ QPushButton *stepButton(char16_t glyph, const QString &name, bool enabled)
     // to wherever the focus went.
     button->setFocusPolicy(Qt::TabFocus);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                         " padding: 0; min-height: 0; font-family: 'Material Icons'; }"
+                                         " padding: 0; min-height: 32px; max-height: 32px; font-family: 'Material Icons'; }"
                                          "QPushButton:disabled { background: %2; color: white; }")
                               .arg(PosColors::ink.name(), PosColors::stoneLight.name()));
     return button;

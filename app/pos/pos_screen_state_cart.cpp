@@ -5,6 +5,7 @@
 #include "app/core/json_text.h"
 #include "app/pos/product_options.h"
 #include "app/pos/walk_in_drafts.h"
+#include "app/session/profile_cache_service.h"
 #include "app/session/storage_service.h"
 
 #include <QDebug>
@@ -306,7 +307,12 @@ QString PosScreenState::_currentUserId() const
         return *signedIn;
     if (!_lastSignedInUserId.isEmpty())
         return _lastSignedInUserId;
-    return currentUserId(_cachedToken.value_or(QString()));
+    const QString fromToken = currentUserId(_cachedToken.value_or(QString()));
+    if (fromToken != currentUserId(QString()))
+        return fromToken;
+    // No copy and no token (a till updated while signed in, the keychain locked): the account whose profile
+    // of this store the till holds.
+    return ProfileCacheService::heldAccount(_brandId).value_or(fromToken);
 }
 
 std::optional<QString> PosScreenState::_currentUserUuidOrNull() const

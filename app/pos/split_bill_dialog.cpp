@@ -25,7 +25,7 @@ QPushButton *roundButton(char16_t glyph, const QString &name)
     button->setFixedSize(48, 48);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 24px;"
-                                         " padding: 0; min-height: 0; font-family: 'Material Icons'; }"
+                                         " padding: 0; min-height: 48px; max-height: 48px; font-family: 'Material Icons'; }"
                                          "QPushButton:disabled { background: %2; color: %3; }")
                               .arg(PosColors::ink.name(), AppColors::border.name(), AppColors::textMuted.name()));
     return button;

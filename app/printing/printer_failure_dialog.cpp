@@ -165,7 +165,7 @@ QWidget *PrinterFailureDialog::_buildHeader()
     _close->setAccessibleName(QStringLiteral("ปิด"));
     _close->setFont(theme::AppFonts::icon(22));
     _close->setText(theme::iconText(icons::close));
-    _close->setStyleSheet(QStringLiteral("padding: 0; min-height: 0; color: %1;").arg(AppColors::textSecondary.name()));
+    _close->setStyleSheet(QStringLiteral("padding: 0; min-height: 36px; max-height: 36px; color: %1;").arg(AppColors::textSecondary.name()));
     connect(_close, &QPushButton::clicked, this, [this] { ResponsiveModal::pop(this); });
     row->addWidget(_close, 0, Qt::AlignTop);
     return header;

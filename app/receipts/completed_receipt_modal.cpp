@@ -222,7 +222,7 @@ QPushButton *iconButton(char16_t icon, const QString &tip)
     button->setFixedSize(36, 36);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                                         " font-family: 'Material Icons'; padding: 0; min-height: 0; }")
+                                         " font-family: 'Material Icons'; padding: 0; min-height: 36px; max-height: 36px; }")
                               .arg(AppColors::surfaceMuted.name(), AppColors::textSecondary.name()));
     return button;
 }

@@ -6,8 +6,6 @@
 #include <QHash>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace app {
 
 // Configuration: the production back end, used when neither the build nor the environment names one.
@@ -86,41 +84,74 @@ QString ApiService::recipes(const QString &productId)
     return baseUrl() + QStringLiteral("/recipes?product_id=") + QString::fromLatin1(QUrl::toPercentEncoding(productId));
 }
 
-QCoro::Task<HttpHeaders> ApiService::_getHeaders(bool forceRefresh)
+HttpHeaders ApiService::headersWith(const QString &token)
 {
-    std::optional<QString> token;
-    if (forceRefresh)
-        token = co_await StorageService::forceRefreshToken();
-    else
-        token = co_await StorageService::getToken();
-    HttpHeaders headers;
-    headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
-    if (token && !token->isEmpty())
-        headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-    co_return headers;
+    return {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+            {QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()}};
 }
+
+namespace {
+
+bool hasText(const std::optional<QString> &token)
+{
+    return token && !token->isEmpty();
+}
+
+// The back end's answer that the signed-in account belongs to no store: for a till signed in to one, the
+// account was taken out of it.
+bool isOutOfStore(const HttpResponse &response)
+{
+    return response.statusCode == 403 && ApiReply::fromResponse(response).code() == QLatin1String("NO_STORE");
+}
+
+// What the back end answers a call without a token, answered here: the call never went out.
+HttpResponse refusedUnsent()
+{
+    HttpResponse response;
+    response.statusCode = 401;
+    response.body = QByteArray::fromStdString(Json{{"success", false}, {"error", SessionLoss::kMessage.toStdString()}}.dump());
+    return response;
+}
+
+} // namespace
 
 QCoro::Task<HttpResponse> ApiService::sendAuthorised(QByteArray method, QString url, QByteArray body,
                                                      std::chrono::milliseconds timeout, HttpHeaders extra)
 {
+    // Never without a token: none now, one refresh (a saved login may give one), else nothing goes out.
+    std::optional<QString> token = co_await StorageService::getToken();
+    bool refreshed = false;
+    if (!hasText(token)) {
+        token = co_await StorageService::forceRefreshToken();
+        refreshed = true;
+    }
+    if (!hasText(token))
+        co_return refusedUnsent();
     HttpRequest request;
     request.method = method;
     request.url = QUrl(url);
-    request.headers = co_await _getHeaders();
+    request.headers = headersWith(*token);
     request.headers.append(extra);
     request.body = body;
     request.timeout = timeout;
     HttpResponse response = co_await sendHttpRequest(request);
-    if (response.statusCode != 401)
+    if (isOutOfStore(response)) {
+        // The account was taken out of its store (removed from the staff): its session reaches the store no
+        // more, as one ended elsewhere. Said once; the sales kept here wait for a sign-in to that store.
+        co_await StorageService::endLostSession();
         co_return response;
-
-    // The token was refused: once more with a token refreshed now, and that answer stands.
-    request.headers = co_await _getHeaders(true);
-    request.headers.append(extra);
-    const bool signedIn = std::any_of(request.headers.cbegin(), request.headers.cend(),
-                                      [](const auto &header) { return header.first == "Authorization"; });
-    response = co_await sendHttpRequest(std::move(request));
-    if (response.statusCode == 401 && signedIn)
+    }
+    if (response.statusCode == 401 && !refreshed) {
+        // The token was refused: once more with a token refreshed now, and that answer stands. A refresh that
+        // gives none (or the refused token again) leaves the refusal as it was.
+        const std::optional<QString> fresh = co_await StorageService::forceRefreshToken();
+        if (hasText(fresh) && fresh != token) {
+            request.headers = headersWith(*fresh);
+            request.headers.append(extra);
+            response = co_await sendHttpRequest(std::move(request));
+        }
+    }
+    if (response.statusCode == 401)
         SessionLoss::instance().report();
     co_return response;
 }

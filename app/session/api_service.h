@@ -34,7 +34,10 @@ QString refusalMessage();
 QString refusalMessage(const Json &replyBody);
 
 // Access to the store back end: its base address, the address of each shared call, and the two
-// authorised requests that carry the session's bearer token and repeat once after HTTP 401.
+// authorised requests that carry the session's bearer token and repeat once after HTTP 401 with a token
+// refreshed then. Nothing goes out without a token: with none (after one refresh) the call is answered 401
+// here. A 401 that a refreshed token does not mend is a lost session (`SessionLoss`); a 403 "NO_STORE" (the
+// account taken out of its store) ends the session as one.
 class ApiService {
 public:
     static constexpr std::chrono::seconds kPostTimeout{20};
@@ -91,7 +94,8 @@ public:
     static QCoro::Task<HttpResponse> getAuth(QString url, HttpHeaders extra = {});
 
 private:
-    static QCoro::Task<HttpHeaders> _getHeaders(bool forceRefresh = false);
+    // The JSON content type and the bearer token.
+    static HttpHeaders headersWith(const QString &token);
     static QCoro::Task<HttpResponse> sendAuthorised(QByteArray method, QString url, QByteArray body,
                                                     std::chrono::milliseconds timeout, HttpHeaders extra = {});
 };

@@ -55,22 +55,26 @@ QString avatarExtension(const QString &avatarUrl)
     return plain.match(extension).hasMatch() ? extension : QStringLiteral(".jpg");
 }
 
-// Whose profile this terminal holds now: the signed-in account, else none (no session, or the secure store
-// cannot be read).
-QCoro::Task<QString> signedInAccount()
+// Whose profile of a store this terminal holds now: the signed-in account; while that cannot be read (a
+// session from before its id was kept, the keychain locked) the one account whose profile of the store is
+// held; else none.
+QCoro::Task<QString> signedInAccount(QString brandId)
 {
+    QString account;
     try {
-        co_return (co_await StorageService::getUserId()).value_or(QString()).trimmed();
+        account = (co_await StorageService::getUserId()).value_or(QString()).trimmed();
     } catch (const std::exception &) {
-        co_return QString();
     }
+    if (account.isEmpty())
+        account = ProfileCacheService::heldAccount(brandId).value_or(QString());
+    co_return account;
 }
 
 // The picture's preference for the signed-in account of a store; none without either.
 QCoro::Task<QString> avatarKey(QString brandId)
 {
     brandId = brandId.trimmed();
-    const QString account = co_await signedInAccount();
+    const QString account = co_await signedInAccount(brandId);
     if (brandId.isEmpty() || account.isEmpty())
         co_return QString();
     co_return avatarPreferenceOf(ProfileCacheService::entryName(brandId, account));
@@ -119,12 +123,36 @@ QString ProfileCacheService::entryName(const QString &brandId, const QString &ac
     return account.isEmpty() ? brand : brand + QLatin1Char('_') + account;
 }
 
+std::optional<QString> ProfileCacheService::heldAccount(const QString &brandId)
+{
+    const QString brand = brandId.trimmed();
+    if (brand.isEmpty())
+        return std::nullopt;
+    // A sign-out clears every profile: what is held is the session's own account's, named in its entry and
+    // by the profile's id alike.
+    const QString prefix = kCachedProfilePrefix + brand + QLatin1Char('_');
+    PreferencesStore &prefs = PreferencesStore::instance();
+    std::optional<QString> held;
+    for (const QString &key : prefs.keys()) {
+        if (!key.startsWith(prefix))
+            continue;
+        const QString account = key.mid(prefix.size());
+        const Json profile = jsondecode::decodeOrDiscarded(prefs.getString(key).value_or(QString()).toStdString());
+        if (account.isEmpty() || !profile.is_object() || trimmedText(profile.value("id", Json())) != account)
+            continue;
+        if (held && *held != account)
+            return std::nullopt; // two people's: whose session it is cannot be told
+        held = account;
+    }
+    return held;
+}
+
 QCoro::Task<std::optional<CachedProfile>> ProfileCacheService::load(QString brandId)
 {
     brandId = brandId.trimmed();
     if (brandId.isEmpty())
         co_return std::nullopt;
-    const QString entry = entryName(brandId, co_await signedInAccount());
+    const QString entry = entryName(brandId, co_await signedInAccount(brandId));
     const std::optional<QString> text = PreferencesStore::instance().getString(kCachedProfilePrefix + entry);
     if (!text)
         co_return std::nullopt;
@@ -142,7 +170,7 @@ QCoro::Task<CachedProfile> ProfileCacheService::save(QString brandId, CachedProf
 
     // One entry per account of the store: a person never inherits the name, role or picture of whoever
     // used this terminal before.
-    const QString entry = entryName(brandId, co_await signedInAccount());
+    const QString entry = entryName(brandId, co_await signedInAccount(brandId));
     CachedProfile previous = (co_await load(brandId)).value_or(Json::object());
     const QString previousId = trimmedText(previous.value("id", Json()));
     const QString incomingId = profile.is_object() ? trimmedText(profile.value("id", Json())) : QString();

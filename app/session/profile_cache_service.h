@@ -32,6 +32,9 @@ public:
     static QCoro::Task<QString> loadAvatar(QString brandId);
     // Keeps the account's picture; empty text removes it.
     static QCoro::Task<> saveAvatar(QString brandId, QString base64);
+    // The account whose profile of the store this terminal holds (its entry and the profile's `id` agree),
+    // read from the preferences alone; none when none or more than one is held.
+    static std::optional<QString> heldAccount(const QString &brandId);
     // Every cached profile, the avatar preferences and all downloaded pictures.
     static QCoro::Task<> clear();
 

@@ -284,10 +284,7 @@ QCoro::Task<std::optional<QString>> StorageService::_refreshAccessToken()
                     co_return co_await vault().read(kAccessToken);
                 }
                 qWarning().noquote() << "[StorageService] refresh refused and no saved login works: signing out";
-                co_await clearAll();
-                // Not silently: the terminal says so and offers the sign-in; what it keeps (sales not
-                // sent yet) stays for when that store is signed in again.
-                SessionLoss::instance().report();
+                co_await endLostSession();
                 co_return std::nullopt;
             }
             if (!response.isSuccess()) {
@@ -471,6 +468,14 @@ QCoro::Task<> StorageService::clearAll()
     if (vault().isWipePending())
         prefs().setBool(kKeychainWipePending, true);
     co_await ProfileCacheService::clear();
+}
+
+QCoro::Task<> StorageService::endLostSession()
+{
+    co_await clearAll();
+    // Not silently: the terminal says so and offers the sign-in; what it keeps (sales not sent yet) stays
+    // for when that store is signed in again.
+    SessionLoss::instance().report();
 }
 
 QCoro::Task<> StorageService::sendLogout(QString token, std::chrono::milliseconds timeout)

@@ -60,6 +60,9 @@ public:
     // cache. While the keychain is not ready the sign-out is remembered (also for the next run) and reaches
     // it when it answers: its session's token is then sent to the logout, and every entry goes.
     static QCoro::Task<> clearAll();
+    // The back end ended this session (its refresh refused with no saved login that works, or the account
+    // taken out of its store): the terminal signs out as clearAll does and reports the loss (`SessionLoss`).
+    static QCoro::Task<> endLostSession();
     // POST "/auth/logout" with the token as bearer, at most `timeout`; failures are logged and dropped.
     static QCoro::Task<> sendLogout(QString token, std::chrono::milliseconds timeout);
     static constexpr std::chrono::seconds kLogoutTimeout{5};

@@ -60,10 +60,10 @@ QPushButton *pageButton(const QString &text, bool current)
     button->setFixedSize(30, 30);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(current ? QStringLiteral("QPushButton{background:white;color:%1;border:none;border-radius:15px;"
-                                                   "font-weight:700;padding:0;min-height:0;}")
+                                                   "font-weight:700;padding:0;min-height:30px;max-height:30px;}")
                                         .arg(AppColors::textPrimary.name())
                                   : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;"
-                                                   "border-radius:15px;padding:0;min-height:0;}")
+                                                   "border-radius:15px;padding:0;min-height:30px;max-height:30px;}")
                                         .arg(AppColors::textMuted.name()));
     return button;
 }
@@ -75,7 +75,7 @@ QPushButton *arrowButton(char16_t icon, const QString &name, bool enabled)
     button->setFixedSize(30, 30);
     button->setEnabled(enabled);
     button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:white;border:none;"
-                                         "padding:0;min-height:0;font-family:'Material Icons';font-size:22px;}"
+                                         "padding:0;min-height:30px;max-height:30px;font-family:'Material Icons';font-size:22px;}"
                                          "QPushButton:disabled{color:%1;}")
                              .arg(AppColors::slateMid.name()));
     return button;
@@ -158,7 +158,7 @@ MarketplaceScreen::MarketplaceScreen(QWidget *parent)
     _filter->setText(QString(QChar(ThemeIcons::tune)));
     _filter->setFixedSize(36, 36);
     _filter->setStyleSheet(QStringLiteral("QToolButton{background:%1;color:white;border:none;border-radius:12px;"
-                                          "padding:0;min-height:0;font-family:'Material Icons';font-size:22px;}")
+                                          "padding:0;min-height:36px;max-height:36px;font-family:'Material Icons';font-size:22px;}")
                                .arg(AppColors::darkTile.name()));
     connect(_filter, &QToolButton::clicked, this, [this] { _showFiltersSheet(); });
     _filterDot = new QWidget(_filter);

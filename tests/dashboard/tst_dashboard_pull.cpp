@@ -60,7 +60,7 @@ private slots:
         const QPoint top(figures->width() / 2, 30);
         touchinput::press(input, figures, top);
         for (int step = 1; step <= 12; ++step) {
-            QTest::qWait(16);
+            touchinput::pause(input, 16);
             touchinput::move(input, figures, top + QPoint(0, 25 * step));
         }
         QTRY_VERIFY(pull->pull() >= app::PullToRefresh::kThreshold); // the content has followed the finger

@@ -53,12 +53,21 @@ inline void tap(Input input, QWidget *on, QPoint at)
     release(input, on, at);
 }
 
+// `ms` pass before the next event, on the events' own clock too: the platform stamps a finger's events as
+// they come, QTest stamps its mouse events on a clock of its own, moved on here.
+inline void pause(Input input, int ms)
+{
+    QTest::qWait(ms);
+    if (input == Input::Mouse)
+        QTest::lastMouseTimestamp += ms;
+}
+
 // From `from` to `to` in `steps` even moves a frame apart (16 ms, as a finger's come), then up.
 inline void drag(Input input, QWidget *on, QPoint from, QPoint to, int steps = 8)
 {
     press(input, on, from);
     for (int step = 1; step <= steps; ++step) {
-        QTest::qWait(16);
+        pause(input, 16);
         move(input, on, from + (to - from) * step / steps);
     }
     release(input, on, to);

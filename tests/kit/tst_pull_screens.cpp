@@ -123,7 +123,7 @@ private slots:
         const QPoint top(area->width() / 2, 20);
         touchinput::press(Input::Finger, area, top);
         for (int step = 1; step <= 12; ++step) {
-            QTest::qWait(16);
+            touchinput::pause(Input::Finger, 16);
             touchinput::move(Input::Finger, area, top + QPoint(0, 25 * step));
         }
         touchinput::release(Input::Finger, area, top + QPoint(0, 300));

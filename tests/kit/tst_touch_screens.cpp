@@ -64,12 +64,30 @@ class TestTouchScreens : public QObject {
     Q_OBJECT
 
     std::unique_ptr<dbtest::DatabaseFolder> _database;
+    std::unique_ptr<QWidget> _window;
+
+    // The A4 tax invoice of a two-page sale filling a window, its pages drawn; none if they never are.
+    app::TaxInvoiceA4Dialog *openA4()
+    {
+        _database = std::make_unique<dbtest::DatabaseFolder>();
+        _window = std::make_unique<QWidget>();
+        _window->resize(1000, 760);
+        app::AppOverlay::setRoot(new app::AppOverlay(_window.get()));
+        auto *dialog = new app::TaxInvoiceA4Dialog(QStringLiteral("brand-1"), app::BuyerTaxInfo{QStringLiteral("ลูกค้า")},
+                                                   twoPageSale(), _window.get());
+        dialog->setGeometry(_window->rect());
+        _window->show();
+        const bool ready = QTest::qWaitFor([dialog] { return dialog->isReady(); }, 15000);
+        return ready && dialog->pageCount() == 2 ? dialog : nullptr;
+    }
 
 private slots:
     void init() { TouchScrolling::install(); }
     void cleanup()
     {
         TouchScrolling::uninstall();
+        app::AppOverlay::setRoot(nullptr);
+        _window.reset();
         _database.reset();
     }
 
@@ -167,16 +185,8 @@ private slots:
     void aSwipeTurnsTheA4Page()
     {
         QFETCH(Input, input);
-        _database = std::make_unique<dbtest::DatabaseFolder>();
-        QWidget window;
-        window.resize(1000, 760);
-        app::AppOverlay::setRoot(new app::AppOverlay(&window));
-        auto *dialog = new app::TaxInvoiceA4Dialog(QStringLiteral("brand-1"), app::BuyerTaxInfo{QStringLiteral("ลูกค้า")},
-                                                   twoPageSale(), &window);
-        dialog->setGeometry(window.rect());
-        window.show();
-        QTRY_VERIFY(dialog->isReady());
-        QCOMPARE(dialog->pageCount(), 2);
+        app::TaxInvoiceA4Dialog *dialog = openA4();
+        QVERIFY(dialog);
         auto *preview = dialog->findChild<QWidget *>(QStringLiteral("TaxInvoicePreview"));
         const QPoint middle = preview->rect().center();
 
@@ -189,13 +199,41 @@ private slots:
         touchinput::press(input, preview, middle - QPoint(100, 0));
         for (int step = 1; step <= 8; ++step)
             touchinput::move(input, preview, middle - QPoint(100 - 25 * step, 0));
-        QTest::qWait(150);
+        touchinput::pause(input, 150);
         touchinput::release(input, preview, middle + QPoint(100, 0));
         QCOMPARE(dialog->currentPage(), 1);
 
         touchinput::drag(input, preview, middle - QPoint(100, 0), middle + QPoint(100, 0));
         QCOMPARE(dialog->currentPage(), 0);
-        app::AppOverlay::setRoot(nullptr);
+    }
+
+    // A busy till hands a quick swipe over late: its speed is the one its events carry (made a frame apart),
+    // however long each waited to be handled.
+    void aQuickSwipeHandedOverLateStillTurnsThePage()
+    {
+        app::TaxInvoiceA4Dialog *dialog = openA4();
+        QVERIFY(dialog);
+        auto *preview = dialog->findChild<QWidget *>(QStringLiteral("TaxInvoicePreview"));
+        QWindow *window = preview->window()->windowHandle();
+        const QPoint start = preview->mapToGlobal(preview->rect().center() + QPoint(100, 0));
+        int time = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
+        const auto send = [&](QEvent::Type type, int dx) {
+            const QPointF global(start - QPoint(dx, 0));
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            qt_handleMouseEvent(window, window->mapFromGlobal(global), global, held, Qt::LeftButton, type,
+                                Qt::NoModifier, time);
+        };
+        send(QEvent::MouseButtonPress, 0);
+        for (int step = 1; step <= 8; ++step) {
+            QTest::qWait(200); // handed over long after it was made
+            time += 16;
+            send(QEvent::MouseMove, 25 * step);
+        }
+        QTest::qWait(200);
+        time += 16;
+        send(QEvent::MouseButtonRelease, 200);
+        QTest::lastMouseTimestamp = time + QTest::mouseDoubleClickInterval;
+        QCOMPARE(dialog->currentPage(), 1);
     }
 
     // Sideways over the hub's cards changes the tab (the tile marking follows) and opens no card; past the

@@ -62,7 +62,7 @@ void pullDown(Input input, QWidget *area, PullToRefresh *pull, bool hold = false
 {
     touchinput::press(input, area, QPoint(200, 20));
     for (int step = 1; step <= 10; ++step) {
-        QTest::qWait(16);
+        touchinput::pause(input, 16);
         touchinput::move(input, area, QPoint(200, 20 + 25 * step));
     }
     QTRY_VERIFY(pull->pull() >= PullToRefresh::kThreshold);
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(!under->isDown());
         QTRY_VERIFY(under->isDown());
         for (int step = 1; step <= 8; ++step) {
-            QTest::qWait(16);
+            touchinput::pause(input, 16);
             touchinput::move(input, list.area, start - QPoint(0, 12 * step));
         }
         QVERIFY(!under->isDown());

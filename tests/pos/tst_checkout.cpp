@@ -133,7 +133,8 @@ struct EndedSessionWorld {
                              &root};
     testing::KeychainStandIn keychain;
 
-    explicit EndedSessionWorld(devserver::DevServer &backEnd) : server(backEnd)
+    explicit EndedSessionWorld(devserver::DevServer &backEnd, std::string account = "owner@plattera.test")
+        : server(backEnd)
     {
         root.resize(1280, 720);
         app::AppOverlay::setRoot(&overlay);
@@ -150,7 +151,7 @@ struct EndedSessionWorld {
             steps.push_back(step);
         }
         app::StartupServices::setStepsForTesting(steps);
-        testing::await(testing::signInDemoOwner(server.baseUrl(), kStore));
+        testing::await(testing::signInDemoAccount(server.baseUrl(), kStore, std::move(account)));
         app::SyncManager::startGlobalAutoSync(); // as a signed-in till runs
     }
 
@@ -228,11 +229,15 @@ class TestCheckout : public QObject {
     }
 
     // Signed in, a first run that keeps the menu on this till, then the till started again with the keychain
-    // locked: it has no token. A session of an earlier release also has no copy of the user's id.
+    // locked: it has no token. A session of an earlier release also has no copy of the user's id; the till
+    // holds the account's profile when `profile` is one (the drawer fetched it meanwhile).
     std::unique_ptr<PosScreenState> startedWhileLocked(testing::KeychainStandIn &standIn, CheckoutView &view,
-                                                       bool earlierRelease = false)
+                                                       bool earlierRelease = false, const Json &profile = Json())
     {
         testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
+        testing::await(app::ProfileCacheService::clear());
+        if (profile.is_object())
+            testing::await(app::ProfileCacheService::save(kStore, profile));
         {
             CheckoutView first;
             startedState(&first);
@@ -245,6 +250,29 @@ class TestCheckout : public QObject {
         if (state->_cachedToken)
             qFatal("a till started with the keychain locked has a token");
         return state;
+    }
+
+    QList<devserver::Request> syncs() const
+    {
+        return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync"));
+    }
+
+    // One run of the queue; a row the back end refused stays for the next.
+    static void syncOnce()
+    {
+        try {
+            app::SyncManager manager(app::DatabaseHelper::instance());
+            testing::await(manager.runSyncWorker());
+        } catch (const std::exception &) {
+        }
+    }
+
+    // An americano paid in cash, its receipt closed.
+    void sell(PosScreenState &state, CheckoutView &view)
+    {
+        addAmericano(state);
+        testing::await(state._onMainPaymentClick());
+        view.closeReceipt();
     }
 
     void addAmericano(PosScreenState &state)
@@ -545,20 +573,31 @@ private slots:
         QCOMPARE(_printed[0]["cashier_name"], Json("สมชาย ใจดี"));
     }
 
-    // A till signed in before it kept its user's id, started with the keychain locked: nothing knows who
-    // sells until the keychain answers (the till's own poll asks it again), and from then on the copy is
-    // kept and the next sale carries its cashier, without a restart.
+    // A till signed in before it kept its user's id, started with the keychain locked: the sale is named for
+    // the account whose profile the till holds, and with none held nobody is guessed. Once the keychain
+    // answers (the till's own poll asks it again) the copy is kept and the next sale carries its cashier,
+    // without a restart.
+    void aUserIdTheKeychainGivesLateReachesTheNextSale_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("the account's profile held") << true;
+        QTest::newRow("no profile held") << false;
+    }
     void aUserIdTheKeychainGivesLateReachesTheNextSale()
     {
+        QFETCH(bool, held);
         app::ManualScheduler clock;
         app::Scheduler::setCurrent(&clock);
         const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
         testing::KeychainStandIn standIn;
         CheckoutView view;
-        auto state = startedWhileLocked(standIn, view, true);
+        const Json profile{{"id", kOwnerId}, {"full_name", "สมชาย ใจดี"}, {"role", "owner"}};
+        auto state = startedWhileLocked(standIn, view, true, held ? profile : Json());
         addAmericano(*state);
         testing::await(state->_onMainPaymentClick());
-        QCOMPARE(query("SELECT cashier_id FROM pai_orders").front()["cashier_id"], Json()); // nobody knows yet
+        QCOMPARE(query("SELECT cashier_id FROM pai_orders").front()["cashier_id"], held ? Json(kOwnerId) : Json());
+        QTRY_COMPARE(_printed.size(), qsizetype(1));
+        QCOMPARE(_printed[0]["cashier_name"], Json(held ? "สมชาย ใจดี" : "พนักงาน"));
         view.closeReceipt();
 
         // The till polls on, one round at a time, and the keychain is unlocked before the round that asks it
@@ -567,9 +606,10 @@ private slots:
              at += PosScreenState::kPollIntervalMs) {
             if (at + PosScreenState::kPollIntervalMs > app::SecureStore::kRetryAfterMs)
                 standIn.setMode(Keychain::answers);
+            QSignalSpy published(state.get(), &PosScreenState::tableSelectorDataChanged);
             clock.advance(PosScreenState::kPollIntervalMs);
-            QVERIFY(state->_tableSelectorData.isLoading);
-            QTRY_VERIFY(!state->_tableSelectorData.isLoading);
+            // The round began and ended (with nothing sent without a token, it may end within the tick).
+            QTRY_VERIFY(published.size() >= 2 && !state->_tableSelectorData.isLoading);
         }
         QTRY_COMPARE(app::StorageService::signedInUserId(), std::optional<QString>(QString::fromLatin1(kOwnerId)));
         addAmericano(*state);
@@ -585,15 +625,6 @@ private slots:
     void aSessionTheBackEndEndedKeepsItsSalesForTheSameStore()
     {
         EndedSessionWorld world(*_server);
-        const auto syncs = [this] { return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync")); };
-        auto sync = [] {
-            try {
-                app::SyncManager manager(app::DatabaseHelper::instance());
-                testing::await(manager.runSyncWorker());
-            } catch (const std::exception &) {
-                // A row the back end refused stays for the next run.
-            }
-        };
 
         CheckoutView view;
         view.cashAnswer = 100;
@@ -601,20 +632,16 @@ private slots:
         state->_cachedToken.reset(); // as a till started while the keychain was locked: no token of its own
         world.endSessionElsewhere(_server->baseUrl());
 
-        addAmericano(*state);
-        testing::await(state->_onMainPaymentClick());
-        view.closeReceipt();
-        sync();
+        sell(*state, view);
+        syncOnce();
         QTRY_COMPARE(world.prompts(), qsizetype(1));
         const QString said = world.root.findChild<QLabel *>(QStringLiteral("ConfirmDialogBody"))->text();
         QVERIFY2(said.contains(QStringLiteral("เข้าสู่ระบบ")) && said.contains(QStringLiteral("ยอดขาย")),
                  qPrintable(said));
         const qsizetype refused = syncs().size();
 
-        addAmericano(*state); // the till goes on selling meanwhile
-        testing::await(state->_onMainPaymentClick());
-        view.closeReceipt();
-        sync();
+        sell(*state, view); // the till goes on selling meanwhile
+        syncOnce();
         QCOMPARE(syncs().size(), refused); // nothing is sent without the store's session
         for (const Json &row : query("SELECT cashier_id FROM pai_orders"))
             QCOMPARE(row["cashier_id"], Json(kOwnerId)); // who sold each is kept with it
@@ -630,7 +657,7 @@ private slots:
         const auto sent = syncs().mid(refused);
         QCOMPARE(sent.size(), qsizetype(2));
         QVERIFY(sent[0].json()["paiOrderData"]["order_id"] != sent[1].json()["paiOrderData"]["order_id"]);
-        sync();
+        syncOnce();
         QCOMPARE(syncs().size(), refused + 2);
     }
 
@@ -717,6 +744,47 @@ private slots:
         const auto sent = world.syncs().mid(before);
         QCOMPARE(sent.size(), qsizetype(1));
         QCOMPARE(sent[0].json()["paiOrderData"]["order_id"], orderId);
+    }
+
+    // The owner takes a cashier out of the store while the cashier's till sells: the back end refuses every
+    // upload with 403 "NO_STORE". The till tells it once as an ended session and keeps every sale in its
+    // queue; nothing more goes out without a session, a call with no token least of all.
+    void aCashierTakenOutOfTheStoreIsToldOnceAndKeepsTheSales()
+    {
+        EndedSessionWorld world(*_server, "cashier@plattera.test");
+        CheckoutView view;
+        view.cashAnswer = 100;
+        auto state = startedState(&view);
+        for (int i = 0; i < app::SyncManager::kGroupSize + 1; ++i)
+            sell(*state, view);
+
+        app::HttpRequest ownerLogin;
+        ownerLogin.method = "POST";
+        ownerLogin.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/login"));
+        ownerLogin.headers = {{"Content-Type", "application/json"}};
+        ownerLogin.body = R"({"email":"owner@plattera.test","password":"plattera1234"})";
+        const Json session = *testing::await(app::sendHttpRequest(std::move(ownerLogin))).json();
+        app::HttpRequest remove;
+        remove.method = "DELETE";
+        remove.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/staff"));
+        remove.headers = {{"Content-Type", "application/json"},
+                          {"Authorization", "Bearer " + QByteArray::fromStdString(session["session"]["access_token"].get<std::string>())}};
+        remove.body = QByteArrayLiteral(R"({"employeeId":"f27e6f25-601f-5e7c-a5b4-301b1cb624d0"})");
+        QVERIFY(testing::await(app::sendHttpRequest(std::move(remove))).isSuccess());
+
+        syncOnce();
+        QTRY_COMPARE(world.prompts(), qsizetype(1));
+        const qsizetype refused = syncs().size();
+        QCOMPARE(refused, qsizetype(app::SyncManager::kGroupSize)); // the first group, and no more
+        sell(*state, view);
+        syncOnce();
+        syncOnce();
+        QCOMPARE(syncs().size(), refused);
+        for (const devserver::Request &request : _server->requests())
+            QVERIFY2(!request.bearerToken().isEmpty() || !request.path.startsWith(QLatin1String("/pos")),
+                     qPrintable(request.path));
+        QCOMPARE(count("sync_queue"), qint64(app::SyncManager::kGroupSize + 2));
+        QCOMPARE(world.prompts(), qsizetype(1));
     }
 
     void aFailedSaveKeepsTheCart()

@@ -146,6 +146,39 @@ private slots:
         QCOMPARE(TableSelectorModal::isOccupied(table, orders), occupied);
     }
 
+    // The screen publishes on every refresh; the grid shows each change of what it shows: a table taken or
+    // freed, loading and an empty store apart. (A refresh that changes nothing is held below.)
+    void theSelectorShowsEachChange()
+    {
+        TableSelectorModal selector(nullptr, true, {});
+        selector.resize(960, 660);
+        selector.QWidget::show(); // its own show() is the modal's
+        const auto showing = [&selector](const char *name) {
+            QWidget *part = selector.findChild<QWidget *>(QLatin1String(name));
+            return part && part->isVisible();
+        };
+        const auto occupied = [&selector] {
+            auto *tile = selector.findChild<QAbstractButton *>(QStringLiteral("TableTile_0"));
+            return tile ? tile->property("occupied").toBool() : false;
+        };
+        app::pos::TableSelectorData data;
+        selector.setData(data);
+        QVERIFY(showing("TableSelectorLoading") && !showing("TableSelectorEmpty"));
+        data.isLoading = false;
+        selector.setData(data);
+        QVERIFY(showing("TableSelectorEmpty") && !showing("TableSelectorLoading"));
+
+        data.tables = Json::array({Json{{"id", "table-1"}, {"label", "A1"}}});
+        selector.setData(data);
+        QVERIFY(!occupied());
+        data.unpaidOrders = Json::array({Json{{"id", "order-1"}, {"table_id", "table-1"}}});
+        selector.setData(data);
+        QVERIFY(occupied());
+        data.unpaidOrders = Json::array();
+        selector.setData(data);
+        QVERIFY(!occupied());
+    }
+
     // The selector shows each table free or occupied; any tile, occupied or not, closes it and opens that
     // table's QR dialog with what it needs; once the QR dialog closes the screen reloads its data.
     void aChosenTableGoesToItsQrDialog_data()

@@ -155,6 +155,9 @@ private slots:
         QPushButton *minus =
             dialog->findChildren<QPushButton *>(QStringLiteral("ToppingMinus")).at(pluses.indexOf(plus));
         const QPoint minusAt = minus->mapToGlobal(minus->rect().center());
+        // What the cashier sees on the row, beside what the dialog holds.
+        QLabel *count = dialog->findChildren<QLabel *>(QStringLiteral("ToppingQuantity")).at(pluses.indexOf(plus));
+        const auto shown = [count] { return count->text(); };
 
         testing::PlatformMouse mouse;
         auto quantity = [&] {
@@ -170,20 +173,24 @@ private slots:
             tap(mouse, plusAt, i);
             if (settle) {
                 QCOMPARE(quantity(), i + 1);
+                QCOMPARE(shown(), QString::number(i + 1));
                 QCOMPARE(bar->value(), middle);
             }
         }
         QCOMPARE(quantity(), 5);
+        QCOMPARE(shown(), QStringLiteral("5"));
         QCOMPARE(bar->value(), middle);
         QVERIFY(plus->rect().contains(plus->mapFromGlobal(plusAt)));
         for (int i = 0; i < 5; ++i) {
             tap(mouse, minusAt, i);
             if (settle) {
                 QCOMPARE(quantity(), 4 - i);
+                QCOMPARE(shown(), QString::number(4 - i));
                 QCOMPARE(bar->value(), middle);
             }
         }
         QCOMPARE(quantity(), 0);
+        QCOMPARE(shown(), QStringLiteral("0"));
         QCOMPARE(bar->value(), middle);
         QVERIFY(!minus->isEnabled());
         app::ResponsiveModal::pop(dialog, Json(false));

@@ -1,5 +1,6 @@
 #include "app/session/api_service.h"
 #include "app/core/preferences_store.h"
+#include "app/session/session_loss.h"
 #include "app/session/storage_service.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_support.h"
@@ -126,15 +127,34 @@ private slots:
         QVERIFY(sent[1].body.isEmpty());
     }
 
-    void withoutATokenOnlyContentTypeIsSent()
+    // A call goes with the token it needs or not at all: signed out, one refresh finds none (no refresh token,
+    // no saved login, nothing asked of the back end), and the call is answered 401 here.
+    void withoutATokenNothingIsSent()
     {
         testing::await(StorageService::clearAll());
-        testing::await(ApiService::getAuth(url("/health")));
-        const auto sent = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/health"));
+        app::SessionLoss::instance().reset();
+        const app::HttpResponse response = testing::await(ApiService::getAuth(ApiService::initPos()));
+        QCOMPARE(response.statusCode, 401);
+        QVERIFY(_server->requests().isEmpty());
+        QVERIFY(!app::SessionLoss::instance().isReported()); // no session, none lost
+    }
+
+    // The refused token's refresh is refused too, with no saved login: the upload is not sent again without
+    // a token; the refusal stands and the session is told lost.
+    void aRefreshThatGivesNoTokenSendsNothingMore()
+    {
+        _server->clearScripts();
+        _server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"), Reply::error(401, "Unauthorized"));
+        _server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), Reply::error(401, "Invalid Refresh Token"));
+        app::SessionLoss::instance().reset();
+        QSignalSpy lost(&app::SessionLoss::instance(), &app::SessionLoss::lost);
+        const app::HttpResponse response = testing::await(ApiService::postAuth(ApiService::syncOffline(), Json::object()));
+        QCOMPARE(response.statusCode, 401);
+        const auto sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync"));
         QCOMPARE(sent.size(), 1);
-        QVERIFY(!sent[0].headers.contains("authorization"));
-        QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
-        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/refresh")).isEmpty());
+        QCOMPARE(sent[0].bearerToken(), _current);
+        QCOMPARE(lost.size(), 1);
+        app::SessionLoss::instance().reset();
     }
 
     void missingAnswersReachTheCaller()

@@ -106,6 +106,30 @@ private slots:
         QCOMPARE(merged.value("role", Json()), Json("owner"));
     }
 
+    // Whose profile of a store the terminal holds, from the preferences alone: an entry's account must be the
+    // profile's own id, and two people's leave it unknown.
+    void heldAccount_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // "<key suffix>=<profile>"
+        QTest::addColumn<QString>("held");        // "" for none
+        QTest::newRow("one account") << QStringList{R"(b1_u1={"id":"u1","full_name":"A"})"} << "u1";
+        QTest::newRow("another store's only") << QStringList{R"(b2_u1={"id":"u1"})"} << "";
+        QTest::newRow("a store whose id goes on with _") << QStringList{R"(b1_x_u1={"id":"u1"})"} << "";
+        QTest::newRow("the store-wide entry of older releases") << QStringList{R"(b1={"id":"u1"})"} << "";
+        QTest::newRow("profile without its id") << QStringList{R"(b1_u1={"full_name":"A"})"} << "";
+        QTest::newRow("two people's") << QStringList{R"(b1_u1={"id":"u1"})", R"(b1_u2={"id":"u2"})"} << "";
+        QTest::newRow("unreadable") << QStringList{R"(b1_u1={broken)"} << "";
+    }
+    void heldAccount()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, held);
+        for (const QString &entry : entries)
+            PreferencesStore::instance().setString(QStringLiteral("cached_profile_") + entry.section(QLatin1Char('='), 0, 0),
+                                                   entry.section(QLatin1Char('='), 1));
+        QCOMPARE(ProfileCacheService::heldAccount(QStringLiteral(" b1 ")).value_or(QString()), held);
+    }
+
     void pictureFileStaysInsideItsFolder_data()
     {
         QTest::addColumn<QString>("brandId");

@@ -1,3 +1,4 @@
+#include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/navigator.h"
@@ -7,6 +8,9 @@
 #include "app/shell/drawer/app_sidebar.h"
 #include "app/shell/drawer/sidebar_rules.h"
 #include "app/shell/drawer/sidebar_state.h"
+#include "app/shell/sign_out.h"
+#include "tests/data/signed_in_session.h"
+#include "tests/support/keychain_stand_in.h"
 #include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
@@ -15,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -175,6 +180,43 @@ private slots:
         QCOMPARE(window.navigator.depth(), 1);
         QTest::qWait(50);
         QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/logout")).isEmpty());
+    }
+
+    // A sign-out held by a slow keychain says at once that it is under way and takes no second press; it
+    // ends on the login page once the keychain answers, and the session ends at the back end.
+    void aSignOutHeldByTheKeychainShowsAtOnceAndEnds()
+    {
+        app::ManualScheduler clock;
+        app::Scheduler::setCurrent(&clock);
+        const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
+        testing::KeychainStandIn keychain;
+        testing::await(testing::signInDemoOwner(_server->baseUrl(), QStringLiteral("brand-1")));
+        Window window;
+        window.navigator.pushNamed(QStringLiteral("/kitchen"));
+        AppSidebar *drawer = AppSidebar::openDrawer(&window.navigator, QStringLiteral("kitchen"));
+        QTRY_VERIFY(slidIn(drawer));
+        auto *logout = drawer->findChild<QAbstractButton *>(QStringLiteral("DrawerLogoutButton"));
+        const QPoint at = logout->mapToGlobal(logout->rect().center());
+
+        keychain.holdReads();
+        testing::PlatformMouse mouse;
+        mouse.click(at);
+        auto *ring = logout->findChild<QWidget *>(QStringLiteral("DrawerBusyRing"));
+        QVERIFY(ring && ring->isVisible());
+        QCOMPARE(logout->text(), QStringLiteral("กำลังออกจากระบบ…"));
+        QVERIFY(!logout->isEnabled());
+        mouse.click(at);
+        QTRY_COMPARE(keychain.heldReads(), 1); // the sign-out's token read, once
+        clock.advance(app::SignOut::kTokenReadLimit.count());
+        QTRY_VERIFY(!app::StorageService::signedInUserId()); // on without the token: the keychain's wipe waits
+        QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/kitchen")); // still under way
+        QVERIFY(ring->isVisible());
+
+        keychain.releaseReads();
+        QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/login"));
+        QCOMPARE(window.navigator.depth(), 1);
+        QTRY_COMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/logout")).size(), 1);
+        QVERIFY(keychain.values().empty());
     }
 
     void entriesReplaceAllButTheBottomRoute()

@@ -11,6 +11,7 @@
 #include "app/shell/avatar_view.h"
 #include "app/shell/drawer/sidebar_rules.h"
 #include "app/shell/drawer/sidebar_state.h"
+#include "app/shell/login/progress_ring.h"
 #include "app/shell/shell_icons.h"
 
 #include <QAbstractButton>
@@ -56,6 +57,18 @@ public:
         _trailing = glyph;
         update();
     }
+    // Under way (the sign-out waiting on a slow keychain): a spinning ring in the icon's place and `label`.
+    void setBusy(const QString &label)
+    {
+        if (_ring)
+            return;
+        setText(label);
+        _ring = new ProgressRing(kRingSide, AppColors::textSecondary, this);
+        _ring->setObjectName(QStringLiteral("DrawerBusyRing"));
+        _ring->move(_indent + 10 + (24 - kRingSide) / 2, (height() - kRingSide) / 2);
+        _ring->show();
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -76,7 +89,8 @@ protected:
         painter.setPen(colour);
         painter.setFont(AppFonts::icon(20));
         const QRectF iconBox(box.left() + 10, box.top(), 24, box.height());
-        painter.drawText(iconBox, Qt::AlignCenter, theme::iconText(_icon));
+        if (!_ring)
+            painter.drawText(iconBox, Qt::AlignCenter, theme::iconText(_icon));
         painter.setFont(AppFonts::ui(14, _current ? QFont::DemiBold : QFont::Medium));
         const qreal right = _trailing ? 30 : 10;
         const QRectF textBox(iconBox.right() + 10, box.top(), box.right() - right - iconBox.right() - 10, box.height());
@@ -89,11 +103,19 @@ protected:
         }
     }
 
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (_ring)
+            _ring->move(_ring->x(), (height() - kRingSide) / 2);
+    }
+
 private:
+    static constexpr int kRingSide = 16;
     char16_t _icon;
     bool _current;
     int _indent;
     char16_t _trailing = 0;
+    ProgressRing *_ring = nullptr;
 };
 
 // "ธีมร้าน" and "ตลาด": a short, wide button of the last row.
@@ -394,6 +416,9 @@ void AppSidebar::refresh()
     _badge->setVisible(_state->hasInvitation);
     _badge->raise();
     _logout->setEnabled(!_state->loggingOut);
+    // At once: a keychain that is slow to give the session up holds the sign-out for seconds.
+    if (_state->loggingOut)
+        static_cast<DrawerRow *>(_logout)->setBusy(QStringLiteral("กำลังออกจากระบบ…"));
     if (!_built || SidebarRules::canManageStore(_builtRole) != SidebarRules::canManageStore(_state->role) ||
         _builtMarketplace != _state->marketplaceEnabled)
         rebuildEntries();
