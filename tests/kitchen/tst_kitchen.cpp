@@ -428,7 +428,8 @@ private slots:
         QTRY_VERIFY(!screen->state()->loading);
         QAbstractButton *print = nullptr;
         QTRY_VERIFY((print = screen->findChild<QAbstractButton *>(QStringLiteral("KitchenPrint"))) && print->isVisible());
-        const QPoint at = print->mapToGlobal(print->rect().center());
+        const QPoint at = testing::settledCentreOf([print] { return print; });
+        QVERIFY(!at.isNull());
 
         QVERIFY(testing::tripleClickAcrossItsPrint(at, [&] {
             QWidget *under = window.childAt(window.mapFromGlobal(at));

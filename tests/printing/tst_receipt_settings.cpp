@@ -388,7 +388,8 @@ private slots:
             if (auto *area = qobject_cast<QScrollArea *>(widget))
                 area->ensureWidgetVisible(print);
         QTRY_VERIFY(print->visibleRegion().contains(print->rect().center()));
-        const QPoint at = print->mapToGlobal(print->rect().center());
+        const QPoint at = testing::settledCentreOf([print] { return print; });
+        QVERIFY(!at.isNull());
 
         QVERIFY(testing::tripleClickAcrossItsPrint(at, [] { return true; }));
         QTRY_COMPARE(printer.jobs.size(), 2);

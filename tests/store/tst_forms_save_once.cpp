@@ -664,6 +664,7 @@ private slots:
         HeldPrints prints;
         std::optional<QCoro::Task<>> shown;
         std::function<int()> printed = [&prints] { return prints.started; };
+        std::function<int()> started = printed;
         int failures = 0; // the table's slips: no printer is set up, so every print fails and is told
         app::pos::PaymentSeams &seams = app::pos::PosScreenState::paymentSeams();
         const app::pos::PaymentSeams real = seams;
@@ -697,7 +698,10 @@ private slots:
                 QTRY_VERIFY((many = _window->findChild<QPushButton *>(QStringLiteral("TableQrMulti"))) && many->isVisible());
                 many->click();
             }
-            // Its print ends by itself once the event loop runs: no printer answers.
+            // Its print ends by itself, with no printer set up, at times within the click itself.
+            started = [&failures] {
+                return testing::waitUntil([&failures] { return failures >= 1; }, "the first print to be told") ? failures : 0;
+            };
             printed = [&failures] {
                 // A print the third click started would still be under way, or told.
                 return testing::waitUntil([] { return !app::PrintLoadingOverlay::isShown(); }, "the busy overlay to go")
@@ -712,13 +716,16 @@ private slots:
                     return candidate;
             return nullptr;
         };
-        QTRY_VERIFY(button() && button()->isEnabled());
-        const QPoint at = button()->mapToGlobal(button()->rect().center());
+        const QPoint at = testing::settledCentreOf(button);
+        QVERIFY(!at.isNull());
 
-        QVERIFY(testing::tripleClickAcrossItsPrint(at, [&] {
-            prints.release();
-            return button() && button()->isEnabled();
-        }));
+        QVERIFY(testing::tripleClickAcrossItsPrint(
+            at,
+            [&] {
+                prints.release();
+                return button() && button()->isEnabled();
+            },
+            started));
         QCOMPARE(printed(), 1);
         if (shown) {
             app::ResponsiveModal::pop(button()); // what they run counts into this frame
