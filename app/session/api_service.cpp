@@ -97,8 +97,7 @@ bool hasText(const std::optional<QString> &token)
     return token && !token->isEmpty();
 }
 
-// The back end's answer that the signed-in account belongs to no store: for a till signed in to one, the
-// account was taken out of it.
+// The back end's answer that the signed-in account belongs to no store.
 bool isOutOfStore(const HttpResponse &response)
 {
     return response.statusCode == 403 && ApiReply::fromResponse(response).code() == QLatin1String("NO_STORE");
@@ -135,7 +134,8 @@ QCoro::Task<HttpResponse> ApiService::sendAuthorised(QByteArray method, QString 
     request.body = body;
     request.timeout = timeout;
     HttpResponse response = co_await sendHttpRequest(request);
-    if (isOutOfStore(response)) {
+    // An account still setting its store up has none yet: that refusal ends nothing.
+    if (isOutOfStore(response) && !(co_await StorageService::getBrandId()).isEmpty()) {
         // The account was taken out of its store (removed from the staff): its session reaches the store no
         // more, as one ended elsewhere. Said once; the sales kept here wait for a sign-in to that store.
         co_await StorageService::endLostSession();

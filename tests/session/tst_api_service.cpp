@@ -157,6 +157,32 @@ private slots:
         app::SessionLoss::instance().reset();
     }
 
+    // A 403 "NO_STORE" to a terminal signed in to a store: the account was taken out of it, and the session
+    // ends, told once. To an account still setting its store up (none saved yet) it ends nothing.
+    void aStoreRefusalEndsOnlyAStoresSession_data()
+    {
+        QTest::addColumn<QString>("brandId");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("signed in to a store") << QStringLiteral("brand-1") << true;
+        QTest::newRow("no store yet") << QString() << false;
+    }
+    void aStoreRefusalEndsOnlyAStoresSession()
+    {
+        QFETCH(QString, brandId);
+        QFETCH(bool, ends);
+        if (!brandId.isEmpty())
+            testing::await(StorageService::saveBrandId(brandId));
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"),
+                        Reply::json(Json{{"success", false}, {"code", "NO_STORE"}, {"error", "No store for this account"}}, 403));
+        app::SessionLoss::instance().reset();
+        const auto resetLoss = qScopeGuard([] { app::SessionLoss::instance().reset(); });
+        QSignalSpy lost(&app::SessionLoss::instance(), &app::SessionLoss::lost);
+        const app::HttpResponse response = testing::await(ApiService::getAuth(ApiService::initPos()));
+        QCOMPARE(response.statusCode, 403);
+        QCOMPARE(lost.size(), ends ? 1 : 0);
+        QCOMPARE(testing::await(StorageService::getToken()).has_value(), !ends);
+    }
+
     void missingAnswersReachTheCaller()
     {
         Reply slow = Reply::ok();
