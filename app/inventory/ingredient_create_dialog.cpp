@@ -10,6 +10,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_icons.h"
 #include "app/inventory/inventory_widgets.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/name_length.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/field_error.h"
@@ -256,10 +257,8 @@ void IngredientCreateDialog::refreshUnitLists()
     const QString baseId = _baseUnit ? jsonText(*_baseUnit, "id") : QString();
 
     auto *grid = static_cast<QGridLayout *>(_chips->layout());
-    while (QLayoutItem *item = grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A chip's own tap builds them again: it goes once its click is over.
+    clearLayout(grid);
     int position = 0;
     for (const UnitPreset &preset : unitPresets()) {
         const std::optional<Json> unit = presetUnit(preset, units);

@@ -19,6 +19,7 @@
 #include "app/pos/pos_top_notice.h"
 #include "app/pos/product_grid.h"
 #include "app/pos/product_options.h"
+#include "app/pos/session_ended_strip.h"
 #include "app/pos/split_bill_dialog.h"
 #include "app/pos/table_list.h"
 #include "app/store/table_qr_modal.h"
@@ -172,6 +173,7 @@ PosScreen::PosScreen(const QString &brandId, Options options, QWidget *parent)
     _topBar = new PosTopBar;
     _leftColumn->addWidget(_topBar);
     _leftColumn->addSpacing(14);
+    _leftColumn->addWidget(new SessionEndedStrip);
     auto *card = new LeftCard;
     _leftCard = card;
     _leftStack = new QStackedLayout(card);

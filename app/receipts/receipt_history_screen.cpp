@@ -2,6 +2,7 @@
 
 #include "app/core/currency_helper.h"
 #include "app/core/json_text.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/card.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/icon_label.h"
@@ -297,11 +298,7 @@ void ReceiptHistoryScreen::rebuild()
         _body->setCurrentIndex(2);
         return;
     }
-    while (QLayoutItem *item = _listLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearLayout(_listLayout);
     for (const Json &record : visible)
         _listLayout->addWidget(buildRow(record));
     if (_model->hasMore) {

@@ -138,7 +138,7 @@ QCoro::Task<HttpResponse> ApiService::sendAuthorised(QByteArray method, QString 
     if (isOutOfStore(response) && !(co_await StorageService::getBrandId()).isEmpty()) {
         // The account was taken out of its store (removed from the staff): its session reaches the store no
         // more, as one ended elsewhere. Said once; the sales kept here wait for a sign-in to that store.
-        co_await StorageService::endLostSession();
+        co_await StorageService::endLostSession(SessionLoss::Reason::leftStore);
         co_return response;
     }
     if (response.statusCode == 401 && !refreshed) {

@@ -417,6 +417,8 @@ QCoro::Task<> StorageService::saveSession(Json session)
         writes.push_back(vault().write(kAccessToken, accessToken));
         prefs().setBool(kStartupKnown, true);
         prefs().setBool(kStartupSignedIn, true);
+        // The back end gave a session: whatever ended before is over, and the kept sales can go.
+        SessionLoss::instance().renewed();
     }
     if (!refreshToken.isEmpty())
         writes.push_back(vault().write(kRefreshToken, refreshToken));
@@ -470,12 +472,12 @@ QCoro::Task<> StorageService::clearAll()
     co_await ProfileCacheService::clear();
 }
 
-QCoro::Task<> StorageService::endLostSession()
+QCoro::Task<> StorageService::endLostSession(SessionLoss::Reason reason)
 {
     co_await clearAll();
     // Not silently: the terminal says so and offers the sign-in; what it keeps (sales not sent yet) stays
     // for when that store is signed in again.
-    SessionLoss::instance().report();
+    SessionLoss::instance().report(reason);
 }
 
 QCoro::Task<> StorageService::sendLogout(QString token, std::chrono::milliseconds timeout)

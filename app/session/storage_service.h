@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/session/session_loss.h"
 #include "engine/json.h"
 
 #include <QCoro/QCoroTask>
@@ -62,7 +63,7 @@ public:
     static QCoro::Task<> clearAll();
     // The back end ended this session (its refresh refused with no saved login that works, or the account
     // taken out of its store): the terminal signs out as clearAll does and reports the loss (`SessionLoss`).
-    static QCoro::Task<> endLostSession();
+    static QCoro::Task<> endLostSession(SessionLoss::Reason reason = SessionLoss::Reason::expired);
     // POST "/auth/logout" with the token as bearer, at most `timeout`; failures are logged and dropped.
     static QCoro::Task<> sendLogout(QString token, std::chrono::milliseconds timeout);
     static constexpr std::chrono::seconds kLogoutTimeout{5};

@@ -15,6 +15,8 @@ namespace app::SessionLostPrompt {
 
 namespace {
 
+const QString kLeftStoreTitle = QStringLiteral("บัญชีนี้ถูกนำออกจากร้านแล้ว");
+const QString kLeftStoreMessage = QStringLiteral("เจ้าของร้านนำบัญชีนี้ออกจากพนักงานของร้านแล้ว");
 const QString kKeptSales = QStringLiteral("ยอดขายที่บันทึกไว้ในเครื่องนี้ยังอยู่ครบ และจะส่งขึ้นระบบเมื่อเข้าสู่ระบบร้านเดิมอีกครั้ง");
 
 bool onLoginPage()
@@ -36,6 +38,14 @@ void install()
 
 QCoro::Task<> offerSignIn()
 {
+    // One question at a time: a loss reported while it is asked, or the till's sign tapped, asks no second.
+    static bool asking = false;
+    if (asking)
+        co_return;
+    asking = true;
+    struct Asked {
+        ~Asked() { asking = false; }
+    } asked;
     // Not over a payment being taken: it is stored first (kept with the other sales), then the prompt asks.
     if (!onLoginPage() && OpenPayment::any())
         co_await OpenPayment::allClosed();
@@ -43,12 +53,13 @@ QCoro::Task<> offerSignIn()
         SessionLoss::instance().reset();
         co_return;
     }
+    const bool leftStore = SessionLoss::instance().reason() == SessionLoss::Reason::leftStore;
     ConfirmSpec question;
     question.icon = ShellIcons::lock;
     question.accent = theme::AppColors::error;
-    question.title = QStringLiteral("เซสชันหมดอายุ");
+    question.title = leftStore ? kLeftStoreTitle : QStringLiteral("เซสชันหมดอายุ");
     question.subtitle = QStringLiteral("ส่งข้อมูลขึ้นระบบไม่ได้จนกว่าจะเข้าสู่ระบบใหม่");
-    question.body = SessionLoss::kMessage + QLatin1Char('\n') + kKeptSales;
+    question.body = (leftStore ? kLeftStoreMessage : SessionLoss::kMessage) + QLatin1Char('\n') + kKeptSales;
     question.cancelText = QStringLiteral("ปิด");
     question.confirmText = QStringLiteral("เข้าสู่ระบบอีกครั้ง");
     const bool again = co_await confirmDialog(nullptr, question);
@@ -59,6 +70,12 @@ QCoro::Task<> offerSignIn()
     // As a sign-out: the next sign-in starts the sync anew, and its first run sends what was kept.
     SyncManager::stopGlobalAutoSync();
     SignOut::showLoginPage();
+}
+
+QString signText()
+{
+    return SessionLoss::instance().reason() == SessionLoss::Reason::leftStore ? kLeftStoreTitle
+                                                                            : QStringLiteral("เซสชันหมดอายุ");
 }
 
 } // namespace app::SessionLostPrompt

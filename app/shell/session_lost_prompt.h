@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
 namespace app {
 
@@ -10,8 +11,10 @@ namespace app {
 namespace SessionLostPrompt {
 
 void install();
-// The prompt itself (what install() runs on each loss).
+// The prompt itself (what install() runs on each loss, and the till's sign of an ended session on a tap).
 QCoro::Task<> offerSignIn();
+// What the till's sign of an ended session says: the session expired, or the account left the store.
+QString signText();
 
 } // namespace SessionLostPrompt
 

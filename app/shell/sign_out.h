@@ -34,8 +34,10 @@ QCoro::Task<> finishRemoteLogout(QString token, std::chrono::milliseconds timeou
 QCoro::Task<> signOutHere(std::chrono::milliseconds logoutTimeout);
 
 // Replaces the whole navigation stack with the login page at its sign-in step, with nothing of the pages
-// left over it (the overlay closed but for its toasts). Every way to the login page goes through here. An
-// open payment is let end first, now or later: its sale is stored before its till goes.
+// left over it (the overlay closed but for its toasts). Every way from a session's screens to the login page
+// goes through here; the start-up, a store's route with no store saved and the set-up wizard's return for an
+// account without a store show no till and open it themselves. An open payment is let end first, now or
+// later: its sale is stored before its till goes.
 void showLoginPage();
 
 } // namespace SignOut

@@ -5,6 +5,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
@@ -258,11 +259,7 @@ void DiscountScreen::resizeEvent(QResizeEvent *event)
 
 void DiscountScreen::render()
 {
-    while (QLayoutItem *item = _grid->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(_grid);
     auto *emptyLayout = static_cast<QVBoxLayout *>(_empty->layout());
     clearLayout(emptyLayout);
     const Json all(_discounts);

@@ -8,6 +8,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/inventory/inventory_widgets.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/name_length.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/bouncing_card.h"
@@ -532,11 +533,7 @@ bool TableManagementScreen::eventFilter(QObject *watched, QEvent *event)
 
 void TableManagementScreen::render()
 {
-    while (QLayoutItem *item = _grid->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(_grid);
     const std::vector<Json> shown = filterTables(_tables, _searchQuery);
     _emptyText->setVisible(shown.empty());
     _grid->parentWidget()->parentWidget()->parentWidget()->setVisible(!shown.empty());

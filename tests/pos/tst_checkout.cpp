@@ -143,7 +143,7 @@ struct EndedSessionWorld {
         navigator.pushNamed(QStringLiteral("/pos"));
         root.show();
         app::SessionLostPrompt::install();
-        app::SessionLoss::instance().reset(); // a loss an earlier case met, with nobody to show it
+        app::SessionLoss::instance().renewed(); // a loss an earlier case met, with nobody to show it
         std::vector<app::StartupServices::Step> steps;
         for (app::StartupServices::Step step : app::StartupServices::defaultSteps()) {
             if (step.id != app::StartupServices::StepId::autoSync)
@@ -161,7 +161,7 @@ struct EndedSessionWorld {
         app::StartupServices::setStepsForTesting({});
         app::Navigator::setRoot(nullptr);
         app::AppOverlay::setRoot(nullptr);
-        app::SessionLoss::instance().reset();
+        app::SessionLoss::instance().renewed();
     }
 
     qsizetype prompts() const { return root.findChildren<QWidget *>(QStringLiteral("ConfirmDialog")).size(); }

@@ -132,11 +132,39 @@ private slots:
     void withoutATokenNothingIsSent()
     {
         testing::await(StorageService::clearAll());
-        app::SessionLoss::instance().reset();
+        app::SessionLoss::instance().renewed();
         const app::HttpResponse response = testing::await(ApiService::getAuth(ApiService::initPos()));
         QCOMPARE(response.statusCode, 401);
         QVERIFY(_server->requests().isEmpty());
         QVERIFY(!app::SessionLoss::instance().isReported()); // no session, none lost
+    }
+
+    // The refresh decides whether a call goes again: with no token, one refresh gives the call the one it
+    // sends; after a 401, a refresh that gives back the refused token sends nothing more.
+    void aRefreshedTokenIsSentOnlyWhenItIsAnother()
+    {
+        app::SessionLoss::instance().renewed();
+        const auto resetLoss = qScopeGuard([] { app::SessionLoss::instance().renewed(); });
+        // No token kept, a refresh token that works.
+        testing::await(StorageService::clearAll());
+        testing::await(StorageService::saveSession(Json{{"refresh_token", "refresh-token-1"}}));
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), Reply::json(Json{{"products", Json::array()}}));
+        QCOMPARE(testing::await(ApiService::getAuth(ApiService::initPos())).statusCode, 200);
+        auto sent = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/pos/init"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].bearerToken(), _fresh);
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/auth/refresh")).size(), 1);
+
+        // The refused token comes back from the refresh: the refusal stands.
+        _server->clearScripts();
+        _server->clearRequests();
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), Reply::error(401, "Unauthorized"));
+        _server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"),
+                        Reply::json(Json{{"success", true}, {"session", {{"access_token", _fresh.toStdString()}}}}));
+        QSignalSpy lost(&app::SessionLoss::instance(), &app::SessionLoss::lost);
+        QCOMPARE(testing::await(ApiService::getAuth(ApiService::initPos())).statusCode, 401);
+        QCOMPARE(_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/pos/init")).size(), 1);
+        QCOMPARE(lost.size(), 1);
     }
 
     // The refused token's refresh is refused too, with no saved login: the upload is not sent again without
@@ -146,7 +174,7 @@ private slots:
         _server->clearScripts();
         _server->script(QStringLiteral("POST"), QStringLiteral("/pos/sync"), Reply::error(401, "Unauthorized"));
         _server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"), Reply::error(401, "Invalid Refresh Token"));
-        app::SessionLoss::instance().reset();
+        app::SessionLoss::instance().renewed();
         QSignalSpy lost(&app::SessionLoss::instance(), &app::SessionLoss::lost);
         const app::HttpResponse response = testing::await(ApiService::postAuth(ApiService::syncOffline(), Json::object()));
         QCOMPARE(response.statusCode, 401);
@@ -154,7 +182,7 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].bearerToken(), _current);
         QCOMPARE(lost.size(), 1);
-        app::SessionLoss::instance().reset();
+        app::SessionLoss::instance().renewed();
     }
 
     // A 403 "NO_STORE" to a terminal signed in to a store: the account was taken out of it, and the session
@@ -174,8 +202,8 @@ private slots:
             testing::await(StorageService::saveBrandId(brandId));
         _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"),
                         Reply::json(Json{{"success", false}, {"code", "NO_STORE"}, {"error", "No store for this account"}}, 403));
-        app::SessionLoss::instance().reset();
-        const auto resetLoss = qScopeGuard([] { app::SessionLoss::instance().reset(); });
+        app::SessionLoss::instance().renewed();
+        const auto resetLoss = qScopeGuard([] { app::SessionLoss::instance().renewed(); });
         QSignalSpy lost(&app::SessionLoss::instance(), &app::SessionLoss::lost);
         const app::HttpResponse response = testing::await(ApiService::getAuth(ApiService::initPos()));
         QCOMPARE(response.statusCode, 403);

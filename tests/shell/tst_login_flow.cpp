@@ -1,10 +1,12 @@
 #include "app/shell/login/login_links.h"
+#include "app/shell/login/login_page.h"
 #include "app/session/profile_cache_service.h"
 #include "tests/shell/login_test_fixture.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/json_metatype.h"
 #include "tests/support/test_main.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 
 using app::AuthStep;
@@ -221,6 +223,28 @@ private slots:
         else if (page->_step == AuthStep::profile)
             result = QStringLiteral("profile");
         QCOMPARE(result, outcome);
+    }
+
+    // An account with no store (a cashier taken out of hers) is not held at the owner-and-shop form: its link
+    // back signs the account out and shows the sign-in.
+    void theOwnerAndShopFormLeadsBackToTheSignIn()
+    {
+        _fixture->server->script(QStringLiteral("GET"), QStringLiteral("/profile"), Reply::error(404, "not found"));
+        app::LoginPage page(AuthStep::login);
+        page.resize(1280, 720);
+        page.show();
+        fillLogin(*page.state(), testing::kOwnerEmail, testing::kDemoPassword);
+        testing::await(page.state()->_submit());
+        QCOMPARE(page.state()->_step, AuthStep::profile);
+        QVERIFY(testing::await(StorageService::getToken()));
+
+        QPushButton *back = nullptr;
+        QTRY_VERIFY((back = page.findChild<QPushButton *>(QStringLiteral("BackToLoginLink"))));
+        back->click();
+        QTRY_COMPARE(page.state()->_step, AuthStep::login);
+        QTRY_COMPARE(_fixture->requests("POST", "/auth/logout"), 1);
+        QCOMPARE(testing::await(StorageService::getToken()), std::nullopt);
+        QCOMPARE(page.state()->_emailController.text(), testing::kOwnerEmail);
     }
 
     void ownerNameOfANewUserComesFromTheSession()

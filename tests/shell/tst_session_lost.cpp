@@ -6,15 +6,18 @@
 #include "app/kit/responsive_modal.h"
 #include "app/kit/toast_card.h"
 #include "app/kit/navigator.h"
+#include "app/pos/session_ended_strip.h"
 #include "app/session/api_service.h"
 #include "app/session/session_loss.h"
 #include "app/shell/session_lost_prompt.h"
 #include "app/shell/sign_out.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/shell/login_test_fixture.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QPushButton>
 
 #include <optional>
@@ -60,7 +63,7 @@ private slots:
         app::Navigator::setRoot(_navigator);
         _navigator->pushNamed(QStringLiteral("/store_settings"));
         _root->show();
-        app::SessionLoss::instance().reset();
+        app::SessionLoss::instance().renewed();
     }
 
     void cleanup()
@@ -69,7 +72,7 @@ private slots:
         app::AppOverlay::setRoot(nullptr);
         _root.reset();
         _fixture.reset();
-        app::SessionLoss::instance().reset();
+        app::SessionLoss::instance().renewed();
     }
 
     void aRefusedSessionSaysSoOnceAndLeadsToTheLogin()
@@ -107,6 +110,56 @@ private slots:
         QTRY_COMPARE(_navigator->currentRoute().name, QStringLiteral("/login"));
         QTRY_COMPARE(overlay->entries().size(), qsizetype(1));
         QVERIFY(qobject_cast<app::ToastCard *>(overlay->entries().first()));
+    }
+
+    // Answered "ปิด", the prompt leaves the till's sign of the ended session, which says why and asks again; a
+    // sign-in takes it away.
+    void anEndedSessionStaysToldUntilTheSignIn_data()
+    {
+        QTest::addColumn<bool>("leftStore");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("expired") << false << QStringLiteral("เซสชันหมดอายุ");
+        QTest::newRow("taken out of the store") << true << QStringLiteral("บัญชีนี้ถูกนำออกจากร้านแล้ว");
+    }
+
+    void anEndedSessionStaysToldUntilTheSignIn()
+    {
+        QFETCH(bool, leftStore);
+        QFETCH(QString, title);
+        auto *strip = new app::pos::SessionEndedStrip(_navigator->currentPage());
+        strip->resize(600, 60);
+        QVERIFY(strip->isHidden());
+        if (leftStore) {
+            _fixture->server->script(QStringLiteral("POST"), QStringLiteral("/settings"),
+                                     Reply::json(Json{{"success", false}, {"error", {{"code", "NO_STORE"}}}}, 403));
+        } else {
+            _fixture->server->script(QStringLiteral("POST"), QStringLiteral("/settings"), Reply::error(401, "Unauthorized"));
+            _fixture->server->script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"),
+                                     Reply::error(401, "Invalid Refresh Token"));
+        }
+        QSignalSpy lost(&app::SessionLoss::instance(), &app::SessionLoss::lost);
+        testing::await(app::ApiService::postAuth(app::ApiService::settings(), Json{{"name", "x"}}));
+        QTRY_VERIFY(prompt());
+        QCOMPARE(prompt()->findChild<QLabel *>(QStringLiteral("ConfirmDialogTitle"))->text(), title);
+        QTest::mouseClick(prompt()->findChild<QPushButton *>(QStringLiteral("ConfirmDialogCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!prompt());
+
+        QVERIFY(strip->isVisible());
+        QVERIFY(strip->findChild<QLabel *>(QStringLiteral("SessionEndedText"))->text().startsWith(title));
+        // Its button asks again, once however it is clicked.
+        auto *again = strip->findChild<QPushButton *>(QStringLiteral("SessionEndedSignIn"));
+        testing::PlatformMouse mouse;
+        mouse.tripleClick(again->mapToGlobal(again->rect().center()));
+        QTRY_VERIFY(prompt());
+        app::SessionLoss::instance().report(); // a save meets the loss again meanwhile
+        QCOMPARE(_root->findChildren<QWidget *>(QStringLiteral("ConfirmDialog")).size(), qsizetype(1));
+        QCOMPARE(lost.size(), 2);
+        QTest::mouseClick(prompt()->findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(_navigator->currentRoute().name, QStringLiteral("/login"));
+        QVERIFY(app::SessionLoss::instance().hasEnded()); // until a session is had again
+
+        testing::await(testing::signInDemoOwner(_fixture->server->baseUrl(), testing::kDemoStore));
+        QVERIFY(!app::SessionLoss::instance().hasEnded());
     }
 
     void aTokenThatOnlyExpiredIsRefreshedAndTheSaveGoesThrough()

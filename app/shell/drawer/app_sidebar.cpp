@@ -1,5 +1,6 @@
 #include "app/shell/drawer/app_sidebar.h"
 
+#include "app/kit/list_rows.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/navigator.h"
@@ -356,13 +357,7 @@ QWidget *AppSidebar::buildButtonRow()
 
 void AppSidebar::rebuildEntries()
 {
-    while (QLayoutItem *item = _entriesLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(_entriesLayout);
     QWidget *groupBody = nullptr;
     QVBoxLayout *groupLayout = nullptr;
     for (const SidebarEntry &entry : SidebarRules::visibleEntries(_state->role)) {

@@ -486,12 +486,17 @@ QWidget *LoginPage::buildFooter(AuthStep step)
         column->addLayout(row);
         return footer;
     }
-    if (step == AuthStep::register_ || step == AuthStep::recovery || step == AuthStep::checkEmail) {
+    auto backToLogin = [&](std::function<void()> go) {
         QPushButton *back = AuthLook::linkButton(QStringLiteral("กลับหน้าเข้าสู่ระบบ"), QStringLiteral("BackToLoginLink"));
         back->setIcon(AuthLook::glyphIcon(Icons::arrowBack, AppColors::brandDeep, 18));
-        connect(back, &QPushButton::clicked, _state, [this] { _state->_setStep(AuthStep::login); });
+        connect(back, &QPushButton::clicked, _state, std::move(go));
         column->addWidget(back, 0, Qt::AlignHCenter);
-    }
+    };
+    if (step == AuthStep::register_ || step == AuthStep::recovery || step == AuthStep::checkEmail)
+        backToLogin([this] { _state->_setStep(AuthStep::login); });
+    else if (LoginPageState::isOwnerAndShopStep(step))
+        // The signed-in account has no store: back to the sign-in means signing it out.
+        backToLogin([this] { _state->start(&LoginPageState::_leaveOwnerAndShop); });
     auto *everywhere = roleLabel(QStringLiteral("บัญชีเดียว ใช้งานได้ทุกอุปกรณ์ทั้ง Mac, iPad, Android และเว็บไซต์"),
                                  QStringLiteral("caption"), Qt::AlignCenter);
     everywhere->setObjectName(QStringLiteral("LoginEverywhereLine"));

@@ -50,6 +50,9 @@ public:
     QCoro::Task<> _finishLogin(QString brandId, QString accessToken);
     QCoro::Task<> _saveProfileAndBrand();
     QCoro::Task<> _loadExistingStoreInfo();
+    // The owner-and-shop step's way back: the account that has no store is signed out, and the page is at
+    // its sign-in step again (a cashier taken out of her store signs in to another account from here).
+    QCoro::Task<> _leaveOwnerAndShop();
 
     void _setStep(AuthStep step);
     void _showMessage(const QString &text, bool error = false);
@@ -127,6 +130,7 @@ private:
     QCoro::Task<> updatePasswordRequest();
     QCoro::Task<> googleSignInRequest();
     QCoro::Task<> saveOwnerAndShopRequest();
+    QCoro::Task<> leaveOwnerAndShopRequest();
     QCoro::Task<> _initializeGoogleSignIn();
 
     bool _closed = false;

@@ -6,6 +6,7 @@
 #include "app/shell/login/login_requests.h"
 #include "app/shell/login/login_validation.h"
 #include "app/shell/login/sign_in_routing.h"
+#include "app/shell/sign_out.h"
 #include "app/core/preferences_store.h"
 #include "app/session/profile_cache_service.h"
 #include "app/session/session_keys.h"
@@ -195,6 +196,24 @@ QCoro::Task<> LoginPageState::saveOwnerAndShopRequest()
     co_await ProfileCacheService::save(brandId, std::move(profile));
     if (!_closed)
         emit openOnboarding(brandId, true);
+}
+
+QCoro::Task<> LoginPageState::_leaveOwnerAndShop()
+{
+    if (isOwnerAndShopStep(_step))
+        co_await _runLoading(&LoginPageState::leaveOwnerAndShopRequest);
+}
+
+QCoro::Task<> LoginPageState::leaveOwnerAndShopRequest()
+{
+    co_await SignOut::signOutHere(StorageService::kLogoutTimeout);
+    if (_closed)
+        co_return;
+    _accessToken.reset();
+    _userId.reset();
+    _brandId.reset();
+    _accountProfile = Json::object();
+    _setStep(AuthStep::login);
 }
 
 } // namespace app
