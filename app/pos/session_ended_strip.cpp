@@ -48,7 +48,8 @@ void SessionEndedStrip::follow()
 {
     const bool ended = SessionLoss::instance().hasEnded();
     if (ended)
-        _text->setText(SessionLostPrompt::signText() + QStringLiteral(" · ยอดขายเก็บไว้ในเครื่องนี้ และจะส่งขึ้นระบบเมื่อเข้าสู่ระบบอีกครั้ง"));
+        _text->setText(SessionLostPrompt::signText() +
+                       QStringLiteral(" · ยอดขายเก็บไว้ในเครื่องนี้ และจะส่งขึ้นระบบเมื่อเข้าสู่ระบบอีกครั้ง"));
     setVisible(ended);
 }
 

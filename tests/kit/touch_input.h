@@ -73,6 +73,28 @@ inline void drag(Input input, QWidget *on, QPoint from, QPoint to, int steps = 8
     release(input, on, to);
 }
 
+// A mouse drag as a busy till hands it over: its events stamped a frame apart, as they were made, but each
+// handled `lateMs` after the one before; then up where it ended.
+inline void lateDrag(QWidget *on, QPoint from, QPoint to, int steps, int lateMs)
+{
+    QWindow *window = on->window()->windowHandle();
+    int time = int(QTest::lastMouseTimestamp) + 2 * QTest::mouseDoubleClickInterval;
+    const auto send = [&](QEvent::Type type, QPoint at) {
+        const QPointF local(inWindow(on, at));
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        qt_handleMouseEvent(window, local, window->mapToGlobal(local), held, Qt::LeftButton, type, Qt::NoModifier,
+                            time);
+    };
+    send(QEvent::MouseButtonPress, from);
+    for (int step = 1; step <= steps + 1; ++step) {
+        QTest::qWait(lateMs);
+        time += 16;
+        send(step <= steps ? QEvent::MouseMove : QEvent::MouseButtonRelease,
+             from + (to - from) * qMin(step, steps) / steps);
+    }
+    QTest::lastMouseTimestamp = time + QTest::mouseDoubleClickInterval;
+}
+
 } // namespace touchinput
 
 Q_DECLARE_METATYPE(touchinput::Input)

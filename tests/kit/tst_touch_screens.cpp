@@ -214,25 +214,8 @@ private slots:
         app::TaxInvoiceA4Dialog *dialog = openA4();
         QVERIFY(dialog);
         auto *preview = dialog->findChild<QWidget *>(QStringLiteral("TaxInvoicePreview"));
-        QWindow *window = preview->window()->windowHandle();
-        const QPoint start = preview->mapToGlobal(preview->rect().center() + QPoint(100, 0));
-        int time = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
-        const auto send = [&](QEvent::Type type, int dx) {
-            const QPointF global(start - QPoint(dx, 0));
-            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            qt_handleMouseEvent(window, window->mapFromGlobal(global), global, held, Qt::LeftButton, type,
-                                Qt::NoModifier, time);
-        };
-        send(QEvent::MouseButtonPress, 0);
-        for (int step = 1; step <= 8; ++step) {
-            QTest::qWait(200); // handed over long after it was made
-            time += 16;
-            send(QEvent::MouseMove, 25 * step);
-        }
-        QTest::qWait(200);
-        time += 16;
-        send(QEvent::MouseButtonRelease, 200);
-        QTest::lastMouseTimestamp = time + QTest::mouseDoubleClickInterval;
+        const QPoint start = preview->rect().center() + QPoint(100, 0);
+        touchinput::lateDrag(preview, start, start - QPoint(200, 0), 8, 200);
         QCOMPARE(dialog->currentPage(), 1);
     }
 

@@ -231,22 +231,7 @@ private slots:
     void aQuickFlingHandedOverLateStillFlies()
     {
         ButtonList list(120);
-        QWindow *window = list.window.windowHandle();
-        const QPoint start = list.area->mapToGlobal(QPoint(200, 280));
-        int time = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
-        const auto send = [&](QEvent::Type type, int dy) {
-            const QPointF global(start - QPoint(0, dy));
-            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            qt_handleMouseEvent(window, window->mapFromGlobal(global), global, held, Qt::LeftButton, type,
-                                Qt::NoModifier, time);
-        };
-        send(QEvent::MouseButtonPress, 0);
-        for (int step = 1; step <= 6; ++step) {
-            QTest::qWait(250); // handed over long after it was made
-            time += 16;
-            send(step < 6 ? QEvent::MouseMove : QEvent::MouseButtonRelease, 30 * step);
-        }
-        QTest::lastMouseTimestamp = time + QTest::mouseDoubleClickInterval;
+        touchinput::lateDrag(list.area, QPoint(200, 280), QPoint(200, 130), 5, 250);
         QCOMPARE(QScroller::scroller(list.viewport())->state(), QScroller::Scrolling);
         QCOMPARE(list.clicks, 0);
     }
