@@ -1,7 +1,9 @@
 #include "devserver/route_json.h"
 #include "devserver/store_data.h"
+#include "devserver/table_closing.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,29 @@ std::vector<std::string> cancelledOrderIds(const Json &payload)
     return ids;
 }
 
+// The table a paid table sale settles: its orders (`source_order_ids`, else the sale's own order), the
+// table and the tokens the orders were placed with, from the sale's upload payload; none for other uploads.
+std::optional<tableclosing::PaidTable> paidTableOf(const Json &payload)
+{
+    const Json &sale = member(payload, "syncPayload");
+    if (!text(member(payload, "action")).empty() || text(member(sale, "type")) != "tables")
+        return std::nullopt;
+    tableclosing::PaidTable paid;
+    const Json &sources = member(sale, "source_order_ids");
+    if (sources.is_array())
+        for (const Json &id : sources)
+            if (!text(id).empty())
+                paid.orderIds.push_back(text(id));
+    const Json &order = member(payload, "newOrderData");
+    if (paid.orderIds.empty() && !text(member(order, "id")).empty())
+        paid.orderIds.push_back(text(member(order, "id")));
+    paid.tableId = text(member(sale, "table_id"));
+    if (member(sale, "used_tokens").is_array())
+        paid.usedTokens = member(sale, "used_tokens");
+    paid.paidAt = member(order, "created_at");
+    return paid;
+}
+
 // One item of the store's open order cancelled; who cancelled is the token's user.
 Reply cancelOrderItem(DevServer &server, const Json &payload, const Json &account)
 {
@@ -112,8 +137,8 @@ Reply cancelOrderItem(DevServer &server, const Json &payload, const Json &accoun
 } // namespace
 
 // POST /pos/sync keeps what it accepts under "synced" in the data of the token's store: `sales` (every
-// accepted payload, in order) and `keys` (the idempotency keys seen, "<store>/<key>"). Tests script other
-// answers with DevServer::script().
+// accepted payload, in order) and `keys` (the idempotency keys seen, "<store>/<key>"). An accepted table sale
+// also closes the table's orders (table_closing.h). Tests script other answers with DevServer::script().
 static RouteRegistrar syncRoutes([](DevServer &server) {
     server.route(QStringLiteral("POST"), QStringLiteral("/pos/sync"), Access::member, [&server](Request &request) {
         const Json &account = request.caller.account;
@@ -143,6 +168,10 @@ static RouteRegistrar syncRoutes([](DevServer &server) {
                         return rejection(403, "FORBIDDEN_BRAND", "The order belongs to another store");
         }
 
+        const std::optional<tableclosing::PaidTable> table = paidTableOf(payload);
+        if (table && !tableclosing::belongsTo(server, store, *table))
+            return rejection(403, "FORBIDDEN_BRAND", "The order belongs to another store");
+
         // Each store has its own orders: the same order id from two stores is two sales.
         std::string key = idempotencyKey(payload);
         if (!key.empty())
@@ -171,6 +200,11 @@ static RouteRegistrar syncRoutes([](DevServer &server) {
                 it = open.erase(it);
             }
         }
+        // A table's sale closes its orders as the table's checkout does. The checkout is sent once, when the
+        // sale is made; the sale stays queued on the till until it is accepted, so an ended session or a
+        // till off the network still closes the table once it is back. A duplicate closed them the first time.
+        if (table)
+            tableclosing::close(server, store, *table);
         // Taken last: nothing is added to the document while this is held.
         Json &synced = stores::dataOf(server, store)["synced"];
         if (!synced.is_object())

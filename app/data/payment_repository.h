@@ -16,8 +16,9 @@ public:
     explicit PaymentRepository(DatabaseHelper &database) : _database(database) {}
 
     // itemsToSave: list of OrderItemRow; newOrderData: OrderRow; paiOrderData: PaymentRecord; syncPayload:
-    // PaymentSyncPayload. Completes once the transaction is committed; fails with the database's or the
-    // JSON encoder's error, and then nothing of the sale is stored.
+    // PaymentSyncPayload. Completes once the transaction is committed and its orders are in the record of
+    // paid orders (PaidOrders); fails with the database's or the JSON encoder's error, and then nothing of
+    // the sale is stored.
     QCoro::Task<> savePaymentToLocal(Json itemsToSave, Json newOrderData, Json paiOrderData, Json syncPayload);
 
     // The JSON text stored in sync_queue.payload for a sale: the four records unchanged, in this order.

@@ -6,6 +6,7 @@
 #include "app/printing/printer_keys.h"
 #include "app/core/scheduler.h"
 #include "app/data/database_helper.h"
+#include "app/data/paid_orders.h"
 #include "app/data/pos_realtime_service.h"
 #include "app/data/sync_manager.h"
 #include "app/pos/connectivity_monitor.h"
@@ -50,6 +51,8 @@ void PosScreenState::start()
             if (_brandId.isEmpty() || brandId == _brandId)
                 _takeCashierName();
         });
+    // A sale stored anywhere in the till, or found in the queue, takes its orders off this screen.
+    _paidSubscription = connect(&PaidOrders::instance(), &PaidOrders::recorded, this, [this] { dropPaidOrders(); });
 }
 
 void PosScreenState::_takeStoreSettingsCopy(const QString &brandId)
@@ -79,6 +82,7 @@ void PosScreenState::dispose()
     disconnect(_settingsSubscription);
     disconnect(_userSubscription);
     disconnect(_profileSubscription);
+    disconnect(_paidSubscription);
     _cartBounceTimer.reset();
     _mobileCartSetState = nullptr;
     if (_started)

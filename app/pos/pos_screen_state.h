@@ -121,7 +121,7 @@ public:
 
     // ---- incoming orders (pos_screen_state_realtime.cpp) ----
     void _setupFCM();
-    // Whether the order is one the till already has: seen in an "/pos/init" reply of this run.
+    // Whether the order is one the till already has: seen in an "/pos/init" reply of this run, or sold here.
     bool listsOrder(const QString &orderId) const;
     QCoro::Task<> _handleIncomingNewOrder(Json order);
     QCoro::Task<> _autoPrintKitchenTicketForOrder(Json order);
@@ -240,7 +240,6 @@ public:
     bool _isPrinting = false;
     bool _isProcessingPayment = false;
     bool _isSubmittingPayment = false; // the cash dialog is open
-    QSet<QString> _paidOrderIds;       // orders stored as paid by this screen
     bool _hasPausedBills = false;
     QString _viewMode = QStringLiteral("pos");
     QString _selectedCategoryId = QStringLiteral("ALL");
@@ -274,6 +273,7 @@ public:
     QMetaObject::Connection _userSubscription;
     QString _lastSignedInUserId;
     QMetaObject::Connection _profileSubscription;
+    QMetaObject::Connection _paidSubscription;
     bool _wasOffline = false;
     std::optional<QString> _cachedToken;
 
@@ -301,6 +301,9 @@ private:
     // out of it; returns the orders found new.
     Json applyPosInit(Json &reply, const CatalogueDigests &digests);
     void matchSelectedTableOrder();
+    // The open orders this till has sold (PaidOrders) leave the lists: the sale may not have reached the
+    // back end yet, which then lists them still.
+    void dropPaidOrders();
     // Sets one key of the walk-in line (by `order_item_id`) or table line (by `id`); false when it is gone.
     bool setLineValue(bool tableLine, const QString &lineId, const char *key, const Json &value);
     void reportToast(const QString &message, bool isSuccess);

@@ -7,6 +7,7 @@
 #include "app/core/safe_file_name.h"
 #include "app/data/database.h"
 #include "app/data/database_helper.h"
+#include "app/data/paid_orders.h"
 #include "app/pos/pos_catalogue_store.h"
 #include "app/pos/server_order.h"
 #include "app/pos/table_groups.h"
@@ -180,7 +181,8 @@ Json PosScreenState::applyPosInit(Json &reply, const CatalogueDigests &digests)
         _shownDigests = digests;
         _tables = takeList(reply, "tables");
         _discounts = takeList(reply, "discounts");
-        _unpaidOrders = openOrdersFromReply(jsonMember(reply, "unpaid_orders"), _products);
+        _unpaidOrders =
+            PaidOrders::instance().withoutPaid(openOrdersFromReply(jsonMember(reply, "unpaid_orders"), _products));
         _openOrdersUnreachable = false;
         lastOpenOrders()[_brandId] = _unpaidOrders;
         fresh = detectNewOrders(_unpaidOrders, _knownOrderIds, _unpaidOrdersSeeded);
@@ -254,6 +256,18 @@ void PosScreenState::matchSelectedTableOrder()
         _triggerCartBounce();
 }
 
+void PosScreenState::dropPaidOrders()
+{
+    const PaidOrders &paid = PaidOrders::instance();
+    if (!mounted() || !paid.holdsAnyOf(_unpaidOrders))
+        return;
+    setState([&] {
+        _unpaidOrders = paid.withoutPaid(_unpaidOrders);
+        matchSelectedTableOrder();
+    });
+    _publishTableSelectorData(_tableSelectorData.isLoading);
+}
+
 void PosScreenState::forgetLastOpenOrders()
 {
     lastOpenOrders().clear();
@@ -269,6 +283,10 @@ QCoro::Task<> PosScreenState::_fetchPosData()
     QString failure;
     _publishTableSelectorData(true);
     try {
+        // What this till has sold is known before any list of open orders is taken in.
+        co_await PaidOrders::instance().ready();
+        if (!self)
+            co_return;
         if (!_copyDigests) {
             // What the copy was written from, read once: a reply equal to it writes nothing.
             try {
@@ -387,7 +405,7 @@ QCoro::Task<> PosScreenState::_fetchPosData()
             if (_unpaidOrders.empty()) {
                 const auto last = lastOpenOrders().constFind(_brandId);
                 if (last != lastOpenOrders().constEnd())
-                    _unpaidOrders = *last;
+                    _unpaidOrders = PaidOrders::instance().withoutPaid(*last);
             }
         });
         _publishTableSelectorData(false);

@@ -7,6 +7,7 @@
 #include "app/core/json_text.h"
 #include "app/core/open_payment.h"
 #include "app/data/database_helper.h"
+#include "app/data/paid_orders.h"
 #include "app/data/payment_repository.h"
 #include "app/pos/payment_records.h"
 #include "app/pos/pos_style.h"
@@ -244,7 +245,7 @@ QCoro::Task<> PosScreenState::_processPayment(double receivedAmount)
         }
         // A stored sale's order id never pays again: the cart that showed it is reset, and a press that
         // still reaches here is refused rather than stored twice.
-        if (_paidOrderIds.contains(sale.orderId)) {
+        if (PaidOrders::instance().holdsAny(QStringList{sale.orderId} + sale.sourceOrderIds)) {
             qWarning().noquote() << "[CHECKOUT] order" << sale.orderId << "is already paid; nothing stored";
             co_return;
         }
@@ -272,7 +273,6 @@ QCoro::Task<> PosScreenState::_processPayment(double receivedAmount)
         stored = true;
         if (!self)
             co_return;
-        _paidOrderIds.insert(sale.orderId);
         qDebug().noquote() << "✅ [SQLITE] บันทึกลงเครื่องสำเร็จ!";
 
         auto receipt = std::make_shared<Json>(receiptData(sale, items));

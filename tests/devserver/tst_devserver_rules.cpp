@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 
 using testing::devserverworld::Answer;
@@ -335,6 +336,125 @@ private slots:
         QCOMPARE(world.asOwnerB(QStringLiteral("GET"), recent).body["data"]["summary"]["totalRevenue"].get<double>(), 0.0);
         const Json bTables = world.asOwnerB(QStringLiteral("GET"), QStringLiteral("/pos/init")).body["tables"];
         QCOMPARE(bTables.size(), size_t(1));
+    }
+
+    // A paid table is closed by the table's checkout and by the upload of its sale, whichever comes first:
+    // the order leaves the open ones once, the token it was placed with is spent once, and the second call
+    // (or the same upload again) changes nothing, not even a new order placed at the table in between.
+    // Another store's upload naming the order is refused and closes nothing.
+    void aPaidTableIsClosedOnceWhicheverCallComesFirst_data()
+    {
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("upload, then checkout") << QStringList{"/pos/sync", "/pos/checkout"};
+        QTest::newRow("checkout, then upload") << QStringList{"/pos/checkout", "/pos/sync"};
+        QTest::newRow("upload twice") << QStringList{"/pos/sync", "/pos/sync"};
+    }
+    void aPaidTableIsClosedOnceWhicheverCallComesFirst()
+    {
+        QFETCH(QStringList, calls);
+        const World world = testing::devserverworld::makeWorld();
+        QVERIFY(!world.ownerA.empty() && !world.ownerB.empty());
+        const std::string store = testing::kDemoStore.toStdString();
+        const auto tableTwo = [&world] {
+            const Answer init = world.asOwnerA(QStringLiteral("GET"), QStringLiteral("/pos/init"));
+            for (const Json &table : init.body["tables"])
+                if (table["id"] == Json(kTableTwo))
+                    return table;
+            return Json();
+        };
+        const auto openIds = [&world] {
+            const Answer init = world.asOwnerA(QStringLiteral("GET"), QStringLiteral("/pos/init"));
+            QStringList ids;
+            for (const Json &order : init.body["unpaid_orders"])
+                ids << QString::fromStdString(order["id"].get<std::string>());
+            return ids;
+        };
+        const auto count = [&world](const char *list, const Json &value) {
+            const Json &values = world.server->store()[list];
+            return qsizetype(values.is_array() ? std::count(values.begin(), values.end(), value) : 0);
+        };
+        const Json before = tableTwo();
+        QVERIFY(before["access_tokens"].is_array() && !before["access_tokens"].empty());
+        const Json token = before["access_tokens"][0];
+        // A customer orders at table two; the till settles that order (the demo's own stays open).
+        const Answer placed =
+            testing::devserverworld::call(world.base(), QStringLiteral("POST"), QStringLiteral("/dev/orders"), {},
+                                          Json{{"table_access_token", token}});
+        QCOMPARE(placed.status, 200);
+        const std::string orderId = placed.body["order"]["id"].get<std::string>();
+        const std::string at = "2020-01-01T03:00:00.000Z";
+        const Json syncPayload{{"brandId", store},
+                               {"type", "tables"},
+                               {"table_id", kTableTwo},
+                               {"table_label", "โต๊ะ 2"},
+                               {"source_order_ids", {orderId}},
+                               {"used_tokens", {token}},
+                               {"next_tokens", Json::array()}};
+        const Json sale{
+            {"newOrderData",
+             {{"id", orderId},
+              {"brand_id", store},
+              {"status", "paid"},
+              {"type", "table"},
+              {"table_id", kTableTwo},
+              {"table_label", "โต๊ะ 2"},
+              {"created_at", at}}},
+            {"paiOrderData",
+             {{"id", "p-" + orderId},
+              {"order_id", orderId},
+              {"brand_id", store},
+              {"total_amount", 40},
+              {"payment_method", "CASH"},
+              {"created_at", at}}},
+            {"itemsToSave",
+             Json::array({Json{{"order_id", orderId}, {"product_name", "x"}, {"quantity", 1}, {"price", 40}}})},
+            {"syncPayload", syncPayload}};
+        const Json checkout{{"order_id", orderId},    {"order_ids", {orderId}}, {"table_id", kTableTwo},
+                            {"table_label", "โต๊ะ 2"}, {"used_tokens", {token}}, {"now_iso", at}};
+        const auto call = [&](const QString &path) {
+            return world.asOwnerA(QStringLiteral("POST"), path, path == QLatin1String("/pos/sync") ? sale : checkout);
+        };
+
+        // Another store's upload of the same bill closes nothing.
+        Json foreign = Json::parse(sale.dump());
+        for (const char *part : {"newOrderData", "paiOrderData"})
+            foreign[part]["brand_id"] = world.storeB;
+        foreign["syncPayload"]["brandId"] = world.storeB;
+        QCOMPARE(world.asOwnerB(QStringLiteral("POST"), QStringLiteral("/pos/sync"), foreign).status, 403);
+        QVERIFY(openIds().contains(QString::fromStdString(orderId)));
+
+        const Answer first = call(calls[0]);
+        QCOMPARE(first.status, 200);
+        QVERIFY(!openIds().contains(QString::fromStdString(orderId)));
+        QVERIFY(openIds().contains(QLatin1String(kOrder)));
+        const Json after = tableTwo();
+        QVERIFY(!after["access_tokens"].empty());
+        QVERIFY(std::find(after["access_tokens"].begin(), after["access_tokens"].end(), token) ==
+                after["access_tokens"].end());
+        QCOMPARE(after["status"], Json("available"));
+
+        // A new guest orders with the table's token before the second call arrives.
+        const Answer next =
+            testing::devserverworld::call(world.base(), QStringLiteral("POST"), QStringLiteral("/dev/orders"), {},
+                                          Json{{"table_access_token", after["access_tokens"][0]}});
+        QCOMPARE(next.status, 200);
+        const Answer second = call(calls[1]);
+        QCOMPARE(second.status, 200);
+        if (calls[0] == calls[1])
+            QCOMPARE(second.body["data"]["duplicate"], Json(true));
+        QCOMPARE(tableTwo(), after);
+        QVERIFY(openIds().contains(QString::fromStdString(next.body["order"]["id"].get<std::string>())));
+        QCOMPARE(count("used_table_tokens", token), qsizetype(1));
+        qsizetype closed = 0;
+        for (const Json &order : world.server->store()["paid_table_orders"])
+            closed += order["id"] == Json(orderId);
+        QCOMPARE(closed, qsizetype(1));
+        // The sale itself is kept once.
+        const Json &sales = world.server->store()["synced"]["sales"];
+        QCOMPARE(
+            qsizetype(std::count_if(sales.begin(), sales.end(),
+                                    [&orderId](const Json &s) { return s["newOrderData"]["id"] == Json(orderId); })),
+            qsizetype(1));
     }
 
     // Cases name only routes the server has: a removed route takes its case with it.

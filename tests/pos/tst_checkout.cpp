@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QtTest>
 
 using app::pos::CashEntry;
@@ -275,6 +276,53 @@ class TestCheckout : public QObject {
         view.closeReceipt();
     }
 
+    // A guest orders at the table with the token the back end holds for it now; `till`, when given, fetches
+    // it. The order's id.
+    QString placeOrder(const Json &tableId, PosScreenState *till = nullptr)
+    {
+        std::string token;
+        for (const Json &table : _server->store()["tables"])
+            if (table.value("id", Json()) == tableId && !table.value("access_tokens", Json()).empty())
+                token = table["access_tokens"][0].get<std::string>();
+        app::HttpRequest place;
+        place.method = "POST";
+        place.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/dev/orders"));
+        place.body = QByteArray::fromStdString(Json{{"table_access_token", token}}.dump());
+        const std::optional<Json> placed = testing::await(app::sendHttpRequest(std::move(place))).json();
+        if (till)
+            testing::await(till->_fetchPosData());
+        return placed ? QString::fromStdString((*placed)["order"].value("id", std::string())) : QString();
+    }
+
+    // How many times the back end holds the order in one of its lists ("unpaid_orders", "paid_table_orders"),
+    // and how many of the sales it accepted are of that order.
+    qsizetype atServer(const char *list, const QString &orderId)
+    {
+        const Json &orders = _server->store()[list];
+        return std::count_if(orders.begin(), orders.end(), [&orderId](const Json &order) {
+            return order.value("id", Json()) == orderId.toStdString();
+        });
+    }
+    qsizetype salesAtServer(const QString &orderId)
+    {
+        const Json &sales = _server->store()["synced"]["sales"];
+        return std::count_if(sales.begin(), sales.end(), [&orderId](const Json &sale) {
+            return sale["newOrderData"].value("id", Json()) == orderId.toStdString();
+        });
+    }
+
+    // The back end cannot be reached: nothing listens where the till calls.
+    static void goOffline()
+    {
+        QTcpServer closed;
+        if (!closed.listen(QHostAddress::LocalHost))
+            qFatal("no free port to close");
+        const QByteArray dead = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+        closed.close();
+        qputenv("PLATTERA_API_BASE_URL", dead);
+    }
+    void backOnline() { qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8()); }
+
     void addAmericano(PosScreenState &state)
     {
         for (const Json &product : state._products)
@@ -312,7 +360,12 @@ private slots:
         PosScreenState::paymentSeams().pushToken = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
     }
 
-    void cleanup() { _folder.reset(); }
+    void cleanup()
+    {
+        backOnline();
+        PosScreenState::forgetLastOpenOrders();
+        _folder.reset();
+    }
 
     void changeAndMethod_data()
     {
@@ -858,6 +911,120 @@ private slots:
         app::SyncManager sync(app::DatabaseHelper::instance());
         testing::await(sync.runSyncWorker());
         QCOMPARE(count("sync_queue"), qint64(0));
+    }
+
+    // A table paid while the back end cannot take it (the session ended on another device, or the till is
+    // off the network): the table's checkout fails and is not sent again, and the sale waits in the queue.
+    // Meanwhile no till of this process offers the order again, nor pays it again; once the back end is
+    // back (a sign-in; the network, after a restart of the till whose record then comes from the database
+    // while the back end still lists the order) the sale's upload closes the order, once, with one sale.
+    void aTablePaidWhileTheBackEndCannotTakeItIsClosedOnceAndNeverOfferedAgain_data()
+    {
+        QTest::addColumn<bool>("sessionEnded");
+        QTest::newRow("session ended elsewhere") << true;
+        QTest::newRow("off the network") << false;
+    }
+    void aTablePaidWhileTheBackEndCannotTakeItIsClosedOnceAndNeverOfferedAgain()
+    {
+        QFETCH(bool, sessionEnded);
+        std::optional<EndedSessionWorld> world;
+        if (sessionEnded)
+            world.emplace(*_server);
+        CheckoutView view;
+        view.cashAnswer = 1000;
+        auto state = startedState(&view);
+        const Json tableId = state->_tables[2]["id"];
+        const QString orderId = placeOrder(tableId, state.get());
+        const Json group = app::pos::groupAtTable(state->_unpaidTableOrders(), tableId);
+        QCOMPARE(PosScreenState::_sourceOrderIdsFor(group), QStringList{orderId});
+        const auto offered = [&tableId](PosScreenState &till) {
+            return app::pos::groupAtTable(till._unpaidTableOrders(), tableId).is_object();
+        };
+
+        if (sessionEnded)
+            world->endSessionElsewhere(_server->baseUrl());
+        else
+            goOffline();
+        state->_selectTableOrder(group);
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(view.receipts, 1);
+        view.closeReceipt();
+        testing::await(state->_fetchPosData()); // refused or unreachable: the till shows what it last had
+        QVERIFY(state->_openOrdersUnreachable);
+        QVERIFY(!offered(*state));
+        QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1));
+        if (sessionEnded)
+            QTRY_COMPARE(world->prompts(), qsizetype(1));
+
+        // A till screen opened meanwhile neither offers the order nor takes its payment again.
+        state.reset();
+        state = startedState(&view);
+        QVERIFY(!offered(*state));
+        state->_selectTableOrder(group);
+        testing::await(state->_processPayment(1000));
+        QCOMPARE(count("pai_orders"), qint64(1));
+        QCOMPARE(count("sync_queue"), qint64(1));
+        state.reset();
+
+        if (sessionEnded) {
+            world->answerPrompt();
+            world->signInAgain(); // its auto-sync sends the kept sale
+        } else {
+            PosScreenState::forgetLastOpenOrders();
+            testing::await(app::DatabaseHelper::instance().closeDatabase()); // the till starts again
+            backOnline();
+            state = startedState(&view);
+            QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1)); // the back end still lists it
+            QVERIFY(!offered(*state));
+            state.reset();
+            syncOnce();
+        }
+        QTRY_COMPARE(count("sync_queue"), qint64(0));
+        QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(0));
+        QCOMPARE(atServer("paid_table_orders", orderId), qsizetype(1));
+        QCOMPARE(salesAtServer(orderId), qsizetype(1));
+        QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/checkout")).size(),
+                 qsizetype(sessionEnded ? 1 : 0));
+        state = startedState(&view);
+        QVERIFY(!offered(*state));
+    }
+
+    // A table's order was paid, but its sale has not reached the back end when a guest orders again at the
+    // table: a new till screen groups the new order alone, charges it alone, and the back end takes both
+    // sales (the second is no copy of the first) and closes both orders once.
+    void aTableHoldingAPaidAndANewOrderIsChargedForTheNewOneOnly()
+    {
+        CheckoutView view;
+        view.cashAnswer = 1000;
+        auto state = startedState(&view);
+        const Json tableId = state->_tables[2]["id"];
+        const QString paidId = placeOrder(tableId, state.get());
+        state->_selectTableOrder(app::pos::groupAtTable(state->_unpaidTableOrders(), tableId));
+        _server->script(QStringLiteral("POST"), QStringLiteral("/pos/checkout"), devserver::Reply::error(503, "busy"));
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(view.receipts, 1);
+        view.closeReceipt();
+        QTRY_COMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/checkout")).size(), qsizetype(1));
+        state.reset();
+
+        const QString newId = placeOrder(tableId);
+        QVERIFY(!newId.isEmpty() && atServer("unpaid_orders", paidId) == 1);
+        state = startedState(&view);
+        const Json group = app::pos::groupAtTable(state->_unpaidTableOrders(), tableId);
+        QCOMPARE(PosScreenState::_sourceOrderIdsFor(group), QStringList{newId});
+        state->_selectTableOrder(group);
+        testing::await(state->_onMainPaymentClick());
+        QCOMPARE(view.receipts, 2);
+        QCOMPARE(query("SELECT order_id FROM pai_orders ORDER BY created_at DESC").front()["order_id"],
+                 Json(newId.toStdString()));
+
+        syncOnce();
+        QCOMPARE(count("sync_queue"), qint64(0));
+        for (const QString &id : {paidId, newId}) {
+            QCOMPARE(salesAtServer(id), qsizetype(1));
+            QCOMPARE(atServer("unpaid_orders", id), qsizetype(0));
+            QCOMPARE(atServer("paid_table_orders", id), qsizetype(1));
+        }
     }
 };
 
