@@ -23,6 +23,7 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/pos/pos_state_fixture.h"
 #include "tests/support/keychain_stand_in.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 #include "tests/support/wait_until.h"
@@ -744,6 +745,59 @@ private slots:
         const auto sent = world.syncs().mid(before);
         QCOMPARE(sent.size(), qsizetype(1));
         QCOMPARE(sent[0].json()["paiOrderData"]["order_id"], orderId);
+    }
+
+    // The till's screen goes while its payment dialog is open (nothing should take it then, but whatever
+    // does): the payment the cashier confirms is stored as the dialog showed it, printed and sent once.
+    void aPaymentConfirmedAfterItsScreenWentIsStored_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("confirm");
+        QTest::newRow("cash") << "cash"
+                              << "CashExactButton";
+        QTest::newRow("PromptPay") << "promptpay"
+                                   << "PromptPayConfirmButton";
+    }
+    void aPaymentConfirmedAfterItsScreenWentIsStored()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, confirm);
+        QWidget root;
+        root.resize(1280, 720);
+        app::AppOverlay overlay{&root};
+        auto *page = new QWidget(&root);
+        page->resize(root.size());
+        root.show();
+        DialogView view(page);
+        QPointer<PosScreenState> state = startedState(&view).release();
+        state->setParent(page);
+        state->_paymentMethod = method;
+        addAmericano(*state);
+        const double payable = state->_payableAmount();
+        const QString orderId = state->_walkInOrderId.value_or(QString());
+        QVERIFY(payable > 0 && !orderId.isEmpty());
+
+        state->_onMainPaymentClick();
+        QPointer<QPushButton> button;
+        QVERIFY(testing::waitUntil(
+            [&] {
+                button = root.findChild<QPushButton *>(confirm);
+                return button && button->isVisible() && button->isEnabled();
+            },
+            "the payment's dialog"));
+        delete page;
+        QVERIFY(!state);
+        testing::PlatformMouse().click(button->mapToGlobal(button->rect().center()));
+
+        QTRY_COMPARE(count("pai_orders"), qint64(1));
+        const Json stored = query("SELECT order_id, total_amount, cashier_id FROM pai_orders").front();
+        QCOMPARE(stored["order_id"], Json(orderId.toStdString()));
+        QCOMPARE(stored["total_amount"].get<double>(), payable);
+        QCOMPARE(stored["cashier_id"], Json(kOwnerId));
+        QTRY_COMPARE(_printed.size(), qsizetype(1));
+        syncOnce();
+        QCOMPARE(syncs().size(), qsizetype(1));
+        QCOMPARE(syncs()[0].json()["paiOrderData"]["order_id"], Json(orderId.toStdString()));
     }
 
     // The owner takes a cashier out of the store while the cashier's till sells: the back end refuses every
