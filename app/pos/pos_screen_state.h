@@ -50,6 +50,8 @@ struct PaymentSeams {
     std::function<QCoro::Task<bool>(Json receipt, QString brandId)> print;
     // This device's push-messaging token; fails where there is none.
     std::function<QCoro::Task<QString>()> pushToken;
+    // PrinterService::printPromptPayReceipt: the PromptPay dialog's payment request.
+    std::function<QCoro::Task<bool>(Json request, QString brandId, QString promptPayId, double amount)> printRequest;
 };
 
 class PosScreenState : public QObject {

@@ -75,7 +75,8 @@ bool isKitchenTicket(const Json &map)
 
 PaymentSeams &PosScreenState::paymentSeams()
 {
-    static PaymentSeams seams{storeWithRepository, printWithService, devicePushToken};
+    static PaymentSeams seams{storeWithRepository, printWithService, devicePushToken,
+                              PrinterService::printPromptPayReceipt};
     return seams;
 }
 
@@ -92,7 +93,8 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
             co_return;
         }
         const double amount = promptPayRequestAmount(payable, _splitPeople);
-        const Json request = paymentRequestData(_brand, _selectedTableOrder, _cartItems, totals(), _paperSize);
+        const Json request =
+            paymentRequestData(_brand, _selectedTableOrder, _cartItems, totals(), _paperSize, _cashierName);
         if (!_view)
             co_return;
         PosScreenView::PromptPayRequest dialog;
@@ -151,7 +153,7 @@ namespace {
 PrintJob paymentRequestJob(Json request, QString brandId, QString promptPayId, double amount)
 {
     return [request, brandId, promptPayId, amount]() -> QCoro::Task<bool> {
-        co_return co_await PrinterService::printPromptPayReceipt(request, brandId, promptPayId, amount);
+        co_return co_await PosScreenState::paymentSeams().printRequest(request, brandId, promptPayId, amount);
     };
 }
 

@@ -1,5 +1,6 @@
 #include "tests/pos/recording_auto_print_queue.h"
 #include "app/pos/table_actions.h"
+#include "app/printing/printer_service.h"
 #include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
 #include "app/kit/app_overlay.h"
@@ -231,13 +232,18 @@ class TestCheckout : public QObject {
 
     // Signed in, a first run that keeps the menu on this till, then the till started again with the keychain
     // locked: it has no token. A session of an earlier release also has no copy of the user's id; the till
-    // holds the account's profile when `profile` is one (the drawer fetched it meanwhile).
+    // holds the account's profile when `profile` is one (the drawer fetched it meanwhile), under the store
+    // alone with `storeEntry`, as the releases before the per-account profile kept it.
     std::unique_ptr<PosScreenState> startedWhileLocked(testing::KeychainStandIn &standIn, CheckoutView &view,
-                                                       bool earlierRelease = false, const Json &profile = Json())
+                                                       bool earlierRelease = false, const Json &profile = Json(),
+                                                       bool storeEntry = false)
     {
         testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
         testing::await(app::ProfileCacheService::clear());
-        if (profile.is_object())
+        if (profile.is_object() && storeEntry)
+            app::PreferencesStore::instance().setString(QStringLiteral("cached_profile_") + kStore,
+                                                        QString::fromStdString(profile.dump()));
+        else if (profile.is_object())
             testing::await(app::ProfileCacheService::save(kStore, profile));
         {
             CheckoutView first;
@@ -574,26 +580,57 @@ private slots:
         QCOMPARE(_printed[0]["cashier_name"], Json("สมชาย ใจดี"));
     }
 
+    // The PromptPay slip with its items names the cashier the sale's receipt names.
+    void thePromptPaySlipNamesTheReceiptsCashier()
+    {
+        QList<Json> slips;
+        PosScreenState::paymentSeams().printRequest = [&slips](Json request, QString, QString,
+                                                               double) -> QCoro::Task<bool> {
+            slips << request;
+            co_return true;
+        };
+        testing::await(app::ProfileCacheService::save(kStore, Json{{"id", kOwnerId}, {"full_name", "สมชาย ใจดี"}}));
+        CheckoutView view;
+        auto state = startedState(&view);
+        addAmericano(*state);
+        state->_paymentMethod = QStringLiteral("promptpay");
+        testing::await(state->_onMainPaymentClick());
+        QVERIFY(view.promptPay);
+        testing::await(view.promptPay->onPrintWithItems());
+        QCOMPARE(slips.size(), qsizetype(1));
+        const QString printed = app::PrinterService::describeLines(
+            app::PrinterService::_buildOrderLines(slips[0], kStore, 1, std::nullopt, 0, false, false, false));
+        QVERIFY2(printed.contains(QStringLiteral("แคชเชียร์: สมชาย ใจดี")), qPrintable(printed));
+
+        testing::await(view.promptPay->onConfirm());
+        QTRY_COMPARE(_printed.size(), qsizetype(1));
+        QCOMPARE(_printed[0]["cashier_name"], Json("สมชาย ใจดี"));
+    }
+
     // A till signed in before it kept its user's id, started with the keychain locked: the sale is named for
-    // the account whose profile the till holds, and with none held nobody is guessed. Once the keychain
-    // answers (the till's own poll asks it again) the copy is kept and the next sale carries its cashier,
-    // without a restart.
+    // the account whose profile the till holds (also one kept under the store alone by a release before the
+    // per-account profile: the receipt's name and the sale's cashier come from that one profile), and with
+    // none held nobody is guessed. Once the keychain answers (the till's own poll asks it again) the copy is
+    // kept and the next sale carries its cashier, without a restart.
     void aUserIdTheKeychainGivesLateReachesTheNextSale_data()
     {
         QTest::addColumn<bool>("held");
-        QTest::newRow("the account's profile held") << true;
-        QTest::newRow("no profile held") << false;
+        QTest::addColumn<bool>("storeEntry");
+        QTest::newRow("the account's profile held") << true << false;
+        QTest::newRow("held under the store alone") << true << true;
+        QTest::newRow("no profile held") << false << false;
     }
     void aUserIdTheKeychainGivesLateReachesTheNextSale()
     {
         QFETCH(bool, held);
+        QFETCH(bool, storeEntry);
         app::ManualScheduler clock;
         app::Scheduler::setCurrent(&clock);
         const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
         testing::KeychainStandIn standIn;
         CheckoutView view;
         const Json profile{{"id", kOwnerId}, {"full_name", "สมชาย ใจดี"}, {"role", "owner"}};
-        auto state = startedWhileLocked(standIn, view, true, held ? profile : Json());
+        auto state = startedWhileLocked(standIn, view, true, held ? profile : Json(), storeEntry);
         addAmericano(*state);
         testing::await(state->_onMainPaymentClick());
         QCOMPARE(query("SELECT cashier_id FROM pai_orders").front()["cashier_id"], held ? Json(kOwnerId) : Json());
