@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace devserver {
 
@@ -210,7 +211,8 @@ void DevServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRespond
     _requests << request;
     emit requestReceived(request.method, request.path);
 
-    const Reply reply = dispatch(request);
+    Reply reply = dispatch(request);
+    const std::shared_ptr<ReplyHold> hold = std::exchange(reply.hold, nullptr);
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
     // A delayed answer may find the client gone (it gave up waiting): its socket is deleted by then.
     const QPointer<QTcpSocket> connection(held->socket());
@@ -240,7 +242,9 @@ void DevServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRespond
         held->writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(body.size()));
         held->writeBody(body);
     };
-    if (reply.delayMs > 0)
+    if (hold && !hold->isReleased())
+        connect(hold.get(), &ReplyHold::released, this, send, Qt::SingleShotConnection);
+    else if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);
     else
         send();

@@ -60,12 +60,33 @@ struct Request {
     QString bearerToken() const;
 };
 
+// An answer held back until release(): a test chooses the moment it arrives.
+class ReplyHold : public QObject {
+    Q_OBJECT
+public:
+    void release()
+    {
+        if (_released)
+            return;
+        _released = true;
+        emit released();
+    }
+    bool isReleased() const { return _released; }
+
+signals:
+    void released();
+
+private:
+    bool _released = false;
+};
+
 struct Reply {
     int status = 200;
     Json body;
     QByteArray raw;       // sent as is when set (malformed bodies, HTML error pages)
     int delayMs = 0;      // answered this much later
     bool drop = false;    // the connection is closed without an answer
+    std::shared_ptr<ReplyHold> hold;                  // answered only once released
     QList<std::pair<QByteArray, QByteArray>> headers; // sent besides the content type and length
 
     static Reply json(Json body, int status = 200)

@@ -5,8 +5,9 @@
 namespace app {
 
 // A payment the cashier has begun, held from its dialog's opening until its sale is stored or the dialog
-// closes without one. What would take the till away (the lost-session prompt, the login page) waits until
-// none is open: a payment the cashier confirms is always recorded, never dropped with its screen.
+// closes without one. What would take the till away (the lost-session prompt, the login page, maintenance or
+// an update) waits until none is open: a payment the cashier confirms is always recorded, never dropped with
+// its screen.
 class OpenPayment {
 public:
     OpenPayment();

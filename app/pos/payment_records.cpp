@@ -306,7 +306,7 @@ Json receiptData(const SaleInput &sale, const Json &items)
 }
 
 Json paymentRequestData(const Json &brand, const Json &tableGroup, const Json &cartItems, const CartTotals &totals,
-                        const QString &paperSize)
+                        const QString &paperSize, const QString &cashierName)
 {
     Json request = Json::object();
     request["brand_name"] = receiptBrandName(brand).toStdString();
@@ -328,6 +328,7 @@ Json paymentRequestData(const Json &brand, const Json &tableGroup, const Json &c
     putVatFigures(request, vat);
     request["vat_snapshot"] = vat;
     request["paper_size"] = paperSize.toStdString();
+    request["cashier_name"] = cashierName.toStdString();
     return request;
 }
 

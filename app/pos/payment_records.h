@@ -60,9 +60,10 @@ Json paymentRecord(const SaleInput &sale);
 Json paymentSyncPayload(const SaleInput &sale);
 // The receipt of the sale; `items` are the rows of `items` that are not cancelled.
 Json receiptData(const SaleInput &sale, const Json &items);
-// The payment request printed from the PromptPay dialog, before its QR is added.
+// The payment request printed from the PromptPay dialog, before its QR is added. It names the cashier the
+// sale's receipt names.
 Json paymentRequestData(const Json &brand, const Json &tableGroup, const Json &cartItems, const CartTotals &totals,
-                        const QString &paperSize);
+                        const QString &paperSize, const QString &cashierName);
 // POST "/pos/checkout" of a table sale; `orderIds` are the source order ids, or the order id alone.
 Json checkoutBody(const SaleInput &sale, const QStringList &orderIds);
 // POST "/send-notification" after a table sale.

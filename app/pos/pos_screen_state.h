@@ -17,6 +17,7 @@
 // overlay entry and timer) live in the screen, not here.
 
 #include "app/pos/cart_item.h"
+#include "app/pos/payment_records.h"
 #include "app/pos/pos_catalogue_store.h"
 #include "app/pos/pos_pricing.h"
 #include "app/pos/pos_screen_view.h"
@@ -49,6 +50,8 @@ struct PaymentSeams {
     std::function<QCoro::Task<bool>(Json receipt, QString brandId)> print;
     // This device's push-messaging token; fails where there is none.
     std::function<QCoro::Task<QString>()> pushToken;
+    // PrinterService::printPromptPayReceipt: the PromptPay dialog's payment request.
+    std::function<QCoro::Task<bool>(Json request, QString brandId, QString promptPayId, double amount)> printRequest;
 };
 
 class PosScreenState : public QObject {
@@ -189,9 +192,18 @@ public:
     static PaymentSeams &paymentSeams();
     // The pay button: the cash or PromptPay dialog, then _processPayment.
     QCoro::Task<> _onMainPaymentClick();
-    // Stores the sale with its queue row, prints the receipt and opens the completed-receipt dialog;
-    // a table sale also tells the back end. Single-flight.
+    // Stores the sale as the screen shows it now (_storePaidSale). Single-flight.
     QCoro::Task<> _processPayment(double receivedAmount);
+    // The sale the screen shows, as it stands: everything but its time, payment id and amount received.
+    // A walk-in cart without a draft has no order id yet.
+    SaleInput _saleOnScreen() const;
+    // A payment the cashier confirmed: stored from the screen as it is then, or, when the screen went while
+    // its dialog was open, from what it showed when the dialog opened (`opened`).
+    static QCoro::Task<> _payConfirmed(QPointer<PosScreenState> screen, SaleInput opened, double receivedAmount);
+    // Stores the sale with its queue row, prints its receipt and, for a table, tells the back end; none of
+    // it needs the screen. While the screen is there it also refuses an order it already stored, opens the
+    // completed-receipt dialog and reports a failure.
+    static QCoro::Task<> _storePaidSale(SaleInput sale, QPointer<PosScreenState> screen);
     // One print at a time under the busy overlay; the failure dialog on failure. True when it printed.
     QCoro::Task<bool> _printReceiptFromPos(std::shared_ptr<Json> receipt, bool showSuccess = false);
     QCoro::Task<> _printCurrentKitchenOrder();
@@ -200,8 +212,8 @@ public:
     QCoro::Task<> _showPaymentRequestFailure(Json request, QString promptPayId, double amount, bool qrOnly);
     // The finished sale leaves the screen: the walk-in cart empties, or the table gets its next tokens.
     void _resetAfterPayment(const Json &group, const QStringList &nextTokens);
-    QCoro::Task<> _postTableCheckout(Json body, QString orderId);
-    QCoro::Task<> _notifyOrderPaid(QString brandId, QString tableLabel);
+    static QCoro::Task<> _postTableCheckout(Json body, QString orderId);
+    static QCoro::Task<> _notifyOrderPaid(QString brandId, QString tableLabel);
 
     // ---- walk-in drafts and held bills (pos_screen_state_drafts.cpp) ----
     // The walk-in draft's id; creates its "pending" row when the cart has none.

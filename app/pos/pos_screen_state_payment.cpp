@@ -76,7 +76,8 @@ bool isKitchenTicket(const Json &map)
 
 PaymentSeams &PosScreenState::paymentSeams()
 {
-    static PaymentSeams seams{storeWithRepository, printWithService, devicePushToken};
+    static PaymentSeams seams{storeWithRepository, printWithService, devicePushToken,
+                              PrinterService::printPromptPayReceipt};
     return seams;
 }
 
@@ -93,16 +94,19 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
             co_return;
         }
         const double amount = promptPayRequestAmount(payable, _splitPeople);
-        const Json request = paymentRequestData(_brand, _selectedTableOrder, _cartItems, totals(), _paperSize);
+        const Json request =
+            paymentRequestData(_brand, _selectedTableOrder, _cartItems, totals(), _paperSize, _cashierName);
         if (!_view)
             co_return;
         PosScreenView::PromptPayRequest dialog;
         dialog.promptPayId = promptPayId;
         dialog.amount = amount;
         dialog.people = _splitPeople;
-        dialog.onConfirm = [self]() -> QCoro::Task<> {
-            if (self)
-                co_await self->_processPayment(self->_payableAmount());
+        // What the sale is stored from should the screen go while the dialog is open.
+        const SaleInput opened = _saleOnScreen();
+        // The whole bill, also when it is split.
+        dialog.onConfirm = [self, opened] {
+            return _payConfirmed(self, opened, self ? self->_payableAmount() : opened.totals.payableAmount);
         };
         const QString digits = asciiDigits(promptPayId).remove(QRegularExpression(QStringLiteral("[^0-9]")));
         dialog.onPrintWithItems = [self, request, digits, amount]() -> QCoro::Task<> {
@@ -131,20 +135,18 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
     const OpenPayment payment;
     // Held while the cash dialog is open, so a second press (or Enter held down) opens no second one.
     _isSubmittingPayment = true;
+    // What the sale is stored from should the screen go while the dialog is open.
+    SaleInput opened = _saleOnScreen();
     std::optional<double> received;
     try {
         received = co_await _view->showCashDialog(_splitPeople, payable);
     } catch (const std::exception &error) {
         qWarning().noquote() << "[CHECKOUT] cash dialog failed:" << error.what();
     }
-    if (!self) {
-        if (received)
-            qWarning().noquote() << "[CHECKOUT] the sales screen went while its cash dialog was open: its cart stays";
-        co_return;
-    }
-    _isSubmittingPayment = false;
+    if (self)
+        _isSubmittingPayment = false;
     if (received)
-        co_await _processPayment(*received);
+        co_await _payConfirmed(self, std::move(opened), *received);
 }
 
 namespace {
@@ -152,7 +154,7 @@ namespace {
 PrintJob paymentRequestJob(Json request, QString brandId, QString promptPayId, double amount)
 {
     return [request, brandId, promptPayId, amount]() -> QCoro::Task<bool> {
-        co_return co_await PrinterService::printPromptPayReceipt(request, brandId, promptPayId, amount);
+        co_return co_await PosScreenState::paymentSeams().printRequest(request, brandId, promptPayId, amount);
     };
 }
 
@@ -190,6 +192,78 @@ QCoro::Task<> PosScreenState::_showPaymentRequestFailure(Json request, QString p
     co_await _view->showPrinterFailure(_brandId, job, paymentRequestFailureTitle(qrOnly), std::nullopt);
 }
 
+SaleInput PosScreenState::_saleOnScreen() const
+{
+    SaleInput sale;
+    sale.brandId = _brandId;
+    sale.paymentMethod = _paymentMethod;
+    sale.totals = totals();
+    sale.splitPeople = _splitPeople;
+    sale.brand = _brand;
+    sale.taxId = _taxId;
+    sale.cashierName = _cashierName;
+    sale.paperSize = _paperSize;
+    // The session store's copy, not the keychain: a sale neither waits on it nor loses its cashier to a
+    // locked one.
+    std::optional<QString> cashier = StorageService::signedInUserId();
+    sale.cashierId = cashier ? cashier : _currentUserUuidOrNull();
+
+    const Json group = _selectedTableOrder.is_object() ? _selectedTableOrder : Json();
+    if (group.is_object()) {
+        sale.tableGroup = group;
+        sale.sourceOrderIds = _sourceOrderIdsFor(group);
+        const std::optional<QString> groupId = nonEmptyText(jsonMember(group, "id"));
+        sale.orderId = !sale.sourceOrderIds.isEmpty() ? sale.sourceOrderIds.first()
+                       : groupId                      ? *groupId
+                                                      : newUuid();
+        sale.usedTokens = _usedTableTokensForOrder(group);
+        sale.nextTokens = _nextTableTokensAfterPayment(group);
+    } else {
+        sale.cartItems = _cartItems;
+        sale.cancelledCartItems = _cancelledCartItems;
+        sale.orderId = _walkInOrderId.value_or(QString());
+    }
+    return sale;
+}
+
+QCoro::Task<> PosScreenState::_payConfirmed(QPointer<PosScreenState> screen, SaleInput opened, double receivedAmount)
+{
+    if (screen) {
+        co_await screen->_processPayment(receivedAmount);
+        co_return;
+    }
+    // The cashier has taken the money: the sale is kept as its dialog showed it.
+    qWarning().noquote() << "[CHECKOUT] the sales screen went while its payment dialog was open: the sale is stored "
+                            "as the dialog showed it";
+    opened.receivedAmount = receivedAmount;
+    co_await _storePaidSale(std::move(opened), nullptr);
+}
+
+namespace {
+
+void logPaymentFailure(const std::exception &error)
+{
+    qDebug().noquote() << "❌❌❌ [CRITICAL ERROR] การชำระเงินล้มเหลว!";
+    qDebug().noquote() << "Error: " + QString::fromUtf8(error.what());
+    qDebug().noquote() << "StackTrace: (not available)";
+}
+
+// The receipt of a sale whose screen has gone prints all the same, with no overlay and no dialog to tell
+// of a failure; the receipt history prints it again.
+QCoro::Task<> printWithoutScreen(Json receipt, QString brandId)
+{
+    bool printed = false;
+    try {
+        printed = co_await PosScreenState::paymentSeams().print(std::move(receipt), std::move(brandId));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PRINTER] receipt print failed:" << error.what();
+    }
+    if (!printed)
+        qWarning().noquote() << "[PRINTER] the receipt of a sale whose screen had gone did not print";
+}
+
+} // namespace
+
 QCoro::Task<> PosScreenState::_processPayment(double receivedAmount)
 {
     if (_isProcessingPayment)
@@ -205,44 +279,32 @@ QCoro::Task<> PosScreenState::_processPayment(double receivedAmount)
         }
     } clearFlag{self};
 
-    const Json group = _selectedTableOrder.is_object() ? _selectedTableOrder : Json();
-    const bool table = group.is_object();
     SaleInput sale;
+    try {
+        sale = _saleOnScreen();
+        if (!sale.isTableSale() && sale.orderId.isEmpty()) {
+            setState([this] { _walkInOrderId = newUuid(); });
+            sale.orderId = _walkInOrderId.value_or(newUuid());
+        }
+    } catch (const std::exception &error) {
+        logPaymentFailure(error);
+        reportToast(QStringLiteral("บันทึกการชำระเงินล้มเหลว: ") + QString::fromUtf8(error.what()), false);
+        co_return;
+    }
+    sale.receivedAmount = receivedAmount;
+    co_await _storePaidSale(std::move(sale), self);
+}
+
+QCoro::Task<> PosScreenState::_storePaidSale(SaleInput sale, QPointer<PosScreenState> screen)
+{
+    const Json group = sale.tableGroup;
+    const bool table = sale.isTableSale();
     bool stored = false;
     try {
         sale.saleTime = nowIsoUtc();
         sale.paymentId = newUuid();
-        sale.brandId = _brandId;
-        sale.paymentMethod = _paymentMethod;
-        sale.receivedAmount = receivedAmount;
-        sale.totals = totals();
-        sale.splitPeople = _splitPeople;
-        sale.brand = _brand;
-        sale.taxId = _taxId;
-        sale.cashierName = _cashierName;
-        sale.paperSize = _paperSize;
-
-        // The session store's copy, not the keychain: a sale neither waits on it nor loses its cashier to
-        // a locked one.
-        std::optional<QString> cashier = StorageService::signedInUserId();
-        sale.cashierId = cashier ? cashier : _currentUserUuidOrNull();
-
-        if (table) {
-            sale.tableGroup = group;
-            sale.sourceOrderIds = _sourceOrderIdsFor(group);
-            const std::optional<QString> groupId = nonEmptyText(jsonMember(group, "id"));
-            sale.orderId = !sale.sourceOrderIds.isEmpty() ? sale.sourceOrderIds.first()
-                           : groupId                      ? *groupId
-                                                          : newUuid();
-            sale.usedTokens = _usedTableTokensForOrder(group);
-            sale.nextTokens = _nextTableTokensAfterPayment(group);
-        } else {
-            sale.cartItems = _cartItems;
-            sale.cancelledCartItems = _cancelledCartItems;
-            if (!_walkInOrderId)
-                setState([this] { _walkInOrderId = newUuid(); });
-            sale.orderId = _walkInOrderId.value_or(newUuid());
-        }
+        if (sale.orderId.isEmpty())
+            sale.orderId = newUuid();
         // A stored sale's order id never pays again: the cart that showed it is reset, and a press that
         // still reaches here is refused rather than stored twice.
         if (PaidOrders::instance().holdsAny(QStringList{sale.orderId} + sale.sourceOrderIds)) {
@@ -251,11 +313,11 @@ QCoro::Task<> PosScreenState::_processPayment(double receivedAmount)
         }
 
         const QString label = saleTableLabel(group);
-        const double change = changeAmount(sale.paymentMethod, receivedAmount, sale.totals.payableAmount);
+        const double change = changeAmount(sale.paymentMethod, sale.receivedAmount, sale.totals.payableAmount);
         qDebug().noquote() << "========================================";
         qDebug().noquote() << "🚀 [CHECKOUT] 1. เริ่มกระบวนการคิดเงิน...";
         qDebug().noquote() << "💰 ยอดสุทธิ: " + amountText(sale.totals.payableAmount) + " | รับเงิน: " +
-                                  amountText(receivedAmount) + " | วิธีจ่าย: " + sale.paymentMethod;
+                                  amountText(sale.receivedAmount) + " | วิธีจ่าย: " + sale.paymentMethod;
         qDebug().noquote() << "💵 [CHECKOUT] 2. คำนวณเงินทอน: " + amountText(change);
         qDebug().noquote() << "🍽️ [CHECKOUT] 3. ข้อมูลบิล -> Type: " + QString(table ? "table" : "pos") +
                                   " | โต๊ะ: " + label + " | Order ID: " + sale.orderId;
@@ -271,52 +333,52 @@ QCoro::Task<> PosScreenState::_processPayment(double receivedAmount)
         qDebug().noquote() << "💾 [SQLITE] 5. เริ่มบันทึกลง SQLite & Sync Queue...";
         co_await paymentSeams().save(items, orderRow(sale), paymentRecord(sale), paymentSyncPayload(sale));
         stored = true;
-        if (!self)
-            co_return;
         qDebug().noquote() << "✅ [SQLITE] บันทึกลงเครื่องสำเร็จ!";
 
         auto receipt = std::make_shared<Json>(receiptData(sale, items));
         qDebug().noquote() << "🖨️ [PRINTER] กำลังสั่งพิมพ์ใบเสร็จ...";
-        _printReceiptFromPos(receipt);
+        if (screen && screen->mounted())
+            screen->_printReceiptFromPos(receipt);
+        else
+            printWithoutScreen(*receipt, sale.brandId);
 
         const QStringList nextTokens = sale.nextTokens;
-        if (mounted() && _view) {
+        if (screen && screen->mounted() && screen->_view) {
             qDebug().noquote() << "🧾 [UI] 6. เปิด Modal ใบเสร็จ...";
-            auto onClose = [self, group, nextTokens] {
-                if (!self)
+            auto onClose = [screen, group, nextTokens] {
+                if (!screen)
                     return;
-                self->_resetAfterPayment(group, nextTokens);
-                self->_fetchPosData();
+                screen->_resetAfterPayment(group, nextTokens);
+                screen->_fetchPosData();
             };
-            auto onPrint = [self, receipt]() -> QCoro::Task<> {
-                if (self)
-                    co_await self->_printReceiptFromPos(receipt, true);
+            auto onPrint = [screen, receipt]() -> QCoro::Task<> {
+                if (screen)
+                    co_await screen->_printReceiptFromPos(receipt, true);
             };
-            _view->showCompletedReceipt(receipt, onClose, onPrint);
-        } else {
-            _resetAfterPayment(group, nextTokens);
+            screen->_view->showCompletedReceipt(receipt, onClose, onPrint);
+        } else if (screen) {
+            screen->_resetAfterPayment(group, nextTokens);
         }
 
-        if (table && !_brandId.isEmpty()) {
+        if (table && !sale.brandId.isEmpty()) {
             const QStringList orderIds = sale.sourceOrderIds.isEmpty() ? QStringList{sale.orderId} : sale.sourceOrderIds;
             qDebug().noquote() << "☁️ [BACKGROUND] 7. เริ่มยิง API ล้างโต๊ะขึ้น Cloud...";
             _postTableCheckout(checkoutBody(sale, orderIds), orderIds.first());
-            _notifyOrderPaid(_brandId, label);
+            _notifyOrderPaid(sale.brandId, label);
         }
         qDebug().noquote() << "========================================";
     } catch (const std::exception &error) {
-        qDebug().noquote() << "❌❌❌ [CRITICAL ERROR] การชำระเงินล้มเหลว!";
-        qDebug().noquote() << "Error: " + QString::fromUtf8(error.what());
-        qDebug().noquote() << "StackTrace: (not available)";
-        if (!self)
+        logPaymentFailure(error);
+        if (!screen)
             co_return;
         if (stored) {
             // The sale is stored and will upload: it is done, whatever failed after it.
-            _resetAfterPayment(group, sale.nextTokens);
-            reportToast(QStringLiteral("บันทึกการขายแล้ว แต่แสดงใบเสร็จไม่สำเร็จ: ") + QString::fromUtf8(error.what()),
-                        false);
+            screen->_resetAfterPayment(group, sale.nextTokens);
+            screen->reportToast(QStringLiteral("บันทึกการขายแล้ว แต่แสดงใบเสร็จไม่สำเร็จ: ") +
+                                    QString::fromUtf8(error.what()),
+                                false);
         } else {
-            reportToast(QStringLiteral("บันทึกการชำระเงินล้มเหลว: ") + QString::fromUtf8(error.what()), false);
+            screen->reportToast(QStringLiteral("บันทึกการชำระเงินล้มเหลว: ") + QString::fromUtf8(error.what()), false);
         }
     }
 }

@@ -123,26 +123,47 @@ QString ProfileCacheService::entryName(const QString &brandId, const QString &ac
     return account.isEmpty() ? brand : brand + QLatin1Char('_') + account;
 }
 
+namespace {
+
+// A profile of a store this terminal holds, and the account it is that of.
+struct HeldProfile {
+    QString account;
+    Json profile;
+};
+
+// Every profile of the store held: the entries per account whose profile names the same account, and the
+// store's own entry of releases from before those (a till updated since keeps it until the next save) by its
+// profile's `id`. A sign-out clears every profile: what is held is the session's own account's.
+QList<HeldProfile> heldProfiles(const QString &brand)
+{
+    const QString storeEntry = kCachedProfilePrefix + brand;
+    const QString prefix = storeEntry + QLatin1Char('_');
+    PreferencesStore &prefs = PreferencesStore::instance();
+    QList<HeldProfile> held;
+    for (const QString &key : prefs.keys()) {
+        if (key != storeEntry && !key.startsWith(prefix))
+            continue;
+        const Json profile = jsondecode::decodeOrDiscarded(prefs.getString(key).value_or(QString()).toStdString());
+        const QString id = profile.is_object() ? trimmedText(profile.value("id", Json())) : QString();
+        if (isBlankOrNull(id) || (key != storeEntry && key.mid(prefix.size()) != id))
+            continue;
+        held.append({id, profile});
+    }
+    return held;
+}
+
+} // namespace
+
 std::optional<QString> ProfileCacheService::heldAccount(const QString &brandId)
 {
     const QString brand = brandId.trimmed();
     if (brand.isEmpty())
         return std::nullopt;
-    // A sign-out clears every profile: what is held is the session's own account's, named in its entry and
-    // by the profile's id alike.
-    const QString prefix = kCachedProfilePrefix + brand + QLatin1Char('_');
-    PreferencesStore &prefs = PreferencesStore::instance();
     std::optional<QString> held;
-    for (const QString &key : prefs.keys()) {
-        if (!key.startsWith(prefix))
-            continue;
-        const QString account = key.mid(prefix.size());
-        const Json profile = jsondecode::decodeOrDiscarded(prefs.getString(key).value_or(QString()).toStdString());
-        if (account.isEmpty() || !profile.is_object() || trimmedText(profile.value("id", Json())) != account)
-            continue;
-        if (held && *held != account)
+    for (const HeldProfile &profile : heldProfiles(brand)) {
+        if (held && *held != profile.account)
             return std::nullopt; // two people's: whose session it is cannot be told
-        held = account;
+        held = profile.account;
     }
     return held;
 }
@@ -152,10 +173,18 @@ QCoro::Task<std::optional<CachedProfile>> ProfileCacheService::load(QString bran
     brandId = brandId.trimmed();
     if (brandId.isEmpty())
         co_return std::nullopt;
-    const QString entry = entryName(brandId, co_await signedInAccount(brandId));
-    const std::optional<QString> text = PreferencesStore::instance().getString(kCachedProfilePrefix + entry);
-    if (!text)
+    const QString account = co_await signedInAccount(brandId);
+    const std::optional<QString> text =
+        PreferencesStore::instance().getString(kCachedProfilePrefix + entryName(brandId, account));
+    if (!text) {
+        // The account's profile kept under the store alone by an earlier release: the same person's, so the
+        // name on the receipts and the cashier of the sales come from one profile.
+        if (!account.isEmpty())
+            for (const HeldProfile &held : heldProfiles(brandId))
+                if (held.account == account)
+                    co_return held.profile;
         co_return std::nullopt;
+    }
     CachedProfile profile = jsondecode::decodeOrDiscarded(text->toStdString());
     if (!profile.is_object())
         co_return std::nullopt;

@@ -21,7 +21,9 @@ class ProfileCacheService {
 public:
     static constexpr std::chrono::seconds kPictureTimeout{12};
 
-    // None for an empty brand id, a missing entry or one that is not a JSON object.
+    // The signed-in (else the held) account's profile: its own entry, else the store's own entry of an earlier
+    // release when that holds the same account's profile. None for an empty brand id, a missing entry or one
+    // that is not a JSON object.
     static QCoro::Task<std::optional<CachedProfile>> load(QString brandId);
     // Merges the profile over the stored one, downloads the picture and returns what was stored. An empty
     // brand id stores nothing and gives the profile back unchanged.
@@ -32,8 +34,9 @@ public:
     static QCoro::Task<QString> loadAvatar(QString brandId);
     // Keeps the account's picture; empty text removes it.
     static QCoro::Task<> saveAvatar(QString brandId, QString base64);
-    // The account whose profile of the store this terminal holds (its entry and the profile's `id` agree),
-    // read from the preferences alone; none when none or more than one is held.
+    // The account whose profile of the store this terminal holds (its entry and the profile's `id` agree, or
+    // the store's own entry of an earlier release names it by its `id`), read from the preferences alone;
+    // none when none or more than one is held.
     static std::optional<QString> heldAccount(const QString &brandId);
     // Every cached profile, the avatar preferences and all downloaded pictures.
     static QCoro::Task<> clear();

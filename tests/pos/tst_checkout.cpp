@@ -1,5 +1,6 @@
 #include "tests/pos/recording_auto_print_queue.h"
 #include "app/pos/table_actions.h"
+#include "app/printing/printer_service.h"
 #include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
 #include "app/kit/app_overlay.h"
@@ -23,6 +24,7 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/pos/pos_state_fixture.h"
 #include "tests/support/keychain_stand_in.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 #include "tests/support/wait_until.h"
@@ -231,13 +233,18 @@ class TestCheckout : public QObject {
 
     // Signed in, a first run that keeps the menu on this till, then the till started again with the keychain
     // locked: it has no token. A session of an earlier release also has no copy of the user's id; the till
-    // holds the account's profile when `profile` is one (the drawer fetched it meanwhile).
+    // holds the account's profile when `profile` is one (the drawer fetched it meanwhile), under the store
+    // alone with `storeEntry`, as the releases before the per-account profile kept it.
     std::unique_ptr<PosScreenState> startedWhileLocked(testing::KeychainStandIn &standIn, CheckoutView &view,
-                                                       bool earlierRelease = false, const Json &profile = Json())
+                                                       bool earlierRelease = false, const Json &profile = Json(),
+                                                       bool storeEntry = false)
     {
         testing::await(testing::signInDemoOwner(_server->baseUrl(), kStore));
         testing::await(app::ProfileCacheService::clear());
-        if (profile.is_object())
+        if (profile.is_object() && storeEntry)
+            app::PreferencesStore::instance().setString(QStringLiteral("cached_profile_") + kStore,
+                                                        QString::fromStdString(profile.dump()));
+        else if (profile.is_object())
             testing::await(app::ProfileCacheService::save(kStore, profile));
         {
             CheckoutView first;
@@ -626,26 +633,57 @@ private slots:
         QCOMPARE(_printed[0]["cashier_name"], Json("สมชาย ใจดี"));
     }
 
+    // The PromptPay slip with its items names the cashier the sale's receipt names.
+    void thePromptPaySlipNamesTheReceiptsCashier()
+    {
+        QList<Json> slips;
+        PosScreenState::paymentSeams().printRequest = [&slips](Json request, QString, QString,
+                                                               double) -> QCoro::Task<bool> {
+            slips << request;
+            co_return true;
+        };
+        testing::await(app::ProfileCacheService::save(kStore, Json{{"id", kOwnerId}, {"full_name", "สมชาย ใจดี"}}));
+        CheckoutView view;
+        auto state = startedState(&view);
+        addAmericano(*state);
+        state->_paymentMethod = QStringLiteral("promptpay");
+        testing::await(state->_onMainPaymentClick());
+        QVERIFY(view.promptPay);
+        testing::await(view.promptPay->onPrintWithItems());
+        QCOMPARE(slips.size(), qsizetype(1));
+        const QString printed = app::PrinterService::describeLines(
+            app::PrinterService::_buildOrderLines(slips[0], kStore, 1, std::nullopt, 0, false, false, false));
+        QVERIFY2(printed.contains(QStringLiteral("แคชเชียร์: สมชาย ใจดี")), qPrintable(printed));
+
+        testing::await(view.promptPay->onConfirm());
+        QTRY_COMPARE(_printed.size(), qsizetype(1));
+        QCOMPARE(_printed[0]["cashier_name"], Json("สมชาย ใจดี"));
+    }
+
     // A till signed in before it kept its user's id, started with the keychain locked: the sale is named for
-    // the account whose profile the till holds, and with none held nobody is guessed. Once the keychain
-    // answers (the till's own poll asks it again) the copy is kept and the next sale carries its cashier,
-    // without a restart.
+    // the account whose profile the till holds (also one kept under the store alone by a release before the
+    // per-account profile: the receipt's name and the sale's cashier come from that one profile), and with
+    // none held nobody is guessed. Once the keychain answers (the till's own poll asks it again) the copy is
+    // kept and the next sale carries its cashier, without a restart.
     void aUserIdTheKeychainGivesLateReachesTheNextSale_data()
     {
         QTest::addColumn<bool>("held");
-        QTest::newRow("the account's profile held") << true;
-        QTest::newRow("no profile held") << false;
+        QTest::addColumn<bool>("storeEntry");
+        QTest::newRow("the account's profile held") << true << false;
+        QTest::newRow("held under the store alone") << true << true;
+        QTest::newRow("no profile held") << false << false;
     }
     void aUserIdTheKeychainGivesLateReachesTheNextSale()
     {
         QFETCH(bool, held);
+        QFETCH(bool, storeEntry);
         app::ManualScheduler clock;
         app::Scheduler::setCurrent(&clock);
         const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
         testing::KeychainStandIn standIn;
         CheckoutView view;
         const Json profile{{"id", kOwnerId}, {"full_name", "สมชาย ใจดี"}, {"role", "owner"}};
-        auto state = startedWhileLocked(standIn, view, true, held ? profile : Json());
+        auto state = startedWhileLocked(standIn, view, true, held ? profile : Json(), storeEntry);
         addAmericano(*state);
         testing::await(state->_onMainPaymentClick());
         QCOMPARE(query("SELECT cashier_id FROM pai_orders").front()["cashier_id"], held ? Json(kOwnerId) : Json());
@@ -797,6 +835,59 @@ private slots:
         const auto sent = world.syncs().mid(before);
         QCOMPARE(sent.size(), qsizetype(1));
         QCOMPARE(sent[0].json()["paiOrderData"]["order_id"], orderId);
+    }
+
+    // The till's screen goes while its payment dialog is open (nothing should take it then, but whatever
+    // does): the payment the cashier confirms is stored as the dialog showed it, printed and sent once.
+    void aPaymentConfirmedAfterItsScreenWentIsStored_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("confirm");
+        QTest::newRow("cash") << "cash"
+                              << "CashExactButton";
+        QTest::newRow("PromptPay") << "promptpay"
+                                   << "PromptPayConfirmButton";
+    }
+    void aPaymentConfirmedAfterItsScreenWentIsStored()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, confirm);
+        QWidget root;
+        root.resize(1280, 720);
+        app::AppOverlay overlay{&root};
+        auto *page = new QWidget(&root);
+        page->resize(root.size());
+        root.show();
+        DialogView view(page);
+        QPointer<PosScreenState> state = startedState(&view).release();
+        state->setParent(page);
+        state->_paymentMethod = method;
+        addAmericano(*state);
+        const double payable = state->_payableAmount();
+        const QString orderId = state->_walkInOrderId.value_or(QString());
+        QVERIFY(payable > 0 && !orderId.isEmpty());
+
+        state->_onMainPaymentClick();
+        QPointer<QPushButton> button;
+        QVERIFY(testing::waitUntil(
+            [&] {
+                button = root.findChild<QPushButton *>(confirm);
+                return button && button->isVisible() && button->isEnabled();
+            },
+            "the payment's dialog"));
+        delete page;
+        QVERIFY(!state);
+        testing::PlatformMouse().click(button->mapToGlobal(button->rect().center()));
+
+        QTRY_COMPARE(count("pai_orders"), qint64(1));
+        const Json stored = query("SELECT order_id, total_amount, cashier_id FROM pai_orders").front();
+        QCOMPARE(stored["order_id"], Json(orderId.toStdString()));
+        QCOMPARE(stored["total_amount"].get<double>(), payable);
+        QCOMPARE(stored["cashier_id"], Json(kOwnerId));
+        QTRY_COMPARE(_printed.size(), qsizetype(1));
+        syncOnce();
+        QCOMPARE(syncs().size(), qsizetype(1));
+        QCOMPARE(syncs()[0].json()["paiOrderData"]["order_id"], Json(orderId.toStdString()));
     }
 
     // The owner takes a cashier out of the store while the cashier's till sells: the back end refuses every

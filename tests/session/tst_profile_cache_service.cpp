@@ -107,7 +107,8 @@ private slots:
     }
 
     // Whose profile of a store the terminal holds, from the preferences alone: an entry's account must be the
-    // profile's own id, and two people's leave it unknown.
+    // profile's own id (the store-wide entry of older releases names it by that id alone), and two people's
+    // leave it unknown.
     void heldAccount_data()
     {
         QTest::addColumn<QStringList>("entries"); // "<key suffix>=<profile>"
@@ -115,7 +116,10 @@ private slots:
         QTest::newRow("one account") << QStringList{R"(b1_u1={"id":"u1","full_name":"A"})"} << "u1";
         QTest::newRow("another store's only") << QStringList{R"(b2_u1={"id":"u1"})"} << "";
         QTest::newRow("a store whose id goes on with _") << QStringList{R"(b1_x_u1={"id":"u1"})"} << "";
-        QTest::newRow("the store-wide entry of older releases") << QStringList{R"(b1={"id":"u1"})"} << "";
+        QTest::newRow("the store-wide entry of older releases") << QStringList{R"(b1={"id":"u1"})"} << "u1";
+        QTest::newRow("the same account in both") << QStringList{R"(b1={"id":"u1"})", R"(b1_u1={"id":"u1"})"} << "u1";
+        QTest::newRow("the store-wide entry without its id") << QStringList{R"(b1={"full_name":"A"})"} << "";
+        QTest::newRow("another account per account") << QStringList{R"(b1={"id":"u1"})", R"(b1_u2={"id":"u2"})"} << "";
         QTest::newRow("profile without its id") << QStringList{R"(b1_u1={"full_name":"A"})"} << "";
         QTest::newRow("two people's") << QStringList{R"(b1_u1={"id":"u1"})", R"(b1_u2={"id":"u2"})"} << "";
         QTest::newRow("unreadable") << QStringList{R"(b1_u1={broken)"} << "";

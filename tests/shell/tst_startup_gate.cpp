@@ -1,6 +1,7 @@
 #include "app/kit/app_overlay.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/navigator.h"
+#include "app/kit/toast_card.h"
 #include "app/shell/drawer/app_sidebar.h"
 #include "app/kit/kelvaro_navigation_loader.h"
 #include "app/onboarding/onboarding_wizard_screen.h"
@@ -19,6 +20,7 @@
 #include "app/shell/startup/startup_splash.h"
 #include "app/shell/startup/update_screen.h"
 #include "app/core/manual_scheduler.h"
+#include "app/core/open_payment.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/data/database_recovery.h"
@@ -31,6 +33,8 @@
 #include "tests/session/session_test_support.h"
 #include "tests/shell/recording_steps.h"
 #include "tests/support/keychain_stand_in.h"
+#include "tests/support/platform_mouse.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/test_support.h"
 #include "app/session/http_request.h"
 #include "tests/support/test_main.h"
@@ -42,6 +46,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -140,6 +145,53 @@ void click(QWidget *root, const char *objectName)
     button->click();
 }
 
+// What the screen went through, in order: "stored" when a sale is stored, and the name of each maintenance
+// or update screen as it is shown.
+class Happenings : public QObject {
+public:
+    QStringList seen;
+    Happenings() { qApp->installEventFilter(this); }
+    ~Happenings() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show &&
+            (qobject_cast<MaintenanceScreen *>(watched) || qobject_cast<UpdateScreen *>(watched)))
+            seen << QString::fromLatin1(watched->metaObject()->className());
+        return false;
+    }
+};
+
+QCoro::Task<> saveAndTell(app::pos::PaymentSeams seams, Happenings *happenings, Json items, Json order, Json payment,
+                          Json sync)
+{
+    co_await seams.save(std::move(items), std::move(order), std::move(payment), std::move(sync));
+    happenings->seen << QStringLiteral("stored");
+}
+
+// The application's window around "/": a root with its overlay, the status gate filling it.
+struct GateWindow {
+    QWidget root;
+    AppOverlay overlay{&root};
+    AppStatusGate *gate = new AppStatusGate;
+
+    GateWindow()
+    {
+        root.resize(1280, 720);
+        auto *layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(gate);
+    }
+    // What covers the screens: every shown overlay entry but a toast.
+    QStringList covering() const
+    {
+        QStringList shown;
+        for (OverlayEntry *entry : overlay.entries())
+            if (entry->isVisible() && !qobject_cast<ToastCard *>(entry))
+                shown << QString::fromLatin1(entry->metaObject()->className());
+        return shown;
+    }
+};
+
 } // namespace
 
 // The start-up against the devserver: the first screen, the fast path, maintenance and updates.
@@ -147,6 +199,7 @@ class TestStartupGate : public QObject {
     Q_OBJECT
     QTemporaryDir _dir;
     std::unique_ptr<devserver::DevServer> _server;
+    pos::PaymentSeams _realSeams;
     std::unique_ptr<testing::KeychainStandIn> _secrets;
 
     int versionChecks() const
@@ -158,6 +211,20 @@ class TestStartupGate : public QObject {
         Json &settings = _server->store()["app_version"];
         settings = Json{{"maintenance_mode", false}, {"windows_min_version", "2.0.5"}};
         settings.update(changes);
+    }
+    // A walk-in cart a till kept, with its copy of the store's menu and settings: the next till comes up
+    // with it, ready to be paid.
+    void keepAWalkInCart()
+    {
+        pos::PosScreenState till(kDemoBrand);
+        till.start();
+        QVERIFY(testing::waitUntil([&] { return till.isInitialised(); }, "the till's start"));
+        const auto americano = std::find_if(till._products.begin(), till._products.end(), [](const Json &product) {
+            return product.value("id", std::string()) == "d677b3a2-de46-5516-ae55-5e1d9844a3fc";
+        });
+        QVERIFY(americano != till._products.end());
+        testing::await(till._addToCart(*americano, QStringLiteral("normal"), std::nullopt));
+        QVERIFY(testing::waitUntil([] { return dbtest::count("order_items") > 0; }, "the cart's draft"));
     }
     void signInAsTheDemoOwner()
     {
@@ -187,8 +254,11 @@ private slots:
         SystemStatusService::instance().resetForTesting();
     }
 
+    void initTestCase() { _realSeams = pos::PosScreenState::paymentSeams(); }
+
     void cleanup()
     {
+        pos::PosScreenState::paymentSeams() = _realSeams;
         SyncManager::stopGlobalAutoSync();
         StartupServices::setStepsForTesting({});
         Navigator::setRoot(nullptr);
@@ -375,6 +445,126 @@ private slots:
         QTRY_VERIFY(shownAs<LoginPage>(gate));
         QCOMPARE(startedServices().count(QStringLiteral("env")), 2); // bootstrap and services again
         QTRY_COMPARE(versionChecks(), 4);                            // and the gate's own check
+    }
+
+    // Signed in, the till is in use before the start-up's check has its answer. The answer asks for
+    // maintenance or an update while the cashier takes a payment: the till stays until the payment ends;
+    // its sale is stored and sent once, and only then the asked-for screen comes, with nothing of the till
+    // over it. An optional update put off is asked again by the next start-up's own check: the same holds.
+    void aLateStatusWaitsForThePaymentOnTheTill_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("method");
+        for (const char *asked : {"maintenance", "a required update", "a put-off update asked again"})
+            for (const char *method : {"cash", "promptpay"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(asked), QLatin1String(method))))
+                    << QString::fromLatin1(asked) << QString::fromLatin1(method);
+    }
+    void aLateStatusWaitsForThePaymentOnTheTill()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, method);
+        const bool maintenance = asked == QLatin1String("maintenance");
+        const bool putOff = asked.contains(QLatin1String("put-off"));
+        dbtest::DatabaseFolder folder;
+        signInAsTheDemoOwner();
+        keepAWalkInCart();
+        Happenings happenings;
+        pos::PosScreenState::paymentSeams().save = [real = _realSeams, &happenings](Json items, Json order,
+                                                                                    Json payment, Json sync) {
+            return saveAndTell(real, &happenings, std::move(items), std::move(order), std::move(payment),
+                               std::move(sync));
+        };
+        pos::PosScreenState::paymentSeams().print = [](Json, QString) -> QCoro::Task<bool> { co_return true; };
+
+        setAppVersion(maintenance ? Json{{"maintenance_mode", true}}
+                                  : Json{{"windows_min_version", "2.0.10"}, {"force_update", !putOff}});
+        devserver::Reply late =
+            devserver::Reply::json(Json{{"success", true}, {"settings", _server->store()["app_version"]}});
+        late.hold = std::make_shared<devserver::ReplyHold>();
+        const std::shared_ptr<devserver::ReplyHold> answer = late.hold;
+        GateWindow window;
+        if (putOff) {
+            // The first start's check finds the update at once; put off, the start-up runs again.
+            window.root.show();
+            QTRY_VERIFY(qobject_cast<UpdateScreen *>(window.gate->content()));
+            _server->script(QStringLiteral("GET"), QStringLiteral("/app-version"), late);
+            click(window.gate, "UpdateLater");
+        } else {
+            _server->script(QStringLiteral("GET"), QStringLiteral("/app-version"), late);
+            window.root.show();
+        }
+        QPointer<pos::PosScreen> till;
+        QVERIFY(testing::waitUntil(
+            [&] {
+                till = shownAs<pos::PosScreen>(*window.gate);
+                return till && till->state()->_payableAmount() > 0;
+            },
+            "the till with the cart it kept"));
+        QPointer<StartupGate> startup = qobject_cast<StartupGate *>(window.gate->content());
+        till->state()->_paymentMethod = method;
+        till->state()->_onMainPaymentClick();
+        QPointer<QPushButton> confirm;
+        QVERIFY(testing::waitUntil(
+            [&] {
+                confirm = window.root.findChild<QPushButton *>(
+                    method == QLatin1String("cash") ? "CashExactButton" : "PromptPayConfirmButton");
+                return confirm && confirm->isVisible() && confirm->isEnabled();
+            },
+            "the payment's dialog"));
+        QVERIFY(testing::waitUntil([&] { return versionChecks() == (putOff ? 2 : 1); }, "the start-up's check"));
+        happenings.seen.clear();
+
+        answer->release();
+        QVERIFY(testing::waitUntil(
+            [&] {
+                const SystemStatus &status = SystemStatusService::instance().status();
+                if (!putOff)
+                    return maintenance ? status.maintenance : status.updateRequired;
+                return startup && startup->startupData() && startup->startupData()->updateRequired;
+            },
+            "the status answer"));
+        QCOMPARE(shown(*window.gate), till.data());
+        QVERIFY(confirm && confirm->isVisible());
+
+        testing::PlatformMouse().click(confirm->mapToGlobal(confirm->rect().center()));
+        QVERIFY(
+            testing::waitUntil([&] { return !happenings.seen.isEmpty() && !till; }, "the screen after the payment"));
+        QCOMPARE(happenings.seen,
+                 (QStringList{QStringLiteral("stored"), maintenance ? QStringLiteral("app::MaintenanceScreen")
+                                                                    : QStringLiteral("app::UpdateScreen")}));
+        QVERIFY(maintenance ? bool(shownAs<MaintenanceScreen>(*window.gate))
+                            : bool(shownAs<UpdateScreen>(*window.gate)));
+        QVERIFY2(testing::waitUntil([&] { return window.covering().isEmpty(); }, "nothing over the new screen"),
+                 qPrintable(window.covering().join(QStringLiteral(", "))));
+
+        QCOMPARE(dbtest::count("pai_orders"), qint64(1));
+        const Json orderId = dbtest::query("SELECT order_id FROM pai_orders").front()["order_id"];
+        testing::await(SyncManager(DatabaseHelper::instance()).runSyncWorker());
+        const auto sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/sync"));
+        QCOMPARE(sent.size(), qsizetype(1));
+        QCOMPARE(sent[0].json()["paiOrderData"]["order_id"], orderId);
+    }
+
+    // Status answers that come while a payment is open act once it has ended: once, as the latest says.
+    void statusAnswersDuringAPaymentActOnceAsTheLatestSays()
+    {
+        // The start-up's own check gets no status: the status is the test's alone.
+        _server->script(QStringLiteral("GET"), QStringLiteral("/app-version"), devserver::Reply::error(500, "down"));
+        AppStatusGate gate;
+        gate.show();
+        QTRY_VERIFY(shownAs<LoginPage>(gate));
+        const QPointer<QWidget> startup = gate.content();
+        Happenings happenings;
+        std::optional<OpenPayment> payment;
+        payment.emplace();
+        SystemStatusService::instance()._applySettings(Json{{"maintenance_mode", true}});
+        SystemStatusService::instance()._applySettings(Json{{"windows_min_version", "3"}, {"force_update", true}});
+        QCOMPARE(gate.content(), startup.data());
+
+        payment.reset();
+        QTRY_VERIFY(qobject_cast<UpdateScreen *>(gate.content()));
+        QCOMPARE(happenings.seen, QStringList{QStringLiteral("app::UpdateScreen")});
     }
 
     void anOptionalUpdatePutOffOnBothViewsLeadsToTheFirstScreen()

@@ -21,15 +21,20 @@ AppStatusGate::AppStatusGate(QWidget *parent) : GateHost(parent)
 void AppStatusGate::rebuild()
 {
     const SystemStatus status = SystemStatusService::instance().status();
+    const bool putOff = !status.forceUpdate && _dismissedVersion == status.targetVersion;
+    const bool asked = status.maintenance || (status.updateRequired && !putOff);
+    // A start-up gate that is already shown keeps running.
+    if (!asked && qobject_cast<StartupGate *>(content()))
+        return;
+    // Not from under a payment being taken: its sale is stored, then the status as it is then is shown.
+    if (!replaceableNow([this] { rebuild(); }))
+        return;
     if (status.maintenance) {
         showInstead(new MaintenanceScreen(status.maintenanceMessage));
         return;
     }
-    const bool putOff = !status.forceUpdate && _dismissedVersion == status.targetVersion;
-    if (!status.updateRequired || putOff) {
-        // A start-up gate that is already shown keeps running.
-        if (!qobject_cast<StartupGate *>(content()))
-            showInstead(new StartupGate);
+    if (!asked) {
+        showInstead(new StartupGate);
         return;
     }
     QPointer<AppStatusGate> self(this);
@@ -47,6 +52,10 @@ void AppStatusGate::rebuild()
 
 void AppStatusGate::showInstead(QWidget *screen)
 {
+    // The screens the start-up gate showed (the till, the login page, the wizard) go with everything they
+    // had open over the pages.
+    if (qobject_cast<StartupGate *>(content()))
+        closeWhatItOpened();
     setContent(screen);
     // A till the start-up gate showed is gone with it.
     Navigator::setShownRoute(this, QString());

@@ -1,6 +1,11 @@
 #include "app/shell/startup/gate_host.h"
 
+#include "app/core/open_payment.h"
+#include "app/kit/app_overlay.h"
+
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace app {
 
@@ -22,6 +27,37 @@ void GateHost::setContent(QWidget *screen)
     _content = screen;
     layout()->addWidget(screen);
     screen->show();
+}
+
+bool GateHost::replaceableNow(std::function<void()> again)
+{
+    if (!_content || !OpenPayment::any())
+        return true;
+    const bool waiting = bool(_again);
+    _again = std::move(again);
+    if (!waiting)
+        againAfterPayments();
+    return false;
+}
+
+QCoro::Task<> GateHost::againAfterPayments()
+{
+    QPointer<GateHost> self(this);
+    co_await OpenPayment::allClosed();
+    if (!self)
+        co_return;
+    const std::function<void()> again = std::exchange(_again, {});
+    again();
+}
+
+void GateHost::closeWhatItOpened()
+{
+    // The overlay the screen's dialogs went to: the nearest one around it.
+    for (QWidget *widget = this; widget; widget = widget->parentWidget())
+        if (AppOverlay *overlay = AppOverlay::find(widget)) {
+            overlay->closeAll();
+            return;
+        }
 }
 
 } // namespace app

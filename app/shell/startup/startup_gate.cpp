@@ -151,6 +151,8 @@ void StartupGate::setStartupData(std::optional<BootstrapData> data)
 
 void StartupGate::rebuild()
 {
+    if (_retired)
+        return;
     // One screen for each state; the same state keeps the screen it has.
     QString key;
     if (_errorText)
@@ -164,7 +166,11 @@ void StartupGate::rebuild()
     else
         key = (_startupData->onboardingCompleted ? QStringLiteral("pos ") : QStringLiteral("onboarding ")) +
               _startupData->brandId;
-    if (content() && content()->property("startupState").toString() == key)
+    const QString shownKey = content() ? content()->property("startupState").toString() : QString();
+    if (content() && shownKey == key)
+        return;
+    // Not from under a payment being taken: its sale is stored, then the state as it is then is shown.
+    if (!replaceableNow([this] { rebuild(); }))
         return;
 
     QWidget *screen = nullptr;
@@ -188,7 +194,15 @@ void StartupGate::rebuild()
                              _startupData->brandId);
     }
     screen->setProperty("startupState", key);
+    // A screen in use (the till, the login page, the wizard) goes with everything it had open over the pages.
+    const bool inUse = !shownKey.isEmpty() && shownKey != QLatin1String("splash") &&
+                       shownKey != QLatin1String("update") && shownKey != QLatin1String("error");
+    if (inUse)
+        closeWhatItOpened();
     setContent(screen);
+    // An update may come over a till whose damaged-data notice was still open: it is told over the update.
+    if (inUse && key == QLatin1String("update"))
+        tellOfDamagedLocalData(this);
     // The till shown here is the till: the drawer returns to this page rather than building a second one.
     Navigator::setShownRoute(this, key.startsWith(QLatin1String("pos ")) ? QStringLiteral("/pos") : QString());
 }
