@@ -250,6 +250,9 @@ void ResponsiveModal::keepFocus(QWidget *now)
 {
     if (_closing || !isVisible() || (now && (now == this || isAncestorOf(now))))
         return;
+    // The window lost the keyboard to another one: the field that had it is the one Qt gives it back to.
+    if (!now && !isActiveWindow())
+        return;
     // Pop-ups (a combo box's list, a menu) are windows of their own: leave them be.
     if (now && now->window() != window())
         return;

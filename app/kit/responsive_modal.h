@@ -92,7 +92,8 @@ private:
     // The open modal stacked highest among this one's siblings.
     bool isTopModal() const;
     // Focus that leaves the top modal for the page beneath (a focused button disabled, a field hidden)
-    // comes back to it, so that Escape and Enter still reach the form on screen.
+    // comes back to it, so that Escape and Enter still reach the form on screen. The window itself losing
+    // the keyboard (another program activated) moves nothing: its field has it again when it comes back.
     void keepFocus(QWidget *now);
     int contentHeightFor(int width) const;
     // The scroll areas of the form's own column (not those inside another, nor sideways strips).
