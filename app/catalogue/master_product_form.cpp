@@ -15,6 +15,7 @@
 #include "app/kit/crop/image_cropper_helper.h"
 #include "app/kit/crop/image_picker.h"
 #include "app/kit/icon_label.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -187,6 +188,7 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
     if (editing && _onDelete) {
         QPushButton *remove = catalogueButton(QStringLiteral("ลบ"), pos::PosButtonKind::Outline);
         remove->setObjectName(QStringLiteral("MasterDelete"));
+        takesNoKeyboard(remove);
         remove->setStyleSheet(remove->styleSheet() + QStringLiteral("QPushButton{color:%1;}").arg(AppColors::error.name()));
         connect(remove, &QPushButton::clicked, this, [this] { _confirmDelete(); });
         footer->addWidget(remove);

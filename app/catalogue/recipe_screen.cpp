@@ -13,6 +13,7 @@
 #include "app/kit/field_error.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/page_navigation.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
@@ -283,6 +284,7 @@ QWidget *ProductRecipeScreen::lineCard(const Json &line, int index)
     edit->setToolTip(QStringLiteral("แก้ไข"));
     QPushButton *remove = glyphButton(MasterIcons::deleteIcon, AppColors::error, AppColors::surfaceMuted, 36);
     remove->setObjectName(QStringLiteral("RecipeLineRemove"));
+    takesNoKeyboard(remove);
     remove->setToolTip(QStringLiteral("ลบ"));
     row->addWidget(edit);
     row->addWidget(remove);

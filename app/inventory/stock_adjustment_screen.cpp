@@ -21,7 +21,9 @@
 #include "app/kit/theme/material_icons.h"
 #include "app/session/storage_service.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -146,6 +148,36 @@ private:
     std::optional<qint64> _onHand;
 };
 
+// The review hides the code field, and a product scanned while it shows is not lost: what reaches the review
+// unclaimed, from anywhere but a text field (the reference), is typed into the code field, whose Enter looks
+// the product up as on the scan view.
+class ScansIntoCodeField : public QObject {
+public:
+    ScansIntoCodeField(QWidget *review, QLineEdit *code) : QObject(review), _code(code)
+    {
+        review->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !_code || qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
+        const bool editing =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Backspace;
+        if (!typed && !editing)
+            return false;
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(_code, &copy);
+        return true;
+    }
+
+private:
+    QPointer<QLineEdit> _code;
+};
+
 } // namespace
 
 StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
@@ -193,6 +225,10 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
     _views->addWidget(scanView);
 
     auto *reviewView = new QWidget;
+    // A click on the review's ground gives it the keyboard back, for the next scan.
+    reviewView->setFocusPolicy(Qt::ClickFocus);
+    new ScansIntoCodeField(reviewView, _scan);
+    _reviewView = reviewView;
     auto *reviewLayout = new QVBoxLayout(reviewView);
     reviewLayout->setContentsMargins(0, 0, 0, 0);
     _emptyReview = new EmptyCard(inventory_icons::inventory2, QStringLiteral("ยังไม่มีรายการที่เลือก"));
@@ -329,8 +365,8 @@ QCoro::Task<> StockAdjustmentScreen::_showAdjustDialog(Json product)
         co_return;
     if (result.is_object())
         co_await _addToDraft(product, result["qty"].get<int>(), QString::fromStdString(result["type"].get<std::string>()));
-    if (self && _viewMode == QStringLiteral("scan"))
-        _scan->setFocus();
+    if (self)
+        takeScans();
 }
 
 QCoro::Task<> StockAdjustmentScreen::_addToDraft(Json product, int qty, QString type)
@@ -403,8 +439,15 @@ void StockAdjustmentScreen::setViewMode(const QString &mode)
 {
     _viewMode = mode;
     render();
-    if (mode == QStringLiteral("scan"))
+    takeScans();
+}
+
+void StockAdjustmentScreen::takeScans()
+{
+    if (_viewMode == QStringLiteral("scan"))
         _scan->setFocus();
+    else
+        _reviewView->setFocus();
 }
 
 void StockAdjustmentScreen::render()

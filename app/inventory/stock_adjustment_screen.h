@@ -45,6 +45,8 @@ public:
 
 private:
     void render();
+    // The keyboard goes to the code field: straight to it on the scan view, through the review on the other.
+    void takeScans();
 
     QString _viewMode = QStringLiteral("scan");
     bool _submitting = false;
@@ -56,6 +58,7 @@ private:
     QStackedWidget *_views;
     QLineEdit *_scan;
     QLineEdit *_reference;
+    QWidget *_reviewView;
     QWidget *_emptyReview;
     QWidget *_filledReview;
     QLabel *_lineCount;

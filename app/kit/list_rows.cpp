@@ -34,8 +34,14 @@ void clearLayout(QLayout *layout)
     }
 }
 
+void takesNoKeyboard(QWidget *control)
+{
+    control->setFocusPolicy(Qt::NoFocus);
+}
+
 void removesItsRow(QAbstractButton *button, std::function<void()> remove)
 {
+    takesNoKeyboard(button);
     QObject::connect(button, &QAbstractButton::clicked, button, [button, remove = std::move(remove)] {
         // The whole window: where the list ends, what stood below it comes up under the pointer too.
         refuseSecondPress(button->window());

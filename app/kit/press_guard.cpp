@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTouchEvent>
 #include <QWidget>
@@ -91,6 +92,9 @@ bool endsPress(QEvent::Type type)
 // before any widget, so a widget that sees a press finds it here already.
 std::optional<PressStamp> g_lastPressStamp;
 std::optional<PressStamp> g_pressBeforeLast;
+// What had the keyboard when the last press came: Qt hands the focus to the widget under a press before that
+// widget, or any guard, sees it.
+QPointer<QWidget> g_focusBeforePress;
 
 class PressWatcher : public QObject {
 public:
@@ -100,13 +104,35 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (std::optional<PressStamp> press = pressStampOf(event)) {
-            if (g_lastPressStamp && g_lastPressStamp->time != press->time)
-                g_pressBeforeLast = g_lastPressStamp;
+            if (!g_lastPressStamp || g_lastPressStamp->time != press->time) {
+                if (g_lastPressStamp)
+                    g_pressBeforeLast = g_lastPressStamp;
+                g_focusBeforePress = QApplication::focusWidget();
+            }
             g_lastPressStamp = press;
         }
         return QObject::eventFilter(watched, event);
     }
 };
+
+// A refused press does nothing, and that includes moving the keyboard: the focus Qt gave to what is under it
+// goes back to what had it (a field, where the next key is meant for), or nowhere when nothing had it.
+void keepFocusFromRefusedPress()
+{
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *before = g_focusBeforePress;
+    if (focused == before)
+        return;
+    if (before && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+    else if (focused)
+        focused->clearFocus();
+}
+
+bool isPress(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::TouchBegin;
+}
 
 // The press the application saw before `press`, wherever it went.
 std::optional<PressStamp> pressBefore(const PressStamp &press)
@@ -127,7 +153,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        return isHeldInput(event->type()) && isWithinGuarded(_widget, watched);
+        if (!isHeldInput(event->type()) || !isWithinGuarded(_widget, watched))
+            return false;
+        if (isPress(event->type()))
+            keepFocusFromRefusedPress();
+        return true;
     }
 
 private:
@@ -157,6 +187,7 @@ protected:
             if (isWithinGuarded(_widget, watched) && isPartner(*press, _last)) {
                 _last = *press;
                 _refusing = true;
+                keepFocusFromRefusedPress();
                 return true;
             }
             // A press elsewhere, or later: the clicks the shield stood for have ended.
@@ -199,6 +230,8 @@ protected:
             // gets none of the presses meanwhile, and a button built again has seen none.
             const std::optional<PressStamp> before = pressBefore(*press);
             _refusing = before && isPartner(*press, *before);
+            if (_refusing)
+                keepFocusFromRefusedPress();
             return _refusing;
         }
         if (!_refusing)

@@ -73,7 +73,8 @@ signals:
 
 ResponsiveModal::ResponsiveModal(QWidget *content, bool asDialog, int maxWidth, const ResponsiveModalOptions &options,
                                  QWidget *parent)
-    : OverlayEntry(parent), _content(content), _asDialog(asDialog), _maxWidth(maxWidth), _options(options)
+    : OverlayEntry(parent), _content(content), _focusBefore(QApplication::focusWidget()), _asDialog(asDialog),
+      _maxWidth(maxWidth), _options(options)
 {
     setObjectName(asDialog ? QStringLiteral("ResponsiveModalDialog") : QStringLiteral("ResponsiveModalSheet"));
     setFocusPolicy(Qt::StrongFocus);
@@ -250,11 +251,26 @@ void ResponsiveModal::keepFocus(QWidget *now)
 {
     if (_closing || !isVisible() || (now && (now == this || isAncestorOf(now))))
         return;
+    // The window lost the keyboard to another one: the field that had it is the one Qt gives it back to.
+    if (!now && !isActiveWindow())
+        return;
     // Pop-ups (a combo box's list, a menu) are windows of their own: leave them be.
     if (now && now->window() != window())
         return;
     if (isTopModal())
         setFocus(Qt::OtherFocusReason);
+}
+
+void ResponsiveModal::giveFocusBack()
+{
+    // Left to Qt, the keyboard would go on from the hidden form to whatever follows it in the window: a row's
+    // remove button, the page's back button. A form that sent it somewhere itself is left to it.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        return;
+    QWidget *before = _focusBefore;
+    if (before && before->isVisible() && before->isEnabled() && before->window() == window() && !isAncestorOf(before))
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 void ResponsiveModal::setMoving(bool moving)
@@ -307,6 +323,7 @@ void ResponsiveModal::done(Json result)
     // A closing form takes no more presses or keys: a second tap on its main button, or Enter, while it
     // fades would save it again.
     holdInput(this);
+    giveFocusBack();
     // Closed by a press: its double-click partner is not for what the modal leaves uncovered either.
     if (parentWidget())
         refuseSecondPress(window());

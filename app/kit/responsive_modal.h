@@ -92,8 +92,11 @@ private:
     // The open modal stacked highest among this one's siblings.
     bool isTopModal() const;
     // Focus that leaves the top modal for the page beneath (a focused button disabled, a field hidden)
-    // comes back to it, so that Escape and Enter still reach the form on screen.
+    // comes back to it, so that Escape and Enter still reach the form on screen. The window itself losing
+    // the keyboard (another program activated) moves nothing: its field has it again when it comes back.
     void keepFocus(QWidget *now);
+    // A closing form gives the keyboard back to what had it when the form opened, as a closed dialog does.
+    void giveFocusBack();
     int contentHeightFor(int width) const;
     // The scroll areas of the form's own column (not those inside another, nor sideways strips).
     QList<QScrollArea *> scrolledColumns() const;
@@ -101,6 +104,7 @@ private:
     int scrolledShortfall() const;
 
     QPointer<QWidget> _content;
+    QPointer<QWidget> _focusBefore;
     QWidget *_frame;
     QWidget *_holder;
     RoundedClipEffect *_clip = nullptr;

@@ -10,6 +10,7 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/responsive_page_shell.h"
 #include "app/kit/text_label.h"
@@ -311,6 +312,7 @@ QWidget *KitchenScreen::buildOrderCard(const Json &order)
     actOncePerDoubleClick(print);
     header->addWidget(print);
     QAbstractButton *bin = smallIconButton(kitchenicons::deleteOutline, AppColors::error, QStringLiteral("KitchenCancelOrder"));
+    takesNoKeyboard(bin);
     connect(bin, &QAbstractButton::clicked, this, [this, orderId] {
         if (orderId)
             cancelOrder(*orderId);

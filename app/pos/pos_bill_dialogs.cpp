@@ -5,6 +5,7 @@
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
 #include "app/core/table_label.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -227,6 +228,7 @@ PausedBillListDialog::PausedBillListDialog(const Json &bills, bool merge, Delete
         row->addLayout(texts, 1);
         auto *remove = new QPushButton(QString(QChar(PosIcons::deleteOutline)));
         remove->setObjectName(QStringLiteral("PausedBillDeleteButton%1").arg(index));
+        takesNoKeyboard(remove);
         remove->setFont(AppFonts::icon(20));
         remove->setFixedSize(38, 38);
         remove->setCursor(Qt::PointingHandCursor);

@@ -12,6 +12,7 @@
 #include "app/kit/crop/multipart_form.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/responsive_page_shell.h"
 #include "app/kit/text_label.h"
@@ -88,6 +89,7 @@ public:
         }
         _bin = new QPushButton(QString(QChar(StoreIcons::deleteOutline)), this);
         _bin->setObjectName(QStringLiteral("BannerDelete"));
+        takesNoKeyboard(_bin);
         _bin->setToolTip(QStringLiteral("ลบแบนเนอร์"));
         _bin->setFixedSize(32, 32);
         _bin->setCursor(Qt::PointingHandCursor);
@@ -454,6 +456,7 @@ AddBannerModal::AddBannerModal(QString brandId, QString token, std::optional<Jso
     if (_initial) {
         QPushButton *bin = pos::posButton(QString(QChar(StoreIcons::deleteOutline)), pos::PosButtonKind::Danger, 44);
         bin->setObjectName(QStringLiteral("BannerFormDelete"));
+        takesNoKeyboard(bin);
         bin->setFixedWidth(44);
         bin->setStyleSheet(bin->styleSheet() + QStringLiteral("QPushButton{font-family:'Material Icons';font-size:20px;}"));
         connect(bin, &QPushButton::clicked, this, [this] { _confirmDelete(); });

@@ -9,6 +9,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/pull_to_refresh.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
@@ -79,6 +80,7 @@ QWidget *discountCard(const Json &rule, std::function<void()> onDelete)
     column->addStretch(1);
     auto *remove = new QPushButton(QStringLiteral("ลบ"));
     remove->setObjectName(QStringLiteral("DiscountDelete"));
+    takesNoKeyboard(remove);
     remove->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;"
                                          "padding:4px;font-weight:600;}")
                               .arg(AppColors::withAlpha(AppColors::error, 0.08).name(QColor::HexArgb),

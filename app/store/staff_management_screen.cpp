@@ -9,6 +9,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/icon_label.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/responsive_page_shell.h"
 #include "app/kit/text_label.h"
@@ -89,6 +90,7 @@ QWidget *memberCard(const Json &member, bool active, std::function<void()> onRem
     row->addLayout(text, 1);
     auto *remove = new QPushButton(QString(QChar(StoreIcons::deleteOutline)));
     remove->setObjectName(QStringLiteral("StaffRemove"));
+    takesNoKeyboard(remove);
     remove->setToolTip(active ? QStringLiteral("นำออกจากร้าน") : QStringLiteral("ยกเลิกคำเชิญ"));
     remove->setFixedSize(40, 40);
     remove->setStyleSheet(QStringLiteral("QPushButton{font-family:'Material Icons';font-size:20px;border:none;"

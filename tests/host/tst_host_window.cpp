@@ -1,5 +1,6 @@
 #include "host/win32_window.h"
 #include "tests/support/test_main.h"
+#include "tests/support/window_switch.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -28,19 +29,6 @@ struct WindowWithFields {
     }
 };
 
-// Another program's window taking the keyboard, then ours again.
-bool switchAwayAndBack(QWidget *ours)
-{
-    QWidget other;
-    other.resize(200, 100);
-    other.show();
-    other.activateWindow();
-    if (!QTest::qWaitForWindowActive(&other))
-        return false;
-    ours->activateWindow();
-    return QTest::qWaitForWindowActive(ours);
-}
-
 } // namespace
 
 class TestHostWindow : public QObject {
@@ -56,7 +44,7 @@ private slots:
         shown.password->setFocus();
         QTest::keyClicks(nullptr, QStringLiteral("ab"));
 
-        QVERIFY(switchAwayAndBack(window));
+        QVERIFY(testing::switchAwayAndBack(window));
         QCOMPARE(QApplication::focusWidget(), shown.password);
         QTest::keyClicks(nullptr, QStringLiteral("cd"));
         QCOMPARE(shown.password->text(), QStringLiteral("abcd"));

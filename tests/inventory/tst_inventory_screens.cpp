@@ -14,6 +14,7 @@
 #include "app/inventory/ingredient_receive_screen.h"
 #include "app/inventory/inventory_overview_screen.h"
 #include "app/inventory/inventory_screen.h"
+#include "app/inventory/inventory_widgets.h"
 #include "app/inventory/receive_stock_screen.h"
 #include "app/inventory/stock_adjustment_screen.h"
 #include "app/inventory/stock_api.h"
@@ -746,6 +747,130 @@ private slots:
             mouse.clickSoonAfter(at);
         settle();
         QCOMPARE(lines(), before.mid(1));
+    }
+
+    // A line added through its sheet leaves the keyboard for the next scan, never on a line's delete icon,
+    // where a stray Space or Enter would remove the line: on the code field, or on the adjustment's review
+    // (shown once a line is added, the code field hidden), which hands a scan to the code field all the
+    // same; on the ingredient receipt, back on "เพิ่ม". The next product scanned opens its sheet, and Tab
+    // never stops on a delete icon.
+    void theKeyboardIsForTheNextScanOnceALineIsAdded_data()
+    {
+        QTest::addColumn<QString>("list");
+        for (const char *list : {"stock receipt", "stock adjustment", "ingredient receipt"})
+            QTest::newRow(list) << QString::fromLatin1(list);
+    }
+
+    void theKeyboardIsForTheNextScanOnceALineIsAdded()
+    {
+        QFETCH(QString, list);
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        const auto focusedOn = [](QWidget *widget) {
+            return widget && testing::waitUntil([widget] { return QApplication::focusWidget() == widget; },
+                                                "the keyboard on the field");
+        };
+        const auto sheetClosed = [this] {
+            return testing::waitUntil([this] { return !_root->findChild<app::ResponsiveModal *>(); },
+                                      "the sheet to close");
+        };
+        // Keys as the window gets them, for whatever has the keyboard; a scan is its code and Enter.
+        QWindow *window = _root->windowHandle();
+        const auto key = [window](Qt::Key pressed) { QTest::keyClick(window, pressed); };
+        const auto type = [window, key](const QString &text) {
+            for (const QChar c : text)
+                QTest::keyClick(window, c.toLatin1());
+            key(Qt::Key_Return);
+        };
+        // Tab goes round the window without stopping on a line's delete icon.
+        const auto tabsPastDeleteIcons = [key] {
+            for (int i = 0; i < 30; ++i) {
+                key(Qt::Key_Tab);
+                QWidget *focused = QApplication::focusWidget();
+                if (qobject_cast<app::IconTileButton *>(focused) && focused->toolTip() == QStringLiteral("ลบรายการ"))
+                    return false;
+            }
+            return true;
+        };
+        const QString code = QStringLiteral("8850000000002");
+        std::function<std::vector<Json>()> lines;
+
+        if (list == QLatin1String("ingredient receipt")) {
+            auto *screen = open<app::IngredientReceiveScreen>();
+            QVERIFY(screen);
+            QTRY_VERIFY(!screen->isLoading());
+            auto *add = screen->findChild<QPushButton *>(QStringLiteral("ReceiveAdd"));
+            for (int count = 1; count <= 2; ++count) {
+                testing::PlatformMouse().click(add->mapToGlobal(add->rect().center()));
+                QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), QStringLiteral("ReceiveQuantity"))));
+                type(QStringLiteral("2"));
+                QVERIFY(sheetClosed());
+                QCOMPARE(screen->lines().size(), std::size_t(1));
+                QCOMPARE(QApplication::focusWidget(), add);
+            }
+            // Space on "เพิ่ม" opens the sheet for the next line: nothing is removed.
+            key(Qt::Key_Space);
+            QVERIFY(waitFor<QLineEdit>(_root.get(), QStringLiteral("ReceiveQuantity")));
+            key(Qt::Key_Escape);
+            QVERIFY(sheetClosed());
+            QCOMPARE(screen->lines().size(), std::size_t(1));
+            QVERIFY(tabsPastDeleteIcons());
+            return;
+        }
+
+        const bool adjusting = list == QLatin1String("stock adjustment");
+        const QString sheetField = adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField");
+        QWidget *screen = nullptr;
+        QLineEdit *scan = nullptr;
+        const app::SqlRows *listed = nullptr; // as last read, without reading again
+        if (adjusting) {
+            auto *adjustment = open<app::StockAdjustmentScreen>();
+            QVERIFY(adjustment);
+            screen = adjustment;
+            scan = adjustment->scanField();
+            listed = &adjustment->drafts();
+            lines = [adjustment] {
+                testing::await(adjustment->_loadDrafts());
+                return adjustment->drafts();
+            };
+        } else {
+            auto *receipt = open<app::ReceiveStockScreen>();
+            QVERIFY(receipt);
+            screen = receipt;
+            scan = receipt->scanField();
+            scan->setFocus();
+            listed = &receipt->drafts();
+            lines = [receipt] {
+                testing::await(receipt->_loadDrafts());
+                return receipt->drafts();
+            };
+        }
+        QVERIFY(focusedOn(scan));
+        type(code);
+        QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), sheetField)));
+        type(QStringLiteral("2"));
+        // Where the keyboard is, looked at before anything lists the lines again.
+        QVERIFY(testing::waitUntil([&] { return listed->size() == 1 && !_root->findChild<app::ResponsiveModal *>(); },
+                                   "the line listed and the sheet closed"));
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && screen->isAncestorOf(focused));
+        QVERIFY2(!qobject_cast<app::IconTileButton *>(focused), "the keyboard is on a line's delete icon");
+        if (!adjusting)
+            QCOMPARE(focused, scan);
+
+        key(Qt::Key_Space);
+        key(Qt::Key_Return);
+        QCOMPARE(lines().size(), std::size_t(1));
+        // The next scan, typed whatever shows, opens its sheet and counts.
+        type(code);
+        QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), sheetField)));
+        type(QStringLiteral("3"));
+        QVERIFY(sheetClosed());
+        const std::vector<Json> counted = lines();
+        QCOMPARE(counted.size(), std::size_t(1));
+        QCOMPARE(counted[0]["qty"].get<int>(), adjusting ? -5 : 5);
+        screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
+        QVERIFY(tabsPastDeleteIcons());
     }
 
     void receivingRefusesAUnitWithoutConversion()

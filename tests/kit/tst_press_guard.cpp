@@ -11,6 +11,8 @@
 #include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -156,6 +158,61 @@ private slots:
         } else {
             QCOMPARE(_firstPageClicks, samePlace ? 0 : 1);
         }
+    }
+
+    // A refused press moves no keyboard either: the field that has it keeps it, where Qt gives the focus to
+    // what is under a press before anything sees it (a link beside the field, whose Enter acts).
+    void aRefusedPressLeavesTheFocusWhereItWas_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("clicks");
+        for (const int clicks : {2, 3}) {
+            QTest::addRow("opens a page, %d clicks", clicks) << "opens a page" << clicks;
+            QTest::addRow("closes a dialog, %d clicks", clicks) << "closes a dialog" << clicks;
+        }
+    }
+
+    void aRefusedPressLeavesTheFocusWhereItWas()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, clicks);
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        // A field at the top, which has the keyboard, over a button where the clicks land.
+        QPointer<QLineEdit> field;
+        QPointer<QPushButton> under;
+        const auto showFieldPage = [this, &field, &under] {
+            auto *page = new QWidget;
+            auto *column = new QVBoxLayout(page);
+            field = new QLineEdit;
+            under = new QPushButton(QStringLiteral("under"));
+            under->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            column->addWidget(field);
+            column->addWidget(under, 1);
+            _navigator->push(page);
+            field->setFocus();
+        };
+        auto *page = qobject_cast<QPushButton *>(_navigator->currentPage());
+        QVERIFY(page);
+        if (first == QLatin1String("opens a page")) {
+            connect(page, &QPushButton::clicked, this, showFieldPage);
+        } else {
+            showFieldPage();
+            openDialog();
+            QTRY_VERIFY(openModal());
+        }
+        const QPoint place = onScreen(QPoint(450, 300));
+        testing::PlatformMouse mouse;
+        mouse.click(place);
+        QTRY_VERIFY(field && field->isVisible() && !_form);
+        QTRY_COMPARE(_window->childAt(_window->mapFromGlobal(place)), under.data());
+        QCOMPARE(QApplication::focusWidget(), field.data());
+        for (int i = 1; i < clicks; ++i)
+            mouse.clickSoonAfter(place);
+        QCOMPARE(QApplication::focusWidget(), field.data());
+        // A click of its own takes it as usual.
+        mouse.click(place);
+        QCOMPARE(QApplication::focusWidget(), under.data());
     }
 
     // A dialog that stays open on a tap beside it stays open on a double click there: the second half

@@ -2,6 +2,7 @@
 #include "app/kit/responsive_modal.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
+#include "tests/support/window_switch.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -204,6 +205,45 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClick(field, Qt::Key_Escape);
         QVERIFY(testing::await(std::move(task)).is_null());
+    }
+
+    // The user goes to another program and comes back: the dialog's field being typed into has the keyboard
+    // again, and the keys go on arriving there, as a dialog or as a sheet.
+    void aFieldInTheFormKeepsTheKeyboardAcrossActivation_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("dialog") << 1000;
+        QTest::newRow("sheet") << 600;
+    }
+
+    void aFieldInTheFormKeepsTheKeyboardAcrossActivation()
+    {
+        QFETCH(int, width);
+        openWindow(width, 800);
+        QLineEdit *name = nullptr;
+        QLineEdit *price = nullptr;
+        auto build = [&name, &price] {
+            auto *widget = new QWidget;
+            auto *layout = new QVBoxLayout(widget);
+            name = new QLineEdit;
+            price = new QLineEdit;
+            layout->addWidget(name);
+            layout->addWidget(price);
+            return widget;
+        };
+        auto task = app::showResponsiveModal(build, _window.get(), 500);
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        price->setFocus();
+        QTest::keyClicks(nullptr, QStringLiteral("12"));
+
+        QVERIFY(testing::switchAwayAndBack(_window.get()));
+        QCOMPARE(QApplication::focusWidget(), price);
+        QTest::keyClicks(nullptr, QStringLiteral("50"));
+        QCOMPARE(price->text(), QStringLiteral("1250"));
+        QVERIFY(name->text().isEmpty());
+        modal()->done(Json());
+        testing::await(std::move(task));
     }
 
     void theDialogIsLimitedInWidthAndTo88PercentOfTheHeight()

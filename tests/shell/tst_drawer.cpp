@@ -183,9 +183,17 @@ private slots:
     }
 
     // A sign-out held by a slow keychain says at once that it is under way and takes no second press; it
-    // ends on the login page once the keychain answers, and the session ends at the back end.
+    // ends on the login page once the keychain answers, and the session ends at the back end. The drawer
+    // closed meanwhile (its backdrop tapped) changes none of that: the till does not stay up signed out.
+    void aSignOutHeldByTheKeychainShowsAtOnceAndEnds_data()
+    {
+        QTest::addColumn<bool>("backdropTapped");
+        QTest::newRow("drawer open") << false;
+        QTest::newRow("backdrop tapped meanwhile") << true;
+    }
     void aSignOutHeldByTheKeychainShowsAtOnceAndEnds()
     {
+        QFETCH(bool, backdropTapped);
         app::ManualScheduler clock;
         app::Scheduler::setCurrent(&clock);
         const auto restoreClock = qScopeGuard([] { app::Scheduler::setCurrent(nullptr); });
@@ -193,7 +201,7 @@ private slots:
         testing::await(testing::signInDemoOwner(_server->baseUrl(), QStringLiteral("brand-1")));
         Window window;
         window.navigator.pushNamed(QStringLiteral("/kitchen"));
-        AppSidebar *drawer = AppSidebar::openDrawer(&window.navigator, QStringLiteral("kitchen"));
+        QPointer<AppSidebar> drawer = AppSidebar::openDrawer(&window.navigator, QStringLiteral("kitchen"));
         QTRY_VERIFY(slidIn(drawer));
         auto *logout = drawer->findChild<QAbstractButton *>(QStringLiteral("DrawerLogoutButton"));
         const QPoint at = logout->mapToGlobal(logout->rect().center());
@@ -211,6 +219,10 @@ private slots:
         QTRY_VERIFY(!app::StorageService::signedInUserId()); // on without the token: the keychain's wipe waits
         QCOMPARE(window.navigator.currentRoute().name, QStringLiteral("/kitchen")); // still under way
         QVERIFY(ring->isVisible());
+        if (backdropTapped) {
+            mouse.click(window.root.mapToGlobal(QPoint(1100, 400)));
+            QTRY_VERIFY(!drawer);
+        }
 
         keychain.releaseReads();
         QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/login"));

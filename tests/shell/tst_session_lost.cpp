@@ -9,6 +9,8 @@
 #include "app/pos/session_ended_strip.h"
 #include "app/session/api_service.h"
 #include "app/session/session_loss.h"
+#include "app/shell/login/login_page.h"
+#include "app/shell/login/login_page_state.h"
 #include "app/shell/session_lost_prompt.h"
 #include "app/shell/sign_out.h"
 #include "tests/data/signed_in_session.h"
@@ -16,9 +18,11 @@
 #include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
 #include <QLabel>
-#include <QSignalSpy>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <optional>
 
@@ -54,7 +58,9 @@ private slots:
         _root->resize(1280, 720);
         new app::AppOverlay(_root.get());
         app::AppOverlay::setRoot(_root->findChild<app::AppOverlay *>());
-        _navigator = new app::Navigator([](const app::RouteSettings &settings) {
+        _navigator = new app::Navigator([](const app::RouteSettings &settings) -> QWidget * {
+            if (settings.name == QLatin1String("/login"))
+                return new app::LoginPage(app::AuthStep::login);
             auto *page = new QLabel(settings.name);
             page->setObjectName(settings.name);
             return static_cast<QWidget *>(page);
@@ -90,6 +96,44 @@ private slots:
         QTest::mouseClick(prompt()->findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm")), Qt::LeftButton);
         QTRY_COMPARE(_navigator->currentRoute().name, QStringLiteral("/login"));
         QCOMPARE(testing::await(app::StorageService::getToken()), std::nullopt);
+    }
+
+    // "เข้าสู่ระบบอีกครั้ง" double- or triple-clicked: the later clicks land on the login page the first one
+    // opened, on "ลืมรหัสผ่าน?", and take nothing there, the keyboard included: the e-mail field keeps it,
+    // and Enter does not open the password recovery.
+    void theSignInAgainClicksLeaveTheKeyboardInTheLoginField_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("double click") << 2;
+        QTest::newRow("triple click") << 3;
+    }
+
+    void theSignInAgainClicksLeaveTheKeyboardInTheLoginField()
+    {
+        QFETCH(int, clicks);
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        app::SessionLoss::instance().report();
+        QTRY_VERIFY(prompt());
+        auto *again = prompt()->findChild<QPushButton *>(QStringLiteral("ConfirmDialogConfirm"));
+        QTRY_VERIFY(again->isVisible() && !again->visibleRegion().isEmpty());
+        const QPoint at = again->mapToGlobal(again->rect().center());
+
+        testing::PlatformMouse mouse;
+        mouse.click(at);
+        QTRY_COMPARE(_navigator->currentRoute().name, QStringLiteral("/login"));
+        auto *page = qobject_cast<app::LoginPage *>(_navigator->currentPage());
+        QVERIFY(page);
+        auto *email = page->findChild<QLineEdit *>(QStringLiteral("EmailField"));
+        auto *forgot = page->findChild<QPushButton *>(QStringLiteral("ForgotPasswordLink"));
+        QTRY_COMPARE(QApplication::focusWidget(), email);
+        // The link stands where the prompt's button stood.
+        QTRY_VERIFY(!prompt() && _root->childAt(_root->mapFromGlobal(at)) == forgot);
+        for (int i = 1; i < clicks; ++i)
+            mouse.clickSoonAfter(at);
+        QCOMPARE(QApplication::focusWidget(), email);
+        QTest::keyClick(_root->windowHandle(), Qt::Key_Return);
+        QCOMPARE(page->state()->_step, app::AuthStep::login);
     }
 
     // Every way to the login page: a payment being taken ends first; then nothing of the pages stays over

@@ -134,10 +134,11 @@ QCoro::Task<> SidebarState::_logout()
     QPointer<SidebarState> self(this);
     co_await SignOut::signOutHere(kRemoteLogoutTimeout);
     SyncManager::stopGlobalAutoSync();
-    if (self && isShown()) {
+    if (self && isShown())
         emit closeRequested();
-        SignOut::showLoginPage();
-    }
+    // The session is gone whether or not the drawer is still there (its backdrop tapped meanwhile): the
+    // till must not stay up signed out.
+    SignOut::showLoginPage();
 }
 
 } // namespace app

@@ -13,7 +13,7 @@ namespace app {
 
 // What the drawer shows of the signed-in user, and its sign-out, without a widget. It lives as long as
 // the open drawer; an action still running when the drawer closes finishes its storage work and changes
-// nothing on screen.
+// nothing on screen, but for a sign-out, which still ends on the login page.
 class SidebarState : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +28,8 @@ public:
 
     QCoro::Task<> _loadProfile();
     // Signs out: the session goes, the back end is told in the background, auto-sync stops, and the login
-    // page replaces every route (while the drawer is shown). A second call during it does nothing.
+    // page replaces every route, also when the drawer was closed meanwhile. A second call during it does
+    // nothing.
     QCoro::Task<> _logout();
 
     QString displayName = QStringLiteral("โปรไฟล์ของฉัน");
