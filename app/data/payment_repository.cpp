@@ -1,7 +1,7 @@
 #include "app/data/payment_repository.h"
 
 #include "app/data/database_helper.h"
-#include "app/data/paid_orders.h"
+#include "app/data/closed_orders.h"
 
 #include <QDebug>
 
@@ -46,7 +46,7 @@ QCoro::Task<> PaymentRepository::savePaymentToLocal(Json itemsToSave, Json newOr
     co_await _database.ensurePaiOrderVatColumns();
     co_await _database.ensureProductOptionsColumn();
     co_await _database.ensureOrderItemToppingsColumn();
-    const QStringList paid = PaidOrders::orderIdsOfSale(newOrderData, paiOrderData, syncPayload);
+    const QStringList paid = ClosedOrders::orderIdsOfSale(newOrderData, paiOrderData, syncPayload);
 
     auto writeSale = [items = std::move(itemsToSave), order = std::move(newOrderData),
                       payment = std::move(paiOrderData), sync = std::move(syncPayload)](SqlExecutor &executor) {
@@ -62,7 +62,7 @@ QCoro::Task<> PaymentRepository::savePaymentToLocal(Json itemsToSave, Json newOr
     };
     co_await db->transaction(std::move(writeSale));
     // Told here, where every sale is stored, whether or not a screen is there to hear it.
-    PaidOrders::instance().recordSale(db, paid);
+    ClosedOrders::instance().record(db, paid);
     qDebug().noquote() << "✅ [SQLITE] บันทึกข้อมูลการชำระเงินออฟไลน์ลงเครื่องเสร็จสมบูรณ์!";
 }
 

@@ -17,7 +17,7 @@ public:
 
     // itemsToSave: list of OrderItemRow; newOrderData: OrderRow; paiOrderData: PaymentRecord; syncPayload:
     // PaymentSyncPayload. Completes once the transaction is committed and its orders are in the record of
-    // paid orders (PaidOrders); fails with the database's or the JSON encoder's error, and then nothing of
+    // paid orders (ClosedOrders); fails with the database's or the JSON encoder's error, and then nothing of
     // the sale is stored.
     QCoro::Task<> savePaymentToLocal(Json itemsToSave, Json newOrderData, Json paiOrderData, Json syncPayload);
 

@@ -2,6 +2,7 @@
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
+#include "app/data/closed_orders.h"
 #include "app/data/database_helper.h"
 #include "app/data/sync_manager.h"
 #include "app/pos/cart_item.h"
@@ -156,6 +157,8 @@ QCoro::Task<> storeTableCancellation(QStringList orderIds, QString cancelledBy, 
         executor.insert("sync_queue", queueRow(payload));
     };
     co_await db->transaction(std::move(job));
+    // Listed open by the back end until the cancellation reaches it: the till never offers them again.
+    ClosedOrders::instance().record(db, orderIds);
 }
 
 QCoro::Task<> storeWalkInLineCancellation(WalkInLineCancellation change)

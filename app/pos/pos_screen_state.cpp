@@ -6,7 +6,7 @@
 #include "app/printing/printer_keys.h"
 #include "app/core/scheduler.h"
 #include "app/data/database_helper.h"
-#include "app/data/paid_orders.h"
+#include "app/data/closed_orders.h"
 #include "app/data/pos_realtime_service.h"
 #include "app/data/sync_manager.h"
 #include "app/pos/connectivity_monitor.h"
@@ -52,7 +52,7 @@ void PosScreenState::start()
                 _takeCashierName();
         });
     // A sale stored anywhere in the till, or found in the queue, takes its orders off this screen.
-    _paidSubscription = connect(&PaidOrders::instance(), &PaidOrders::recorded, this, [this] { dropPaidOrders(); });
+    _paidSubscription = connect(&ClosedOrders::instance(), &ClosedOrders::recorded, this, [this] { dropClosedOrders(); });
 }
 
 void PosScreenState::_takeStoreSettingsCopy(const QString &brandId)

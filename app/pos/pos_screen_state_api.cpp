@@ -7,7 +7,7 @@
 #include "app/core/safe_file_name.h"
 #include "app/data/database.h"
 #include "app/data/database_helper.h"
-#include "app/data/paid_orders.h"
+#include "app/data/closed_orders.h"
 #include "app/pos/pos_catalogue_store.h"
 #include "app/pos/server_order.h"
 #include "app/pos/table_groups.h"
@@ -182,7 +182,7 @@ Json PosScreenState::applyPosInit(Json &reply, const CatalogueDigests &digests)
         _tables = takeList(reply, "tables");
         _discounts = takeList(reply, "discounts");
         _unpaidOrders =
-            PaidOrders::instance().withoutPaid(openOrdersFromReply(jsonMember(reply, "unpaid_orders"), _products));
+            ClosedOrders::instance().withoutClosed(openOrdersFromReply(jsonMember(reply, "unpaid_orders"), _products));
         _openOrdersUnreachable = false;
         lastOpenOrders()[_brandId] = _unpaidOrders;
         fresh = detectNewOrders(_unpaidOrders, _knownOrderIds, _unpaidOrdersSeeded);
@@ -256,13 +256,13 @@ void PosScreenState::matchSelectedTableOrder()
         _triggerCartBounce();
 }
 
-void PosScreenState::dropPaidOrders()
+void PosScreenState::dropClosedOrders()
 {
-    const PaidOrders &paid = PaidOrders::instance();
+    const ClosedOrders &paid = ClosedOrders::instance();
     if (!mounted() || !paid.holdsAnyOf(_unpaidOrders))
         return;
     setState([&] {
-        _unpaidOrders = paid.withoutPaid(_unpaidOrders);
+        _unpaidOrders = paid.withoutClosed(_unpaidOrders);
         matchSelectedTableOrder();
     });
     _publishTableSelectorData(_tableSelectorData.isLoading);
@@ -284,7 +284,7 @@ QCoro::Task<> PosScreenState::_fetchPosData()
     _publishTableSelectorData(true);
     try {
         // What this till has sold is known before any list of open orders is taken in.
-        co_await PaidOrders::instance().ready();
+        co_await ClosedOrders::instance().ready();
         if (!self)
             co_return;
         if (!_copyDigests) {
@@ -405,7 +405,7 @@ QCoro::Task<> PosScreenState::_fetchPosData()
             if (_unpaidOrders.empty()) {
                 const auto last = lastOpenOrders().constFind(_brandId);
                 if (last != lastOpenOrders().constEnd())
-                    _unpaidOrders = PaidOrders::instance().withoutPaid(*last);
+                    _unpaidOrders = ClosedOrders::instance().withoutClosed(*last);
             }
         });
         _publishTableSelectorData(false);

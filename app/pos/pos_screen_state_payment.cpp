@@ -7,7 +7,7 @@
 #include "app/core/json_text.h"
 #include "app/core/open_payment.h"
 #include "app/data/database_helper.h"
-#include "app/data/paid_orders.h"
+#include "app/data/closed_orders.h"
 #include "app/data/payment_repository.h"
 #include "app/pos/payment_records.h"
 #include "app/pos/pos_style.h"
@@ -307,8 +307,10 @@ QCoro::Task<> PosScreenState::_storePaidSale(SaleInput sale, QPointer<PosScreenS
             sale.orderId = newUuid();
         // A stored sale's order id never pays again: the cart that showed it is reset, and a press that
         // still reaches here is refused rather than stored twice.
-        if (PaidOrders::instance().holdsAny(QStringList{sale.orderId} + sale.sourceOrderIds)) {
+        if (ClosedOrders::instance().holdsAny(QStringList{sale.orderId} + sale.sourceOrderIds)) {
             qWarning().noquote() << "[CHECKOUT] order" << sale.orderId << "is already paid; nothing stored";
+            if (screen)
+                screen->reportToast(QStringLiteral("ออเดอร์นี้ชำระเงินหรือยกเลิกไปแล้ว ไม่รับชำระซ้ำ"), false);
             co_return;
         }
 

@@ -7,7 +7,7 @@
 #include "app/core/scheduler.h"
 #include "app/core/table_label.h"
 #include "app/data/app_notification_service.h"
-#include "app/data/paid_orders.h"
+#include "app/data/closed_orders.h"
 #include "app/data/pos_realtime_service.h"
 #include "app/pos/server_order.h"
 #include "app/store/brand_settings.h"
@@ -176,7 +176,7 @@ QCoro::Task<> PosScreenState::_refreshAndMaybePrintIncomingOrder(Json event)
 bool PosScreenState::listsOrder(const QString &orderId) const
 {
     return _knownOrderIds.contains(orderId) || findOrderById(_unpaidOrders, orderId).has_value() ||
-           PaidOrders::instance().holdsAny({orderId});
+           ClosedOrders::instance().holdsAny({orderId});
 }
 
 std::optional<Json> PosScreenState::_findIncomingOrder(const std::optional<QString> &orderId,

@@ -127,9 +127,14 @@ void leaveForLoginNow()
         navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"), {});
 }
 
+// A second way to the login page while the first waits for a payment joins it: the page is shown once.
+bool g_leaving = false;
+
 QCoro::Task<> leaveForLoginAfterPayments()
 {
+    g_leaving = true;
     co_await OpenPayment::allClosed();
+    g_leaving = false;
     leaveForLoginNow();
 }
 
@@ -137,6 +142,8 @@ QCoro::Task<> leaveForLoginAfterPayments()
 
 void showLoginPage()
 {
+    if (g_leaving)
+        return;
     if (OpenPayment::any())
         leaveForLoginAfterPayments();
     else

@@ -1080,6 +1080,38 @@ private slots:
         QVERIFY(!offered(*state));
     }
 
+    // A table's order cancelled off the network waits in the queue as a sale does: no till screen offers it
+    // meanwhile, nor one after a restart while the back end still lists it; its upload closes it.
+    void aTableCancelledOffTheNetworkIsNeverOfferedAgain()
+    {
+        CheckoutView view;
+        auto state = startedState(&view);
+        const Json tableId = state->_tables[2]["id"];
+        const QString orderId = placeOrder(tableId, state.get());
+        const auto offered = [&tableId](PosScreenState &till) {
+            return app::pos::groupAtTable(till._unpaidTableOrders(), tableId).is_object();
+        };
+        goOffline();
+        state->_selectTableOrder(app::pos::groupAtTable(state->_unpaidTableOrders(), tableId));
+        testing::await(state->_onCancelOrderClick(true));
+        state.reset();
+        state = startedState(&view);
+        QVERIFY(!offered(*state));
+        state.reset();
+
+        PosScreenState::forgetLastOpenOrders();
+        testing::await(app::DatabaseHelper::instance().closeDatabase()); // the till starts again
+        backOnline();
+        state = startedState(&view);
+        QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1)); // the back end still lists it
+        QVERIFY(!offered(*state));
+        state.reset();
+        syncOnce();
+        QTRY_COMPARE(count("sync_queue"), qint64(0));
+        QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(0));
+        QCOMPARE(atServer("cancelled_orders", orderId), qsizetype(1));
+    }
+
     // A table's order was paid, but its sale has not reached the back end when a guest orders again at the
     // table: a new till screen groups the new order alone, charges it alone, and the back end takes both
     // sales (the second is no copy of the first) and closes both orders once.

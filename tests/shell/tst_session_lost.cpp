@@ -146,12 +146,15 @@ private slots:
         auto build = [] { return new QLabel(QStringLiteral("payment")); };
         app::showResponsiveModal(build, _navigator, 400);
         app::AppToast::error(_navigator, QStringLiteral("x"));
+        QSignalSpy pages(_navigator, &app::Navigator::routeChanged);
         app::SignOut::showLoginPage();
+        app::SignOut::showLoginPage(); // a second way there meanwhile: one login page
         QCOMPARE(_navigator->currentRoute().name, QStringLiteral("/store_settings"));
         QCOMPARE(overlay->entries().size(), qsizetype(2));
 
         payment.reset();
         QTRY_COMPARE(_navigator->currentRoute().name, QStringLiteral("/login"));
+        QCOMPARE(pages.size(), 1);
         QTRY_COMPARE(overlay->entries().size(), qsizetype(1));
         QVERIFY(qobject_cast<app::ToastCard *>(overlay->entries().first()));
     }

@@ -1,4 +1,4 @@
-#include "app/data/paid_orders.h"
+#include "app/data/closed_orders.h"
 
 #include "app/core/json_lookup.h"
 #include "app/core/json_text.h"
@@ -18,9 +18,9 @@ void addId(QStringList &ids, const Json &value)
         ids << id;
 }
 
-// The order ids of the sales in the queue, whatever their state: a row still there is a sale of this
-// till the back end may not have. Cancellations (with an `action`) are no sales. Runs on the worker.
-QStringList queuedSaleOrderIds(SqlExecutor &executor)
+// The order ids of the sales and cancellations in the queue, whatever their state: a row still there is a
+// change of this till the back end may not have. Runs on the worker.
+QStringList queuedOrderIds(SqlExecutor &executor)
 {
     QStringList ids;
     for (const Json &row : executor.query("sync_queue", "type = ?", SqlArgs{Json("PAYMENT")})) {
@@ -28,26 +28,34 @@ QStringList queuedSaleOrderIds(SqlExecutor &executor)
         if (!stored.is_string())
             continue;
         const Json payload = jsondecode::decodeOrDiscarded(stored.get_ref<const std::string &>());
-        if (!payload.is_object() || !jsonText(jsonMember(payload, "action")).isEmpty())
+        if (!payload.is_object())
             continue;
-        for (const QString &id :
-             PaidOrders::orderIdsOfSale(jsonMember(payload, "newOrderData"), jsonMember(payload, "paiOrderData"),
-                                        jsonMember(payload, "syncPayload")))
-            if (!ids.contains(id))
-                ids << id;
+        const QString action = jsonText(jsonMember(payload, "action"));
+        if (action == QLatin1String("cancel_order")) {
+            addId(ids, jsonMember(payload, "orderId"));
+            const Json &more = jsonMember(payload, "orderIds");
+            if (more.is_array())
+                for (const Json &id : more)
+                    addId(ids, id);
+        } else if (action.isEmpty()) {
+            for (const QString &id :
+                 ClosedOrders::orderIdsOfSale(jsonMember(payload, "newOrderData"), jsonMember(payload, "paiOrderData"),
+                                              jsonMember(payload, "syncPayload")))
+                addId(ids, Json(id.toStdString()));
+        }
     }
     return ids;
 }
 
 } // namespace
 
-PaidOrders &PaidOrders::instance()
+ClosedOrders &ClosedOrders::instance()
 {
-    static PaidOrders record;
+    static ClosedOrders record;
     return record;
 }
 
-QStringList PaidOrders::orderIdsOfSale(const Json &newOrderData, const Json &paiOrderData, const Json &syncPayload)
+QStringList ClosedOrders::orderIdsOfSale(const Json &newOrderData, const Json &paiOrderData, const Json &syncPayload)
 {
     QStringList ids;
     addId(ids, jsonMember(newOrderData, "id"));
@@ -59,7 +67,7 @@ QStringList PaidOrders::orderIdsOfSale(const Json &newOrderData, const Json &pai
     return ids;
 }
 
-void PaidOrders::follow(const std::shared_ptr<Database> &db)
+void ClosedOrders::follow(const std::shared_ptr<Database> &db)
 {
     if (_source.lock() == db)
         return;
@@ -68,7 +76,7 @@ void PaidOrders::follow(const std::shared_ptr<Database> &db)
     _queueRead = false;
 }
 
-void PaidOrders::recordSale(const std::shared_ptr<Database> &db, const QStringList &orderIds)
+void ClosedOrders::record(const std::shared_ptr<Database> &db, const QStringList &orderIds)
 {
     follow(db);
     for (const QString &id : orderIds)
@@ -77,13 +85,13 @@ void PaidOrders::recordSale(const std::shared_ptr<Database> &db, const QStringLi
         emit recorded();
 }
 
-QCoro::Task<> PaidOrders::ready()
+QCoro::Task<> ClosedOrders::ready()
 {
     std::shared_ptr<Database> db;
     try {
         db = co_await DatabaseHelper::instance().database();
     } catch (const std::exception &error) {
-        qWarning().noquote() << "[PAID] no local database to read the queued sales from:" << error.what();
+        qWarning().noquote() << "[CLOSED] no local database to read the queue from:" << error.what();
         co_return;
     }
     follow(db);
@@ -97,10 +105,10 @@ QCoro::Task<> PaidOrders::ready()
     QStringList queued;
     bool read = false;
     try {
-        queued = co_await db->run(queuedSaleOrderIds);
+        queued = co_await db->run(queuedOrderIds);
         read = true;
     } catch (const std::exception &error) {
-        qWarning().noquote() << "[PAID] cannot read the queued sales:" << error.what();
+        qWarning().noquote() << "[CLOSED] cannot read the queue:" << error.what();
     }
     _reading = false;
     // Another database opened meanwhile: what was read is not its.
@@ -115,7 +123,7 @@ QCoro::Task<> PaidOrders::ready()
         emit recorded();
 }
 
-bool PaidOrders::holdsAny(const QStringList &orderIds) const
+bool ClosedOrders::holdsAny(const QStringList &orderIds) const
 {
     for (const QString &id : orderIds)
         if (_ids.contains(id))
@@ -123,7 +131,7 @@ bool PaidOrders::holdsAny(const QStringList &orderIds) const
     return false;
 }
 
-bool PaidOrders::holdsAnyOf(const Json &orders) const
+bool ClosedOrders::holdsAnyOf(const Json &orders) const
 {
     if (_ids.isEmpty() || !orders.is_array())
         return false;
@@ -133,7 +141,7 @@ bool PaidOrders::holdsAnyOf(const Json &orders) const
     return false;
 }
 
-Json PaidOrders::withoutPaid(const Json &orders) const
+Json ClosedOrders::withoutClosed(const Json &orders) const
 {
     if (!holdsAnyOf(orders))
         return orders;
