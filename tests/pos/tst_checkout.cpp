@@ -329,6 +329,13 @@ class TestCheckout : public QObject {
         qputenv("PLATTERA_API_BASE_URL", dead);
     }
     void backOnline() { qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8()); }
+    // The till starts again, on the network: nothing of the last run kept in memory.
+    void startAgainOnline()
+    {
+        PosScreenState::forgetLastOpenOrders();
+        testing::await(app::DatabaseHelper::instance().closeDatabase());
+        backOnline();
+    }
 
     void addAmericano(PosScreenState &state)
     {
@@ -1061,9 +1068,7 @@ private slots:
             world->answerPrompt();
             world->signInAgain(); // its auto-sync sends the kept sale
         } else {
-            PosScreenState::forgetLastOpenOrders();
-            testing::await(app::DatabaseHelper::instance().closeDatabase()); // the till starts again
-            backOnline();
+            startAgainOnline();
             state = startedState(&view);
             QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1)); // the back end still lists it
             QVERIFY(!offered(*state));
@@ -1099,9 +1104,7 @@ private slots:
         QVERIFY(!offered(*state));
         state.reset();
 
-        PosScreenState::forgetLastOpenOrders();
-        testing::await(app::DatabaseHelper::instance().closeDatabase()); // the till starts again
-        backOnline();
+        startAgainOnline();
         state = startedState(&view);
         QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1)); // the back end still lists it
         QVERIFY(!offered(*state));
