@@ -8,6 +8,7 @@
 #include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_style.h"
 #include "app/pos/pos_view_values.h"
+#include "app/session/session_loss.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -28,6 +29,9 @@ const QString kNothingToPay = QStringLiteral("ไม่มีรายการ�
 const QString kNoListOffline = QStringLiteral("โหลดรายการค้างชำระไม่ได้ เพราะเชื่อมต่อเซิร์ฟเวอร์ไม่ได้");
 const QString kUnreachableNotice =
     QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ แสดงรายการค้างชำระล่าสุดที่โหลดไว้ อาจยังไม่ใช่รายการปัจจุบัน");
+// The back end is there, but takes no call of this till until it signs in again.
+const QString kSessionEndedNotice =
+    QStringLiteral("เซสชันหมดอายุ แสดงรายการค้างชำระล่าสุดที่โหลดไว้ อาจยังไม่ใช่รายการปัจจุบัน");
 
 } // namespace
 
@@ -167,6 +171,7 @@ void TableList::setInputs(const TableListInputs &inputs)
     const bool wide = window()->width() >= 768;
     const bool anyOrders = inputs.tableOrders.is_array() && !inputs.tableOrders.empty();
     // Without the back end the till cannot know that nothing is left to pay: it says so instead.
+    _notice->setText(SessionLoss::instance().hasEnded() ? kSessionEndedNotice : kUnreachableNotice);
     _notice->setVisible(inputs.unreachable && anyOrders);
     _emptyText->setText(inputs.unreachable ? kNoListOffline : kNothingToPay);
     // Rebuilt only when the rows would change, so the list keeps its place across the screen's refreshes.

@@ -26,6 +26,7 @@
 #include "app/kit/navigator.h"
 #include "app/plattera_app.h"
 #include "app/session/storage_service.h"
+#include "app/session/session_loss.h"
 #include "tests/data/db_test_support.h"
 #include "tests/support/resize_sweep.h"
 #include "tests/support/test_support.h"
@@ -701,6 +702,11 @@ private slots:
         QCOMPARE(list->rows().size(), 1);
         QVERIFY(notice->isVisible());
         QVERIFY(notice->text().contains(QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้")));
+        // The session ended: the back end is there, but takes nothing from this till until it signs in.
+        app::SessionLoss::instance().report();
+        const auto renew = qScopeGuard([] { app::SessionLoss::instance().renewed(); });
+        list->setInputs(inputs);
+        QVERIFY(notice->text().startsWith(QStringLiteral("เซสชันหมดอายุ")));
 
         inputs.tableOrders = Json::array();
         list->setInputs(inputs);
