@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -325,6 +326,16 @@ void ReceiveStockScreen::setViewMode(const QString &mode)
     _viewMode = mode;
     render();
     if (mode == QStringLiteral("scan"))
+        _scan->setFocus();
+}
+
+void ReceiveStockScreen::showEvent(QShowEvent *event)
+{
+    PremiumPageWrapper::showEvent(event);
+    // Ready for a scan as soon as the page shows, while it still slides in: left where it was, the keyboard
+    // stays on the hub's card, where a scan's Enter opens the screen again. A window shown again keeps its
+    // own focus.
+    if (!event->spontaneous() && _viewMode == QStringLiteral("scan"))
         _scan->setFocus();
 }
 

@@ -46,6 +46,9 @@ public:
     // The drafts of the session's store (read once, when first needed).
     QCoro::Task<StockDraftStore *> store();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
 

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -262,10 +263,19 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
 
     render();
     QTimer::singleShot(0, this, [this] { _loadDrafts(); });
-    QTimer::singleShot(150, _scan, [scan = _scan] { scan->setFocus(); });
 }
 
 StockAdjustmentScreen::~StockAdjustmentScreen() = default;
+
+void StockAdjustmentScreen::showEvent(QShowEvent *event)
+{
+    PremiumPageWrapper::showEvent(event);
+    // Ready for a scan as soon as the page shows, while it still slides in, not some time later: until then
+    // the keyboard stays on the hub's card, where a scan's Enter opens the screen again. A window shown
+    // again keeps its own focus.
+    if (!event->spontaneous())
+        takeScans();
+}
 
 QCoro::Task<StockDraftStore *> StockAdjustmentScreen::store()
 {

@@ -43,6 +43,9 @@ public:
     QLineEdit *referenceField() const { return _reference; }
     QString _getImageUrl(const std::optional<QString> &name) const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
     // The keyboard goes to the code field: straight to it on the scan view, through the review on the other.

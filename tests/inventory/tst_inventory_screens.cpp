@@ -82,6 +82,31 @@ QAbstractButton *deleteIconAt(QWidget *window, QPoint global)
     return nullptr;
 }
 
+// Keys as the window gets them, for whatever has the keyboard: a scan is its code and Enter, as a USB scanner
+// types it.
+void typeIn(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+    QTest::keyClick(window, Qt::Key_Return);
+}
+
+// True once the keyboard is on `widget`; false, the test failed, when it never is within the wait limit.
+bool focusedOn(QWidget *widget)
+{
+    return widget && testing::waitUntil([widget] { return QApplication::focusWidget() == widget; }, "the keyboard on the field");
+}
+
+// The lines of a product stock screen's drafts as "name qty", in name order.
+QStringList countedLines(const app::SqlRows &drafts)
+{
+    QStringList lines;
+    for (const Json &row : drafts)
+        lines.append(app::jsonText(row, "name") + QLatin1Char(' ') + app::jsonText(row, "qty"));
+    lines.sort();
+    return lines;
+}
+
 QStringList namesOf(const std::vector<Json> &lines, const char *key)
 {
     QStringList names;
@@ -766,22 +791,13 @@ private slots:
         QFETCH(QString, list);
         _root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_root.get()));
-        const auto focusedOn = [](QWidget *widget) {
-            return widget && testing::waitUntil([widget] { return QApplication::focusWidget() == widget; },
-                                                "the keyboard on the field");
-        };
         const auto sheetClosed = [this] {
             return testing::waitUntil([this] { return !_root->findChild<app::ResponsiveModal *>(); },
                                       "the sheet to close");
         };
-        // Keys as the window gets them, for whatever has the keyboard; a scan is its code and Enter.
         QWindow *window = _root->windowHandle();
         const auto key = [window](Qt::Key pressed) { QTest::keyClick(window, pressed); };
-        const auto type = [window, key](const QString &text) {
-            for (const QChar c : text)
-                QTest::keyClick(window, c.toLatin1());
-            key(Qt::Key_Return);
-        };
+        const auto type = [window](const QString &text) { typeIn(window, text); };
         // Tab goes round the window without stopping on a line's delete icon.
         const auto tabsPastDeleteIcons = [key] {
             for (int i = 0; i < 30; ++i) {
@@ -838,7 +854,6 @@ private slots:
             QVERIFY(receipt);
             screen = receipt;
             scan = receipt->scanField();
-            scan->setFocus();
             listed = &receipt->drafts();
             lines = [receipt] {
                 testing::await(receipt->_loadDrafts());
@@ -871,6 +886,49 @@ private slots:
         QCOMPARE(counted[0]["qty"].get<int>(), adjusting ? -5 : 5);
         screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
         QVERIFY(tabsPastDeleteIcons());
+    }
+
+    // A cashier who opens a scanning screen from the hub and scans at once, while the page still slides in,
+    // has the scan counted: the keyboard is in the code field as soon as the page shows, not on the hub's
+    // card, where the scan's Enter opens the screen a second time.
+    void aScanAsTheScreenOpensIsCounted_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("card"); // on the hub's products tab
+        QTest::newRow("stock receipt") << QStringLiteral("stock receipt") << 0;
+        QTest::newRow("stock adjustment") << QStringLiteral("stock adjustment") << 4;
+    }
+
+    void aScanAsTheScreenOpensIsCounted()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, card);
+        const bool adjusting = list == QLatin1String("stock adjustment");
+        auto *hub = open<app::InventoryScreen>();
+        QVERIFY(hub);
+        QCOMPARE(hub->currentTab(), 0);
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QVERIFY(testing::waitUntil([hub] { return !hub->graphicsEffect(); }, "the hub in its place"));
+        QWidget *tile = hub->cards()[card];
+        const QPoint at = tile->mapToGlobal(tile->rect().center());
+        QVERIFY(tile->visibleRegion().contains(tile->mapFromGlobal(at)));
+        const int depth = navigator()->depth();
+        QWindow *window = _root->windowHandle();
+
+        testing::PlatformMouse().click(at);
+        QCOMPARE(navigator()->depth(), depth + 1);
+        QWidget *screen = navigator()->currentPage();
+        typeIn(window, QStringLiteral("8850000000002"));
+        QCOMPARE(navigator()->depth(), depth + 1);
+        auto *field = waitFor<QLineEdit>(_root.get(), adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField"));
+        QVERIFY(focusedOn(field));
+        typeIn(window, QStringLiteral("2"));
+        const app::SqlRows *listed = adjusting ? &qobject_cast<app::StockAdjustmentScreen *>(screen)->drafts()
+                                               : &qobject_cast<app::ReceiveStockScreen *>(screen)->drafts();
+        QVERIFY(testing::waitUntil([&] { return !listed->empty(); }, "the line counted"));
+        QCOMPARE(countedLines(*listed), QStringList{adjusting ? QStringLiteral("ลาเต้ -2") : QStringLiteral("ลาเต้ 2")});
+        QCOMPARE(navigator()->currentPage(), screen);
     }
 
     void receivingRefusesAUnitWithoutConversion()
