@@ -202,7 +202,7 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
     scanLayout->setContentsMargins(0, 8, 0, 0);
     scanLayout->setSpacing(12);
     _scan = scanCodeField(theme::MaterialIcons::search, QStringLiteral("สแกนบาร์โค้ด หรือพิมพ์รหัส..."));
-    connect(_scan, &QLineEdit::returnPressed, this, [this] { _searchProduct(_scan->text()); });
+    _scans = new ScanQueue(_scan, [this](QString code) { return _searchProduct(std::move(code)); });
     scanLayout->addWidget(_scan);
     auto *help = new Card;
     help->setPadding(24);
@@ -266,6 +266,11 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
 }
 
 StockAdjustmentScreen::~StockAdjustmentScreen() = default;
+
+int StockAdjustmentScreen::scansWaiting() const
+{
+    return _scans->waiting();
+}
 
 void StockAdjustmentScreen::showEvent(QShowEvent *event)
 {
@@ -332,14 +337,12 @@ QCoro::Task<> StockAdjustmentScreen::_searchProduct(QString code)
     } catch (const std::exception &error) {
         if (self) {
             AppToast::error(this, inventoryErrorMessage(error));
-            _scan->clear();
             _scan->setFocus();
         }
         co_return;
     }
     if (!self)
         co_return;
-    _scan->clear();
     if (!product) {
         AppToast::warning(this, QStringLiteral("ไม่พบสินค้ารหัส: ") + trimmed);
         _scan->setFocus();
@@ -365,6 +368,10 @@ QCoro::Task<> StockAdjustmentScreen::_showAdjustDialog(Json product)
         if (!self)
             co_return;
     }
+    QCoro::Task<> typed = _scans->untilNoScanIsTyped();
+    co_await std::move(typed);
+    if (!self)
+        co_return;
     if (onHand)
         *onHand += stock::draftedChange(_drafts, key);
     ModalBuilder builder = [product, url, onHand]() -> QWidget * { return new AdjustSheet(product, url, onHand); };
