@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -141,7 +142,7 @@ ReceiveStockScreen::ReceiveStockScreen(QWidget *parent)
                           0, Qt::AlignHCenter);
     scanLayout->addSpacing(12);
     _scan = scanCodeField(inventory_icons::qrCode, QStringLiteral("รหัสสินค้า / SKU..."));
-    connect(_scan, &QLineEdit::returnPressed, this, [this] { _searchProduct(_scan->text()); });
+    _scans = new ScanQueue(_scan, [this](QString code) { return _searchProduct(std::move(code)); });
     scanLayout->addWidget(_scan);
     scanLayout->addStretch(1);
     _views->addWidget(scanView);
@@ -180,6 +181,11 @@ ReceiveStockScreen::ReceiveStockScreen(QWidget *parent)
 }
 
 ReceiveStockScreen::~ReceiveStockScreen() = default;
+
+int ReceiveStockScreen::scansWaiting() const
+{
+    return _scans->waiting();
+}
 
 QCoro::Task<StockDraftStore *> ReceiveStockScreen::store()
 {
@@ -225,15 +231,12 @@ QCoro::Task<> ReceiveStockScreen::_searchProduct(QString code)
             co_return;
         product = co_await drafts->findProduct(trimmed, false);
     } catch (const std::exception &error) {
-        if (self) {
-            _scan->clear();
+        if (self)
             AppToast::error(this, inventoryErrorMessage(error));
-        }
         co_return;
     }
     if (!self)
         co_return;
-    _scan->clear();
     if (!product) {
         AppToast::error(this, QStringLiteral("ไม่พบสินค้า รหัส: ") + code);
         _scan->setFocus();
@@ -245,6 +248,10 @@ QCoro::Task<> ReceiveStockScreen::_searchProduct(QString code)
 QCoro::Task<> ReceiveStockScreen::_showQtyDialog(Json product)
 {
     QPointer<ReceiveStockScreen> self(this);
+    QCoro::Task<> typed = _scans->untilNoScanIsTyped();
+    co_await std::move(typed);
+    if (!self)
+        co_return;
     ModalBuilder builder = [product]() -> QWidget * { return new QuantityDialog(product); };
     const Json result = co_await showResponsiveModal(std::move(builder), this, 420);
     if (!self)
@@ -325,6 +332,16 @@ void ReceiveStockScreen::setViewMode(const QString &mode)
     _viewMode = mode;
     render();
     if (mode == QStringLiteral("scan"))
+        _scan->setFocus();
+}
+
+void ReceiveStockScreen::showEvent(QShowEvent *event)
+{
+    PremiumPageWrapper::showEvent(event);
+    // Ready for a scan as soon as the page shows, while it still slides in: left where it was, the keyboard
+    // stays on the hub's card, where a scan's Enter opens the screen again. A window shown again keeps its
+    // own focus.
+    if (!event->spontaneous() && _viewMode == QStringLiteral("scan"))
         _scan->setFocus();
 }
 

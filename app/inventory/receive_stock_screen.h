@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace app {
 
+class ScanQueue;
 class StockDraftStore;
 class StockTabButton;
 
@@ -34,17 +35,22 @@ public:
     QCoro::Task<> _saveToDraft(Json product, int qty);
     QCoro::Task<> _removeDraft(QString id);
     QCoro::Task<> _submitToCloud();
-    // Opens the quantity dialog; yields once it has closed.
+    // Opens the quantity dialog, once no code is being typed into the scan field; yields once it has closed.
     QCoro::Task<> _showQtyDialog(Json product);
 
     void setViewMode(const QString &mode);
     QString viewMode() const { return _viewMode; }
     const SqlRows &drafts() const { return _drafts; }
     QLineEdit *scanField() const { return _scan; }
+    // Codes scanned while another is looked up or counted, waiting their turn.
+    int scansWaiting() const;
     QLineEdit *referenceField() const { return _reference; }
     QPushButton *confirmButton() const { return _confirm; }
     // The drafts of the session's store (read once, when first needed).
     QCoro::Task<StockDraftStore *> store();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
@@ -57,6 +63,7 @@ private:
     StockTabButton *_reviewTab;
     QStackedWidget *_views;
     QLineEdit *_scan;
+    ScanQueue *_scans;
     QLineEdit *_reference;
     QLabel *_lineCount;
     QLabel *_totalQty;

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -201,7 +202,7 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
     scanLayout->setContentsMargins(0, 8, 0, 0);
     scanLayout->setSpacing(12);
     _scan = scanCodeField(theme::MaterialIcons::search, QStringLiteral("สแกนบาร์โค้ด หรือพิมพ์รหัส..."));
-    connect(_scan, &QLineEdit::returnPressed, this, [this] { _searchProduct(_scan->text()); });
+    _scans = new ScanQueue(_scan, [this](QString code) { return _searchProduct(std::move(code)); });
     scanLayout->addWidget(_scan);
     auto *help = new Card;
     help->setPadding(24);
@@ -262,10 +263,24 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
 
     render();
     QTimer::singleShot(0, this, [this] { _loadDrafts(); });
-    QTimer::singleShot(150, _scan, [scan = _scan] { scan->setFocus(); });
 }
 
 StockAdjustmentScreen::~StockAdjustmentScreen() = default;
+
+int StockAdjustmentScreen::scansWaiting() const
+{
+    return _scans->waiting();
+}
+
+void StockAdjustmentScreen::showEvent(QShowEvent *event)
+{
+    PremiumPageWrapper::showEvent(event);
+    // Ready for a scan as soon as the page shows, while it still slides in, not some time later: until then
+    // the keyboard stays on the hub's card, where a scan's Enter opens the screen again. A window shown
+    // again keeps its own focus.
+    if (!event->spontaneous())
+        takeScans();
+}
 
 QCoro::Task<StockDraftStore *> StockAdjustmentScreen::store()
 {
@@ -322,14 +337,12 @@ QCoro::Task<> StockAdjustmentScreen::_searchProduct(QString code)
     } catch (const std::exception &error) {
         if (self) {
             AppToast::error(this, inventoryErrorMessage(error));
-            _scan->clear();
             _scan->setFocus();
         }
         co_return;
     }
     if (!self)
         co_return;
-    _scan->clear();
     if (!product) {
         AppToast::warning(this, QStringLiteral("ไม่พบสินค้ารหัส: ") + trimmed);
         _scan->setFocus();
@@ -355,6 +368,10 @@ QCoro::Task<> StockAdjustmentScreen::_showAdjustDialog(Json product)
         if (!self)
             co_return;
     }
+    QCoro::Task<> typed = _scans->untilNoScanIsTyped();
+    co_await std::move(typed);
+    if (!self)
+        co_return;
     if (onHand)
         *onHand += stock::draftedChange(_drafts, key);
     ModalBuilder builder = [product, url, onHand]() -> QWidget * { return new AdjustSheet(product, url, onHand); };

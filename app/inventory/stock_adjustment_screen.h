@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace app {
 
+class ScanQueue;
 class StockDraftStore;
 class StockTabButton;
 
@@ -40,8 +41,13 @@ public:
     QString viewMode() const { return _viewMode; }
     const SqlRows &drafts() const { return _drafts; }
     QLineEdit *scanField() const { return _scan; }
+    // Codes scanned while another is looked up or counted, waiting their turn.
+    int scansWaiting() const;
     QLineEdit *referenceField() const { return _reference; }
     QString _getImageUrl(const std::optional<QString> &name) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
@@ -57,6 +63,7 @@ private:
     StockTabButton *_reviewTab;
     QStackedWidget *_views;
     QLineEdit *_scan;
+    ScanQueue *_scans;
     QLineEdit *_reference;
     QWidget *_reviewView;
     QWidget *_emptyReview;

@@ -9,10 +9,13 @@
 #include "app/kit/theme/app_fonts.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -52,6 +55,78 @@ QLineEdit *scanCodeField(char16_t icon, const QString &hint)
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     glyph->setGeometry(14, 0, 26, 48);
     return field;
+}
+
+ScanQueue::ScanQueue(QLineEdit *field, Handler handle)
+    : QObject(field), _handle(std::move(handle)), _typing(new QTimer(this))
+{
+    _typing->setSingleShot(true);
+    _typing->setInterval(kTypingPauseMs);
+    connect(_typing, &QTimer::timeout, this, [this] { _typed.resumeAll(); });
+    connect(field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.isEmpty())
+            typingEnded();
+        else
+            _typing->start();
+    });
+    connect(field, &QLineEdit::returnPressed, this, [this, field] {
+        const QString code = field->text();
+        if (code.trimmed().isEmpty())
+            return;
+        field->clear();
+        typingEnded();
+        take(code);
+    });
+}
+
+ScanQueue::~ScanQueue()
+{
+    // From the event loop, once the screen is gone: what waited sees that and ends.
+    while (_typed.resumeNextLater()) {
+    }
+}
+
+void ScanQueue::typingEnded()
+{
+    _typing->stop();
+    // Not inside the key's own handling: the sheet that waited opens from the event loop.
+    QMetaObject::invokeMethod(this, [this] { _typed.resumeAll(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> ScanQueue::untilNoScanIsTyped()
+{
+    QPointer<ScanQueue> self(this);
+    while (self && _typing->isActive()) {
+        WaitList::Wait wait = _typed.wait();
+        co_await wait;
+    }
+}
+
+void ScanQueue::take(const QString &code)
+{
+    _waiting.push_back(code);
+    if (!_running)
+        run();
+}
+
+QCoro::Task<> ScanQueue::run()
+{
+    QPointer<ScanQueue> self(this);
+    _running = true;
+    while (!_waiting.empty()) {
+        const QString code = _waiting.front();
+        _waiting.pop_front();
+        QCoro::Task<> handling = _handle(code);
+        try {
+            co_await std::move(handling);
+        } catch (const std::exception &error) {
+            // The screen reports its own failures; one that slipped through does not hold up the scans after it.
+            qWarning() << "[Scan]" << error.what();
+        }
+        if (!self)
+            co_return;
+    }
+    _running = false;
 }
 
 QWidget *summaryCard(const QString &leftLabel, QWidget *leftValue, const QString &rightLabel, QWidget *rightValue)

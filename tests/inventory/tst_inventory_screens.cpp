@@ -42,7 +42,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QtTest>
 
 using devserver::Reply;
@@ -52,6 +54,7 @@ namespace {
 
 using testing::kDemoStore;
 const std::string kLatte = "3febba66-77d8-54e7-97d2-7cd8f9634707";               // demo stock 18
+const std::string kAmericano = "d677b3a2-de46-5516-ae55-5e1d9844a3fc";           // demo stock 24
 
 void tapAt(QWidget *widget)
 {
@@ -80,6 +83,31 @@ QAbstractButton *deleteIconAt(QWidget *window, QPoint global)
         if (auto *icon = qobject_cast<app::IconTileButton *>(widget); icon && icon->toolTip() == QStringLiteral("ลบรายการ"))
             return icon;
     return nullptr;
+}
+
+// Keys as the window gets them, for whatever has the keyboard: a scan is its code and Enter, as a USB scanner
+// types it.
+void typeIn(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+    QTest::keyClick(window, Qt::Key_Return);
+}
+
+// True once the keyboard is on `widget`; false, the test failed, when it never is within the wait limit.
+bool focusedOn(QWidget *widget)
+{
+    return widget && testing::waitUntil([widget] { return QApplication::focusWidget() == widget; }, "the keyboard on the field");
+}
+
+// The lines of a product stock screen's drafts as "name qty", in name order.
+QStringList countedLines(const app::SqlRows &drafts)
+{
+    QStringList lines;
+    for (const Json &row : drafts)
+        lines.append(app::jsonText(row, "name") + QLatin1Char(' ') + app::jsonText(row, "qty"));
+    lines.sort();
+    return lines;
 }
 
 QStringList namesOf(const std::vector<Json> &lines, const char *key)
@@ -122,6 +150,16 @@ class TestInventoryScreens : public QObject {
         const bool veilDown = qGray(beside.rgb()) < qGray(ground.rgb()) - 60;
         return veilDown
                && qAbs(seen.red() - ground.red()) + qAbs(seen.green() - ground.green()) + qAbs(seen.blue() - ground.blue()) < 12;
+    }
+
+    // The quantity sheets on screen that are not closing.
+    QList<app::ResponsiveModal *> openSheets() const
+    {
+        QList<app::ResponsiveModal *> open;
+        for (app::ResponsiveModal *modal : _root->findChildren<app::ResponsiveModal *>())
+            if (modal->isVisible() && !modal->isClosing())
+                open.append(modal);
+        return open;
     }
 
     // Pushes a new screen and waits until it is the one shown; null when it never is.
@@ -766,22 +804,13 @@ private slots:
         QFETCH(QString, list);
         _root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_root.get()));
-        const auto focusedOn = [](QWidget *widget) {
-            return widget && testing::waitUntil([widget] { return QApplication::focusWidget() == widget; },
-                                                "the keyboard on the field");
-        };
         const auto sheetClosed = [this] {
             return testing::waitUntil([this] { return !_root->findChild<app::ResponsiveModal *>(); },
                                       "the sheet to close");
         };
-        // Keys as the window gets them, for whatever has the keyboard; a scan is its code and Enter.
         QWindow *window = _root->windowHandle();
         const auto key = [window](Qt::Key pressed) { QTest::keyClick(window, pressed); };
-        const auto type = [window, key](const QString &text) {
-            for (const QChar c : text)
-                QTest::keyClick(window, c.toLatin1());
-            key(Qt::Key_Return);
-        };
+        const auto type = [window](const QString &text) { typeIn(window, text); };
         // Tab goes round the window without stopping on a line's delete icon.
         const auto tabsPastDeleteIcons = [key] {
             for (int i = 0; i < 30; ++i) {
@@ -838,7 +867,6 @@ private slots:
             QVERIFY(receipt);
             screen = receipt;
             scan = receipt->scanField();
-            scan->setFocus();
             listed = &receipt->drafts();
             lines = [receipt] {
                 testing::await(receipt->_loadDrafts());
@@ -871,6 +899,157 @@ private slots:
         QCOMPARE(counted[0]["qty"].get<int>(), adjusting ? -5 : 5);
         screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
         QVERIFY(tabsPastDeleteIcons());
+    }
+
+    // A cashier who opens a scanning screen from the hub and scans at once, while the page still slides in,
+    // has the scan counted: the keyboard is in the code field as soon as the page shows, not on the hub's
+    // card, where the scan's Enter opens the screen a second time.
+    void aScanAsTheScreenOpensIsCounted_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("card"); // on the hub's products tab
+        QTest::newRow("stock receipt") << QStringLiteral("stock receipt") << 0;
+        QTest::newRow("stock adjustment") << QStringLiteral("stock adjustment") << 4;
+    }
+
+    void aScanAsTheScreenOpensIsCounted()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, card);
+        const bool adjusting = list == QLatin1String("stock adjustment");
+        auto *hub = open<app::InventoryScreen>();
+        QVERIFY(hub);
+        QCOMPARE(hub->currentTab(), 0);
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QVERIFY(testing::waitUntil([hub] { return !hub->graphicsEffect(); }, "the hub in its place"));
+        QWidget *tile = hub->cards()[card];
+        const QPoint at = tile->mapToGlobal(tile->rect().center());
+        QVERIFY(tile->visibleRegion().contains(tile->mapFromGlobal(at)));
+        const int depth = navigator()->depth();
+        QWindow *window = _root->windowHandle();
+
+        testing::PlatformMouse().click(at);
+        QCOMPARE(navigator()->depth(), depth + 1);
+        QWidget *screen = navigator()->currentPage();
+        typeIn(window, QStringLiteral("8850000000002"));
+        QCOMPARE(navigator()->depth(), depth + 1);
+        auto *field = waitFor<QLineEdit>(_root.get(), adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField"));
+        QVERIFY(focusedOn(field));
+        typeIn(window, QStringLiteral("2"));
+        const app::SqlRows *listed = adjusting ? &qobject_cast<app::StockAdjustmentScreen *>(screen)->drafts()
+                                               : &qobject_cast<app::ReceiveStockScreen *>(screen)->drafts();
+        QVERIFY(testing::waitUntil([&] { return !listed->empty(); }, "the line counted"));
+        QCOMPARE(countedLines(*listed), QStringList{adjusting ? QStringLiteral("ลาเต้ -2") : QStringLiteral("ลาเต้ 2")});
+        QCOMPARE(navigator()->currentPage(), screen);
+    }
+
+    // A code scanned while the one before is still looked up waits its turn: the first product's sheet opens
+    // alone, and only once the second code is whole (a sheet opened in the middle of a scan took the rest of
+    // its keys, the digits as the count and Enter as the confirmation); the second's sheet opens once the
+    // first product is counted. No scan is lost or run into the code before it, no sheet opens over another.
+    void aScanWhileTheOneBeforeIsLookedUpWaitsItsTurn_data()
+    {
+        QTest::addColumn<QString>("list");
+        // What keeps the first code in its lookup as the second is scanned: the database worker busy (a sync
+        // writing, say), the back end's balance on its way, or nothing (it ends as the second code is typed).
+        QTest::addColumn<QString>("held");
+        QTest::newRow("stock receipt, database busy") << QStringLiteral("stock receipt") << QStringLiteral("database");
+        QTest::newRow("stock adjustment, balance on its way") << QStringLiteral("stock adjustment") << QStringLiteral("balance");
+        QTest::newRow("stock adjustment, lookup ends mid-scan") << QStringLiteral("stock adjustment") << QString();
+    }
+
+    void aScanWhileTheOneBeforeIsLookedUpWaitsItsTurn()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, held);
+        query("INSERT OR REPLACE INTO products (id, brand_id, barcode, sku, name) VALUES (?, ?, '8850000000001', 'SKU-001', 'อเมริกาโน่')",
+              {Json(kAmericano), Json(kDemoStore.toStdString())});
+        const bool adjusting = list == QLatin1String("stock adjustment");
+        QLineEdit *scan = nullptr;
+        const app::SqlRows *listed = nullptr; // as last read
+        std::function<int()> waiting;
+        if (adjusting) {
+            auto *screen = open<app::StockAdjustmentScreen>();
+            QVERIFY(screen);
+            scan = screen->scanField();
+            listed = &screen->drafts();
+            waiting = [screen] { return screen->scansWaiting(); };
+        } else {
+            auto *screen = open<app::ReceiveStockScreen>();
+            QVERIFY(screen);
+            scan = screen->scanField();
+            listed = &screen->drafts();
+            waiting = [screen] { return screen->scansWaiting(); };
+        }
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QVERIFY(focusedOn(scan));
+        QWindow *window = _root->windowHandle();
+
+        // Both released however the test ends.
+        const auto balanceHold = std::make_shared<devserver::ReplyHold>();
+        const auto worker = std::make_shared<QSemaphore>();
+        const auto release = qScopeGuard([balanceHold, worker] {
+            balanceHold->release();
+            worker->release();
+        });
+        std::optional<QCoro::Task<>> busy;
+        if (held == QLatin1String("balance")) {
+            Json items = Json::array();
+            for (const Json &item : testing::await(app::StockApi::balance()))
+                items.push_back(item);
+            Reply balance = Reply::ok(items);
+            balance.hold = balanceHold;
+            _server->script(QStringLiteral("GET"), QStringLiteral("/stock/list"), balance);
+            _server->clearRequests();
+        } else if (held == QLatin1String("database")) {
+            std::shared_ptr<app::Database> db = testing::await(app::DatabaseHelper::instance().database());
+            busy = db->run([worker](app::SqlExecutor &) { worker->acquire(); });
+        }
+
+        typeIn(window, QStringLiteral("8850000000002"));
+        if (held == QLatin1String("balance"))
+            QVERIFY(testing::waitUntil([this] { return _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/stock/list")).size() == 1; },
+                                       "the first product's balance asked for"));
+        typeIn(window, QStringLiteral("8850000000001"));
+        worker->release();
+        // The second scan waits for the first, or went its own way: a sheet open, a refusal, a line counted.
+        QVERIFY(testing::waitUntil([&] {
+            return waiting() == 1 || !openSheets().isEmpty() || app::AppToast::current() || !listed->empty();
+        }, "the second scan taken"));
+        QVERIFY2(waiting() == 1, qPrintable(QStringLiteral("the second scan did not wait: %1 sheet(s) open, lines [%2], toast \"%3\"")
+                                                .arg(openSheets().size())
+                                                .arg(countedLines(*listed).join(QStringLiteral(", ")))
+                                                .arg(app::AppToast::current() ? app::AppToast::current()->message() : QString())));
+        balanceHold->release();
+        if (busy)
+            testing::await(std::move(*busy));
+
+        const QList<std::pair<QString, QString>> counts{{QStringLiteral("ลาเต้"), QStringLiteral("2")},
+                                                       {QStringLiteral("อเมริกาโน่"), QStringLiteral("3")}};
+        for (const auto &[name, count] : counts) {
+            QPointer<app::ResponsiveModal> sheet;
+            QVERIFY(testing::waitUntil([&] {
+                const QList<app::ResponsiveModal *> open = openSheets();
+                sheet = open.isEmpty() ? nullptr : open.first();
+                return sheet != nullptr;
+            }, "a product's sheet"));
+            QCOMPARE(openSheets().size(), 1);
+            const QList<QLabel *> labels = sheet->findChildren<QLabel *>();
+            QVERIFY2(std::any_of(labels.begin(), labels.end(), [&](QLabel *label) { return label->text() == name; }),
+                     qPrintable(QStringLiteral("the sheet is not for ") + name));
+            QVERIFY(focusedOn(sheet->findChild<QLineEdit *>(adjusting ? QStringLiteral("AdjustQuantityField")
+                                                                      : QStringLiteral("QuantityField"))));
+            typeIn(window, count);
+            QVERIFY(testing::waitUntil([&] { return !sheet || sheet->isClosing(); }, "the sheet to close"));
+        }
+        QVERIFY(testing::waitUntil([&] { return listed->size() == 2; }, "both lines listed"));
+        const QStringList counted = adjusting ? QStringList{QStringLiteral("ลาเต้ -2"), QStringLiteral("อเมริกาโน่ -3")}
+                                              : QStringList{QStringLiteral("ลาเต้ 2"), QStringLiteral("อเมริกาโน่ 3")};
+        QCOMPARE(countedLines(*listed), counted);
+        QCOMPARE(waiting(), 0);
+        QVERIFY2(!app::AppToast::current(), qPrintable(app::AppToast::current() ? app::AppToast::current()->message() : QString()));
     }
 
     void receivingRefusesAUnitWithoutConversion()
