@@ -337,10 +337,12 @@ std::array<int, 3> alertCounts(Rig &rig)
     return {alerts.value("banners", -1), alerts.value("sounds", -1), alerts.value("voices", -1)};
 }
 
-// A customer orders at table 1 with the table's order token, as the table's QR page does. The order
-// reaches the till by two realtime topics and the poll: it is announced once and printed once.
-void customerOrder(Rig &rig, int jobsAfter, const QString &storeToken = {}, const std::string &table = "โต๊ะ 1")
+// A customer orders at a table (table 1 unless named) with the table's order token, as the table's QR page
+// does. The order reaches the till by two realtime topics and the poll: it is announced once and printed
+// once. The order's id.
+QString customerOrder(Rig &rig, int jobsAfter, const QString &storeToken = {}, const std::string &table = "โต๊ะ 1")
 {
+    QString orderId;
     rig.step(QStringLiteral("a customer's table order, its alert and kitchen ticket"), [&] {
         const std::array<int, 3> before = alertCounts(rig);
         const Json init = rig.http("GET", QStringLiteral("/pos/init"), Json(),
@@ -363,7 +365,10 @@ void customerOrder(Rig &rig, int jobsAfter, const QString &storeToken = {}, cons
         findTables(init);
         if (token.empty())
             throw Failure("table " + table + " has no order token in /pos/init: " + init.dump().substr(0, 600));
-        rig.http("POST", QStringLiteral("/dev/orders"), Json{{"table_access_token", token}});
+        const Json placed = rig.http("POST", QStringLiteral("/dev/orders"), Json{{"table_access_token", token}});
+        orderId = QString::fromStdString(placed.value("order", Json::object()).value("id", std::string()));
+        if (orderId.isEmpty())
+            throw Failure("the customer's order was not taken: " + placed.dump().substr(0, 600));
         rig.waitForWidget(QStringLiteral("OrderAlertBanner"));
         rig.expectPainted(QStringLiteral("order alert"));
         expectJobs(rig, jobsAfter);
@@ -381,17 +386,102 @@ void customerOrder(Rig &rig, int jobsAfter, const QString &storeToken = {}, cons
                                   .arg(QLatin1String(parts[part]))
                                   .toStdString());
     });
+    return orderId;
 }
 
-void payTable(Rig &rig, int jobsAfter)
+// The title the till's table list gives a table's row: "โต๊ะ" and the table's number or name.
+QString tableRowTitle(const std::string &table)
+{
+    const QString word = QStringLiteral("โต๊ะ");
+    QString number = QString::fromStdString(table).trimmed();
+    if (number.startsWith(word))
+        number = number.mid(word.size()).trimmed();
+    return word + QLatin1Char(' ') + number;
+}
+
+// The till's table list: shown (its tab chosen when it is not), its rows' titles in order.
+QStringList tableRows(Rig &rig)
+{
+    if (rig.widgets(QStringLiteral("TableList")).empty()) {
+        rig.clickWidget(QStringLiteral("PosTablesTab"));
+        rig.waitForWidget(QStringLiteral("TableList"));
+    }
+    QStringList titles;
+    for (int row = 0;; ++row) {
+        const Json found = rig.widgets(QStringLiteral("TableListRow_%1").arg(row));
+        if (found.empty())
+            return titles;
+        titles << QString::fromStdString(found[0].value("text", std::string()));
+    }
+}
+
+// The table's bill opened from the till's table list: the row of `table`, the first row when none is named.
+void openTableBill(Rig &rig, const std::string &table = {})
+{
+    QString row = QStringLiteral("TableListRow_0");
+    if (!table.empty()) {
+        const QString title = tableRowTitle(table);
+        rig.waitUntil(QStringLiteral("a row for %1 in the table list").arg(title), [&] {
+            const qsizetype at = tableRows(rig).indexOf(title);
+            row = QStringLiteral("TableListRow_%1").arg(at);
+            return at >= 0;
+        });
+    } else {
+        rig.clickWidget(QStringLiteral("PosTablesTab"));
+    }
+    rig.clickWidget(row);
+    showCart(rig);
+    rig.waitForWidget(QStringLiteral("CartPayButton"));
+}
+
+void payTable(Rig &rig, int jobsAfter, const std::string &table = {})
 {
     rig.step(QStringLiteral("pay the table"), [&] {
-        rig.clickWidget(QStringLiteral("PosTablesTab"));
-        rig.clickWidget(QStringLiteral("TableListRow_0"));
-        showCart(rig);
-        rig.waitForWidget(QStringLiteral("CartPayButton"));
+        openTableBill(rig, table);
         rig.expectPainted(QStringLiteral("table's bill"));
         payCashWithChange(rig, jobsAfter);
+    });
+}
+
+// The ids of the orders the back end lists as open for the token's store (GET /pos/init's unpaid_orders).
+QStringList openOrderIds(Rig &rig, const QString &token)
+{
+    QStringList ids;
+    const Json init = rig.http("GET", QStringLiteral("/pos/init"), Json(), token);
+    for (const Json &order : init.value("unpaid_orders", Json::array()))
+        ids << QString::fromStdString(order.value("id", std::string()));
+    return ids;
+}
+
+// A table paid while its sale could not go up: the back end closes the table's order once the till's
+// queued sale reaches it, and the till's table list, watched all along, never shows the table again, not
+// while the back end still lists the order as open, nor after the till's own refresh (every 5 s) from it.
+void expectPaidTableClosed(Rig &rig, const QString &token, const QString &orderId, const std::string &table, int ms)
+{
+    const QString title = tableRowTitle(table);
+    const auto noRow = [&] {
+        const QStringList rows = tableRows(rig);
+        if (rows.contains(title))
+            throw Failure(QStringLiteral("the till lists the paid %1 again: %2").arg(title, rows.join(QLatin1String(", "))).toStdString());
+    };
+    QElapsedTimer asked;
+    bool closed = false;
+    rig.waitUntil(QStringLiteral("the paid table's order closed at the back end"), [&] {
+        noRow();
+        if (!asked.isValid() || asked.elapsed() > 1000) {
+            closed = !openOrderIds(rig, token).contains(orderId);
+            asked.start();
+        }
+        return closed;
+    }, ms);
+    // Past the till's next refresh, its list from the back end: no notice that it is the last one loaded,
+    // no "cannot load" in its place.
+    QElapsedTimer settle;
+    settle.start();
+    rig.waitUntil(QStringLiteral("the till's table list refreshed from the back end"), [&] {
+        noRow();
+        return settle.elapsed() > Rig::limit(6000) && rig.widgets(QStringLiteral("TableListUnreachable")).empty() &&
+               rig.widgets(QStringLiteral("TableListEmpty"), QStringLiteral("โหลดรายการค้างชำระไม่ได้ เพราะเชื่อมต่อเซิร์ฟเวอร์ไม่ได้")).empty();
     });
 }
 
@@ -687,6 +777,9 @@ QStringList syncedOrderIds(Rig &rig, const QString &token, const QDateTime &sinc
     return ids;
 }
 
+// A customer's table order comes in; the back end goes down; two walk-in sales and the table's payment
+// from the table list are kept on the till. Back up, the till's own sync sends them: each sale once, the
+// table's order closed at the back end, and the paid table never listed on the till again.
 void serverDownJourney()
 {
     Rig rig(QStringLiteral("server-down"), QSize(1280, 720));
@@ -695,27 +788,37 @@ void serverDownJourney()
     choosePrinter(rig);
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-5);
     const QString token = rig.ownerToken();
+    const std::string table = "โต๊ะ 1";
+    const QString tableOrder = customerOrder(rig, 1, token, table);
     rig.step(QStringLiteral("the back end goes down"), [&] { rig.setServerReachable(false); });
     rig.step(QStringLiteral("a first sale while it is down"),
-             [&] { quickCashSale(rig, QStringLiteral("บราวนี่"), 1); });
+             [&] { quickCashSale(rig, QStringLiteral("บราวนี่"), 2); });
     // Its pay button and confirm double-clicked: still one sale, below.
     rig.step(QStringLiteral("a second sale while it is down, double-clicked"),
-             [&] { quickCashSale(rig, QStringLiteral("ขนมปังปิ้งเนยนม"), 2, true); });
+             [&] { quickCashSale(rig, QStringLiteral("ขนมปังปิ้งเนยนม"), 3, true); });
+    payTable(rig, 4, table);
+    rig.step(QStringLiteral("the paid table leaves the till's list while the back end is down"), [&] {
+        rig.waitUntil(QStringLiteral("no row for the paid table"),
+                      [&] { return !tableRows(rig).contains(tableRowTitle(table)); });
+    });
     rig.step(QStringLiteral("the back end is back"), [&] { rig.setServerReachable(true); });
     // The till sends what it kept on its own timer (every 30 s), not at a user's step: a longer wait.
+    rig.step(QStringLiteral("the table's order closed by the till's sync, never listed again"),
+             [&] { expectPaidTableClosed(rig, token, tableOrder, table, 75000); });
     QStringList ids;
-    rig.waitUntil(QStringLiteral("the two sales synced"), [&] {
+    rig.waitUntil(QStringLiteral("the three sales synced"), [&] {
         ids = syncedOrderIds(rig, token, since);
-        return ids.size() >= 2;
+        return ids.size() >= 3;
     }, 75000);
     QElapsedTimer settle;
     settle.start();
     rig.waitUntil(QStringLiteral("the sync to settle"), [&] { return settle.elapsed() > 4000; });
     ids = syncedOrderIds(rig, token, since);
-    if (ids.size() != 2 || ids.removeDuplicates() != 0)
-        throw Failure(QStringLiteral("the back end holds %1 sales of the till, not the two made: %2")
+    if (ids.size() != 3 || ids.count(tableOrder) != 1 || ids.removeDuplicates() != 0)
+        throw Failure(QStringLiteral("the back end holds %1 sales of the till, not the three made with the table's "
+                                     "order %2 once: %3")
                           .arg(ids.size())
-                          .arg(ids.join(QLatin1Char(' ')))
+                          .arg(tableOrder, ids.join(QLatin1Char(' ')))
                           .toStdString());
     rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
     rig.finish();
@@ -735,27 +838,30 @@ QStringList coveringThePage(Rig &rig)
 }
 
 // A shop signed up in the application and set up through its wizard sells at once: the back end has the
-// sale on the till's own sync, without a restart, and a customer's order prints its kitchen ticket.
-// The owner changes the password on another device while the till is off the network, which ends the
-// till's session; the next sale's cash dialog is open when the till, back on the network, meets that: the
-// dialog stays on top and takes its payment, then the till says the session has ended. Its sign-in leaves
-// nothing over the login page, and the two sales it kept reach the back end once each.
-void sessionEndedElsewhere(Rig &rig, const QString &email, const QString &otherDevice, const QDateTime &since)
+// sale on the till's own sync, without a restart, and a customer's order at table T-1 prints its kitchen
+// ticket. The owner changes the password on another device while the till is off the network, which ends
+// the till's session; T-1's bill, opened from the table list, has its cash dialog open when the till, back
+// on the network, meets that: the dialog stays on top and takes the table's payment, then the till says the
+// session has ended. Answered "ปิด", a red strip over the catalogue keeps saying so; its sign-in asks again,
+// leaves nothing over the login page, and once signed in the two sales it kept reach the back end once
+// each: T-1's order is closed there, and the till never lists the table again.
+void sessionEndedElsewhere(Rig &rig, const QString &email, const QString &otherDevice, const QDateTime &since,
+                           const QString &tableOrder, const std::string &table)
 {
     const QString password = QStringLiteral("changed5678");
     const qsizetype before = syncedOrderIds(rig, otherDevice, since).size();
-    rig.step(QStringLiteral("off the network, a sale; the password changed elsewhere; the next sale's cash dialog"), [&] {
+    rig.step(QStringLiteral("off the network, a sale; the password changed elsewhere; the table's cash dialog"), [&] {
         rig.setServerReachable(false);
         quickCashSale(rig, QStringLiteral("บราวนี่"), rig.printJobs() + 1);
         rig.http("POST", QStringLiteral("/auth/password"), Json{{"password", password.toStdString()}}, otherDevice);
-        rig.clickCell(QStringLiteral("บราวนี่"));
-        rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+        openTableBill(rig, table);
         rig.clickWidget(QStringLiteral("CartCashSegment"));
         rig.clickWidget(QStringLiteral("CartPayButton"));
         rig.waitForDialog(QStringLiteral("CashModal"));
         rig.setServerReachable(true);
     });
-    rig.step(QStringLiteral("the session ends under the cash dialog, which takes its payment"), [&] {
+    rig.step(QStringLiteral("the session ends under the cash dialog, which takes the table's payment"), [&] {
+        const int jobs = rig.printJobs();
         // Its auto-sync reaches the back end within a period (30 s).
         rig.waitUntil(QStringLiteral("the till to meet the ended session"),
                       [&] { return rig.state().value("sessionLost", false); }, 45000);
@@ -764,13 +870,26 @@ void sessionEndedElsewhere(Rig &rig, const QString &email, const QString &otherD
                               .arg(rig.topDialog())
                               .toStdString());
         rig.clickWidget(QStringLiteral("CashExactButton"));
+        expectJobs(rig, jobs + 1);
     });
-    rig.step(QStringLiteral("the till says the session has ended and offers the sign-in"), [&] {
-        rig.waitForWidget(QStringLiteral("ConfirmDialogConfirm"), QStringLiteral("เข้าสู่ระบบอีกครั้ง"));
+    rig.step(QStringLiteral("the till says the session has ended; closed, a red strip keeps saying so"), [&] {
+        rig.waitForWidget(QStringLiteral("ConfirmDialogCancel"), QStringLiteral("ปิด"));
         rig.expectPainted(QStringLiteral("the session-ended notice"));
         if (syncedOrderIds(rig, otherDevice, since).size() != before)
             throw Failure("a sale reached the back end without the store's session");
-        rig.clickWidget(QStringLiteral("ConfirmDialogConfirm"));
+        rig.clickWidget(QStringLiteral("ConfirmDialogCancel"));
+        rig.waitForDialogGone(QStringLiteral("ConfirmDialog"));
+        // The table's receipt, under the question, is closed as after any sale.
+        rig.clickWidget(QStringLiteral("CompletedReceiptDone"));
+        rig.waitForDialogGone(QStringLiteral("CompletedReceiptModal"));
+        rig.waitForWidget(QStringLiteral("SessionEndedSignIn"));
+        if (!rig.textOf(QStringLiteral("SessionEndedText")).startsWith(QStringLiteral("เซสชันหมดอายุ")))
+            throw Failure(("the strip reads: " + rig.textOf(QStringLiteral("SessionEndedText"))).toStdString());
+        rig.expectPainted(QStringLiteral("the session-ended strip"));
+    });
+    rig.step(QStringLiteral("the strip's sign-in asks again and leads to the login page"), [&] {
+        rig.clickWidget(QStringLiteral("SessionEndedSignIn"));
+        rig.clickWidget(QStringLiteral("ConfirmDialogConfirm"), QStringLiteral("เข้าสู่ระบบอีกครั้ง"));
         rig.waitForRoute(QStringLiteral("/login"));
         rig.waitUntil(QStringLiteral("nothing over the login page"), [&] { return coveringThePage(rig).isEmpty(); });
     });
@@ -782,6 +901,8 @@ void sessionEndedElsewhere(Rig &rig, const QString &email, const QString &otherD
         rig.type(password);
         rig.pressKey("Return");
         waitForTheTill(rig);
+        rig.waitGone(QStringLiteral("SessionEndedStrip"));
+        expectPaidTableClosed(rig, otherDevice, tableOrder, table, 45000);
         QStringList ids;
         rig.waitUntil(
             QStringLiteral("the kept sales on the back end"),
@@ -790,10 +911,12 @@ void sessionEndedElsewhere(Rig &rig, const QString &email, const QString &otherD
                 return ids.size() >= before + 2;
             },
             45000);
-        if (ids.size() != before + 2 || ids.removeDuplicates() != 0)
-            throw Failure(QStringLiteral("the back end holds %1 sales of the new shop, not %2 once each")
+        if (ids.size() != before + 2 || ids.count(tableOrder) != 1 || ids.removeDuplicates() != 0)
+            throw Failure(QStringLiteral("the back end holds %1 sales of the new shop, not %2 once each with the "
+                                         "table's order %3: %4")
                               .arg(ids.size())
                               .arg(before + 2)
+                              .arg(tableOrder, ids.join(QLatin1Char(' ')))
                               .toStdString());
     });
 }
@@ -856,8 +979,8 @@ void newShopJourney()
     }, 45000);
     if (ids.size() != 1)
         throw Failure(QStringLiteral("the back end holds %1 sales of the new shop, not 1").arg(ids.size()).toStdString());
-    customerOrder(rig, 2, token, "T-1");
-    sessionEndedElsewhere(rig, email, token, since);
+    const QString tableOrder = customerOrder(rig, 2, token, "T-1");
+    sessionEndedElsewhere(rig, email, token, since, tableOrder, "T-1");
     rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
     rig.finish();
     qInfo().noquote() << QStringLiteral("[journey new-shop] took %1 s").arg(rig.elapsedMs() / 1000.0, 0, 'f', 1);
