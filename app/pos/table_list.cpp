@@ -27,6 +27,7 @@ namespace {
 
 const QString kNothingToPay = QStringLiteral("ไม่มีรายการค้างชำระ");
 const QString kNoListOffline = QStringLiteral("โหลดรายการค้างชำระไม่ได้ เพราะเชื่อมต่อเซิร์ฟเวอร์ไม่ได้");
+const QString kNoListSessionEnded = QStringLiteral("โหลดรายการค้างชำระไม่ได้ เพราะเซสชันหมดอายุ");
 const QString kUnreachableNotice =
     QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ แสดงรายการค้างชำระล่าสุดที่โหลดไว้ อาจยังไม่ใช่รายการปัจจุบัน");
 // The back end is there, but takes no call of this till until it signs in again.
@@ -171,9 +172,10 @@ void TableList::setInputs(const TableListInputs &inputs)
     const bool wide = window()->width() >= 768;
     const bool anyOrders = inputs.tableOrders.is_array() && !inputs.tableOrders.empty();
     // Without the back end the till cannot know that nothing is left to pay: it says so instead.
-    _notice->setText(SessionLoss::instance().hasEnded() ? kSessionEndedNotice : kUnreachableNotice);
+    const bool ended = SessionLoss::instance().hasEnded();
+    _notice->setText(ended ? kSessionEndedNotice : kUnreachableNotice);
     _notice->setVisible(inputs.unreachable && anyOrders);
-    _emptyText->setText(inputs.unreachable ? kNoListOffline : kNothingToPay);
+    _emptyText->setText(!inputs.unreachable ? kNothingToPay : ended ? kNoListSessionEnded : kNoListOffline);
     // Rebuilt only when the rows would change, so the list keeps its place across the screen's refreshes.
     const Json signature = Json::array({inputs.tableOrders, inputs.selectedTableOrder, wide});
     if (signature == _signature)

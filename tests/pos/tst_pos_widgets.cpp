@@ -707,6 +707,12 @@ private slots:
         const auto renew = qScopeGuard([] { app::SessionLoss::instance().renewed(); });
         list->setInputs(inputs);
         QVERIFY(notice->text().startsWith(QStringLiteral("เซสชันหมดอายุ")));
+        inputs.tableOrders = Json::array();
+        list->setInputs(inputs);
+        QCOMPARE(empty->text(), QStringLiteral("โหลดรายการค้างชำระไม่ได้ เพราะเซสชันหมดอายุ"));
+        app::SessionLoss::instance().renewed();
+        inputs.tableOrders = Json::array({tableGroup()});
+        list->setInputs(inputs);
 
         inputs.tableOrders = Json::array();
         list->setInputs(inputs);
