@@ -336,6 +336,19 @@ class TestCheckout : public QObject {
         testing::await(app::DatabaseHelper::instance().closeDatabase());
         backOnline();
     }
+    // Started again while the back end still lists the order the till closed: no till screen offers it, and the
+    // upload it kept goes.
+    void startAgainAndUpload(app::pos::PosScreenView *view, const QString &orderId,
+                             const std::function<bool(PosScreenState &)> &offered)
+    {
+        startAgainOnline();
+        auto state = startedState(view);
+        QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1));
+        QVERIFY(!offered(*state));
+        state.reset();
+        syncOnce();
+        QTRY_COMPARE(count("sync_queue"), qint64(0));
+    }
 
     void addAmericano(PosScreenState &state)
     {
@@ -1068,12 +1081,9 @@ private slots:
             world->answerPrompt();
             world->signInAgain(); // its auto-sync sends the kept sale
         } else {
-            startAgainOnline();
-            state = startedState(&view);
-            QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1)); // the back end still lists it
-            QVERIFY(!offered(*state));
-            state.reset();
-            syncOnce();
+            startAgainAndUpload(&view, orderId, offered);
+            if (QTest::currentTestFailed())
+                return;
         }
         QTRY_COMPARE(count("sync_queue"), qint64(0));
         QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(0));
@@ -1104,13 +1114,9 @@ private slots:
         QVERIFY(!offered(*state));
         state.reset();
 
-        startAgainOnline();
-        state = startedState(&view);
-        QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1)); // the back end still lists it
-        QVERIFY(!offered(*state));
-        state.reset();
-        syncOnce();
-        QTRY_COMPARE(count("sync_queue"), qint64(0));
+        startAgainAndUpload(&view, orderId, offered);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(0));
         QCOMPARE(atServer("cancelled_orders", orderId), qsizetype(1));
     }
