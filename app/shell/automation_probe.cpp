@@ -7,6 +7,7 @@
 #include "app/pos/product_grid.h"
 #include "app/printing/printer_service.h"
 #include "app/session/session_loss.h"
+#include "app/session/system_status_service.h"
 #include "app/core/json_text.h"
 #include "engine/json.h"
 
@@ -170,6 +171,9 @@ Json state(QWidget *root)
     result["alerts"] = Json{{"banners", alerts.banners}, {"sounds", alerts.sounds}, {"voices", alerts.voices}};
     // The back end has ended the session and the prompt has not been answered yet.
     result["sessionLost"] = SessionLoss::instance().isReported();
+    // What the back end last said of maintenance and updates, taken in whether or not a screen shows it yet.
+    const SystemStatus &status = SystemStatusService::instance().status();
+    result["status"] = Json{{"maintenance", status.maintenance}, {"updateRequired", status.updateRequired}};
     Json modals = Json::array();
     if (AppOverlay *overlay = AppOverlay::root())
         for (OverlayEntry *entry : overlay->entries()) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
@@ -14,6 +15,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -113,6 +116,36 @@ void Gate::setOpen(bool open)
     QMetaObject::invokeMethod(this, [this, open] { openNow(open); }, Qt::BlockingQueuedConnection);
 }
 
+// One connection through the gate: the application's end, the back end's end, and an answer held back.
+struct Gate::Link {
+    QTcpSocket *client = nullptr;
+    QTcpSocket *upstream = nullptr;
+    QByteArray pending; // from the application before the back end's end was connected
+    QByteArray heldPath; // the path whose answer is held on this connection; empty when none is
+    QByteArray held;     // that answer, as far as it has come
+    QElapsedTimer asked;
+    bool upstreamGone = false;
+};
+
+namespace {
+
+// The path of a request whose line starts this chunk or a line in it: "GET /app-version?x HTTP/1.1" gives
+// "/app-version". HTTP/1.1 without pipelining sends a request's head in one piece, after the last answer.
+QList<QByteArray> requestedPaths(const QByteArray &chunk)
+{
+    QList<QByteArray> paths;
+    for (qsizetype line = 0; line >= 0 && line < chunk.size();) {
+        const qsizetype end = chunk.indexOf("\r\n", line);
+        const QList<QByteArray> words = chunk.mid(line, end < 0 ? -1 : end - line).split(' ');
+        if (words.size() == 3 && words[2].startsWith("HTTP/") && words[1].startsWith('/'))
+            paths << words[1].left(words[1].indexOf('?') < 0 ? words[1].size() : words[1].indexOf('?'));
+        line = end < 0 ? -1 : end + 2;
+    }
+    return paths;
+}
+
+} // namespace
+
 void Gate::openNow(bool open)
 {
     if (!open) {
@@ -126,36 +159,103 @@ void Gate::openNow(bool open)
     if (!_server->listen(QHostAddress::LocalHost, _front))
         qWarning() << "journey gate: cannot listen on" << _front << _server->errorString();
     QTcpServer *server = _server;
-    const quint16 back = _back;
-    connect(server, &QTcpServer::newConnection, server, [server, back] {
-        while (QTcpSocket *client = server->nextPendingConnection()) {
-            auto *upstream = new QTcpSocket(client);
-            auto *pending = new QByteArray;
-            connect(client, &QObject::destroyed, [pending] { delete pending; });
-            connect(client, &QTcpSocket::readyRead, client, [client, upstream, pending] {
-                if (upstream->state() == QAbstractSocket::ConnectedState)
-                    upstream->write(client->readAll());
-                else
-                    pending->append(client->readAll());
-            });
-            connect(upstream, &QTcpSocket::connected, client, [client, upstream, pending] {
-                upstream->write(*pending);
-                pending->clear();
-                upstream->write(client->readAll());
-            });
-            connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
-            connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
-            connect(upstream, &QTcpSocket::errorOccurred, client, [client, upstream](QAbstractSocket::SocketError) {
-                if (upstream->state() != QAbstractSocket::ConnectedState)
-                    client->abort();
-            });
-            connect(client, &QTcpSocket::disconnected, client, [client, upstream] {
-                upstream->disconnectFromHost();
-                client->deleteLater();
-            });
-            upstream->connectToHost(QHostAddress::LocalHost, back);
-        }
+    connect(server, &QTcpServer::newConnection, server, [this, server] {
+        while (QTcpSocket *client = server->nextPendingConnection())
+            carry(client);
     });
+}
+
+void Gate::carry(QTcpSocket *client)
+{
+    auto *link = new Link;
+    link->client = client;
+    link->upstream = new QTcpSocket(client);
+    QTcpSocket *upstream = link->upstream;
+    _links << link;
+    connect(client, &QObject::destroyed, this, [this, link] {
+        if (!link->heldPath.isEmpty())
+            qInfo().noquote() << "[journey gate] the application gave up on" << link->heldPath << "after"
+                              << link->asked.elapsed() << "ms held";
+        _links.removeOne(link);
+        delete link;
+    });
+    connect(client, &QTcpSocket::readyRead, client, [this, link] {
+        const QByteArray chunk = link->client->readAll();
+        for (const QByteArray &path : requestedPaths(chunk))
+            if (_holds.contains(path)) {
+                link->heldPath = path;
+                link->asked.start();
+            }
+        if (link->upstream->state() == QAbstractSocket::ConnectedState)
+            link->upstream->write(chunk);
+        else
+            link->pending.append(chunk);
+    });
+    connect(upstream, &QTcpSocket::connected, client, [link] {
+        link->upstream->write(std::exchange(link->pending, {}));
+    });
+    connect(upstream, &QTcpSocket::readyRead, client, [link] {
+        if (link->heldPath.isEmpty())
+            link->client->write(link->upstream->readAll());
+        else
+            link->held.append(link->upstream->readAll());
+    });
+    connect(upstream, &QTcpSocket::disconnected, client, [link] {
+        link->upstreamGone = true;
+        if (link->heldPath.isEmpty())
+            link->client->disconnectFromHost();
+    });
+    connect(upstream, &QTcpSocket::errorOccurred, client, [link](QAbstractSocket::SocketError) {
+        // A held answer goes to the application when released, also when the back end has closed since.
+        if (link->upstream->state() != QAbstractSocket::ConnectedState && link->heldPath.isEmpty())
+            link->client->abort();
+    });
+    connect(client, &QTcpSocket::disconnected, client, [link] {
+        link->upstream->disconnectFromHost();
+        link->client->deleteLater();
+    });
+    upstream->connectToHost(QHostAddress::LocalHost, _back);
+}
+
+void Gate::hold(const QByteArray &path)
+{
+    QMetaObject::invokeMethod(this, [this, path] { _holds.insert(path); }, Qt::BlockingQueuedConnection);
+}
+
+int Gate::heldAnswers(const QByteArray &path)
+{
+    int answers = 0;
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, &answers] {
+            for (const Link *link : std::as_const(_links))
+                answers += link->heldPath == path && !link->held.isEmpty();
+        },
+        Qt::BlockingQueuedConnection);
+    return answers;
+}
+
+Gate::Released Gate::release(const QByteArray &path)
+{
+    Released released;
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, &released] {
+            _holds.remove(path);
+            for (Link *link : std::as_const(_links)) {
+                if (link->heldPath != path)
+                    continue;
+                released.answers += !link->held.isEmpty();
+                released.longestMs = qMax(released.longestMs, link->asked.elapsed());
+                link->heldPath.clear();
+                link->client->write(std::exchange(link->held, {}));
+                link->client->flush();
+                if (link->upstreamGone)
+                    link->client->disconnectFromHost();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return released;
 }
 
 Rig::Rig(const QString &name, QSize screen) : _name(name), _screen(screen)
@@ -255,9 +355,11 @@ void Rig::startDisplay()
 
 void Rig::startServer()
 {
+    // In demo mode: a journey switches the back end to maintenance or asks for an update by its developer
+    // calls (/dev/app-version), as a developer does on a demo till.
     _server = launch(QStringLiteral("devserver"), _bin + QStringLiteral("/devserver"),
                      {QStringLiteral("--port"), QString::number(_serverBackPort), QStringLiteral("--realtime-port"),
-                      QString::number(_realtimeBackPort)},
+                      QString::number(_realtimeBackPort), QStringLiteral("--demo")},
                      QProcessEnvironment::systemEnvironment());
     if (!_serverGate) {
         _serverGate = std::make_unique<Gate>(_serverPort, _serverBackPort);
@@ -282,6 +384,21 @@ void Rig::setServerReachable(bool reachable)
 {
     _serverGate->setOpen(reachable);
     _realtimeGate->setOpen(reachable);
+}
+
+void Rig::holdAnswers(const QString &path)
+{
+    _serverGate->hold(path.toUtf8());
+}
+
+int Rig::heldAnswers(const QString &path)
+{
+    return _serverGate->heldAnswers(path.toUtf8());
+}
+
+Gate::Released Rig::releaseAnswers(const QString &path)
+{
+    return _serverGate->release(path.toUtf8());
 }
 
 void Rig::startPrinter()

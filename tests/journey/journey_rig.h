@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,6 +18,7 @@
 
 class QLocalSocket;
 class QTcpServer;
+class QTcpSocket;
 class QThread;
 struct _XDisplay;
 
@@ -24,19 +26,37 @@ namespace journey {
 
 // A loopback port in front of another, on a thread of its own: closed, the back end behind it looks
 // down to the application (connections refused, open ones cut) while it keeps what it holds in memory.
+// It can also hold the back end's answers to one path back from the application until it is told to let
+// them go: an answer that comes late, whenever the journey wants it.
 class Gate : public QObject {
 public:
     Gate(quint16 frontPort, quint16 backPort);
     ~Gate() override;
     void setOpen(bool open);
 
+    // From now on the answers to requests for `path` (any method and query) wait in the gate.
+    void hold(const QByteArray &path);
+    // The answers to `path` that have come from the back end and wait for the application.
+    int heldAnswers(const QByteArray &path);
+    struct Released {
+        int answers = 0;      // given to the application
+        qint64 longestMs = 0; // the longest an application waited for one
+    };
+    // Gives the held answers to the application and lets the later ones through.
+    Released release(const QByteArray &path);
+
 private:
+    struct Link;
     void openNow(bool open);
+    // Joins an application's connection to one of its own to the back end.
+    void carry(QTcpSocket *client);
 
     quint16 _front;
     quint16 _back;
     QThread *_thread;
     QTcpServer *_server = nullptr;
+    QSet<QByteArray> _holds;
+    QList<Link *> _links;
 };
 
 // Why a journey stopped; the message names the step and what was seen.
@@ -62,6 +82,10 @@ public:
     void startServer();
     // The back end unreachable and reachable again, its memory (sessions, synced sales) kept.
     void setServerReachable(bool reachable);
+    // The back end's answers to `path` held back from the application, counted and let go (see Gate).
+    void holdAnswers(const QString &path);
+    int heldAnswers(const QString &path);
+    Gate::Released releaseAnswers(const QString &path);
     void startPrinter();
     // A session bus and a key store on it (gnome-keyring, its login keyring made and unlocked), in this
     // journey's home: the application started after it keeps its session there, as a shop's till does.

@@ -487,17 +487,156 @@ void expectPaidTableClosed(Rig &rig, const QString &token, const QString &orderI
 
 void openDrawerHere(Rig &rig);
 
+QStringList syncedOrderIds(Rig &rig, const QString &token, const QDateTime &since);
+QStringList coveringThePage(Rig &rig);
+
+// Waits for the store's sales made since `since` on the back end, sent by the till's own sync (every 30 s):
+// there must be `count`, each once, also once the sync has settled.
+void expectSyncedOnce(Rig &rig, const QString &token, const QDateTime &since, int count, const QString &what)
+{
+    QStringList ids;
+    rig.waitUntil(QStringLiteral("%1 on the back end").arg(what), [&] {
+        ids = syncedOrderIds(rig, token, since);
+        return ids.size() >= count;
+    }, 75000);
+    QElapsedTimer settle;
+    settle.start();
+    rig.waitUntil(QStringLiteral("the sync to settle"), [&] { return settle.elapsed() > 4000; });
+    ids = syncedOrderIds(rig, token, since);
+    if (ids.size() != count || ids.removeDuplicates() != 0)
+        throw Failure(QStringLiteral("the back end holds %1 of %2, not %3 once each: %4")
+                          .arg(ids.size())
+                          .arg(what)
+                          .arg(count)
+                          .arg(ids.join(QLatin1Char(' ')))
+                          .toStdString());
+}
+
+// The start-up's status check: its answer comes when the gate lets it go, after the till is in use.
+const QString kStatusCheck = QStringLiteral("/app-version");
+
+// The till waits for the status answer no longer than its limit (4 s): from the till straight to the cash
+// dialog of a sale of `product`.
+void cashDialogUnderAHeldAnswer(Rig &rig, const QString &product)
+{
+    waitForTheTill(rig);
+    rig.clickCell(product);
+    rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+    rig.waitUntil(QStringLiteral("the start-up's status answer held"),
+                  [&] { return rig.heldAnswers(kStatusCheck) > 0; });
+    rig.clickWidget(QStringLiteral("CartCashSegment"));
+    rig.clickWidget(QStringLiteral("CartPayButton"));
+    rig.waitForDialog(QStringLiteral("CashModal"));
+}
+
+// The held answer goes to the till, which takes it in (`taken`) with its cash dialog still on top and
+// nothing of `screen` (the screen the answer asks for) shown; the dialog's "จ่ายพอดี" pays, and then
+// `screen` comes with nothing of the till over it.
+void payUnderTheLateAnswer(Rig &rig, const QString &screen, const std::function<void()> &taken)
+{
+    const journey::Gate::Released released = rig.releaseAnswers(kStatusCheck);
+    qInfo().noquote() << QStringLiteral("[journey] the status answer was held %1 ms").arg(released.longestMs);
+    if (released.answers != 1)
+        throw Failure("the till gave up on the start-up's status answer before its cash dialog was open "
+                      "(the gate's log says after how long)");
+    taken();
+    if (rig.topDialog() != QLatin1String("CashModal") || !rig.widgets(screen).empty())
+        throw Failure(QStringLiteral("%1 took the open cash dialog's place: on top '%2'")
+                          .arg(screen, rig.topDialog())
+                          .toStdString());
+    rig.expectPainted(QStringLiteral("the cash dialog after the late answer"));
+    rig.clickWidget(QStringLiteral("CashExactButton"));
+    rig.waitUntil(QStringLiteral("%1 shown").arg(screen), [&] { return !rig.widgets(screen).empty(); });
+    QStringList covering;
+    try {
+        rig.waitUntil(QStringLiteral("nothing of the till over %1").arg(screen), [&] {
+            covering = coveringThePage(rig);
+            return covering.isEmpty();
+        });
+    } catch (const Failure &failure) {
+        throw Failure(QStringLiteral("%1; over it: %2")
+                          .arg(QString::fromUtf8(failure.what()), covering.join(QLatin1String(", ")))
+                          .toStdString());
+    }
+    rig.waitForWidget(screen);
+}
+
+// The next morning, the back end in maintenance: the till starts signed in and is in use before the
+// start-up's status check has its answer, held back until a sale's cash dialog is open. The answer asks for
+// maintenance: the dialog stays on top and takes its payment, and only then the maintenance screen comes,
+// with nothing of the till over it. When maintenance is over an optional update is asked: put off
+// ("ไว้ทีหลัง"), the start-up runs again and its own check, held back the same way, asks for it again under
+// the next sale's cash dialog, which stays and takes its payment before the update screen comes; put off
+// again, the till is back. Each sale reaches the back end once and prints one receipt.
+void lateStatusUnderTheCashDialog(Rig &rig)
+{
+    QDateTime since;
+    int jobs = 0;
+    rig.step(QStringLiteral("start again in maintenance, its answer held back; a sale's cash dialog"), [&] {
+        rig.http("POST", QStringLiteral("/dev/app-version"), Json{{"maintenance_mode", true}});
+        rig.holdAnswers(kStatusCheck);
+        since = QDateTime::currentDateTimeUtc();
+        jobs = rig.printJobs();
+        rig.startApp();
+        cashDialogUnderAHeldAnswer(rig, QStringLiteral("บราวนี่"));
+    });
+    rig.step(QStringLiteral("the late answer asks for maintenance; the cash dialog stays and takes its payment"), [&] {
+        payUnderTheLateAnswer(rig, QStringLiteral("MaintenanceScreen"), [&] {
+            rig.waitUntil(QStringLiteral("the till to take the maintenance answer in"), [&] {
+                return rig.state().value("status", Json::object()).value("maintenance", false);
+            });
+        });
+        rig.expectPainted(QStringLiteral("the maintenance screen"));
+    });
+    rig.step(QStringLiteral("maintenance over, an optional update put off; its check held again; a cash dialog"), [&] {
+        rig.http("POST", QStringLiteral("/dev/app-version"),
+                 Json{{"maintenance_mode", false}, {"windows_min_version", "9.0.0"}, {"force_update", false}});
+        rig.clickWidget(QStringLiteral("MaintenanceRetry"));
+        rig.waitForWidget(QStringLiteral("UpdateLater"));
+        rig.expectPainted(QStringLiteral("the optional update"));
+        rig.holdAnswers(kStatusCheck);
+        rig.clickWidget(QStringLiteral("UpdateLater"));
+        cashDialogUnderAHeldAnswer(rig, QStringLiteral("ขนมปังปิ้งเนยนม"));
+    });
+    rig.step(QStringLiteral("the late answer asks for the update again; the cash dialog stays and pays"), [&] {
+        // Nothing the probe reads changes when the start-up takes in an answer the status already had: the
+        // dialog is to stay a moment after the answer reached the till.
+        payUnderTheLateAnswer(rig, QStringLiteral("UpdateScreen"), [&] {
+            QElapsedTimer settle;
+            settle.start();
+            rig.waitUntil(QStringLiteral("the cash dialog to stay"), [&] {
+                return rig.topDialog() != QLatin1String("CashModal") || settle.elapsed() > 1000;
+            });
+        });
+        rig.expectPainted(QStringLiteral("the update asked again"));
+        rig.http("POST", QStringLiteral("/dev/app-version/reset"));
+        rig.clickWidget(QStringLiteral("UpdateLater"));
+        waitForTheTill(rig);
+        rig.expectPainted(QStringLiteral("the till after the update put off"));
+    });
+    rig.step(QStringLiteral("the two sales reach the back end once each, one receipt each"), [&] {
+        expectSyncedOnce(rig, rig.ownerToken(), since, 2, QStringLiteral("the sales paid under the late answers"));
+        if (rig.printJobs() != jobs + 2)
+            throw Failure(QStringLiteral("%1 receipts for the two sales paid under the late answers")
+                              .arg(rig.printJobs() - jobs)
+                              .toStdString());
+    });
+}
+
 // The next morning: the till starts signed in, its session read from the key store, with the till inside
-// the start-up. A visit to the kitchen from the drawer comes back to that same till: one till in the page
-// stack, the cart as it was.
-void startAgainSignedIn(Rig &rig)
+// the start-up (`lateStatus`: through the late status answers above). A visit to the kitchen from the drawer
+// comes back to that same till: one till in the page stack, the cart as it was.
+void startAgainSignedIn(Rig &rig, bool lateStatus)
 {
     rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
-    rig.step(QStringLiteral("start again, signed in from the key store"), [&] {
-        rig.startApp();
-        waitForTheTill(rig);
-        rig.expectPainted(QStringLiteral("after the restart"));
-    });
+    if (lateStatus)
+        lateStatusUnderTheCashDialog(rig);
+    else
+        rig.step(QStringLiteral("start again, signed in from the key store"), [&] {
+            rig.startApp();
+            waitForTheTill(rig);
+            rig.expectPainted(QStringLiteral("after the restart"));
+        });
     rig.step(QStringLiteral("to the kitchen and back to the one till"), [&] {
         const QStringList cart = addToCart(rig, QStringLiteral("ครัวซองต์เนยสด"));
         openDrawerHere(rig);
@@ -753,7 +892,7 @@ void fullJourney(const QString &name, QSize screen)
     if (screen.width() >= 1280)
         cartSurvivesEveryPage(rig);
     journey::touchSteps(rig);
-    startAgainSignedIn(rig);
+    startAgainSignedIn(rig, screen.width() >= 1280);
     signOut(rig);
     rig.step(QStringLiteral("quit at the end"), [&] { rig.quitApp(); });
     rig.finish();
