@@ -492,7 +492,7 @@ QStringList coveringThePage(Rig &rig);
 
 // Waits for the store's sales made since `since` on the back end, sent by the till's own sync (every 30 s):
 // there must be `count`, each once, also once the sync has settled.
-void expectSyncedOnce(Rig &rig, const QString &token, const QDateTime &since, int count, const QString &what)
+QStringList expectSyncedOnce(Rig &rig, const QString &token, const QDateTime &since, int count, const QString &what)
 {
     QStringList ids;
     rig.waitUntil(QStringLiteral("%1 on the back end").arg(what), [&] {
@@ -510,6 +510,7 @@ void expectSyncedOnce(Rig &rig, const QString &token, const QDateTime &since, in
                           .arg(count)
                           .arg(ids.join(QLatin1Char(' ')))
                           .toStdString());
+    return ids;
 }
 
 // The start-up's status check: its answer comes when the gate lets it go, after the till is in use.
@@ -944,19 +945,9 @@ void serverDownJourney()
     // The till sends what it kept on its own timer (every 30 s), not at a user's step: a longer wait.
     rig.step(QStringLiteral("the table's order closed by the till's sync, never listed again"),
              [&] { expectPaidTableClosed(rig, token, tableOrder, table, 75000); });
-    QStringList ids;
-    rig.waitUntil(QStringLiteral("the three sales synced"), [&] {
-        ids = syncedOrderIds(rig, token, since);
-        return ids.size() >= 3;
-    }, 75000);
-    QElapsedTimer settle;
-    settle.start();
-    rig.waitUntil(QStringLiteral("the sync to settle"), [&] { return settle.elapsed() > 4000; });
-    ids = syncedOrderIds(rig, token, since);
-    if (ids.size() != 3 || ids.count(tableOrder) != 1 || ids.removeDuplicates() != 0)
-        throw Failure(QStringLiteral("the back end holds %1 sales of the till, not the three made with the table's "
-                                     "order %2 once: %3")
-                          .arg(ids.size())
+    const QStringList ids = expectSyncedOnce(rig, token, since, 3, QStringLiteral("the three sales of the till"));
+    if (ids.count(tableOrder) != 1)
+        throw Failure(QStringLiteral("the table's order %1 is not among the till's sales: %2")
                           .arg(tableOrder, ids.join(QLatin1Char(' ')))
                           .toStdString());
     rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
