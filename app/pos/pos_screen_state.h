@@ -197,9 +197,13 @@ public:
     // The sale the screen shows, as it stands: everything but its time, payment id and amount received.
     // A walk-in cart without a draft has no order id yet.
     SaleInput _saleOnScreen() const;
+    // The same, taken as a payment dialog opens; none when the screen's sale cannot be read (the dialog still
+    // opens, and a screen that stays stores what it shows at the confirm).
+    std::optional<SaleInput> _saleOnDialogOpen() const;
     // A payment the cashier confirmed: stored from the screen as it is then, or, when the screen went while
     // its dialog was open, from what it showed when the dialog opened (`opened`).
-    static QCoro::Task<> _payConfirmed(QPointer<PosScreenState> screen, SaleInput opened, double receivedAmount);
+    static QCoro::Task<> _payConfirmed(QPointer<PosScreenState> screen, std::optional<SaleInput> opened,
+                                       double receivedAmount);
     // Stores the sale with its queue row, prints its receipt and, for a table, tells the back end; none of
     // it needs the screen. While the screen is there it also refuses an order it already stored, opens the
     // completed-receipt dialog and reports a failure.

@@ -103,10 +103,11 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
         dialog.amount = amount;
         dialog.people = _splitPeople;
         // What the sale is stored from should the screen go while the dialog is open.
-        const SaleInput opened = _saleOnScreen();
+        const std::optional<SaleInput> opened = _saleOnDialogOpen();
         // The whole bill, also when it is split.
         dialog.onConfirm = [self, opened] {
-            return _payConfirmed(self, opened, self ? self->_payableAmount() : opened.totals.payableAmount);
+            const double whole = self ? self->_payableAmount() : opened ? opened->totals.payableAmount : 0;
+            return _payConfirmed(self, opened, whole);
         };
         const QString digits = asciiDigits(promptPayId).remove(QRegularExpression(QStringLiteral("[^0-9]")));
         dialog.onPrintWithItems = [self, request, digits, amount]() -> QCoro::Task<> {
@@ -136,7 +137,7 @@ QCoro::Task<> PosScreenState::_onMainPaymentClick()
     // Held while the cash dialog is open, so a second press (or Enter held down) opens no second one.
     _isSubmittingPayment = true;
     // What the sale is stored from should the screen go while the dialog is open.
-    SaleInput opened = _saleOnScreen();
+    std::optional<SaleInput> opened = _saleOnDialogOpen();
     std::optional<double> received;
     try {
         received = co_await _view->showCashDialog(_splitPeople, payable);
@@ -226,17 +227,33 @@ SaleInput PosScreenState::_saleOnScreen() const
     return sale;
 }
 
-QCoro::Task<> PosScreenState::_payConfirmed(QPointer<PosScreenState> screen, SaleInput opened, double receivedAmount)
+std::optional<SaleInput> PosScreenState::_saleOnDialogOpen() const
+{
+    try {
+        return _saleOnScreen();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[CHECKOUT] the sale on screen cannot be read as its dialog opens:" << error.what();
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<> PosScreenState::_payConfirmed(QPointer<PosScreenState> screen, std::optional<SaleInput> opened,
+                                            double receivedAmount)
 {
     if (screen) {
         co_await screen->_processPayment(receivedAmount);
         co_return;
     }
+    if (!opened) {
+        qWarning().noquote() << "[CHECKOUT] the sales screen went while its payment dialog was open, and its sale "
+                                "could not be read: nothing stored";
+        co_return;
+    }
     // The cashier has taken the money: the sale is kept as its dialog showed it.
     qWarning().noquote() << "[CHECKOUT] the sales screen went while its payment dialog was open: the sale is stored "
                             "as the dialog showed it";
-    opened.receivedAmount = receivedAmount;
-    co_await _storePaidSale(std::move(opened), nullptr);
+    opened->receivedAmount = receivedAmount;
+    co_await _storePaidSale(std::move(*opened), nullptr);
 }
 
 namespace {
