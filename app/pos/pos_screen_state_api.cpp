@@ -258,11 +258,11 @@ void PosScreenState::matchSelectedTableOrder()
 
 void PosScreenState::dropClosedOrders()
 {
-    const ClosedOrders &paid = ClosedOrders::instance();
-    if (!mounted() || !paid.holdsAnyOf(_unpaidOrders))
+    const ClosedOrders &closed = ClosedOrders::instance();
+    if (!mounted() || !closed.holdsAnyOf(_unpaidOrders))
         return;
     setState([&] {
-        _unpaidOrders = paid.withoutClosed(_unpaidOrders);
+        _unpaidOrders = closed.withoutClosed(_unpaidOrders);
         matchSelectedTableOrder();
     });
     _publishTableSelectorData(_tableSelectorData.isLoading);
