@@ -317,8 +317,8 @@ private:
     // out of it; returns the orders found new.
     Json applyPosInit(Json &reply, const CatalogueDigests &digests);
     void matchSelectedTableOrder();
-    // The open orders this till has sold (ClosedOrders) leave the lists: the sale may not have reached the
-    // back end yet, which then lists them still.
+    // The open orders this till has sold or cancelled (ClosedOrders) leave the lists: the change may not have
+    // reached the back end yet, which then lists them still.
     void dropClosedOrders();
     // Sets one key of the walk-in line (by `order_item_id`) or table line (by `id`); false when it is gone.
     bool setLineValue(bool tableLine, const QString &lineId, const char *key, const Json &value);
