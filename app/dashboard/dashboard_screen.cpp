@@ -8,6 +8,7 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/pull_to_refresh.h"
 #include "app/kit/responsive_modal.h"
 #include "app/session/api_service.h"
@@ -227,13 +228,7 @@ void DashboardScreen::rebuild()
         return;
     }
     const int scrolled = _scroll->verticalScrollBar()->value();
-    while (QLayoutItem *item = _figuresLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide(); // gone at once, deleted once its own click has returned
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(_figuresLayout);
     _figuresLayout->addWidget(dashboardview::metricsOverview(_state, [this] { showOfflineSyncModal(); }));
     _figuresLayout->addWidget(dashboardview::viewToggle(_state));
     switch (_state->chartView) {

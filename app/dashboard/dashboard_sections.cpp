@@ -11,6 +11,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/cors_safe_network_image.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -474,10 +475,7 @@ protected:
 private:
     void build()
     {
-        while (QLayoutItem *item = _grid->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(_grid);
         struct Tab {
             const char *label;
             char16_t icon;

@@ -14,6 +14,7 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -143,6 +144,8 @@ ReceiveStockScreen::ReceiveStockScreen(QWidget *parent)
     scanLayout->addSpacing(12);
     _scan = scanCodeField(inventory_icons::qrCode, QStringLiteral("รหัสสินค้า / SKU..."));
     _scans = new ScanQueue(_scan, [this](QString code) { return _searchProduct(std::move(code)); });
+    // The review hides the code field; a product scanned while it shows is looked up all the same.
+    takeScansInto(this, _scan);
     scanLayout->addWidget(_scan);
     scanLayout->addStretch(1);
     _views->addWidget(scanView);

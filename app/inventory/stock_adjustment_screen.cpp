@@ -15,15 +15,14 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/kit/theme/material_icons.h"
 #include "app/session/storage_service.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -149,36 +148,6 @@ private:
     std::optional<qint64> _onHand;
 };
 
-// The review hides the code field, and a product scanned while it shows is not lost: what reaches the review
-// unclaimed, from anywhere but a text field (the reference), is typed into the code field, whose Enter looks
-// the product up as on the scan view.
-class ScansIntoCodeField : public QObject {
-public:
-    ScansIntoCodeField(QWidget *review, QLineEdit *code) : QObject(review), _code(code)
-    {
-        review->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress || !_code || qobject_cast<QLineEdit *>(QApplication::focusWidget()))
-            return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
-        const bool editing =
-            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Backspace;
-        if (!typed && !editing)
-            return false;
-        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
-        QCoreApplication::sendEvent(_code, &copy);
-        return true;
-    }
-
-private:
-    QPointer<QLineEdit> _code;
-};
-
 } // namespace
 
 StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
@@ -203,6 +172,8 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
     scanLayout->setSpacing(12);
     _scan = scanCodeField(theme::MaterialIcons::search, QStringLiteral("สแกนบาร์โค้ด หรือพิมพ์รหัส..."));
     _scans = new ScanQueue(_scan, [this](QString code) { return _searchProduct(std::move(code)); });
+    // The review hides the code field; a product scanned while it shows is looked up all the same.
+    takeScansInto(this, _scan);
     scanLayout->addWidget(_scan);
     auto *help = new Card;
     help->setPadding(24);
@@ -228,7 +199,6 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
     auto *reviewView = new QWidget;
     // A click on the review's ground gives it the keyboard back, for the next scan.
     reviewView->setFocusPolicy(Qt::ClickFocus);
-    new ScansIntoCodeField(reviewView, _scan);
     _reviewView = reviewView;
     auto *reviewLayout = new QVBoxLayout(reviewView);
     reviewLayout->setContentsMargins(0, 0, 0, 0);

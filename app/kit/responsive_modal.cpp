@@ -2,6 +2,7 @@
 #include "app/kit/press_guard.h"
 
 #include "app/kit/rounded_clip_effect.h"
+#include "app/kit/text_entry.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -222,16 +223,26 @@ void ResponsiveModal::focusFirstControl()
         _content->setFocus(Qt::PopupFocusReason);
         return;
     }
+    // Else its first field, where what is typed is meant to go (a ✕ or a tab before it would take the
+    // typing for nothing), or, with none, its first control.
+    QWidget *first = nullptr;
     if (_content) {
         for (QWidget *widget = _content->nextInFocusChain(); widget && _content->isAncestorOf(widget);
              widget = widget->nextInFocusChain()) {
-            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(_content)) {
-                widget->setFocus(Qt::TabFocusReason);
-                return;
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() || !widget->isVisibleTo(_content))
+                continue;
+            if (isTextEntry(widget)) {
+                first = widget;
+                break;
             }
+            if (!first)
+                first = widget;
         }
     }
-    setFocus(Qt::PopupFocusReason);
+    if (first)
+        first->setFocus(Qt::TabFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
 }
 
 bool ResponsiveModal::isTopModal() const

@@ -66,8 +66,8 @@ public:
     void done(Json result);
     // Closes as dismissed (null), as Escape does.
     void dismiss() override { done(Json()); }
-    // Gives the keys to the form's first control (its first field, say), so that Enter and typing reach the
-    // form's own handling; the modal itself takes them when the form has none.
+    // Gives the keys to the form's first field, else its first control, so that Enter and typing reach the
+    // form's own handling; the modal itself takes them when the form has no control.
     void focusFirstControl();
     void placeIn(const QRect &area) override;
 

@@ -6,6 +6,7 @@
 #include "app/core/table_label.h"
 #include "app/kit/press_scale_effect.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/barcode_scanner_modal.h"
@@ -230,6 +231,7 @@ PosScreen::PosScreen(const QString &brandId, Options options, QWidget *parent)
     _tourTargets.mark(_grid->view(), _tourTargets.products);
     _tourTargets.mark(_bottomCart, _tourTargets.cart);
     connect(_bottomCart, &QAbstractButton::clicked, this, [this] { _showMobileCartModal(); });
+    takeScansInto(this, _grid->barcodeField());
     applyLayout();
     refresh();
 }

@@ -141,6 +141,8 @@ ProductGridView::ProductGridView(QWidget *parent)
     : QAbstractScrollArea(parent), _pictures(new ProductPictureLoader(this))
 {
     setObjectName(QStringLiteral("ProductGridView"));
+    // A tap on a card leaves the keyboard in the barcode field, for the next scan.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);

@@ -1052,6 +1052,52 @@ private slots:
         QVERIFY2(!app::AppToast::current(), qPrintable(app::AppToast::current() ? app::AppToast::current()->message() : QString()));
     }
 
+    // A scan while the review shows, with the keyboard on nothing or Tabbed onto the page's back button, is
+    // looked up as on the scan view: its sheet opens and the product is counted, never dropped.
+    void aScanWhileTheReviewShowsIsTaken_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("onBack");
+        QTest::newRow("stock receipt") << QStringLiteral("stock receipt") << false;
+        QTest::newRow("stock receipt, back button") << QStringLiteral("stock receipt") << true;
+        QTest::newRow("stock adjustment, back button") << QStringLiteral("stock adjustment") << true;
+    }
+
+    void aScanWhileTheReviewShowsIsTaken()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, onBack);
+        const bool adjusting = list == QLatin1String("stock adjustment");
+        QWidget *screen = adjusting ? static_cast<QWidget *>(open<app::StockAdjustmentScreen>())
+                                    : static_cast<QWidget *>(open<app::ReceiveStockScreen>());
+        QVERIFY(screen);
+        const app::SqlRows *listed = adjusting ? &qobject_cast<app::StockAdjustmentScreen *>(screen)->drafts()
+                                               : &qobject_cast<app::ReceiveStockScreen *>(screen)->drafts();
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QWindow *window = _root->windowHandle();
+        screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
+        if (onBack) {
+            QWidget *back = nullptr;
+            for (QWidget *control : screen->findChildren<QWidget *>())
+                if (control->property(app::Navigator::kBackControl).toBool() && control->isVisible())
+                    back = control;
+            QVERIFY(back);
+            back->setFocus(Qt::TabFocusReason);
+            QVERIFY(focusedOn(back));
+        }
+        const int depth = navigator()->depth();
+
+        typeIn(window, QStringLiteral("8850000000002"));
+        auto *field = waitFor<QLineEdit>(_root.get(), adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField"));
+        QVERIFY(focusedOn(field));
+        typeIn(window, QStringLiteral("2"));
+        QVERIFY(testing::waitUntil([&] { return !listed->empty(); }, "the line counted"));
+        QCOMPARE(countedLines(*listed), QStringList{adjusting ? QStringLiteral("ลาเต้ -2") : QStringLiteral("ลาเต้ 2")});
+        QCOMPARE(navigator()->depth(), depth);
+        QCOMPARE(navigator()->currentPage(), screen);
+    }
+
     void receivingRefusesAUnitWithoutConversion()
     {
         const Json ingredient{{"id", "i-x"},

@@ -13,7 +13,9 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -151,6 +153,51 @@ private slots:
         QTRY_VERIFY(main->isVisible());
         QTRY_COMPARE(main->visibleRegion().boundingRect(), main->rect());
         QVERIFY(QRect(QPoint(0, 0), _root->size()).contains(modal->frameGeometry()));
+        app::ResponsiveModal::pop(modal->content());
+        testing::await(std::move(shown));
+    }
+
+    // A real form with fields opens with the keyboard in its first one, not on a ✕ or a tab before it: what
+    // the user types at once lands there.
+    void theKeyboardStartsInTheFirstField_data()
+    {
+        using app::ModalBuilder;
+        QTest::addColumn<ModalBuilder>("build");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("staff invite") << ModalBuilder([] { return new app::store::StaffInviteDialog; })
+                                      << "StaffInviteEmail";
+        QTest::newRow("discount") << ModalBuilder([] { return new app::store::AddDiscountModal({}, Json::array(), Json::array()); })
+                                  << "";
+        QTest::newRow("master product") << ModalBuilder([] {
+            return new app::catalogue::AddMasterProductModal(QStringLiteral("b1"), std::make_shared<std::vector<Json>>(),
+                                                             std::nullopt, {}, {});
+        }) << "";
+    }
+
+    void theKeyboardStartsInTheFirstField()
+    {
+        QFETCH(app::ModalBuilder, build);
+        QFETCH(QString, field);
+        openRoot();
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        auto shown = app::showResponsiveModal(build, _root.get(), 820);
+        app::ResponsiveModal *modal = nullptr;
+        QTRY_VERIFY((modal = _root->findChild<app::ResponsiveModal *>()));
+        QLineEdit *first = nullptr;
+        for (QWidget *widget = modal->content()->nextInFocusChain(); widget && modal->content()->isAncestorOf(widget);
+             widget = widget->nextInFocusChain()) {
+            if ((first = qobject_cast<QLineEdit *>(widget)) && first->isVisibleTo(modal->content()))
+                break;
+            first = nullptr;
+        }
+        QVERIFY(first);
+        if (!field.isEmpty())
+            QCOMPARE(first->objectName(), field);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first));
+        for (const char key : std::string("staff1"))
+            QTest::keyClick(_root->windowHandle(), key);
+        QCOMPARE(first->text(), QStringLiteral("staff1"));
         app::ResponsiveModal::pop(modal->content());
         testing::await(std::move(shown));
     }

@@ -186,24 +186,49 @@ private slots:
         QVERIFY(testing::await(std::move(task)).is_null());
     }
 
-    void theFormsFirstControlTakesTheKeys()
+    // The keys start in the form's first field, also when a ✕ or a button stands before it; a form without a
+    // field gives them to its first control.
+    void theFormsFirstFieldTakesTheKeys_data()
     {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<bool>("withField");
+        QTest::newRow("a field first") << false << true;
+        QTest::newRow("a ✕ before the field") << true << true;
+        QTest::newRow("buttons only") << true << false;
+    }
+
+    void theFormsFirstFieldTakesTheKeys()
+    {
+        QFETCH(bool, closeFirst);
+        QFETCH(bool, withField);
         openWindow(1000, 800);
-        QLineEdit *field = nullptr;
-        auto build = [&field] {
+        QWidget *expected = nullptr;
+        auto build = [&] {
             auto *widget = new QWidget;
             auto *layout = new QVBoxLayout(widget);
-            auto *label = new QLabel(QStringLiteral("จำนวน"));
-            layout->addWidget(label);
-            field = new QLineEdit;
-            layout->addWidget(field);
+            if (closeFirst) {
+                auto *close = new QPushButton(QStringLiteral("✕"));
+                QObject::connect(close, &QPushButton::clicked, close, [close] { ResponsiveModal::pop(close); });
+                layout->addWidget(close);
+                expected = close;
+            }
+            layout->addWidget(new QLabel(QStringLiteral("จำนวน")));
+            if (withField) {
+                expected = new QLineEdit;
+                layout->addWidget(expected);
+            }
             layout->addWidget(new QPushButton(QStringLiteral("ok")));
             return widget;
         };
         auto task = app::showResponsiveModal(build, _window.get(), 500);
         QVERIFY(QTest::qWaitForWindowActive(_window.get()));
-        QCOMPARE(QApplication::focusWidget(), field);
-        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), expected);
+        if (withField) {
+            for (const char key : std::string("a@b.co"))
+            QTest::keyClick(_window->windowHandle(), key);
+            QCOMPARE(static_cast<QLineEdit *>(expected)->text(), QStringLiteral("a@b.co"));
+        }
+        QTest::keyClick(expected, Qt::Key_Escape);
         QVERIFY(testing::await(std::move(task)).is_null());
     }
 

@@ -1,0 +1,255 @@
+// A USB scanner types its code and Enter as keys, wherever the keyboard is. On the till, every scan reaches
+// the barcode field with no click into it first: right after the till shows, after a tap on a card or a
+// chip, after a sale's receipt and after any dialog over the till closes. Keys typed into a dialog stay there.
+#include "app/kit/app_overlay.h"
+#include "app/kit/responsive_modal.h"
+#include "app/pos/pos_screen.h"
+#include "app/pos/pos_screen_state.h"
+#include "app/pos/product_grid.h"
+#include "tests/pos/pos_state_fixture.h"
+#include "tests/support/platform_mouse.h"
+#include "tests/support/test_main.h"
+#include "tests/support/wait_until.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using app::pos::PosScreen;
+using app::pos::PosScreenState;
+using posfixture::kAmericano;
+using posfixture::kLatte;
+using posfixture::kStore;
+
+namespace {
+
+const QString kLatteCode = QStringLiteral("8850000000002");
+const char *const kCappuccino = "c36c24c8-91f2-5e25-916a-1feef98606a3"; // sold with its choices
+
+// As the window gets them from a scanner: the code's keys, then Enter.
+void scanInto(QWindow *window, const QString &code)
+{
+    for (const QChar c : code)
+        QTest::keyClick(window, c.toLatin1());
+    QTest::keyClick(window, Qt::Key_Return);
+}
+
+int quantityOf(const PosScreenState &state, const char *productId)
+{
+    int quantity = 0;
+    for (const Json &line : state._cartItems)
+        if (line.value("id", std::string()) == productId)
+            quantity += line.value("qty", 0);
+    return quantity;
+}
+
+QPoint centreOf(QWidget *widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+} // namespace
+
+class TestTillScans : public QObject {
+    Q_OBJECT
+
+    posfixture::StateFixture _fixture;
+    app::pos::PaymentSeams _realSeams;
+    std::unique_ptr<QWidget> _root;
+    PosScreen *_screen = nullptr;
+    testing::PlatformMouse _mouse;
+
+    QWindow *window() const { return _root->windowHandle(); }
+    PosScreenState &state() const { return *_screen->state(); }
+    QLineEdit *scanField() const { return _screen->productGrid()->barcodeField(); }
+
+    template <typename T = QWidget>
+    T *shown(const QString &name)
+    {
+        T *found = nullptr;
+        testing::waitUntil(
+            [&] {
+                found = _root->findChild<T *>(name);
+                return found && found->isVisible();
+            },
+            qPrintable(name + QStringLiteral(" shown")));
+        return found;
+    }
+
+    bool nothingOpen()
+    {
+        return testing::waitUntil(
+            [this] {
+                for (app::ResponsiveModal *modal : _root->findChildren<app::ResponsiveModal *>())
+                    if (modal->isVisible())
+                        return false;
+                return true;
+            },
+            "every dialog closed");
+    }
+
+    void tapCard(const char *productId)
+    {
+        app::pos::ProductGridView *grid = _screen->productGrid()->view();
+        for (int row = 0; row < grid->model().count(); ++row) {
+            if (grid->model().product(row).value("id", std::string()) == productId) {
+                const QPoint at = grid->cellRect(row).center().toPoint();
+                _mouse.click(grid->viewport()->mapToGlobal(at));
+                return;
+            }
+        }
+        QFAIL("no such card on the grid");
+    }
+
+    void addAmericano()
+    {
+        const int before = quantityOf(state(), kAmericano);
+        tapCard(kAmericano);
+        QVERIFY(testing::waitUntil([&] { return quantityOf(state(), kAmericano) == before + 1; }, "the americano added"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        _fixture.initTestCase();
+        _realSeams = PosScreenState::paymentSeams();
+    }
+
+    void init()
+    {
+        _fixture.init();
+        // Two products sold as they are (no choices, one size), so that a tap or a scan adds them at once.
+        for (Json &product : _fixture.server->store()["products"]) {
+            if (product["id"] == Json(kAmericano) || product["id"] == Json(kLatte)) {
+                product["options"] = Json::array();
+                product["price_special"] = 0;
+                product["price_jumbo"] = 0;
+            }
+        }
+        PosScreenState::paymentSeams().print = [](Json, QString) -> QCoro::Task<bool> { co_return true; };
+        PosScreenState::paymentSeams().pushToken = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
+
+        _root = std::make_unique<QWidget>();
+        _root->resize(1280, 720);
+        app::AppOverlay::setRoot(new app::AppOverlay(_root.get()));
+        _screen = new PosScreen(kStore, PosScreen::Options{false}, _root.get());
+        _screen->setGeometry(_root->rect());
+        _root->show();
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QVERIFY(testing::waitUntil([this] { return state().isInitialised() && !state()._products.empty(); },
+                                   "the till's catalogue"));
+    }
+
+    void cleanup()
+    {
+        if (_screen)
+            _screen->state()->dispose();
+        _screen = nullptr;
+        app::AppOverlay::setRoot(nullptr);
+        _root.reset();
+        PosScreenState::paymentSeams() = _realSeams;
+        _fixture.cleanup();
+    }
+
+    void cleanupTestCase() { app::AutoPrintQueue::setCurrent(nullptr); }
+
+    // What the cashier did last, with no click into the barcode field: the scan still adds its product once,
+    // and the field has the keyboard for the next one.
+    void aScanReachesTheTillWhateverWasDoneLast_data()
+    {
+        QTest::addColumn<QString>("last");
+        for (const char *last : {"the till shown", "a card tapped", "a chip tapped", "a cash sale's receipt done",
+                                 "the product's choices closed", "the cash dialog closed", "the barcode sheet closed",
+                                 "the split bill closed", "the table selector closed", "the tables view and back"})
+            QTest::newRow(last) << QString::fromLatin1(last);
+    }
+
+    void aScanReachesTheTillWhateverWasDoneLast()
+    {
+        QFETCH(QString, last);
+        const auto escape = [this] {
+            QTest::keyClick(window(), Qt::Key_Escape);
+            QVERIFY(nothingOpen());
+        };
+        if (last == QLatin1String("a card tapped")) {
+            addAmericano();
+        } else if (last == QLatin1String("a chip tapped")) {
+            const QList<QPushButton *> chips = _screen->productGrid()->categories()->findChildren<QPushButton *>();
+            QVERIFY(chips.size() > 1);
+            _mouse.click(centreOf(chips.first()));
+        } else if (last == QLatin1String("a cash sale's receipt done")) {
+            addAmericano();
+            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
+            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CashExactButton"))));
+            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CashConfirmButton"))));
+            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CompletedReceiptDone"))));
+            QVERIFY(nothingOpen());
+            QVERIFY(testing::waitUntil([this] { return state()._cartItems.empty(); }, "the cart emptied"));
+        } else if (last == QLatin1String("the product's choices closed")) {
+            tapCard(kCappuccino);
+            QVERIFY(shown(QStringLiteral("ProductOptionsDialog")));
+            escape();
+        } else if (last == QLatin1String("the cash dialog closed")) {
+            addAmericano();
+            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
+            QVERIFY(shown(QStringLiteral("CashModal")));
+            escape();
+        } else if (last == QLatin1String("the barcode sheet closed")) {
+            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("PosCameraButton"))));
+            QVERIFY(shown(QStringLiteral("BarcodeScannerModal")));
+            escape();
+        } else if (last == QLatin1String("the split bill closed")) {
+            addAmericano();
+            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CartSplitButton"))));
+            QVERIFY(shown(QStringLiteral("SplitBillDialog")));
+            escape();
+        } else if (last == QLatin1String("the table selector closed")) {
+            _mouse.click(centreOf(shown(QStringLiteral("TableQrButton"))));
+            QVERIFY(shown(QStringLiteral("TableSelectorModal")));
+            escape();
+        } else if (last == QLatin1String("the tables view and back")) {
+            _mouse.click(centreOf(shown(QStringLiteral("PosTablesTab"))));
+            QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
+            _mouse.click(centreOf(shown(QStringLiteral("PosSellTab"))));
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
+                                   "the keyboard in the barcode field"));
+        const int americanos = quantityOf(state(), kAmericano);
+
+        scanInto(window(), kLatteCode);
+        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0; }, "the scanned latte in the cart"));
+        QCoreApplication::processEvents();
+        QCOMPARE(quantityOf(state(), kLatte), 1);
+        QCOMPARE(quantityOf(state(), kAmericano), americanos);
+        QVERIFY(scanField()->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scanField()));
+    }
+
+    // Keys typed into a dialog over the till are the dialog's: the cash amount takes its digits and Enter,
+    // and the barcode field none of them.
+    void typingInADialogStaysThere()
+    {
+        addAmericano();
+        _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
+        auto *received = shown<QLabel>(QStringLiteral("CashReceived"));
+        QVERIFY(received);
+        const QString before = received->text();
+        QTest::keyClick(window(), '1');
+        QTest::keyClick(window(), '0');
+        QTest::keyClick(window(), '0');
+        QVERIFY(received->text() != before);
+        QVERIFY2(received->text().contains(QStringLiteral("100")), qPrintable(received->text()));
+        QVERIFY(scanField()->text().isEmpty());
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QVERIFY(nothingOpen());
+        QCOMPARE(quantityOf(state(), kLatte), 0);
+    }
+};
+
+PLATTERA_TEST_MAIN(TestTillScans)
+#include "tst_till_scans.moc"
