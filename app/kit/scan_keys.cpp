@@ -59,6 +59,12 @@ protected:
                 && !isTextEntry(static_cast<QWidget *>(watched)))
                 takeSoon();
             break;
+        case QEvent::MouseButtonRelease:
+            if (_afterRelease && QGuiApplication::mouseButtons() == Qt::NoButton) {
+                _afterRelease = false;
+                takeSoon();
+            }
+            break;
         case QEvent::Show:
             if (watched == _field && !event->spontaneous())
                 takeSoon();
@@ -129,6 +135,12 @@ private:
 
     void take()
     {
+        // Not under a held press: a button that loses the keyboard lets go of its press, and the release
+        // clicks nothing. After the release, once the click has run.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            _afterRelease = true;
+            return;
+        }
         if (!inFront() || !_field->isVisible() || !_field->isEnabled())
             return;
         QWidget *focus = _screen->window()->focusWidget();
@@ -168,6 +180,7 @@ private:
     QPointer<QWidget> _screen;
     QPointer<QLineEdit> _field;
     bool _takePending = false;
+    bool _afterRelease = false;
 };
 
 } // namespace

@@ -230,6 +230,29 @@ void expectCart(Rig &rig, const QStringList &lines)
                           .toStdString());
 }
 
+// A scanner's code typed as keys, with no click into the barcode field first: the cart then holds
+// `expected` (each product's name and quantity, in the cart's order), each scan counted once. The cart as
+// read.
+QStringList scanWithNoClick(Rig &rig, const QString &code, const QList<std::pair<QString, int>> &expected)
+{
+    rig.type(code);
+    rig.pressKey("Return");
+    QStringList lines;
+    QStringList wanted;
+    for (const auto &[name, quantity] : expected)
+        wanted << QStringLiteral("%1 x%2").arg(name).arg(quantity);
+    QStringList read;
+    rig.waitUntil(QStringLiteral("the cart to read %1").arg(wanted.join(QLatin1String(", "))), [&] {
+        lines = cartLines(rig);
+        const qsizetype rows = lines.size() / 3;
+        read.clear();
+        for (qsizetype row = 0; row < rows; ++row)
+            read << QStringLiteral("%1 x%2").arg(lines[row], QString(lines[rows + row]).remove(QRegularExpression(QStringLiteral("\\D"))));
+        return read == wanted;
+    });
+    return lines;
+}
+
 // The dialog `name` is on top and stays there a moment (a second click that closes it comes at once).
 void expectDialogStays(Rig &rig, const QString &name)
 {
@@ -638,8 +661,15 @@ void startAgainSignedIn(Rig &rig, bool lateStatus)
             waitForTheTill(rig);
             rig.expectPainted(QStringLiteral("after the restart"));
         });
+    // A USB scanner types the code and Enter, and nobody clicks into the barcode field first.
+    const QString toast = QStringLiteral("ขนมปังปิ้งเนยนม");
+    rig.step(QStringLiteral("a scan right after the till shows"), [&] {
+        scanWithNoClick(rig, QStringLiteral("8850000000012"), {{toast, 1}});
+    });
     rig.step(QStringLiteral("to the kitchen and back to the one till"), [&] {
-        const QStringList cart = addToCart(rig, QStringLiteral("ครัวซองต์เนยสด"));
+        rig.clickCell(QStringLiteral("ครัวซองต์เนยสด"));
+        const QStringList cart = scanWithNoClick(rig, QStringLiteral("8850000000012"),
+                                                 {{toast, 2}, {QStringLiteral("ครัวซองต์เนยสด"), 1}});
         openDrawerHere(rig);
         rig.scrollToWidget(QStringLiteral("DrawerEntry_kitchen"), QStringLiteral("DrawerEntries"));
         rig.clickWidget(QStringLiteral("DrawerEntry_kitchen"));
@@ -648,6 +678,10 @@ void startAgainSignedIn(Rig &rig, bool lateStatus)
         rig.clickWidget(QStringLiteral("DrawerEntry_pos"));
         waitForTheTill(rig);
         expectCart(rig, cart);
+        payCashWithChange(rig, rig.printJobs() + 1);
+    });
+    rig.step(QStringLiteral("a scan after the receipt's \"เสร็จสิ้น\""), [&] {
+        scanWithNoClick(rig, QStringLiteral("8850000000012"), {{toast, 1}});
         payCashWithChange(rig, rig.printJobs() + 1);
     });
 }

@@ -96,7 +96,7 @@ class TestTillScans : public QObject {
         for (int row = 0; row < grid->model().count(); ++row) {
             if (grid->model().product(row).value("id", std::string()) == productId) {
                 const QPoint at = grid->cellRect(row).center().toPoint();
-                _mouse.click(grid->viewport()->mapToGlobal(at));
+                _mouse.clickResting(grid->viewport()->mapToGlobal(at));
                 return;
             }
         }
@@ -179,13 +179,13 @@ private slots:
         } else if (last == QLatin1String("a chip tapped")) {
             const QList<QPushButton *> chips = _screen->productGrid()->categories()->findChildren<QPushButton *>();
             QVERIFY(chips.size() > 1);
-            _mouse.click(centreOf(chips.first()));
+            _mouse.clickResting(centreOf(chips.first()));
         } else if (last == QLatin1String("a cash sale's receipt done")) {
             addAmericano();
-            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
-            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CashExactButton"))));
-            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CashConfirmButton"))));
-            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CompletedReceiptDone"))));
+            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
+            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CashExactButton"))));
+            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CashConfirmButton"))));
+            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CompletedReceiptDone"))));
             QVERIFY(nothingOpen());
             QVERIFY(testing::waitUntil([this] { return state()._cartItems.empty(); }, "the cart emptied"));
         } else if (last == QLatin1String("the product's choices closed")) {
@@ -194,26 +194,26 @@ private slots:
             escape();
         } else if (last == QLatin1String("the cash dialog closed")) {
             addAmericano();
-            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
+            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
             QVERIFY(shown(QStringLiteral("CashModal")));
             escape();
         } else if (last == QLatin1String("the barcode sheet closed")) {
-            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("PosCameraButton"))));
+            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("PosCameraButton"))));
             QVERIFY(shown(QStringLiteral("BarcodeScannerModal")));
             escape();
         } else if (last == QLatin1String("the split bill closed")) {
             addAmericano();
-            _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CartSplitButton"))));
+            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CartSplitButton"))));
             QVERIFY(shown(QStringLiteral("SplitBillDialog")));
             escape();
         } else if (last == QLatin1String("the table selector closed")) {
-            _mouse.click(centreOf(shown(QStringLiteral("TableQrButton"))));
+            _mouse.clickResting(centreOf(shown(QStringLiteral("TableQrButton"))));
             QVERIFY(shown(QStringLiteral("TableSelectorModal")));
             escape();
         } else if (last == QLatin1String("the tables view and back")) {
-            _mouse.click(centreOf(shown(QStringLiteral("PosTablesTab"))));
+            _mouse.clickResting(centreOf(shown(QStringLiteral("PosTablesTab"))));
             QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
-            _mouse.click(centreOf(shown(QStringLiteral("PosSellTab"))));
+            _mouse.clickResting(centreOf(shown(QStringLiteral("PosSellTab"))));
         }
         if (QTest::currentTestFailed())
             return;
@@ -235,7 +235,7 @@ private slots:
     void typingInADialogStaysThere()
     {
         addAmericano();
-        _mouse.click(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
+        _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
         auto *received = shown<QLabel>(QStringLiteral("CashReceived"));
         QVERIFY(received);
         const QString before = received->text();

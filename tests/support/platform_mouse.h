@@ -33,6 +33,14 @@ public:
         send(global, _last);
     }
 
+    // A click whose press rests a moment before its release, as a finger's or a mouse's does on a real
+    // display: what the press queued runs before the release comes.
+    void clickResting(QPoint global)
+    {
+        _last = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
+        send(global, _last, true);
+    }
+
     // Both halves at once, with nothing run between them.
     void doubleClick(QPoint global)
     {
@@ -48,7 +56,7 @@ public:
     }
 
 private:
-    static void send(QPoint global, int time)
+    static void send(QPoint global, int time, bool resting = false)
     {
         QWindow *window = QGuiApplication::topLevelAt(global);
         if (!window)
@@ -58,6 +66,8 @@ private:
         const QPointF local = window->mapFromGlobal(QPointF(global));
         qt_handleMouseEvent(window, local, QPointF(global), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
                             Qt::NoModifier, time);
+        if (resting)
+            QCoreApplication::processEvents();
         qt_handleMouseEvent(window, local, QPointF(global), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
                             Qt::NoModifier, time + 1);
         // QTest's own clicks after this one stay clicks of their own.
