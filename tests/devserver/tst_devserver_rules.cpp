@@ -404,7 +404,6 @@ private slots:
         QFETCH(QStringList, calls);
         const World world = testing::devserverworld::makeWorld();
         QVERIFY(!world.ownerA.empty() && !world.ownerB.empty());
-        const std::string store = testing::kDemoStore.toStdString();
         const auto tableTwo = [&world] {
             const Answer init = world.asOwnerA(QStringLiteral("GET"), QStringLiteral("/pos/init"));
             for (const Json &table : init.body["tables"])
