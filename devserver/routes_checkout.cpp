@@ -22,10 +22,11 @@ Reply checkout(DevServer &server, Request &request)
     for (const Json &id : orderIds)
         paid.orderIds.push_back(text(id));
     paid.tableId = text(member(body, "table_id"));
+    paid.tableLabel = text(member(body, "table_label"));
     if (usedTokens.is_array())
         paid.usedTokens = usedTokens;
     paid.paidAt = member(body, "now_iso");
-    // Only this store's open orders are closed; another store's order is refused whole.
+    // Only this store's open orders at the table are closed; another store's order is refused whole.
     if (!tableclosing::belongsTo(server, request.caller.storeId, paid))
         return Reply::error(403, "Forbidden");
     const tableclosing::Closed closed = tableclosing::close(server, request.caller.storeId, paid);

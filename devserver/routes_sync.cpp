@@ -92,6 +92,7 @@ std::optional<tableclosing::PaidTable> paidTableOf(const Json &payload)
     if (paid.orderIds.empty() && !text(member(order, "id")).empty())
         paid.orderIds.push_back(text(member(order, "id")));
     paid.tableId = text(member(sale, "table_id"));
+    paid.tableLabel = text(member(sale, "table_label"));
     if (member(sale, "used_tokens").is_array())
         paid.usedTokens = member(sale, "used_tokens");
     paid.paidAt = member(order, "created_at");

@@ -29,6 +29,16 @@ bool listed(const std::vector<std::string> &ids, const Json &order)
     return std::find(ids.begin(), ids.end(), text(member(order, "id"))) != ids.end();
 }
 
+// The order sits at the paid table: the same table id, or, where either has none, the same label.
+bool atTable(const Json &order, const PaidTable &paid)
+{
+    const std::string id = text(member(order, "table_id"));
+    if (!id.empty() && !paid.tableId.empty())
+        return id == paid.tableId;
+    const std::string label = text(member(order, "table_label"));
+    return !label.empty() && label == paid.tableLabel;
+}
+
 bool holds(const Json &list, const Json &value)
 {
     return list.is_array() && std::find(list.begin(), list.end(), value) != list.end();
@@ -64,7 +74,7 @@ Closed close(DevServer &server, const std::string &storeId, const PaidTable &pai
 
     Closed closed;
     for (auto it = open.begin(); it != open.end();) {
-        if (!listed(paid.orderIds, *it) || text(member(*it, "brand_id")) != storeId) {
+        if (!listed(paid.orderIds, *it) || text(member(*it, "brand_id")) != storeId || !atTable(*it, paid)) {
             ++it;
             continue;
         }

@@ -123,6 +123,13 @@ QCoro::Task<> ClosedOrders::ready()
         emit recorded();
 }
 
+void ClosedOrders::resetForTesting()
+{
+    _source.reset();
+    _ids.clear();
+    _queueRead = false;
+}
+
 bool ClosedOrders::holdsAny(const QStringList &orderIds) const
 {
     for (const QString &id : orderIds)

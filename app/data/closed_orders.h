@@ -35,6 +35,9 @@ public:
     // Never fails; a queue that cannot be read leaves what this process stored.
     QCoro::Task<> ready();
 
+    // Tests: the record as a new process has it, empty until the open database's queue is read.
+    void resetForTesting();
+
     bool holdsAny(const QStringList &orderIds) const;
     // Whether any of the orders (by `id`) is recorded, and the list without those.
     bool holdsAnyOf(const Json &orders) const;

@@ -210,6 +210,56 @@ QString routeKey(const QString &method, const QString &route)
     return method + QLatin1Char(' ') + route;
 }
 
+// A table's bill as a till of store A sends it: the upload of its sale (`route` "/pos/sync") or its checkout
+// ("/pos/checkout"). Its first order is the sale's own; with no `tableId` it names its table by label alone.
+Json tableBill(const QString &route, const std::vector<std::string> &orderIds, const std::string &tableId,
+               const std::string &label, const Json &tokens)
+{
+    const std::string store = testing::kDemoStore.toStdString();
+    const std::string orderId = orderIds.front();
+    const std::string at = "2020-01-01T03:00:00.000Z";
+    const Json table = tableId.empty() ? Json() : Json(tableId);
+    if (route == QLatin1String("/pos/checkout"))
+        return Json{{"order_id", orderId},  {"order_ids", orderIds}, {"table_id", table},
+                    {"table_label", label}, {"used_tokens", tokens}, {"now_iso", at}};
+    const Json syncPayload{{"brandId", store},
+                           {"type", "tables"},
+                           {"table_id", table},
+                           {"table_label", label},
+                           {"source_order_ids", orderIds},
+                           {"used_tokens", tokens},
+                           {"next_tokens", Json::array()}};
+    return Json{{"newOrderData",
+                 {{"id", orderId},
+                  {"brand_id", store},
+                  {"status", "paid"},
+                  {"type", "table"},
+                  {"table_id", table},
+                  {"table_label", label},
+                  {"created_at", at}}},
+                {"paiOrderData",
+                 {{"id", "p-" + orderId},
+                  {"order_id", orderId},
+                  {"brand_id", store},
+                  {"total_amount", 40},
+                  {"payment_method", "CASH"},
+                  {"created_at", at}}},
+                {"itemsToSave",
+                 Json::array({Json{{"order_id", orderId}, {"product_name", "x"}, {"quantity", 1}, {"price", 40}}})},
+                {"syncPayload", syncPayload}};
+}
+
+// The ids of a list the server keeps ("unpaid_orders", "paid_table_orders"), in its order.
+QStringList idsIn(const World &world, const char *list)
+{
+    QStringList ids;
+    const Json &orders = world.server->store()[list];
+    if (orders.is_array())
+        for (const Json &order : orders)
+            ids << QString::fromStdString(order.value("id", std::string()));
+    return ids;
+}
+
 } // namespace
 
 class TestDevServerRules : public QObject {
@@ -354,7 +404,6 @@ private slots:
         QFETCH(QStringList, calls);
         const World world = testing::devserverworld::makeWorld();
         QVERIFY(!world.ownerA.empty() && !world.ownerB.empty());
-        const std::string store = testing::kDemoStore.toStdString();
         const auto tableTwo = [&world] {
             const Answer init = world.asOwnerA(QStringLiteral("GET"), QStringLiteral("/pos/init"));
             for (const Json &table : init.body["tables"])
@@ -382,35 +431,9 @@ private slots:
                                           Json{{"table_access_token", token}});
         QCOMPARE(placed.status, 200);
         const std::string orderId = placed.body["order"]["id"].get<std::string>();
-        const std::string at = "2020-01-01T03:00:00.000Z";
-        const Json syncPayload{{"brandId", store},
-                               {"type", "tables"},
-                               {"table_id", kTableTwo},
-                               {"table_label", "โต๊ะ 2"},
-                               {"source_order_ids", {orderId}},
-                               {"used_tokens", {token}},
-                               {"next_tokens", Json::array()}};
-        const Json sale{
-            {"newOrderData",
-             {{"id", orderId},
-              {"brand_id", store},
-              {"status", "paid"},
-              {"type", "table"},
-              {"table_id", kTableTwo},
-              {"table_label", "โต๊ะ 2"},
-              {"created_at", at}}},
-            {"paiOrderData",
-             {{"id", "p-" + orderId},
-              {"order_id", orderId},
-              {"brand_id", store},
-              {"total_amount", 40},
-              {"payment_method", "CASH"},
-              {"created_at", at}}},
-            {"itemsToSave",
-             Json::array({Json{{"order_id", orderId}, {"product_name", "x"}, {"quantity", 1}, {"price", 40}}})},
-            {"syncPayload", syncPayload}};
-        const Json checkout{{"order_id", orderId},    {"order_ids", {orderId}}, {"table_id", kTableTwo},
-                            {"table_label", "โต๊ะ 2"}, {"used_tokens", {token}}, {"now_iso", at}};
+        const Json sale = tableBill(QStringLiteral("/pos/sync"), {orderId}, kTableTwo, "โต๊ะ 2", Json::array({token}));
+        const Json checkout =
+            tableBill(QStringLiteral("/pos/checkout"), {orderId}, kTableTwo, "โต๊ะ 2", Json::array({token}));
         const auto call = [&](const QString &path) {
             return world.asOwnerA(QStringLiteral("POST"), path, path == QLatin1String("/pos/sync") ? sale : checkout);
         };
@@ -455,6 +478,46 @@ private slots:
             qsizetype(std::count_if(sales.begin(), sales.end(),
                                     [&orderId](const Json &s) { return s["newOrderData"]["id"] == Json(orderId); })),
             qsizetype(1));
+    }
+
+    // A bill closes only the orders at its own table, whether it names the table by id or by label alone: an
+    // order it names at another table stays open with no money taken for it, and so does one at no table.
+    void aBillClosesOnlyTheOrdersAtItsOwnTable_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("byId");
+        for (const char *route : {"/pos/sync", "/pos/checkout"}) {
+            QTest::addRow("%s, table by id", route) << QString::fromLatin1(route) << true;
+            QTest::addRow("%s, table by label", route) << QString::fromLatin1(route) << false;
+        }
+    }
+    void aBillClosesOnlyTheOrdersAtItsOwnTable()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, byId);
+        const World world = testing::devserverworld::makeWorld();
+        QVERIFY(!world.ownerA.empty());
+        // A guest orders at table one; the demo's open order is table two's.
+        const Answer placed =
+            world.asOwnerA(QStringLiteral("POST"), QStringLiteral("/dev/orders"), Json{{"table_label", "โต๊ะ 1"}});
+        QCOMPARE(placed.status, 200);
+        const std::string own = placed.body["order"]["id"].get<std::string>();
+        // Orders of the store that name their table only by label, or no table at all.
+        Json byLabel = placed.body["order"];
+        byLabel["id"] = "o-by-label";
+        byLabel.erase("table_id");
+        Json atNoTable = byLabel;
+        atNoTable["id"] = "o-no-table";
+        atNoTable.erase("table_label");
+        world.server->store()["unpaid_orders"].push_back(byLabel);
+        world.server->store()["unpaid_orders"].push_back(atNoTable);
+
+        const Json bill =
+            tableBill(route, {own, kOrder, "o-no-table", "o-by-label"}, byId ? kTableOne : "", "โต๊ะ 1", Json::array());
+        QCOMPARE(world.asOwnerA(QStringLiteral("POST"), route, bill).status, 200);
+        QCOMPARE(idsIn(world, "unpaid_orders"), (QStringList{QLatin1String(kOrder), QStringLiteral("o-no-table")}));
+        QCOMPARE(idsIn(world, "paid_table_orders"),
+                 (QStringList{QString::fromStdString(own), QStringLiteral("o-by-label")}));
     }
 
     // Cases name only routes the server has: a removed route takes its case with it.

@@ -215,6 +215,44 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), under.data());
     }
 
+    // A held page (a form on its way out) takes no press, nor does the press move the keyboard: the field that
+    // had it keeps it, and where nothing had it, nothing gets it.
+    void aHeldPageTakesNeitherThePressNorTheFocus_data()
+    {
+        QTest::addColumn<bool>("fieldFocused");
+        QTest::newRow("a field had the keyboard") << true;
+        QTest::newRow("nothing had it") << false;
+    }
+
+    void aHeldPageTakesNeitherThePressNorTheFocus()
+    {
+        QFETCH(bool, fieldFocused);
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *field = new QLineEdit;
+        auto *under = new QPushButton(QStringLiteral("under"));
+        under->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        int clicks = 0;
+        connect(under, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        column->addWidget(field);
+        column->addWidget(under, 1);
+        _navigator->push(page);
+        const QPoint place = onScreen(QPoint(450, 300));
+        QTRY_COMPARE(_window->childAt(_window->mapFromGlobal(place)), under);
+        if (fieldFocused)
+            field->setFocus();
+        else if (QApplication::focusWidget())
+            QApplication::focusWidget()->clearFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), fieldFocused ? field : nullptr);
+
+        holdInput(page);
+        testing::PlatformMouse().click(place);
+        QCOMPARE(clicks, 0);
+        QCOMPARE(QApplication::focusWidget(), fieldFocused ? field : nullptr);
+    }
+
     // A dialog that stays open on a tap beside it stays open on a double click there: the second half
     // reaches its barrier as a double-click event, not as a press the dialog's guard would eat.
     void aDialogKeptOpenOnABarrierTapStaysOpenOnADoubleClick()

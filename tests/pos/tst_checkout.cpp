@@ -12,6 +12,8 @@
 #include "app/shell/login/login_page_state.h"
 #include "app/shell/session_lost_prompt.h"
 #include "app/shell/startup/startup_services.h"
+#include "app/data/app_notification_service.h"
+#include "app/data/closed_orders.h"
 #include "app/data/database_helper.h"
 #include "app/data/payment_repository.h"
 #include "app/data/sync_manager.h"
@@ -329,21 +331,25 @@ class TestCheckout : public QObject {
         qputenv("PLATTERA_API_BASE_URL", dead);
     }
     void backOnline() { qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8()); }
-    // The till starts again, on the network: nothing of the last run kept in memory.
+    // The till starts again, on the network, from what a new process has: none of the last run's memory (the
+    // open orders it last had, the orders it closed, those it announced), only what it stored.
     void startAgainOnline()
     {
         PosScreenState::forgetLastOpenOrders();
+        app::ClosedOrders::instance().resetForTesting();
+        app::AppNotificationService::forgetAnnouncedOrders();
         testing::await(app::DatabaseHelper::instance().closeDatabase());
         backOnline();
     }
-    // Started again while the back end still lists the order the till closed: no till screen offers it, and the
-    // upload it kept goes.
-    void startAgainAndUpload(app::pos::PosScreenView *view, const QString &orderId,
+    // Started again while the back end still lists the orders the till closed: no till screen offers them, and
+    // the upload it kept goes.
+    void startAgainAndUpload(app::pos::PosScreenView *view, const QStringList &orderIds,
                              const std::function<bool(PosScreenState &)> &offered)
     {
         startAgainOnline();
         auto state = startedState(view);
-        QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1));
+        for (const QString &orderId : orderIds)
+            QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1));
         QVERIFY(!offered(*state));
         state.reset();
         syncOnce();
@@ -391,6 +397,7 @@ private slots:
     {
         backOnline();
         PosScreenState::forgetLastOpenOrders();
+        app::ClosedOrders::instance().resetForTesting();
         _folder.reset();
     }
 
@@ -986,21 +993,17 @@ private slots:
         QCOMPARE(count("pai_orders"), qint64(1));
     }
 
+    // Two guests ordered at the table: one bill closes both orders.
     void aTableSaleChecksTheTableOut()
     {
         CheckoutView view;
         auto state = startedState(&view);
         const QString token = PosScreenState::_tableTokens(state->_tables[2]).value(0);
-        app::HttpRequest place;
-        place.method = "POST";
-        place.url = QUrl(_server->baseUrl().toString() + QStringLiteral("/dev/orders"));
-        place.body = QByteArray::fromStdString(Json{{"table_access_token", token.toStdString()}}.dump());
-        QVERIFY(testing::await(app::sendHttpRequest(std::move(place))).isSuccess());
-        testing::await(state->_fetchPosData());
-        // The demo store has another table's order open: pay only the one placed here.
         const Json tableId = state->_tables[2]["id"];
+        const QStringList orderIds{placeOrder(tableId), placeOrder(tableId, state.get())};
+        // The demo store has another table's order open: pay only the ones placed here.
         const Json group = app::pos::groupAtTable(state->_unpaidTableOrders(), tableId);
-        QVERIFY(!group.is_null());
+        QCOMPARE(PosScreenState::_sourceOrderIdsFor(group), orderIds);
         state->_selectTableOrder(group);
         state->_paymentMethod = QStringLiteral("promptpay");
         testing::await(state->_processPayment(state->_payableAmount()));
@@ -1009,6 +1012,7 @@ private slots:
         QTRY_COMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/checkout")).size(), qsizetype(1));
         const Json body = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/checkout"))[0].json();
         QCOMPARE(keysOf(body), words("order_id order_ids table_id table_label used_tokens now_iso"));
+        QCOMPARE(body["order_ids"], Json::array({orderIds[0].toStdString(), orderIds[1].toStdString()}));
         QCOMPARE(body["used_tokens"], Json::array({token.toStdString()}));
         QTRY_VERIFY(std::none_of(_server->store()["unpaid_orders"].begin(), _server->store()["unpaid_orders"].end(),
                                  [&tableId](const Json &order) { return order.value("table_id", Json()) == tableId; }));
@@ -1024,11 +1028,12 @@ private slots:
         QCOMPARE(count("sync_queue"), qint64(0));
     }
 
-    // A table paid while the back end cannot take it (the session ended on another device, or the till is
-    // off the network): the table's checkout fails and is not sent again, and the sale waits in the queue.
-    // Meanwhile no till of this process offers the order again, nor pays it again; once the back end is
-    // back (a sign-in; the network, after a restart of the till whose record then comes from the database
-    // while the back end still lists the order) the sale's upload closes the order, once, with one sale.
+    // A table of two guests' orders paid while the back end cannot take it (the session ended on another
+    // device, or the till is off the network): the table's checkout fails and is not sent again, and the sale
+    // waits in the queue. Meanwhile no till of this process offers either order again, nor pays them again;
+    // once the back end is back (a sign-in; the network, after a restart of the till whose record then comes
+    // from the database while the back end still lists the orders) the sale's upload closes both, once, with
+    // one sale.
     void aTablePaidWhileTheBackEndCannotTakeItIsClosedOnceAndNeverOfferedAgain_data()
     {
         QTest::addColumn<bool>("sessionEnded");
@@ -1045,9 +1050,10 @@ private slots:
         view.cashAnswer = 1000;
         auto state = startedState(&view);
         const Json tableId = state->_tables[2]["id"];
-        const QString orderId = placeOrder(tableId, state.get());
+        const QStringList orderIds{placeOrder(tableId), placeOrder(tableId, state.get())};
+        const QString &orderId = orderIds[0]; // the sale's own
         const Json group = app::pos::groupAtTable(state->_unpaidTableOrders(), tableId);
-        QCOMPARE(PosScreenState::_sourceOrderIdsFor(group), QStringList{orderId});
+        QCOMPARE(PosScreenState::_sourceOrderIdsFor(group), orderIds);
         const auto offered = [&tableId](PosScreenState &till) {
             return app::pos::groupAtTable(till._unpaidTableOrders(), tableId).is_object();
         };
@@ -1063,7 +1069,8 @@ private slots:
         testing::await(state->_fetchPosData()); // refused or unreachable: the till shows what it last had
         QVERIFY(state->_openOrdersUnreachable);
         QVERIFY(!offered(*state));
-        QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(1));
+        for (const QString &id : orderIds)
+            QCOMPARE(atServer("unpaid_orders", id), qsizetype(1));
         if (sessionEnded)
             QTRY_COMPARE(world->prompts(), qsizetype(1));
 
@@ -1081,13 +1088,15 @@ private slots:
             world->answerPrompt();
             world->signInAgain(); // its auto-sync sends the kept sale
         } else {
-            startAgainAndUpload(&view, orderId, offered);
+            startAgainAndUpload(&view, orderIds, offered);
             if (QTest::currentTestFailed())
                 return;
         }
         QTRY_COMPARE(count("sync_queue"), qint64(0));
-        QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(0));
-        QCOMPARE(atServer("paid_table_orders", orderId), qsizetype(1));
+        for (const QString &id : orderIds) {
+            QCOMPARE(atServer("unpaid_orders", id), qsizetype(0));
+            QCOMPARE(atServer("paid_table_orders", id), qsizetype(1));
+        }
         QCOMPARE(salesAtServer(orderId), qsizetype(1));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/pos/checkout")).size(),
                  qsizetype(sessionEnded ? 1 : 0));
@@ -1114,23 +1123,23 @@ private slots:
         QVERIFY(!offered(*state));
         state.reset();
 
-        startAgainAndUpload(&view, orderId, offered);
+        startAgainAndUpload(&view, {orderId}, offered);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(atServer("unpaid_orders", orderId), qsizetype(0));
         QCOMPARE(atServer("cancelled_orders", orderId), qsizetype(1));
     }
 
-    // A table's order was paid, but its sale has not reached the back end when a guest orders again at the
-    // table: a new till screen groups the new order alone, charges it alone, and the back end takes both
-    // sales (the second is no copy of the first) and closes both orders once.
+    // A table's two guests' orders were paid, but the sale has not reached the back end when a guest orders
+    // again at the table: a new till screen groups the new order alone, charges it alone, and the back end
+    // takes both sales (the second is no copy of the first) and closes all three orders once.
     void aTableHoldingAPaidAndANewOrderIsChargedForTheNewOneOnly()
     {
         CheckoutView view;
         view.cashAnswer = 1000;
         auto state = startedState(&view);
         const Json tableId = state->_tables[2]["id"];
-        const QString paidId = placeOrder(tableId, state.get());
+        const QStringList paidIds{placeOrder(tableId), placeOrder(tableId, state.get())};
         state->_selectTableOrder(app::pos::groupAtTable(state->_unpaidTableOrders(), tableId));
         _server->script(QStringLiteral("POST"), QStringLiteral("/pos/checkout"), devserver::Reply::error(503, "busy"));
         testing::await(state->_onMainPaymentClick());
@@ -1140,7 +1149,8 @@ private slots:
         state.reset();
 
         const QString newId = placeOrder(tableId);
-        QVERIFY(!newId.isEmpty() && atServer("unpaid_orders", paidId) == 1);
+        QVERIFY(!newId.isEmpty() && atServer("unpaid_orders", paidIds[0]) == 1 &&
+                atServer("unpaid_orders", paidIds[1]) == 1);
         state = startedState(&view);
         const Json group = app::pos::groupAtTable(state->_unpaidTableOrders(), tableId);
         QCOMPARE(PosScreenState::_sourceOrderIdsFor(group), QStringList{newId});
@@ -1152,8 +1162,9 @@ private slots:
 
         syncOnce();
         QCOMPARE(count("sync_queue"), qint64(0));
-        for (const QString &id : {paidId, newId}) {
-            QCOMPARE(salesAtServer(id), qsizetype(1));
+        QCOMPARE(salesAtServer(paidIds[0]), qsizetype(1));
+        QCOMPARE(salesAtServer(newId), qsizetype(1));
+        for (const QString &id : paidIds + QStringList{newId}) {
             QCOMPARE(atServer("unpaid_orders", id), qsizetype(0));
             QCOMPARE(atServer("paid_table_orders", id), qsizetype(1));
         }

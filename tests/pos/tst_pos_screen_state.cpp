@@ -2,7 +2,9 @@
 #include "app/core/manual_scheduler.h"
 #include "app/core/preferences_store.h"
 #include "app/data/app_notification_service.h"
+#include "app/data/closed_orders.h"
 #include "app/data/database_helper.h"
+#include "app/data/pos_realtime_service.h"
 #include "app/pos/connectivity_monitor.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/session/http_request.h"
@@ -150,6 +152,8 @@ private slots:
     void cleanup()
     {
         app::AppNotificationService::setAlertView(nullptr);
+        app::ClosedOrders::instance().resetForTesting();
+        app::PreferencesStore::instance().remove(QStringLiteral("auto_print_new_order_") + kStore);
         app::Scheduler::setCurrent(nullptr);
         _clock.reset();
         _folder.reset();
@@ -362,6 +366,57 @@ private slots:
         }
         devserver::attachRealtime(*_server, nullptr);
         qunsetenv("PLATTERA_REALTIME_HOST");
+    }
+
+    // The realtime insert of an order the till already has (the channel's replay after a reconnect) is not
+    // announced: one it shows from the last run while the back end is away, one it saw that was paid on
+    // another till since, one it sold itself that the back end still lists. A new order's insert is.
+    void aReplayedInsertOfAnOrderTheTillHasIsNotAnnounced_data()
+    {
+        QTest::addColumn<QString>("had");
+        QTest::newRow("shown from the last run") << "shown";
+        QTest::newRow("seen, then paid elsewhere") << "seen";
+        QTest::newRow("sold here") << "sold";
+    }
+    void aReplayedInsertOfAnOrderTheTillHasIsNotAnnounced()
+    {
+        QFETCH(QString, had);
+        // The announcement alone: the refresh an insert starts prints nothing.
+        app::PreferencesStore::instance().setBool(QStringLiteral("auto_print_new_order_") + kStore, false);
+        Json order = _server->store()["unpaid_orders"][0];
+        order.erase("order_items"); // as the channel carries an order
+        const QString id = QString::fromStdString(order["id"].get<std::string>());
+        if (had == QLatin1String("shown")) {
+            startedState()->dispose();
+            _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), devserver::Reply::error(500, "down"));
+        } else if (had == QLatin1String("sold")) {
+            app::ClosedOrders::instance().record(testing::await(app::DatabaseHelper::instance().database()), {id});
+        }
+        auto state = startedState();
+        if (had == QLatin1String("seen")) {
+            _server->store()["unpaid_orders"] = Json::array();
+            testing::await(state->_fetchPosData());
+        }
+        QCOMPARE(state->_findOrderById(id).has_value(), had == QLatin1String("shown"));
+        QCOMPARE(state->_knownOrderIds.contains(id), had == QLatin1String("seen"));
+
+        BannerCount banners;
+        app::AppNotificationService::setAlertView(&banners);
+        const int before = initRequests();
+        const auto insert = [](const Json &record) {
+            const Json change{{"table", "orders"}, {"type", "INSERT"}, {"record", record}};
+            const Json frame{
+                {"topic", "realtime:public:orders"}, {"event", "postgres_changes"}, {"payload", {{"data", change}}}};
+            app::PosRealtimeService::instance()._handleRawMessage(QString::fromStdString(frame.dump()));
+        };
+        insert(order);
+        QCOMPARE(banners.shown, 0);
+        order["id"] = "o-new";
+        insert(order);
+        QCOMPARE(banners.shown, 1);
+        // Each insert refreshes the lists: both calls reach the back end before the test ends.
+        QTRY_VERIFY(initRequests() >= before + 2);
+        state->dispose();
     }
 
     void autoPrintSwitchedOffStillRecordsOrders()
