@@ -22,6 +22,13 @@ int main(int argc, char **argv)
     if (!window->Create(QStringLiteral("platteraapp"), QPoint(10, 10), QSize(1280, 720)))
         return 1;
     window->SetQuitWhenClosed(true);
+    // The system's request to end (a shutdown, a service manager, Ctrl+C) closes the window as its close box
+    // does: the app shuts down, the database writes what was queued, and the exit code is 0. Watched before
+    // the loop runs the app's entry.
+    host::WatchStopRequests([&window] {
+        if (QWidget *shown = window->window())
+            shown->close();
+    });
 
     const int code = QApplication::exec();
     host::LeaveComApartment();

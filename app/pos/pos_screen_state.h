@@ -222,15 +222,14 @@ public:
     // ---- walk-in drafts and held bills (pos_screen_state_drafts.cpp) ----
     // The walk-in draft's id; creates its "pending" row when the cart has none.
     QCoro::Task<QString> _ensureWalkInDraftOrder();
-    QCoro::Task<> _upsertWalkInDraftItem(QString createdAt, QString lineId, Json note, QString orderId,
-                                         PriceBreakdown price, Json product, int quantity, QString size,
-                                         std::optional<Json> toppingsSnapshot = std::nullopt);
-    QCoro::Task<> _updateWalkInDraftTotal();
     // At start: the store's latest "pending" draft back into an empty cart.
     QCoro::Task<> _restoreWalkInDraftOrder();
     QCoro::Task<> _checkPausedBillsCount();
     // Recalls a held bill as the cart (merge false) or adds its lines to the cart (merge true).
     QCoro::Task<> _loadAndMergePausedBill(QString billId, QString label, bool merge);
+    // The held bill's lines (`lines`, as cart lines) added to the cart and its draft; throws when nothing
+    // could be written, the cart then as it was.
+    QCoro::Task<> _mergeIntoWalkInDraft(QString billId, Json lines, QString now);
     // The hold button: 0 decides by the cart and the held bills, 1 holds the cart, 2 recalls merged.
     QCoro::Task<> _handleSmartHoldAction(int mode = 0);
     QCoro::Task<> _pauseWalkInBill();
@@ -309,8 +308,6 @@ private:
     void _persistWalkInCartItem(const Json &line, const Json &product, const PriceBreakdown &price);
     QCoro::Task<> persistWalkInLine(QString now, QString orderId, Json note, QString lineId, PriceBreakdown price,
                                     Json product, int quantity, QString size, std::optional<Json> toppings);
-    // The sum of the walk-in lines, whatever the screen shows.
-    double walkInTotal() const;
     // An empty walk-in cart without a draft.
     void clearWalkInCart();
     // Applies a decoded "/pos/init" reply, taking the parts whose digest differs from those on screen

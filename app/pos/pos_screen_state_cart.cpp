@@ -227,7 +227,7 @@ QCoro::Task<> PosScreenState::_onEditCartItemOptions(int index)
     try {
         QString column = QStringLiteral("note");
         QString now = nowIsoUtc();
-        co_await drafts::updateItemValue(lineId, std::move(column), newNote, std::move(now));
+        co_await drafts::updateItemValue(lineId, _brandId, std::move(column), newNote, std::move(now));
     } catch (const std::exception &error) {
         qDebug().noquote() << "[POS] draft line note not stored: " << error.what();
     }
@@ -261,9 +261,8 @@ QCoro::Task<> PosScreenState::_onAddToppingToCartItem(int index)
         QString column = QStringLiteral("toppings_snapshot");
         QString now = nowIsoUtc();
         Json text = toppings.dump();
-        co_await drafts::updateItemValue(lineId, std::move(column), std::move(text), std::move(now));
-        if (self)
-            co_await _updateWalkInDraftTotal();
+        // The line and its draft's total in one write.
+        co_await drafts::updateItemValue(lineId, _brandId, std::move(column), std::move(text), std::move(now));
     } catch (const std::exception &error) {
         qDebug().noquote() << "[POS] draft line toppings not stored: " << error.what();
     }

@@ -41,15 +41,6 @@ void PosScreenState::clearWalkInCart()
     });
 }
 
-double PosScreenState::walkInTotal() const
-{
-    double sum = 0;
-    if (_cartItems.is_array())
-        for (const Json &line : _cartItems)
-            sum += lineAmount(line);
-    return sum;
-}
-
 QCoro::Task<QString> PosScreenState::_ensureWalkInDraftOrder()
 {
     if (_walkInOrderId) {
@@ -80,37 +71,14 @@ QCoro::Task<> PosScreenState::persistWalkInLine(QString now, QString orderId, Js
                                                 PriceBreakdown price, Json product, int quantity, QString size,
                                                 std::optional<Json> toppings)
 {
-    QPointer<PosScreenState> self(this);
     try {
-        Json row = walkInDraftRow(orderId, _brandId, now);
-        co_await drafts::writeOrder(std::move(row), false);
-        if (!self)
-            co_return;
-        co_await _upsertWalkInDraftItem(now, lineId, note, orderId, price, product, quantity, size, toppings);
-        if (!self)
-            co_return;
-        co_await _updateWalkInDraftTotal();
+        Json row = walkInDraftItemRow(now, lineId, note, orderId, price, product, quantity, size, toppings);
+        // Queued on the database worker at the tap, whole: a stop right after it still writes the line, and
+        // the worker writes what was queued before the process ends.
+        co_await drafts::writeLine(std::move(orderId), _brandId, std::move(row), std::move(now));
     } catch (const std::exception &error) {
         qDebug().noquote() << "[POS] _persistWalkInCartItem error: " + errorText(error);
     }
-}
-
-QCoro::Task<> PosScreenState::_upsertWalkInDraftItem(QString createdAt, QString lineId, Json note, QString orderId,
-                                                     PriceBreakdown price, Json product, int quantity, QString size,
-                                                     std::optional<Json> toppingsSnapshot)
-{
-    Json row = walkInDraftItemRow(createdAt, lineId, note, orderId, price, product, quantity, size, toppingsSnapshot);
-    co_await drafts::writeItem(std::move(row));
-}
-
-QCoro::Task<> PosScreenState::_updateWalkInDraftTotal()
-{
-    if (!_walkInOrderId)
-        co_return;
-    QString orderId = *_walkInOrderId;
-    QString now = nowIsoUtc();
-    QString brandId = _brandId;
-    co_await drafts::updateTotal(std::move(orderId), std::move(brandId), walkInTotal(), std::move(now));
 }
 
 QCoro::Task<> PosScreenState::_restoreWalkInDraftOrder()
@@ -182,47 +150,7 @@ QCoro::Task<> PosScreenState::_loadAndMergePausedBill(QString billId, QString la
                 _cancelledCartItems = Json::array();
             });
         } else {
-            co_await drafts::deleteHeldBill(billId, _brandId);
-            if (!self)
-                co_return;
-            setState([&] {
-                _cartItems = mergeHeldBillLines(_cartItems, lines);
-                _cancelledCartItems = Json::array();
-            });
-            const QString draftId = co_await _ensureWalkInDraftOrder();
-            if (!self)
-                co_return;
-            co_await drafts::deleteDraftItems(draftId, _brandId);
-            if (!self)
-                co_return;
-            // The whole cart is written again under the draft; every line now belongs to it.
-            setState([&] {
-                for (Json &line : _cartItems) {
-                    line["order_id"] = draftId.toStdString();
-                    if (!nonEmptyText(jsonMember(line, "order_item_id")))
-                        line["order_item_id"] = newUuid().toStdString();
-                }
-            });
-            const Json cart = _cartItems;
-            for (const Json &line : cart) {
-                const Json product = productForLine(line);
-                if (product.is_null())
-                    continue; // left the catalogue: stays in the cart, not in the draft
-                PriceBreakdown price;
-                price.final = jsonNumberOr(jsonMember(line, "price"), 0);
-                price.original = jsonNumberOr(jsonMember(line, "original_price"), 0);
-                price.discount = jsonNumberOr(jsonMember(line, "discount"), 0);
-                price.promotionSnapshot = jsonMember(line, "promotion_snapshot");
-                const Json &note = jsonMember(line, "note");
-                const Json noteText = note.is_null() ? Json() : Json(jsonText(note).toStdString());
-                const std::optional<Json> toppings = decodeToppingsList(jsonMember(line, "toppings_snapshot"));
-                co_await _upsertWalkInDraftItem(now, jsonText(line, "order_item_id"), noteText, draftId, price, product,
-                                                int(jsonNumberOr(jsonMember(line, "qty"), 1)), jsonText(line, "variant"),
-                                                toppings);
-                if (!self)
-                    co_return;
-            }
-            co_await _updateWalkInDraftTotal();
+            co_await _mergeIntoWalkInDraft(std::move(billId), lines, now);
             if (!self)
                 co_return;
         }
@@ -235,6 +163,56 @@ QCoro::Task<> PosScreenState::_loadAndMergePausedBill(QString billId, QString la
     } catch (const std::exception &error) {
         if (self)
             reportToast(QStringLiteral("เรียกคืนบิลล้มเหลว: ") + errorText(error), false);
+    }
+}
+
+QCoro::Task<> PosScreenState::_mergeIntoWalkInDraft(QString billId, Json lines, QString now)
+{
+    const Json before = _cartItems;
+    const Json cancelledBefore = _cancelledCartItems;
+    const std::optional<QString> draftBefore = _walkInOrderId;
+    const QString draftId = _walkInOrderId.value_or(newUuid());
+    // The whole cart is written again under the draft; every line now belongs to it.
+    Json merged = mergeHeldBillLines(_cartItems, lines);
+    SqlRows rows;
+    for (Json &line : merged) {
+        line["order_id"] = draftId.toStdString();
+        if (!nonEmptyText(jsonMember(line, "order_item_id")))
+            line["order_item_id"] = newUuid().toStdString();
+        const Json product = productForLine(line);
+        if (product.is_null())
+            continue; // left the catalogue: stays in the cart, not in the draft
+        PriceBreakdown price;
+        price.final = jsonNumberOr(jsonMember(line, "price"), 0);
+        price.original = jsonNumberOr(jsonMember(line, "original_price"), 0);
+        price.discount = jsonNumberOr(jsonMember(line, "discount"), 0);
+        price.promotionSnapshot = jsonMember(line, "promotion_snapshot");
+        const Json &note = jsonMember(line, "note");
+        const Json noteText = note.is_null() ? Json() : Json(jsonText(note).toStdString());
+        const std::optional<Json> toppings = decodeToppingsList(jsonMember(line, "toppings_snapshot"));
+        rows.push_back(walkInDraftItemRow(now, jsonText(line, "order_item_id"), noteText, draftId, price, product,
+                                          int(jsonNumberOr(jsonMember(line, "qty"), 1)), jsonText(line, "variant"),
+                                          toppings));
+    }
+    // The cart changes before the write is queued, with nothing between: a tap meanwhile adds to the merged
+    // cart, and its line is written after the merge.
+    setState([&] {
+        _cartItems = merged;
+        _cancelledCartItems = Json::array();
+        _walkInOrderId = draftId;
+    });
+    QPointer<PosScreenState> self(this);
+    try {
+        co_await drafts::mergeHeldBill(std::move(billId), draftId, _brandId, std::move(rows), std::move(now));
+    } catch (const std::exception &) {
+        // Nothing was written: the cart goes back to what the draft still holds, unless it changed since.
+        if (self && _cartItems == merged)
+            setState([&] {
+                _cartItems = before;
+                _cancelledCartItems = cancelledBefore;
+                _walkInOrderId = draftBefore;
+            });
+        throw;
     }
 }
 

@@ -144,6 +144,28 @@ constexpr const char *kStoreLines = "order_id = ? AND order_id IN (SELECT id FRO
     throw std::runtime_error("ไม่พบบิลที่พักไว้ของร้านนี้");
 }
 
+// Lines first: a bill is never left without its row while its lines stay.
+void removeHeldBill(SqlExecutor &executor, const QString &billId, const QString &brandId)
+{
+    executor.deleteRows("order_items", kStoreLines, {text(billId), text(brandId)});
+    if (executor.deleteRows("orders", "id = ? AND brand_id = ?", {text(billId), text(brandId)}) == 0)
+        noSuchBill();
+}
+
+// The draft's total as the sum of the lines it holds that are not cancelled, in the transaction that wrote
+// them. Only a cart still being built, new ("pending") or a recalled held bill ("draft"), takes it: a bill
+// cancelled or held meanwhile keeps its own.
+void storeTotalOfLines(SqlExecutor &executor, const QString &orderId, const QString &brandId, const QString &now)
+{
+    double total = 0;
+    for (const Json &line : executor.query("order_items", "order_id = ?", {text(orderId)}, "created_at ASC"))
+        if (!isCancelledItem(line))
+            total += lineAmount(line);
+    executor.rawUpdate("UPDATE orders SET total_price = ?, updated_at = ? WHERE id = ? AND brand_id = ? AND "
+                       "status IN (?, ?)",
+                       {Json(total), text(now), text(orderId), text(brandId), Json("pending"), Json("draft")});
+}
+
 } // namespace
 
 // Each statement runs in a job bound before it is awaited: GCC 12 destroys the temporaries of a
@@ -170,33 +192,41 @@ QCoro::Task<> writeOrder(Json row, bool replace)
     co_await onWorker(std::move(job));
 }
 
-QCoro::Task<> writeItem(Json row)
+QCoro::Task<> writeLine(QString orderId, QString brandId, Json item, QString now)
 {
-    auto job = [row](SqlExecutor &executor) { executor.insert("order_items", row, ConflictAlgorithm::Replace); };
-    co_await onWorker(std::move(job));
-}
-
-QCoro::Task<> updateTotal(QString orderId, QString brandId, double total, QString now)
-{
-    auto job = [orderId, brandId, total, now](SqlExecutor &executor) {
-        // Only a cart still being built, new ("pending") or a recalled held bill ("draft"): a total computed
-        // just before the bill was cancelled or held must not land on it afterwards.
-        executor.rawUpdate("UPDATE orders SET total_price = ?, updated_at = ? WHERE id = ? AND brand_id = ? AND "
-                           "status IN (?, ?)",
-                           {Json(total), text(now), text(orderId), text(brandId), Json("pending"), Json("draft")});
+    auto job = [orderId, brandId, item, now](SqlExecutor &executor) {
+        executor.insert("orders", walkInDraftRow(orderId, brandId, now), ConflictAlgorithm::Ignore);
+        executor.insert("order_items", item, ConflictAlgorithm::Replace);
+        storeTotalOfLines(executor, orderId, brandId, now);
     };
-    co_await onWorker(std::move(job));
+    co_await inTransaction(std::move(job));
 }
 
-QCoro::Task<> updateItemValue(QString itemId, QString column, Json value, QString now)
+QCoro::Task<> updateItemValue(QString itemId, QString brandId, QString column, Json value, QString now)
 {
     if (column != QLatin1String("note") && column != QLatin1String("toppings_snapshot"))
         throw std::invalid_argument("not a line column an edit changes");
-    auto job = [itemId, column, value, now](SqlExecutor &executor) {
+    auto job = [itemId, brandId, column, value, now](SqlExecutor &executor) {
         executor.rawUpdate("UPDATE order_items SET " + column.toStdString() + " = ?, updated_at = ? WHERE id = ?",
                            {value, text(now), text(itemId)});
+        const SqlRows line = executor.rawQuery("SELECT order_id FROM order_items WHERE id = ?", {text(itemId)});
+        if (!line.empty())
+            storeTotalOfLines(executor, jsonText(line.front(), "order_id"), brandId, now);
     };
-    co_await onWorker(std::move(job));
+    co_await inTransaction(std::move(job));
+}
+
+QCoro::Task<> mergeHeldBill(QString billId, QString draftId, QString brandId, SqlRows items, QString now)
+{
+    auto job = [billId, draftId, brandId, items, now](SqlExecutor &executor) {
+        removeHeldBill(executor, billId, brandId);
+        executor.insert("orders", walkInDraftRow(draftId, brandId, now), ConflictAlgorithm::Ignore);
+        executor.deleteRows("order_items", kStoreLines, {text(draftId), text(brandId)});
+        for (const Json &item : items)
+            executor.insert("order_items", item, ConflictAlgorithm::Replace);
+        storeTotalOfLines(executor, draftId, brandId, now);
+    };
+    co_await inTransaction(std::move(job));
 }
 
 QCoro::Task<std::optional<StoredDraft>> latestPendingDraft(QString brandId)
@@ -259,11 +289,7 @@ QCoro::Task<> markRecalled(QString billId, QString brandId, QString now)
 
 QCoro::Task<> deleteHeldBill(QString billId, QString brandId)
 {
-    auto job = [billId, brandId](SqlExecutor &executor) {
-        executor.deleteRows("order_items", kStoreLines, {text(billId), text(brandId)});
-        if (executor.deleteRows("orders", "id = ? AND brand_id = ?", {text(billId), text(brandId)}) == 0)
-            noSuchBill();
-    };
+    auto job = [billId, brandId](SqlExecutor &executor) { removeHeldBill(executor, billId, brandId); };
     co_await inTransaction(std::move(job));
 }
 
@@ -275,14 +301,6 @@ QCoro::Task<> holdDraft(QString orderId, QString brandId, QString label, QString
             throw std::runtime_error("ไม่พบออเดอร์ร่างของตะกร้านี้");
     };
     co_await inTransaction(std::move(job));
-}
-
-QCoro::Task<> deleteDraftItems(QString orderId, QString brandId)
-{
-    auto job = [orderId, brandId](SqlExecutor &executor) {
-        executor.deleteRows("order_items", kStoreLines, {text(orderId), text(brandId)});
-    };
-    co_await onWorker(std::move(job));
 }
 
 } // namespace drafts

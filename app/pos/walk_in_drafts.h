@@ -39,10 +39,17 @@ namespace drafts {
 
 // Writes a draft row, replacing (replace true) or keeping (false) a row of the same id.
 QCoro::Task<> writeOrder(Json row, bool replace);
-QCoro::Task<> writeItem(Json row);
-QCoro::Task<> updateTotal(QString orderId, QString brandId, double total, QString now);
-// One line's `note` or `toppings_snapshot` (as JSON text) after an edit.
-QCoro::Task<> updateItemValue(QString itemId, QString column, Json value, QString now);
+// One cart line (`item`, an order_items row of the draft) in one transaction with the draft's row, made
+// when the draft has none, and its total. Every write of a draft's lines ends with that total as the sum
+// of the lines then stored, not of the cart on screen: a stop at any moment, or two taps whose writes land
+// in either order, leaves a total that agrees with its lines.
+QCoro::Task<> writeLine(QString orderId, QString brandId, Json item, QString now);
+// One line's `note` or `toppings_snapshot` (as JSON text) after an edit, with its draft's total.
+QCoro::Task<> updateItemValue(QString itemId, QString brandId, QString column, Json value, QString now);
+// A held bill merged into the cart's draft, in one transaction: the bill and its lines go, the draft gets
+// its row when it has none, its lines become `items`, and its total theirs. Fails, changing nothing, when
+// the store holds no such bill.
+QCoro::Task<> mergeHeldBill(QString billId, QString draftId, QString brandId, SqlRows items, QString now);
 
 struct StoredDraft {
     QString orderId;
@@ -62,7 +69,6 @@ QCoro::Task<> markRecalled(QString billId, QString brandId, QString now);
 QCoro::Task<> deleteHeldBill(QString billId, QString brandId);
 // The draft becomes a held bill under `label`; fails when the store has no such draft.
 QCoro::Task<> holdDraft(QString orderId, QString brandId, QString label, QString now);
-QCoro::Task<> deleteDraftItems(QString orderId, QString brandId);
 
 } // namespace drafts
 

@@ -1,10 +1,44 @@
 #include "host/platform.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace host {
+
+namespace {
+
+// The stop signals' pipe: the handler writes a byte to [1], the UI thread reads [0].
+int stopPipe[2] = {-1, -1};
+
+extern "C" void writeStopByte(int)
+{
+    // Only what is safe in a signal handler: one write, errno kept for the code it interrupted.
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool openStopPipe()
+{
+    if (::pipe(stopPipe) != 0)
+        return false;
+    for (const int fd : stopPipe) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    return true;
+}
+
+} // namespace
 
 void AttachOrOpenConsole()
 {
@@ -66,6 +100,34 @@ std::string WideToUtf8(const wchar_t *text)
             return {};
     }
     return out;
+}
+
+void WatchStopRequests(std::function<void()> stop)
+{
+    if (stopPipe[0] >= 0 || !QCoreApplication::instance() || !openStopPipe())
+        return;
+    auto *notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [stop = std::move(stop), asked = false]() mutable {
+        char bytes[64];
+        while (::read(stopPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        // A second request while the first one's close runs changes nothing.
+        if (asked)
+            return;
+        asked = true;
+        stop();
+    });
+    for (const int number : {SIGTERM, SIGINT}) {
+        struct sigaction current {};
+        // A signal the parent had ignored (a program started in the background with SIGINT ignored) stays so.
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = writeStopByte;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(number, &action, nullptr);
+    }
 }
 
 bool PrefersDarkApplications()

@@ -77,4 +77,9 @@ bool PrefersDarkApplications()
     return status == ERROR_SUCCESS && light == 0;
 }
 
+void WatchStopRequests(std::function<void()>)
+{
+    // Windows ends a GUI program through its window (WM_CLOSE, WM_ENDSESSION), not by a signal.
+}
+
 } // namespace host

@@ -3,6 +3,7 @@
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
@@ -36,6 +37,30 @@ QCoro::Task<> probePlugin(QString out, QWidget *window)
     window->close();
 }
 
+void appendTo(const QString &path, const char *line)
+{
+    QFile file(path);
+    if (file.open(QIODevice::Append))
+        file.write(line);
+}
+
+// Writes "close" when the window is asked to close, before the host acts on it.
+class CloseWitness : public QObject {
+public:
+    CloseWitness(QString path, QObject *parent) : QObject(parent), _path(std::move(path)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            appendTo(_path, "close\n");
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString _path;
+};
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT void plattera_app_main(engine::Engine &engine)
@@ -47,6 +72,10 @@ extern "C" Q_DECL_EXPORT void plattera_app_main(engine::Engine &engine)
         if (!file.open(QIODevice::WriteOnly))
             return;
         QWidget *window = view->window();
+        // How the process ended: "close" from the window's close, "teardown" as the engine releases the app.
+        const QString ended = out + QStringLiteral(".ended");
+        window->installEventFilter(new CloseWitness(ended, view));
+        QObject::connect(view, &QObject::destroyed, [ended] { appendTo(ended, "teardown\n"); });
         file.write(QStringLiteral("visible=%1\ntitle=%2\ngeometry=%3,%4 %5x%6\nview=%7x%8\n")
                        .arg(window->isVisible())
                        .arg(window->windowTitle())

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <csignal>
+
 class TestHostProcess : public QObject {
     Q_OBJECT
 
@@ -74,6 +76,41 @@ private slots:
         const QString out = dir.filePath(QStringLiteral("probe.txt"));
         QCOMPARE(runShell(QStringLiteral("'%1'").arg(exe), out, {QStringLiteral("PLATTERA_PROBE_PLUGIN=1")}), 0);
         QCOMPARE(read(out + QStringLiteral(".plugin")), QStringLiteral("before=0\nanswer=true\nafter=1\n"));
+    }
+
+    // The system's request to end (a shutdown's or a service manager's SIGTERM, Ctrl+C's SIGINT), once or
+    // twice in a row, ends the host as its window's close does: the close, the app released, exit code 0.
+    void aStopRequestEndsTheHostAsTheWindowsClose_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("times");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+        QTest::newRow("SIGINT") << int(SIGINT) << 1;
+        QTest::newRow("SIGTERM twice") << int(SIGTERM) << 2;
+    }
+
+    void aStopRequestEndsTheHostAsTheWindowsClose()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, times);
+        QTemporaryDir dir;
+        const QString exe = layOut(dir, true);
+        const QString out = dir.filePath(QStringLiteral("probe.txt"));
+        QProcess host;
+        host.setProcessEnvironment(probeEnvironment(out, {QStringLiteral("PLATTERA_PROBE_HOLD_MS=600000")}));
+        host.start(exe, {});
+        QVERIFY(host.waitForStarted());
+        // The first frame: the event loop runs the app.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 15000);
+        for (int i = 0; i < times; ++i)
+            QCOMPARE(::kill(pid_t(host.processId()), signalNumber), 0);
+        const bool ended = host.waitForFinished(30000);
+        if (!ended)
+            host.kill();
+        QVERIFY(ended);
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(host.exitCode(), 0);
+        QCOMPARE(read(out + QStringLiteral(".ended")), QStringLiteral("close\nteardown\n"));
     }
 
     void withoutTheAppModuleTheHostExitsWithOneAndShowsNothing()

@@ -18,6 +18,8 @@
 
 #include <utility>
 
+#include <csignal>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -534,6 +536,28 @@ void Rig::quitApp()
     QPointer<QProcess> app = _app;
     _app.clear(); // its end is expected from here on
     _probe.reset();
+    expectCleanExit(app);
+}
+
+void Rig::stopApp(int signalNumber)
+{
+    QPointer<QProcess> app = _app;
+    if (!app || app->state() != QProcess::Running)
+        fail(QStringLiteral("no application to stop"));
+    _app.clear(); // its end is expected from here on
+    if (::kill(pid_t(app->processId()), signalNumber) != 0)
+        fail(QStringLiteral("the signal could not be sent to the application"));
+    _probe.reset();
+    expectCleanExit(app);
+}
+
+QString Rig::dataHome() const
+{
+    return _home.filePath(QStringLiteral("data"));
+}
+
+void Rig::expectCleanExit(QPointer<QProcess> app)
+{
     waitUntil(QStringLiteral("the application exits"), [app] { return !app || app->state() == QProcess::NotRunning; });
     if (app->exitStatus() != QProcess::NormalExit || app->exitCode() != 0)
         fail(QStringLiteral("the application ended with code %1 (%2)\n%3")

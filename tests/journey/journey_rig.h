@@ -94,6 +94,11 @@ public:
     void startApp();
     // Closes the window as a window manager would (WM_DELETE_WINDOW) and waits for a clean exit.
     void quitApp();
+    // Sends the application `signalNumber` at once, as a system shutdown or a service manager does (SIGTERM),
+    // and waits for a clean exit.
+    void stopApp(int signalNumber);
+    // The application's data folder (XDG_DATA_HOME): its database and preferences are below it.
+    QString dataHome() const;
 
     // One step of the journey: fails when it throws or when any process died. Its time is logged, never
     // judged: each wait inside it has its own limit.
@@ -178,6 +183,8 @@ private:
                      const QProcessEnvironment &environment);
     QProcessEnvironment homeEnvironment() const;
     void checkAlive();
+    // Waits until the application, no longer watched, has ended, and fails unless it ended with exit code 0.
+    void expectCleanExit(QPointer<QProcess> app);
     void stop(QPointer<QProcess> &process);
     QString logTail(const QString &name) const;
     QImage screenImage(const QRect &area);

@@ -6,6 +6,7 @@
 #include "tests/journey/touch_steps.h"
 
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QImage>
@@ -16,7 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <csignal>
 #include <cstring>
+
+#include <sqlite3.h>
 
 using journey::Failure;
 using journey::Rig;
@@ -592,7 +597,7 @@ void payUnderTheLateAnswer(Rig &rig, const QString &screen, const std::function<
 // ("ไว้ทีหลัง"), the start-up runs again and its own check, held back the same way, asks for it again under
 // the next sale's cash dialog, which stays and takes its payment before the update screen comes; put off
 // again, the till is back. Each sale reaches the back end once and prints one receipt.
-void lateStatusUnderTheCashDialog(Rig &rig)
+void lateStatusUnderTheCashDialog(Rig &rig, const QString &restored)
 {
     QDateTime since;
     int jobs = 0;
@@ -602,6 +607,12 @@ void lateStatusUnderTheCashDialog(Rig &rig)
         since = QDateTime::currentDateTimeUtc();
         jobs = rig.printJobs();
         rig.startApp();
+        // The line the stop left is back in the cart; the sale takes it with its own.
+        waitForTheTill(rig);
+        rig.waitUntil(QStringLiteral("the line the stop left back in the cart"), [&] {
+            const Json names = rig.widgets(QStringLiteral("CartRowName"));
+            return names.size() == 1 && QString::fromStdString(names[0].value("text", std::string())).contains(restored);
+        });
         cashDialogUnderAHeldAnswer(rig, QStringLiteral("บราวนี่"));
     });
     rig.step(QStringLiteral("the late answer asks for maintenance; the cash dialog stays and takes its payment"), [&] {
@@ -647,22 +658,93 @@ void lateStatusUnderTheCashDialog(Rig &rig)
     });
 }
 
-// The next morning: the till starts signed in, its session read from the key store, with the till inside
-// the start-up (`lateStatus`: through the late status answers above). A visit to the kitchen from the drawer
-// comes back to that same till: one till in the page stack, the cart as it was.
-void startAgainSignedIn(Rig &rig, bool lateStatus)
+// The till's pending walk-in drafts as its next start reads them, from its database file: each one's stored
+// total, and the names and sum of its lines that are not cancelled (lines without toppings).
+struct PendingDraft {
+    double total = 0;
+    double sumOfLines = 0;
+    QStringList lines;
+};
+
+QList<PendingDraft> pendingDrafts(Rig &rig)
 {
-    rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
-    if (lateStatus)
-        lateStatusUnderTheCashDialog(rig);
-    else
+    QDirIterator found(rig.dataHome(), {QStringLiteral("plattera_offline.db")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!found.hasNext())
+        throw Failure("no database in the till's data folder");
+    const QByteArray path = found.next().toUtf8();
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    const char *sql = "SELECT o.id, o.total_price, i.product_name, i.quantity, i.price FROM orders o LEFT JOIN order_items i "
+                      "ON i.order_id = o.id AND (i.status IS NULL OR i.status != 'cancelled') "
+                      "WHERE o.status = 'pending' AND o.type = 'pos' ORDER BY o.id";
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        const std::string error = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw Failure("the till's database cannot be read: " + error);
+    }
+    QList<PendingDraft> drafts;
+    QByteArray current;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const QByteArray id(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        if (drafts.isEmpty() || id != current) {
+            drafts.append(PendingDraft{sqlite3_column_double(statement, 1), 0, {}});
+            current = id;
+        }
+        if (sqlite3_column_type(statement, 2) == SQLITE_NULL)
+            continue;
+        drafts.last().lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 2)));
+        drafts.last().sumOfLines += sqlite3_column_double(statement, 3) * sqlite3_column_double(statement, 4);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return drafts;
+}
+
+// A product tapped, and the system stops the till as soon as its line shows (SIGTERM, as a shutdown or a
+// service manager sends it): the till ends as its window's close does, with exit code 0, and its draft
+// holds the line with a total that agrees with it. At full size, where the cart's lines are in view.
+void stoppedRightAfterATap(Rig &rig, const QString &product)
+{
+    rig.step(QStringLiteral("a product tapped; the system stops the till at once"), [&] {
+        openDrawerHere(rig);
+        rig.clickWidget(QStringLiteral("DrawerEntry_pos"));
+        waitForTheTill(rig);
+        if (!rig.widgets(QStringLiteral("CartItemRow_0")).empty())
+            throw Failure("the cart holds a line before the tap");
+        rig.clickCell(product);
+        rig.waitUntil(QStringLiteral("the tapped line in the cart"),
+                      [&] { return !rig.widgets(QStringLiteral("CartItemRow_0")).empty(); });
+        rig.stopApp(SIGTERM);
+        const QList<PendingDraft> drafts = pendingDrafts(rig);
+        QStringList read;
+        for (const PendingDraft &draft : drafts)
+            read << QStringLiteral("[%1] total %2, lines %3").arg(draft.lines.join(QLatin1String(", "))).arg(draft.total).arg(draft.sumOfLines);
+        if (drafts.size() != 1 || drafts[0].lines != QStringList{product} || std::abs(drafts[0].total - drafts[0].sumOfLines) > 0.005)
+            throw Failure(QStringLiteral("after the stop the till's pending drafts read: %1").arg(read.join(QLatin1String("; "))).toStdString());
+    });
+}
+
+// The next morning: the till starts signed in, its session read from the key store, with the till inside
+// the start-up. At full size (`wide`) the till was stopped by the system right after a tap, and the start is
+// through the late status answers above. A visit to the kitchen from the drawer comes back to that same
+// till: one till in the page stack, the cart as it was.
+void startAgainSignedIn(Rig &rig, bool wide)
+{
+    const QString tapped = QStringLiteral("ขนมปังปิ้งเนยนม");
+    if (wide) {
+        stoppedRightAfterATap(rig, tapped);
+        lateStatusUnderTheCashDialog(rig, tapped);
+    } else {
+        rig.step(QStringLiteral("quit"), [&] { rig.quitApp(); });
         rig.step(QStringLiteral("start again, signed in from the key store"), [&] {
             rig.startApp();
             waitForTheTill(rig);
             rig.expectPainted(QStringLiteral("after the restart"));
         });
+    }
     // A USB scanner types the code and Enter, and nobody clicks into the barcode field first.
-    const QString toast = QStringLiteral("ขนมปังปิ้งเนยนม");
+    const QString toast = tapped;
     rig.step(QStringLiteral("a scan right after the till shows"), [&] {
         scanWithNoClick(rig, QStringLiteral("8850000000012"), {{toast, 1}});
     });

@@ -1,4 +1,5 @@
 // The walk-in cart's local draft and the held bills, on a temporary database.
+#include "app/data/database_helper.h"
 #include "app/pos/pos_pricing.h"
 #include "app/pos/walk_in_drafts.h"
 #include "tests/pos/pos_state_fixture.h"
@@ -33,6 +34,53 @@ void insertLine(const QString &orderId, const char *id, const char *productId, i
 qint64 rowsWhere(const std::string &sql, const QString &arg)
 {
     return query("SELECT COUNT(*) AS n FROM " + sql, {Json(arg.toStdString())}).front()["n"].get<qint64>();
+}
+
+// The store's drafts as a stop now would leave them: a statement run on the database worker runs after every
+// write queued before it, and the worker writes all that was queued before the process ends.
+struct StoredDraft {
+    int orders = 0;
+    int lines = 0;        // not cancelled
+    double total = 0;     // the stored total_price
+    double sumOfLines = 0;
+};
+
+StoredDraft storedDraft()
+{
+    auto job = [](app::SqlExecutor &executor) {
+        StoredDraft draft;
+        const app::SqlRows orders = executor.rawQuery("SELECT total_price FROM orders");
+        draft.orders = int(orders.size());
+        if (!orders.empty())
+            draft.total = orders.front()["total_price"].get<double>();
+        for (const Json &line :
+             executor.rawQuery("SELECT * FROM order_items WHERE status IS NULL OR status != 'cancelled'")) {
+            ++draft.lines;
+            draft.sumOfLines += app::pos::lineAmount(line);
+        }
+        return draft;
+    };
+    auto db = testing::await(app::DatabaseHelper::instance().database());
+    return testing::await(db->run(std::move(job)));
+}
+
+double sumOfCart(const PosScreenState &state)
+{
+    double sum = 0;
+    for (const Json &line : state._cartItems)
+        sum += app::pos::lineAmount(line);
+    return sum;
+}
+
+// Answers the toppings dialog with `toppings`, at once.
+struct ToppingView : ScriptedView {
+    Json toppings;
+    QCoro::Task<std::optional<Json>> showToppingDialog(Json, Json) override { co_return toppings; }
+};
+
+void refuseNewLines()
+{
+    query("CREATE TRIGGER refuse_lines BEFORE INSERT ON order_items BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 }
 
 } // namespace
@@ -70,6 +118,46 @@ private slots:
         QCOMPARE(item["id"], state->_cartItems[0]["order_item_id"]);
         QCOMPARE(item["status"], Json("active"));
         QCOMPARE(dbtest::count("orders"), qint64(1));
+    }
+
+    // Three quick taps (a second of the same product among them), then a topping on a line: right behind
+    // each write the draft holds every line, and a total that is theirs.
+    void theDraftIsWholeRightBehindEachWrite()
+    {
+        ToppingView view;
+        view.toppings = Json::array({Json{{"topping_id", "egg"}, {"name", "ไข่"}, {"price", 10}, {"qty", 2}}});
+        auto state = _fx.start(&view);
+        const Json americano = productById(state->_products, kAmericano);
+        const Json latte = productById(state->_products, kLatte);
+        for (const Json &product : {americano, latte, americano})
+            testing::await(state->_addToCart(product, QStringLiteral("normal"), std::nullopt)); // ends once queued
+        StoredDraft draft = storedDraft();
+        QCOMPARE(draft.orders, 1);
+        QCOMPARE(draft.lines, 2);
+        QCOMPARE(draft.sumOfLines, sumOfCart(*state));
+        QCOMPARE(draft.total, draft.sumOfLines);
+
+        QCoro::Task<> edit = state->_onAddToppingToCartItem(1); // the dialog answers at once; the write is queued
+        draft = storedDraft();
+        QCOMPARE(draft.sumOfLines, sumOfCart(*state));
+        QCOMPARE(draft.total, draft.sumOfLines);
+        QVERIFY(draft.total > 0);
+        testing::await(std::move(edit));
+    }
+
+    // A line the database refuses takes its draft's row and total with it: no draft row without its line.
+    void aRefusedLineLeavesNoDraftRow()
+    {
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        refuseNewLines();
+        dbtest::LogCapture log;
+        testing::await(state->_addToCart(productById(state->_products, kAmericano), QStringLiteral("normal"),
+                                         std::nullopt));
+        QTRY_VERIFY_WITH_TIMEOUT(!log.lines(QStringLiteral("_persistWalkInCartItem error")).isEmpty(),
+                                 int(testing::detail::awaitLimit().count()));
+        QCOMPARE(dbtest::count("orders"), qint64(0));
+        QCOMPARE(dbtest::count("order_items"), qint64(0));
     }
 
     void restartRestoresTheStoresPendingDraft_data()
@@ -182,8 +270,8 @@ private slots:
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<double>("stored");
-        QTest::newRow("new cart") << "pending" << 130.0;
-        QTest::newRow("recalled held bill") << "draft" << 130.0;
+        QTest::newRow("new cart") << "pending" << 135.0;
+        QTest::newRow("recalled held bill") << "draft" << 135.0;
         QTest::newRow("held again") << "paused" << 90.0;
         QTest::newRow("cancelled") << "cancelled" << 90.0;
         QTest::newRow("paid") << "paid" << 90.0;
@@ -192,8 +280,11 @@ private slots:
     {
         QFETCH(QString, status);
         insertOrder(QStringLiteral("bill-1"), kStore, status.toUtf8().constData());
-        testing::await(app::pos::drafts::updateTotal(QStringLiteral("bill-1"), kStore, 130.0,
-                                                     QStringLiteral("2026-01-01T09:00:00Z")));
+        insertLine(QStringLiteral("bill-1"), "line-1", kAmericano, 2, nullptr);
+        Json line = query("SELECT * FROM order_items").front();
+        line["quantity"] = 3;
+        testing::await(app::pos::drafts::writeLine(QStringLiteral("bill-1"), kStore, std::move(line),
+                                                   QStringLiteral("2026-01-01T09:00:00Z")));
         QTEST(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), "stored");
     }
 
@@ -245,7 +336,34 @@ private slots:
         QCOMPARE(int(rows.size()), 1);
         QCOMPARE(rows[0]["quantity"], Json(3));
         QCOMPARE(app::pos::toppingsKey(rows[0]["toppings_snapshot"]), QStringLiteral("t1:1,t2:2"));
+        // Its total is that of its lines, not of the cart.
+        QCOMPARE(query("SELECT total_price FROM orders WHERE id = ?", {Json(draftId.toStdString())})
+                     .front()["total_price"].get<double>(),
+                 app::pos::lineAmount(rows[0]));
         QVERIFY(!state->_hasPausedBills);
+    }
+
+    // A merge the database cannot write changes nothing: the held bill, the draft's lines and the cart stay.
+    void aMergeThatCannotBeWrittenChangesNothing()
+    {
+        insertOrder(QStringLiteral("bill-1"), kStore, "paused", "pos", "พักบิล 1");
+        insertLine(QStringLiteral("bill-1"), "bill-line", kLatte, 2, nullptr);
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        testing::await(state->_addToCart(productById(state->_products, kAmericano), QStringLiteral("normal"),
+                                         std::nullopt));
+        QTRY_COMPARE(dbtest::count("order_items"), qint64(2));
+        const Json cart = state->_cartItems;
+        const QString draftId = *state->_walkInOrderId;
+        refuseNewLines();
+
+        testing::await(state->_loadAndMergePausedBill(QStringLiteral("bill-1"), QStringLiteral("พักบิล 1"), true));
+        QVERIFY(view.toasts.last().startsWith(QStringLiteral("เรียกคืนบิลล้มเหลว: ")));
+        QCOMPARE(rowsWhere("orders WHERE status = 'paused' AND id = ?", QStringLiteral("bill-1")), qint64(1));
+        QCOMPARE(rowsWhere("order_items WHERE order_id = ?", QStringLiteral("bill-1")), qint64(1));
+        QCOMPARE(rowsWhere("order_items WHERE order_id = ?", draftId), qint64(1));
+        QCOMPARE(state->_cartItems, cart);
+        QCOMPARE(*state->_walkInOrderId, draftId);
     }
 
     // Another store's held bill on the same terminal: not counted, not listed, not recallable, not deletable.

@@ -10,6 +10,7 @@ int main(int argc, char **argv)
     const std::vector<std::string> arguments = host::CommandLineArgumentsUtf8(argc, argv);
     const bool dark = host::PrefersDarkApplications();
     host::win32::ApplyTitleBarTheme(nullptr);
+    host::WatchStopRequests([] {});
     host::LeaveComApartment();
     return int(arguments.size()) + (dark ? 1 : 0) + int(host::WideToUtf8(L"").size());
 }
