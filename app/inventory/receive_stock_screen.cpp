@@ -145,7 +145,7 @@ ReceiveStockScreen::ReceiveStockScreen(QWidget *parent)
     _scan = scanCodeField(inventory_icons::qrCode, QStringLiteral("รหัสสินค้า / SKU..."));
     _scans = new ScanQueue(_scan, [this](QString code) { return _searchProduct(std::move(code)); });
     // The review hides the code field; a product scanned while it shows is looked up all the same.
-    takeScansInto(this, _scan);
+    takeScansInto(this, _scan, true);
     scanLayout->addWidget(_scan);
     scanLayout->addStretch(1);
     _views->addWidget(scanView);

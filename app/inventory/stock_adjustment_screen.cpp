@@ -173,7 +173,7 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
     _scan = scanCodeField(theme::MaterialIcons::search, QStringLiteral("สแกนบาร์โค้ด หรือพิมพ์รหัส..."));
     _scans = new ScanQueue(_scan, [this](QString code) { return _searchProduct(std::move(code)); });
     // The review hides the code field; a product scanned while it shows is looked up all the same.
-    takeScansInto(this, _scan);
+    takeScansInto(this, _scan, true);
     scanLayout->addWidget(_scan);
     auto *help = new Card;
     help->setPadding(24);

@@ -41,7 +41,8 @@ bool somethingOpenOver(const QWidget *screen)
 
 class ScanKeys : public QObject {
 public:
-    ScanKeys(QWidget *screen, QLineEdit *field) : QObject(screen), _screen(screen), _field(field)
+    ScanKeys(QWidget *screen, QLineEdit *field, bool whileHidden)
+        : QObject(screen), _screen(screen), _field(field), _whileHidden(whileHidden)
     {
         qApp->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
@@ -167,7 +168,7 @@ private:
         const bool editing = typing
                              && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                                  || key->key() == Qt::Key_Backspace);
-        if ((!printable && !editing) || !inFront())
+        if ((!printable && !editing) || !inFront() || (!_whileHidden && !_field->isVisible()))
             return false;
         // The rest of the code follows the keyboard to a field that shows; a hidden one gets each key.
         if (_field->isVisible() && _field->isEnabled())
@@ -181,13 +182,14 @@ private:
     QPointer<QLineEdit> _field;
     bool _takePending = false;
     bool _afterRelease = false;
+    const bool _whileHidden;
 };
 
 } // namespace
 
-void takeScansInto(QWidget *screen, QLineEdit *field)
+void takeScansInto(QWidget *screen, QLineEdit *field, bool whileHidden)
 {
-    new ScanKeys(screen, field);
+    new ScanKeys(screen, field, whileHidden);
 }
 
 } // namespace app

@@ -230,6 +230,21 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scanField()));
     }
 
+    // The tables view hides the barcode field: a code typed there adds nothing to a cart out of sight, and
+    // is not kept to be looked up once the sale view is back.
+    void theTablesViewTakesNoScan()
+    {
+        _mouse.clickResting(centreOf(shown(QStringLiteral("PosTablesTab"))));
+        QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
+        scanInto(window(), kLatteCode);
+        QCoreApplication::processEvents();
+        _mouse.clickResting(centreOf(shown(QStringLiteral("PosSellTab"))));
+        QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
+                                   "the keyboard in the barcode field"));
+        QVERIFY(scanField()->text().isEmpty());
+        QVERIFY(state()._cartItems.empty());
+    }
+
     // Keys typed into a dialog over the till are the dialog's: the cash amount takes its digits and Enter,
     // and the barcode field none of them.
     void typingInADialogStaysThere()
