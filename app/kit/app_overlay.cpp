@@ -58,6 +58,18 @@ AppOverlay *AppOverlay::find(const QWidget *host)
     return host ? host->findChild<AppOverlay *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+bool AppOverlay::keysHeldAbove(const QWidget *within)
+{
+    for (const QWidget *widget = within; widget; widget = widget->parentWidget())
+        if (AppOverlay *overlay = find(widget)) {
+            for (OverlayEntry *entry : overlay->entries())
+                if (entry->holdsKeys())
+                    return true;
+            return false;
+        }
+    return false;
+}
+
 AppOverlay *AppOverlay::of(QWidget *context)
 {
     if (!context)

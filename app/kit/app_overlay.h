@@ -22,6 +22,9 @@ public:
     // Closes the entry as its own close does (a dialog completes as dismissed, the drawer slides away);
     // by default it is removed.
     virtual void dismiss() { remove(); }
+    // Whether the entry owns the keys while it is there: a dialog, a sheet, the drawer or a busy veil does
+    // while it shows.
+    virtual bool holdsKeys() const { return isVisible(); }
 };
 
 // An entry that comes in with a short eased animation (progress() runs 0 to 1 and repaints) and reports a
@@ -32,6 +35,8 @@ public:
     AnimatedOverlayEntry(int enterMs, QWidget *parent = nullptr);
 
     qreal progress() const { return _progress; }
+    // Toasts and banners go by themselves and take no keys.
+    bool holdsKeys() const override { return false; }
 
 signals:
     void tapped();
@@ -54,6 +59,9 @@ public:
     static AppOverlay *of(QWidget *context);
     // The overlay `host` carries itself, if any.
     static AppOverlay *find(const QWidget *host);
+    // Whether an entry that owns the keys (holdsKeys) is open on the overlay nearest `within`, the page
+    // beneath it then taking none.
+    static bool keysHeldAbove(const QWidget *within);
 
     // The application's overlay, for services without a screen of their own.
     static AppOverlay *root();

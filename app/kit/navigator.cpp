@@ -2,7 +2,6 @@
 
 #include "app/kit/app_overlay.h"
 #include "app/kit/press_guard.h"
-#include "app/kit/responsive_modal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -226,18 +225,7 @@ bool Navigator::isBackKey(const QKeyEvent *event)
 bool Navigator::overlayBusy() const
 {
     // A dialog, sheet or the drawer above the pages owns the keys; toasts and banners do not.
-    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget())
-        if (AppOverlay *overlay = AppOverlay::find(widget)) {
-            for (OverlayEntry *entry : overlay->entries())
-                if (entry && entry->isVisible() && !qobject_cast<AnimatedOverlayEntry *>(entry)) {
-                    // A form on its way out no longer holds the keys.
-                    const auto *modal = qobject_cast<const ResponsiveModal *>(entry);
-                    if (!modal || !modal->isClosing())
-                        return true;
-                }
-            return false;
-        }
-    return false;
+    return AppOverlay::keysHeldAbove(parentWidget());
 }
 
 void Navigator::keyPressEvent(QKeyEvent *event)

@@ -66,6 +66,8 @@ public:
     void done(Json result);
     // Closes as dismissed (null), as Escape does.
     void dismiss() override { done(Json()); }
+    // A form on its way out no longer holds the keys.
+    bool holdsKeys() const override { return isVisible() && !_closing; }
     // Gives the keys to the form's first field, else its first control, so that Enter and typing reach the
     // form's own handling; the modal itself takes them when the form has no control.
     void focusFirstControl();

@@ -2,7 +2,6 @@
 
 #include "app/kit/app_overlay.h"
 #include "app/kit/navigator.h"
-#include "app/kit/responsive_modal.h"
 #include "app/kit/text_entry.h"
 
 #include <QApplication>
@@ -14,30 +13,6 @@
 namespace app {
 
 namespace {
-
-// A dialog, sheet, drawer or busy veil that is open (not on its way out) on an overlay above `screen`.
-// Toasts and banners go by themselves and take no keys.
-bool somethingOpenOver(const QWidget *screen)
-{
-    QList<AppOverlay *> overlays;
-    for (const QWidget *widget = screen; widget; widget = widget->parentWidget())
-        if (AppOverlay *overlay = AppOverlay::find(widget))
-            overlays << overlay;
-    if (AppOverlay *root = AppOverlay::root(); root && !overlays.contains(root))
-        overlays << root;
-    for (AppOverlay *overlay : overlays) {
-        if (overlay->host()->window() != screen->window())
-            continue;
-        for (OverlayEntry *entry : overlay->entries()) {
-            if (!entry || !entry->isVisible() || qobject_cast<AnimatedOverlayEntry *>(entry))
-                continue;
-            if (auto *modal = qobject_cast<ResponsiveModal *>(entry); modal && modal->isClosing())
-                continue;
-            return true;
-        }
-    }
-    return false;
-}
 
 class ScanKeys : public QObject {
 public:
@@ -71,6 +46,7 @@ protected:
                 takeSoon();
             break;
         case QEvent::Hide:
+            // A dialog, sheet, drawer or veil over the screen closed.
             if (qobject_cast<OverlayEntry *>(watched) && !qobject_cast<AnimatedOverlayEntry *>(watched))
                 takeSoon();
             break;
@@ -97,7 +73,7 @@ private:
             if (!page || (page != _screen && !page->isAncestorOf(_screen)))
                 return false;
         }
-        return !somethingOpenOver(_screen);
+        return !AppOverlay::keysHeldAbove(_screen);
     }
 
     // Where the keyboard is, in the screen's window, counts as nowhere in particular: nothing, the window
