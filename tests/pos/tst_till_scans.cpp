@@ -65,17 +65,28 @@ class TestTillScans : public QObject {
     PosScreenState &state() const { return *_screen->state(); }
     QLineEdit *scanField() const { return _screen->productGrid()->barcodeField(); }
 
+    // The widget once it shows; none (the test failed) when it never does.
     template <typename T = QWidget>
     T *shown(const QString &name)
     {
         T *found = nullptr;
-        testing::waitUntil(
+        const bool showed = testing::waitUntil(
             [&] {
                 found = _root->findChild<T *>(name);
                 return found && found->isVisible();
             },
             qPrintable(name + QStringLiteral(" shown")));
-        return found;
+        return showed ? found : nullptr;
+    }
+
+    // A click on the widget once it shows; false when it never does.
+    bool clickShown(const QString &name)
+    {
+        QWidget *widget = shown(name);
+        if (!widget)
+            return false;
+        _mouse.clickResting(widget->mapToGlobal(widget->rect().center()));
+        return true;
     }
 
     bool nothingOpen()
@@ -90,24 +101,25 @@ class TestTillScans : public QObject {
             "every dialog closed");
     }
 
-    void tapCard(const char *productId)
+    // False when the grid has no such card.
+    bool tapCard(const char *productId)
     {
         app::pos::ProductGridView *grid = _screen->productGrid()->view();
         for (int row = 0; row < grid->model().count(); ++row) {
             if (grid->model().product(row).value("id", std::string()) == productId) {
                 const QPoint at = grid->cellRect(row).center().toPoint();
                 _mouse.clickResting(grid->viewport()->mapToGlobal(at));
-                return;
+                return true;
             }
         }
-        QFAIL("no such card on the grid");
+        return false;
     }
 
-    void addAmericano()
+    bool addAmericano()
     {
         const int before = quantityOf(state(), kAmericano);
-        tapCard(kAmericano);
-        QVERIFY(testing::waitUntil([&] { return quantityOf(state(), kAmericano) == before + 1; }, "the americano added"));
+        return tapCard(kAmericano)
+               && testing::waitUntil([&] { return quantityOf(state(), kAmericano) == before + 1; }, "the americano added");
     }
 
 private slots:
@@ -175,45 +187,45 @@ private slots:
             QVERIFY(nothingOpen());
         };
         if (last == QLatin1String("a card tapped")) {
-            addAmericano();
+            QVERIFY(addAmericano());
         } else if (last == QLatin1String("a chip tapped")) {
             const QList<QPushButton *> chips = _screen->productGrid()->categories()->findChildren<QPushButton *>();
             QVERIFY(chips.size() > 1);
             _mouse.clickResting(centreOf(chips.first()));
         } else if (last == QLatin1String("a cash sale's receipt done")) {
-            addAmericano();
-            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
-            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CashExactButton"))));
-            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CashConfirmButton"))));
-            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CompletedReceiptDone"))));
+            QVERIFY(addAmericano());
+            QVERIFY(clickShown(QStringLiteral("CartPayButton")));
+            QVERIFY(clickShown(QStringLiteral("CashExactButton")));
+            QVERIFY(clickShown(QStringLiteral("CashConfirmButton")));
+            QVERIFY(clickShown(QStringLiteral("CompletedReceiptDone")));
             QVERIFY(nothingOpen());
             QVERIFY(testing::waitUntil([this] { return state()._cartItems.empty(); }, "the cart emptied"));
         } else if (last == QLatin1String("the product's choices closed")) {
-            tapCard(kCappuccino);
+            QVERIFY(tapCard(kCappuccino));
             QVERIFY(shown(QStringLiteral("ProductOptionsDialog")));
             escape();
         } else if (last == QLatin1String("the cash dialog closed")) {
-            addAmericano();
-            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
+            QVERIFY(addAmericano());
+            QVERIFY(clickShown(QStringLiteral("CartPayButton")));
             QVERIFY(shown(QStringLiteral("CashModal")));
             escape();
         } else if (last == QLatin1String("the barcode sheet closed")) {
-            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("PosCameraButton"))));
+            QVERIFY(clickShown(QStringLiteral("PosCameraButton")));
             QVERIFY(shown(QStringLiteral("BarcodeScannerModal")));
             escape();
         } else if (last == QLatin1String("the split bill closed")) {
-            addAmericano();
-            _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CartSplitButton"))));
+            QVERIFY(addAmericano());
+            QVERIFY(clickShown(QStringLiteral("CartSplitButton")));
             QVERIFY(shown(QStringLiteral("SplitBillDialog")));
             escape();
         } else if (last == QLatin1String("the table selector closed")) {
-            _mouse.clickResting(centreOf(shown(QStringLiteral("TableQrButton"))));
+            QVERIFY(clickShown(QStringLiteral("TableQrButton")));
             QVERIFY(shown(QStringLiteral("TableSelectorModal")));
             escape();
         } else if (last == QLatin1String("the tables view and back")) {
-            _mouse.clickResting(centreOf(shown(QStringLiteral("PosTablesTab"))));
+            QVERIFY(clickShown(QStringLiteral("PosTablesTab")));
             QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
-            _mouse.clickResting(centreOf(shown(QStringLiteral("PosSellTab"))));
+            QVERIFY(clickShown(QStringLiteral("PosSellTab")));
         }
         if (QTest::currentTestFailed())
             return;
@@ -234,11 +246,11 @@ private slots:
     // is not kept to be looked up once the sale view is back.
     void theTablesViewTakesNoScan()
     {
-        _mouse.clickResting(centreOf(shown(QStringLiteral("PosTablesTab"))));
+        QVERIFY(clickShown(QStringLiteral("PosTablesTab")));
         QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
         scanInto(window(), kLatteCode);
         QCoreApplication::processEvents();
-        _mouse.clickResting(centreOf(shown(QStringLiteral("PosSellTab"))));
+        QVERIFY(clickShown(QStringLiteral("PosSellTab")));
         QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
                                    "the keyboard in the barcode field"));
         QVERIFY(scanField()->text().isEmpty());
@@ -249,8 +261,8 @@ private slots:
     // and the barcode field none of them.
     void typingInADialogStaysThere()
     {
-        addAmericano();
-        _mouse.clickResting(centreOf(shown<QPushButton>(QStringLiteral("CartPayButton"))));
+        QVERIFY(addAmericano());
+        QVERIFY(clickShown(QStringLiteral("CartPayButton")));
         auto *received = shown<QLabel>(QStringLiteral("CashReceived"));
         QVERIFY(received);
         const QString before = received->text();
