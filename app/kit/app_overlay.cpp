@@ -58,16 +58,17 @@ AppOverlay *AppOverlay::find(const QWidget *host)
     return host ? host->findChild<AppOverlay *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-bool AppOverlay::keysHeldAbove(const QWidget *within)
+OverlayEntry *AppOverlay::keysHolderAbove(const QWidget *within)
 {
     for (const QWidget *widget = within; widget; widget = widget->parentWidget())
         if (AppOverlay *overlay = find(widget)) {
-            for (OverlayEntry *entry : overlay->entries())
-                if (entry->holdsKeys())
-                    return true;
-            return false;
+            const QList<OverlayEntry *> entries = overlay->entries(); // raised in this order: the last is on top
+            for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+                if ((*it)->holdsKeys())
+                    return *it;
+            return nullptr;
         }
-    return false;
+    return nullptr;
 }
 
 AppOverlay *AppOverlay::of(QWidget *context)

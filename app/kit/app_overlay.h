@@ -61,7 +61,9 @@ public:
     static AppOverlay *find(const QWidget *host);
     // Whether an entry that owns the keys (holdsKeys) is open on the overlay nearest `within`, the page
     // beneath it then taking none.
-    static bool keysHeldAbove(const QWidget *within);
+    static bool keysHeldAbove(const QWidget *within) { return keysHolderAbove(within) != nullptr; }
+    // The topmost of those entries, if any.
+    static OverlayEntry *keysHolderAbove(const QWidget *within);
 
     // The application's overlay, for services without a screen of their own.
     static AppOverlay *root();

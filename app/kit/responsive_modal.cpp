@@ -217,6 +217,11 @@ void ResponsiveModal::applyProgress()
 
 void ResponsiveModal::focusFirstControl()
 {
+    // Nobody asked to type in a form that came by itself: Escape and Enter still reach it.
+    if (_options.opensByItself) {
+        setFocus(Qt::PopupFocusReason);
+        return;
+    }
     // A form that says where typing goes (its focus proxy, or itself) gets the keys; what it leaves reaches
     // the modal (Escape, Enter).
     if (_content && (_content->focusProxy() || (_content->focusPolicy() & Qt::TabFocus))) {

@@ -29,6 +29,9 @@ struct ResponsiveModalOptions {
     bool barrierDismissible = true;
     QColor mobileBackgroundColor = Qt::transparent;
     std::optional<SheetShape> mobileShape;
+    // Opened by the system rather than by the user's press (a failure, a prompt, a sale's receipt): the
+    // keyboard goes to no field of it, where a scanner's code typed at that moment would land.
+    bool opensByItself = false;
 };
 
 // A form shown above the pages: a centred dialog on a wide window, a bottom sheet on a narrow one, over a
@@ -69,7 +72,7 @@ public:
     // A form on its way out no longer holds the keys.
     bool holdsKeys() const override { return isVisible() && !_closing; }
     // Gives the keys to the form's first field, else its first control, so that Enter and typing reach the
-    // form's own handling; the modal itself takes them when the form has no control.
+    // form's own handling; the modal itself takes them when the form has no control or opened by itself.
     void focusFirstControl();
     void placeIn(const QRect &area) override;
 

@@ -4,6 +4,7 @@
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/flow_layout.h"
@@ -129,6 +130,7 @@ ProductOptionsDialog::ProductOptionsDialog(const Json &product, const Json &grou
       _selections(initialOptionSelections(_groups, initialNote)), _onError(std::move(onError))
 {
     setObjectName(QStringLiteral("ProductOptionsDialog"));
+    refuseScansWith(this, QStringLiteral("เลือกตัวเลือกสินค้าให้เสร็จ หรือกดยกเลิกก่อน แล้วจึงสแกนสินค้า"));
     PosDialogBody *body = nullptr;
     auto *layout = posDialogFrame(this, QMargins(20, 20, 20, 18), 14, &body);
     const QString name = jsonText(product, "name");
@@ -248,6 +250,7 @@ VariantModal::VariantModal(const Json &product, const std::function<Json(const J
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("VariantModal"));
+    refuseScansWith(this, QStringLiteral("เลือกขนาดสินค้าให้เสร็จ หรือปิดหน้าต่างก่อน แล้วจึงสแกนสินค้า"));
     PosDialogBody *body = nullptr;
     auto *layout = posDialogFrame(this, QMargins(20, 20, 20, 18), 10, &body);
     const QString name = jsonText(product, "name");
@@ -360,6 +363,7 @@ ToppingsDialog::ToppingsDialog(const Json &toppingOptions, const Json &working, 
       _working(working.is_array() ? working : Json::array()), _money(money)
 {
     setObjectName(QStringLiteral("ToppingsDialog"));
+    refuseScansWith(this, QStringLiteral("เลือกท็อปปิ้งให้เสร็จ หรือปิดหน้าต่างก่อน แล้วจึงสแกนสินค้า"));
     PosDialogBody *body = nullptr;
     auto *layout = posDialogFrame(this, QMargins(20, 20, 20, 18), 14, &body);
     layout->addWidget(posDialogHeader(PosIcons::addCircle, QStringLiteral("จัดการท็อปปิ้งเสริม"),

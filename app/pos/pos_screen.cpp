@@ -80,6 +80,8 @@ public:
     CartSheet(CartPanel *panel, int height) : _height(height)
     {
         setObjectName(QStringLiteral("MobileCartSheet"));
+        // The cart on show is the one a scan adds to.
+        letScansThrough(this);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(panel);

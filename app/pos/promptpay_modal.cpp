@@ -4,6 +4,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/press_guard.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_style.h"
@@ -114,15 +115,15 @@ PromptPayModal::PromptPayModal(Options options, QWidget *parent) : QWidget(paren
             ResponsiveModal::pop(this, kConfirmed);
     };
     connect(confirm, &QPushButton::clicked, this, confirmNow);
+    // That the money has come is the cashier's own press: an Enter that reaches the dialog (a scanner's
+    // ends every code) confirms nothing.
+    refuseScansWith(this, QStringLiteral("รอรับเงิน PromptPay อยู่ กด \"ยืนยันรับเงินแล้ว\" หรือ \"ยกเลิก\" ก่อน แล้วจึงสแกนสินค้า"));
     // Without a QR nobody can pay: nothing to print and no payment to confirm, only the way back.
     if (payload.isEmpty()) {
         for (QPushButton *button : {printQr, printItems, confirm})
             button->hide();
         _buttons = {cancel};
-        body->setOnEnter([this] { ResponsiveModal::pop(this); });
-        return;
     }
-    body->setOnEnter(confirmNow);
 }
 
 void PromptPayModal::setPrinting(bool printing)

@@ -1,6 +1,7 @@
 #include "app/pos/split_bill_dialog.h"
 
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/pos_dialog_parts.h"
@@ -37,6 +38,7 @@ SplitBillDialog::SplitBillDialog(int people, double payableAmount, std::function
     : QWidget(parent), _count(qBound(1, people, kMaxPeople)), _payable(payableAmount), _format(std::move(formatCurrency))
 {
     setObjectName(QStringLiteral("SplitBillDialog"));
+    refuseScansWith(this, QStringLiteral("แบ่งจ่ายให้เสร็จ หรือปิดหน้าต่างก่อน แล้วจึงสแกนสินค้า"));
     PosDialogBody *body = nullptr;
     auto *layout = posDialogFrame(this, QMargins(22, 22, 22, 20), 16, &body);
     layout->addWidget(posDialogHeader(PosIcons::group, QStringLiteral("หารบิลตามจำนวนคน"),

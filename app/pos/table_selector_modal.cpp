@@ -4,6 +4,7 @@
 #include "app/core/json_text.h"
 #include "app/kit/kelvaro_loading.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/pos_dialog_parts.h"
@@ -104,6 +105,7 @@ TableSelectorModal::TableSelectorModal(PosScreenState *state, bool asDialog, std
     : QWidget(parent), _asDialog(asDialog), _columns(asDialog ? 7 : 4), _onChosen(std::move(onChosen))
 {
     setObjectName(QStringLiteral("TableSelectorModal"));
+    refuseScansWith(this, QStringLiteral("เลือกโต๊ะให้เสร็จ หรือปิดหน้าต่างก่อน แล้วจึงสแกนสินค้า"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *body = new PosDialogBody;

@@ -1,6 +1,7 @@
 #include "app/printing/print_busy_overlay.h"
 
 #include "app/kit/kelvaro_loading.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_metrics.h"
 
@@ -16,6 +17,7 @@ PrintBusyOverlay::PrintBusyOverlay(const QString &message, QWidget *parent)
     : OverlayEntry(parent), _loader(new KelvaroLoading(false, message, this))
 {
     setObjectName(QStringLiteral("printBusyOverlay"));
+    refuseScansWith(this, QStringLiteral("กำลังพิมพ์ รอให้เสร็จก่อน แล้วจึงสแกนสินค้า"));
     setFocusPolicy(Qt::StrongFocus);
     _loader->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

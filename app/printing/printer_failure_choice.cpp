@@ -1,5 +1,6 @@
 #include "app/printing/printer_failure_choice.h"
 
+#include "app/core/contact_rules.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_keys.h"
@@ -46,8 +47,10 @@ QCoro::Task<std::optional<QString>> PrinterFailureChoice::save(QString brandId, 
     const bool wifi = mode == QLatin1String("wifi");
     const QString ip = wifi ? address.trimmed() : QString();
     const QString printer = wifi ? QString() : windowsPrinter.value_or(QString()).trimmed();
-    if (wifi && ip.isEmpty())
-        co_return QStringLiteral("กรุณากรอก IP เครื่องพิมพ์");
+    // An address that is none would fail every later job.
+    if (wifi)
+        if (std::optional<QString> problem = printerAddressProblem(ip))
+            co_return problem;
     if (!wifi && printer.isEmpty())
         co_return QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB");
 

@@ -1,7 +1,9 @@
 #include "app/printing/printer_failure_dialog.h"
 
 #include "app/kit/app_toast.h"
+#include "app/core/contact_rules.h"
 #include "app/kit/elided_label.h"
+#include "app/kit/field_error.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/navigator.h"
 #include "app/kit/responsive_modal.h"
@@ -110,7 +112,8 @@ QCoro::Task<> PrinterFailureDialog::show(QString brandId, QWidget *context, Prin
     ModalBuilder builder = [&]() -> QWidget * {
         return new PrinterFailureDialog(brandId, screen, retryJob, title, pendingPrintResult, loaded);
     };
-    const ResponsiveModalOptions options;
+    ResponsiveModalOptions options;
+    options.opensByItself = true;
     co_await showResponsiveModal(builder, screen, kMaxWidth, options);
 }
 
@@ -248,6 +251,9 @@ void PrinterFailureDialog::build()
     router->setGeometry(12, 11, 18, 18);
     // Enter in the field reaches the dialog's own key handling, which retries: nothing to connect here.
     wifi->addWidget(_address);
+    _addressError = fieldErrorLabel(QStringLiteral("addressError"));
+    wifi->addWidget(_addressError);
+    connect(_address, &QLineEdit::textEdited, this, [this] { showFieldError(_addressError, std::nullopt); });
     column->addWidget(_wifiField);
 
     _retry = new QPushButton;
@@ -255,6 +261,8 @@ void PrinterFailureDialog::build()
     _retry->setMinimumHeight(48);
     _retry->setCursor(Qt::PointingHandCursor);
     putGlyphAndText(_retry, icons::print, QString(), AppColors::textOnBrand);
+    // Enter on the dialog itself (it opens with the keyboard in no field) retries too.
+    _retry->setDefault(true);
     connect(_retry, &QPushButton::clicked, this, [this] { retry(); });
     column->addWidget(_retry);
 
@@ -344,6 +352,15 @@ QCoro::Task<> PrinterFailureDialog::retry()
         const ResponsiveModal *modal = self ? ResponsiveModal::of(self) : nullptr;
         return !self || (modal && modal->isClosing());
     };
+    // Refused beside the field before anything is saved or printed.
+    if (_mode == kWifi) {
+        const std::optional<QString> addressProblem = printerAddressProblem(_address->text());
+        showFieldError(_addressError, addressProblem);
+        if (addressProblem) {
+            _address->setFocus(Qt::OtherFocusReason);
+            co_return;
+        }
+    }
     std::optional<QString> problem;
     try {
         problem = co_await PrinterFailureChoice::save(_brandId, _mode, _address->text(), _loaded.chosenWindowsPrinter,

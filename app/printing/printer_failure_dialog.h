@@ -83,6 +83,7 @@ private:
     QWidget *_wifiField = nullptr;
     QComboBox *_printers = nullptr;
     QLineEdit *_address = nullptr;
+    QLabel *_addressError = nullptr;
     QPushButton *_retry = nullptr;
     QPushButton *_close = nullptr;
     QPushButton *_settingsLink = nullptr;

@@ -8,6 +8,7 @@
 #include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/printing/printer_service.h"
@@ -593,6 +594,7 @@ void CompletedReceiptModal::show(QWidget *context, std::shared_ptr<Json> receipt
     const int width = initialPaperSize(*receipt) == QLatin1String("80mm") ? 470 : 380;
     ResponsiveModalOptions options;
     options.barrierDismissible = false;
+    options.opensByItself = true;
     auto run = [](QWidget *context, std::shared_ptr<Json> receipt, std::function<void()> onClose, PrintCallback onPrint,
                   int width, ResponsiveModalOptions options) -> QCoro::Task<> {
         // Bound first: GCC 12 destroys a closure built inside co_await twice (its captures with it).
@@ -740,6 +742,8 @@ CompletedReceiptModal::CompletedReceiptModal(std::shared_ptr<Json> receipt, std:
     connect(_size80, &QPushButton::clicked, this, [this] { setPaperSize(QStringLiteral("80mm")); });
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
     connect(done, &QPushButton::clicked, this, [this] { close(); });
+    // The cashier hands the change and scans the next customer's first item: the receipt is done with.
+    endFormOnScan(this, [this] { close(); });
     connect(_print, &QPushButton::clicked, this, [this] { _handlePrint(); });
     // A print can end before a double click's second half comes: that half is no second copy.
     actOncePerDoubleClick(_print);

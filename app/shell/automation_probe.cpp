@@ -4,6 +4,7 @@
 #include "app/kit/app_overlay.h"
 #include "app/kit/navigator.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/toast_card.h"
 #include "app/pos/product_grid.h"
 #include "app/printing/printer_service.h"
 #include "app/session/session_loss.h"
@@ -186,6 +187,8 @@ Json state(QWidget *root)
                     described["content"] = utf8(formName(content));
                 described["rect"] = screenRect(modal, modal->frameGeometry());
             }
+            if (auto *toast = qobject_cast<ToastCard *>(entry))
+                described["message"] = utf8(toast->message());
             modals.push_back(std::move(described));
         }
     result["modals"] = std::move(modals);

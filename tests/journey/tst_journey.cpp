@@ -273,7 +273,22 @@ void expectDialogStays(Rig &rig, const QString &name)
 
 // Paid cash with change; `hurried`: the pay button and the confirm each double-clicked, which opens the
 // cash dialog once and makes one sale, each dialog left open.
-void payCashWithChange(Rig &rig, int jobsAfter, bool hurried = false)
+// A scanner's code typed as keys over the dialog `name`: it presses nothing there, and a notice says what to
+// finish first.
+void scanRefusedOver(Rig &rig, const QString &name, const QString &code)
+{
+    rig.type(code);
+    rig.pressKey("Return");
+    rig.waitUntil(QStringLiteral("the notice that the scan waits for %1").arg(name), [&] {
+        for (const Json &entry : rig.state().value("modals", Json::array()))
+            if (QString::fromStdString(entry.value("message", std::string())).endsWith(QStringLiteral("แล้วจึงสแกนสินค้า")))
+                return true;
+        return false;
+    });
+    expectDialogStays(rig, name);
+}
+
+void payCashWithChange(Rig &rig, int jobsAfter, bool hurried = false, bool closeReceipt = true)
 {
     const auto press = [&](const QString &name) {
         if (hurried)
@@ -300,6 +315,8 @@ void payCashWithChange(Rig &rig, int jobsAfter, bool hurried = false)
         expectDialogStays(rig, QStringLiteral("CompletedReceiptModal"));
     rig.expectPainted(QStringLiteral("receipt dialog"));
     expectJobs(rig, jobsAfter);
+    if (!closeReceipt)
+        return;
     rig.clickWidget(QStringLiteral("CompletedReceiptDone"));
     rig.waitForDialogGone(QStringLiteral("CompletedReceiptModal"));
     hideCart(rig);
@@ -349,6 +366,9 @@ void promptPaySale(Rig &rig, int jobsAfter)
         rig.clickWidget(QStringLiteral("CartPayButton"));
         rig.waitForDialog(QStringLiteral("PromptPayModal"));
         rig.expectPainted(QStringLiteral("PromptPay dialog"));
+        // A scan while the QR shows confirms nothing: only the cashier's press does.
+        scanRefusedOver(rig, QStringLiteral("PromptPayModal"), QStringLiteral("8850000000012"));
+        expectJobs(rig, jobsAfter - 1);
         rig.clickWidget(QStringLiteral("PromptPayConfirmButton"));
         rig.waitForDialog(QStringLiteral("CompletedReceiptModal"));
         expectJobs(rig, jobsAfter);
@@ -764,6 +784,12 @@ void startAgainSignedIn(Rig &rig, bool wide)
     });
     rig.step(QStringLiteral("a scan after the receipt's \"เสร็จสิ้น\""), [&] {
         scanWithNoClick(rig, QStringLiteral("8850000000012"), {{toast, 1}});
+        payCashWithChange(rig, rig.printJobs() + 1, false, false);
+    });
+    // The cashier hands the change and scans the next customer's item with the receipt still open.
+    rig.step(QStringLiteral("a scan over the receipt"), [&] {
+        scanWithNoClick(rig, QStringLiteral("8850000000012"), {{toast, 1}});
+        rig.waitForDialogGone(QStringLiteral("CompletedReceiptModal"));
         payCashWithChange(rig, rig.printJobs() + 1);
     });
 }

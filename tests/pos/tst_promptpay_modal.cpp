@@ -132,7 +132,7 @@ private slots:
         PromptPayModal dialog(options);
         auto *qr = dialog.findChild<QLabel *>(QStringLiteral("PromptPayQr"));
         if (fields.isEmpty()) {
-            // No QR: the reason in Thai, and nothing to confirm or print; Enter only closes.
+            // No QR: the reason in Thai, and nothing to confirm or print.
             QVERIFY2(qr->text().contains(QStringLiteral("10 หลัก")), qPrintable(qr->text()));
             QVERIFY(qr->pixmap().isNull());
             for (const char *name : {"PromptPayConfirmButton", "PromptPayPrintQrButton", "PromptPayPrintItemsButton"})
@@ -186,6 +186,28 @@ private slots:
         QTRY_VERIFY(!dialog->isPrinting());
         QVERIFY(button(dialog, "PromptPayConfirmButton")->isEnabled());
         QTest::mouseClick(button(dialog, "PromptPayConfirmButton"), Qt::LeftButton);
+        testing::await(std::move(shown));
+        QCOMPARE(confirmed, 1);
+    }
+
+    // That the money came is the cashier's own press: an Enter that reaches the dialog, wherever the
+    // keyboard is in it, confirms nothing; Space on the confirm button, once the cashier has put the
+    // keyboard there, does.
+    void onlyTheCashiersPressConfirms()
+    {
+        int confirmed = 0;
+        auto shown = PromptPayModal::show(_window.get(), counted(confirmed));
+        PromptPayModal *dialog = nullptr;
+        QTRY_VERIFY((dialog = _window->findChild<PromptPayModal *>()));
+        QPushButton *confirm = button(dialog, "PromptPayConfirmButton");
+        for (QWidget *target : {static_cast<QWidget *>(dialog), static_cast<QWidget *>(confirm)}) {
+            target->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter);
+            QVERIFY(!app::ResponsiveModal::of(dialog)->isClosing());
+        }
+        QCOMPARE(confirmed, 0);
+        QTest::keyClick(confirm, Qt::Key_Space);
         testing::await(std::move(shown));
         QCOMPARE(confirmed, 1);
     }

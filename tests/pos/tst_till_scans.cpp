@@ -2,6 +2,8 @@
 // the barcode field with no click into it first: right after the till shows, after a tap on a card or a
 // chip, after a sale's receipt and after any dialog over the till closes. Keys typed into a dialog stay there.
 #include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/toast_card.h"
 #include "app/kit/responsive_modal.h"
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
@@ -27,6 +29,7 @@ namespace {
 
 const QString kLatteCode = QStringLiteral("8850000000002");
 const char *const kCappuccino = "c36c24c8-91f2-5e25-916a-1feef98606a3"; // sold with its choices
+const char *const kKaprao = "778017f2-5eab-564c-8839-6eefe17fabd4";     // sold in sizes
 
 // As the window gets them from a scanner: the code's keys, then Enter.
 void scanInto(QWindow *window, const QString &code)
@@ -60,6 +63,7 @@ class TestTillScans : public QObject {
     std::unique_ptr<QWidget> _root;
     PosScreen *_screen = nullptr;
     testing::PlatformMouse _mouse;
+    int _sales = 0;
 
     QWindow *window() const { return _root->windowHandle(); }
     PosScreenState &state() const { return *_screen->state(); }
@@ -115,6 +119,14 @@ class TestTillScans : public QObject {
         return false;
     }
 
+    // The cash sale of an americano, up to its receipt on screen.
+    bool payAmericanoInCash()
+    {
+        return addAmericano() && clickShown(QStringLiteral("CartPayButton"))
+               && clickShown(QStringLiteral("CashExactButton")) && clickShown(QStringLiteral("CashConfirmButton"))
+               && shown(QStringLiteral("CompletedReceiptModal"));
+    }
+
     bool addAmericano()
     {
         const int before = quantityOf(state(), kAmericano);
@@ -142,6 +154,12 @@ private slots:
         }
         PosScreenState::paymentSeams().print = [](Json, QString) -> QCoro::Task<bool> { co_return true; };
         PosScreenState::paymentSeams().pushToken = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
+        _sales = 0;
+        PosScreenState::paymentSeams().save = [this, save = _realSeams.save](Json items, Json order, Json payment,
+                                                                             Json sync) -> QCoro::Task<> {
+            ++_sales;
+            return save(std::move(items), std::move(order), std::move(payment), std::move(sync));
+        };
 
         _root = std::make_unique<QWidget>();
         _root->resize(1280, 720);
@@ -160,6 +178,7 @@ private slots:
         if (_screen)
             _screen->state()->dispose();
         _screen = nullptr;
+        app::AppToast::hide();
         app::AppOverlay::setRoot(nullptr);
         _root.reset();
         PosScreenState::paymentSeams() = _realSeams;
@@ -275,6 +294,95 @@ private slots:
         QTest::keyClick(window(), Qt::Key_Escape);
         QVERIFY(nothingOpen());
         QCOMPARE(quantityOf(state(), kLatte), 0);
+    }
+    // The cashier hands the change and scans the next customer's first item while the receipt still shows:
+    // the receipt ends as "เสร็จสิ้น" ends it, and the code is the next sale's first line, once. Also when
+    // the scan begins under the press on "เสร็จสิ้น".
+    void aScanOverTheReceiptStartsTheNextSale_data()
+    {
+        QTest::addColumn<bool>("underThePress");
+        QTest::newRow("while the receipt shows") << false;
+        QTest::newRow("as เสร็จสิ้น is pressed") << true;
+    }
+
+    void aScanOverTheReceiptStartsTheNextSale()
+    {
+        QFETCH(bool, underThePress);
+        QVERIFY(payAmericanoInCash());
+        if (underThePress) {
+            QWidget *done = shown(QStringLiteral("CompletedReceiptDone"));
+            QVERIFY(done);
+            _mouse.press(centreOf(done));
+            for (const QChar c : kLatteCode.left(5))
+                QTest::keyClick(window(), c.toLatin1());
+            _mouse.release();
+            for (const QChar c : kLatteCode.mid(5))
+                QTest::keyClick(window(), c.toLatin1());
+            QTest::keyClick(window(), Qt::Key_Return);
+        } else {
+            scanInto(window(), kLatteCode);
+        }
+        QVERIFY(nothingOpen());
+        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0; }, "the scanned latte in the cart"));
+        QCoreApplication::processEvents();
+        QCOMPARE(quantityOf(state(), kLatte), 1);
+        QCOMPARE(quantityOf(state(), kAmericano), 0);
+        QCOMPARE(_sales, 1);
+        QVERIFY(scanField()->text().isEmpty());
+    }
+
+    // Over a dialog that has no field for a code, a scan presses nothing, its Enter included: the dialog
+    // stays as it was, nothing is added, paid or split, and a notice says what to finish first. A PromptPay
+    // payment is confirmed only by the cashier's own press.
+    void aScanOverADialogPressesNothing_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const char *dialog : {"PromptPayModal", "ProductOptionsDialog", "VariantModal", "SplitBillDialog",
+                                   "TableSelectorModal"})
+            QTest::newRow(dialog) << QString::fromLatin1(dialog);
+    }
+
+    void aScanOverADialogPressesNothing()
+    {
+        QFETCH(QString, dialog);
+        if (dialog == QLatin1String("PromptPayModal")) {
+            state()._brand["promptpay_number"] = "0812345678";
+            QVERIFY(addAmericano());
+            QVERIFY(clickShown(QStringLiteral("CartPromptPaySegment")));
+            QVERIFY(clickShown(QStringLiteral("CartPayButton")));
+        } else if (dialog == QLatin1String("ProductOptionsDialog")) {
+            QVERIFY(tapCard(kCappuccino));
+        } else if (dialog == QLatin1String("VariantModal")) {
+            QVERIFY(tapCard(kKaprao));
+        } else if (dialog == QLatin1String("SplitBillDialog")) {
+            QVERIFY(addAmericano());
+            QVERIFY(clickShown(QStringLiteral("CartSplitButton")));
+        } else {
+            QVERIFY(clickShown(QStringLiteral("TableQrButton")));
+        }
+        QWidget *form = shown(dialog);
+        QVERIFY(form);
+        const Json cart = state()._cartItems;
+        const int people = state()._splitPeople;
+
+        scanInto(window(), kLatteCode);
+        QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the notice"));
+        QVERIFY2(app::AppToast::current()->message().endsWith(QStringLiteral("แล้วจึงสแกนสินค้า")),
+                 qPrintable(app::AppToast::current()->message()));
+        QCoreApplication::processEvents();
+        auto *modal = app::ResponsiveModal::of(form);
+        QVERIFY(modal && modal->isVisible() && !modal->isClosing());
+        QCOMPARE(state()._cartItems, cart);
+        QCOMPARE(state()._splitPeople, people);
+        QCOMPARE(_sales, 0);
+        QVERIFY(scanField()->text().isEmpty());
+
+        // The dialog is as it was: Escape closes it as ever, and the next scan counts.
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QVERIFY(nothingOpen());
+        QCOMPARE(_sales, 0);
+        scanInto(window(), kLatteCode);
+        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) == 1; }, "the next scan's latte"));
     }
 };
 

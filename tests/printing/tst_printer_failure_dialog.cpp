@@ -1,19 +1,24 @@
 // The printer failure dialog: one at a time, a job still running that ends well closes it, and the saved
 // choice decides where the next print goes.
+#include "app/core/contact_rules.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database_helper.h"
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/toast_card.h"
+#include "app/printing/printer_failure_choice.h"
 #include "app/printing/printer_failure_dialog.h"
 #include "app/printing/windows_printer_service.h"
 #include "tests/data/db_test_support.h"
 #include "tests/printing/print_test_env.h"
 #include "tests/printing/printer_doubles.h"
 #include "tests/support/test_main.h"
+#include "tests/support/wait_until.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -125,7 +130,7 @@ private slots:
         QCOMPARE(window->findChildren<PrinterFailureDialog *>().size(), 1);
     }
 
-    void incompleteChoicesSaveNothing()
+    void noUsbPrinterChosenSavesNothing()
     {
         PrinterFailureDialog *dialog = open();
         QVERIFY(dialog);
@@ -133,12 +138,61 @@ private slots:
         QCOMPARE(dialog->printerBox()->placeholderText(), QStringLiteral("ไม่พบเครื่องพิมพ์ที่เชื่อมต่อ"));
         testing::await(dialog->retry());
         QCOMPARE(dialog->statusMessage(), QStringLiteral("กรุณาเลือกเครื่องพิมพ์ USB"));
-        dialog->setMode(QStringLiteral("wifi"));
-        dialog->addressField()->setText(QStringLiteral("   "));
-        testing::await(dialog->retry());
-        QCOMPARE(dialog->statusMessage(), QStringLiteral("กรุณากรอก IP เครื่องพิมพ์"));
         QCOMPARE(retries, 0);
         QVERIFY(testing::await(app::DatabaseHelper::instance().getPrinterSettings(kBrand)).is_null());
+    }
+
+    // An address that is none (a scanned code, a mistyped one) would fail every later print: it is refused
+    // beside the field, and neither saved nor printed to; the choice's own save refuses it too.
+    void aWrongAddressIsRefusedBesideTheField_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("blank") << "   ";
+        QTest::newRow("a scanned code") << "8850000000012";
+        QTest::newRow("three parts") << "192.168.1";
+    }
+
+    void aWrongAddressIsRefusedBesideTheField()
+    {
+        QFETCH(QString, address);
+        PreferencesStore::instance().setString(QStringLiteral("printer_ip_b1"), QStringLiteral("192.168.1.50"));
+        PrinterFailureDialog *dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->mode(), QStringLiteral("wifi"));
+        dialog->addressField()->setText(address);
+        testing::await(dialog->retry());
+        const std::optional<QString> reason = app::printerAddressProblem(address);
+        QVERIFY(reason);
+        auto *error = dialog->findChild<QLabel *>(QStringLiteral("addressError"));
+        QVERIFY(error && error->isVisible());
+        QCOMPARE(error->text(), *reason);
+        QCOMPARE(retries, 0);
+        QCOMPARE(PreferencesStore::instance().getString(QStringLiteral("printer_ip_b1")),
+                 std::optional<QString>(QStringLiteral("192.168.1.50")));
+        QVERIFY(testing::await(app::DatabaseHelper::instance().getPrinterSettings(kBrand)).is_null());
+
+        const std::optional<QString> refused =
+            testing::await(app::PrinterFailureChoice::save(kBrand, QStringLiteral("wifi"), address, std::nullopt, 1));
+        QCOMPARE(refused, reason);
+        QVERIFY(testing::await(app::DatabaseHelper::instance().getPrinterSettings(kBrand)).is_null());
+    }
+
+    // It opens by itself, over whatever the cashier was doing: what is typed then (a scanner's code and its
+    // Enter) does not land in the address, which stays as it was.
+    void itOpensWithTheKeyboardInNoField()
+    {
+        PreferencesStore::instance().setString(QStringLiteral("printer_ip_b1"), QStringLiteral("192.168.1.50"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        PrinterFailureDialog *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(dialog->addressField()->isVisible());
+        QVERIFY(testing::waitUntil([] { return QApplication::focusWidget() != nullptr; }, "the keyboard placed"));
+        QVERIFY(QApplication::focusWidget() != dialog->addressField());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8850000000012"));
+        QCOMPARE(dialog->addressField()->text(), QStringLiteral("192.168.1.50"));
+        QCOMPARE(PreferencesStore::instance().getString(QStringLiteral("printer_ip_b1")),
+                 std::optional<QString>(QStringLiteral("192.168.1.50")));
     }
 
     void usbRetryDropsTheNetworkAndBluetoothPrinters()

@@ -41,6 +41,20 @@ public:
         send(global, _last, true);
     }
 
+    // A press held down at `global` until release(): what comes meanwhile (keys) comes under it.
+    void press(QPoint global)
+    {
+        _last = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
+        _held = global;
+        deliver(global, Qt::LeftButton, QEvent::MouseButtonPress, _last);
+    }
+
+    void release()
+    {
+        deliver(_held, Qt::NoButton, QEvent::MouseButtonRelease, _last + 1);
+        QTest::lastMouseTimestamp = qMax(QTest::lastMouseTimestamp, _last + 1 + QTest::mouseDoubleClickInterval);
+    }
+
     // Both halves at once, with nothing run between them.
     void doubleClick(QPoint global)
     {
@@ -56,7 +70,7 @@ public:
     }
 
 private:
-    static void send(QPoint global, int time, bool resting = false)
+    static void deliver(QPoint global, Qt::MouseButtons buttons, QEvent::Type type, int time)
     {
         QWindow *window = QGuiApplication::topLevelAt(global);
         if (!window)
@@ -64,17 +78,21 @@ private:
         if (!window)
             return;
         const QPointF local = window->mapFromGlobal(QPointF(global));
-        qt_handleMouseEvent(window, local, QPointF(global), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                            Qt::NoModifier, time);
+        qt_handleMouseEvent(window, local, QPointF(global), buttons, Qt::LeftButton, type, Qt::NoModifier, time);
+    }
+
+    static void send(QPoint global, int time, bool resting = false)
+    {
+        deliver(global, Qt::LeftButton, QEvent::MouseButtonPress, time);
         if (resting)
             QCoreApplication::processEvents();
-        qt_handleMouseEvent(window, local, QPointF(global), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                            Qt::NoModifier, time + 1);
+        deliver(global, Qt::NoButton, QEvent::MouseButtonRelease, time + 1);
         // QTest's own clicks after this one stay clicks of their own.
         QTest::lastMouseTimestamp = qMax(QTest::lastMouseTimestamp, time + 1 + QTest::mouseDoubleClickInterval);
     }
 
     int _last = 0;
+    QPoint _held;
 };
 
 } // namespace testing

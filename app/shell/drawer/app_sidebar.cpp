@@ -1,6 +1,7 @@
 #include "app/shell/drawer/app_sidebar.h"
 
 #include "app/kit/list_rows.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/navigator.h"
@@ -233,6 +234,7 @@ AppSidebar::AppSidebar(const QString &activeKey, const QString &brandId, QWidget
     : OverlayEntry(parent), _activeKey(activeKey), _state(new SidebarState(brandId, this))
 {
     setObjectName(QStringLiteral("AppSidebar"));
+    refuseScansWith(this, QStringLiteral("ปิดเมนูก่อน แล้วจึงสแกนสินค้า"));
     setFocusPolicy(Qt::StrongFocus);
     _groupOpen = SidebarRules::productsGroupActive(activeKey);
 
