@@ -313,9 +313,13 @@ private slots:
             QWidget *done = shown(QStringLiteral("CompletedReceiptDone"));
             QVERIFY(done);
             _mouse.press(centreOf(done));
-            for (const QChar c : kLatteCode.left(5))
-                QTest::keyClick(window(), c.toLatin1());
+            for (const QChar c : kLatteCode.left(5)) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(QApplication::focusWidget(), &key);
+            }
             _mouse.release();
+            // The click has run before the scanner's next key comes, as on a real display.
+            QVERIFY(testing::waitUntil([&] { return app::ResponsiveModal::of(done)->isClosing(); }, "the receipt closing"));
             for (const QChar c : kLatteCode.mid(5))
                 QTest::keyClick(window(), c.toLatin1());
             QTest::keyClick(window(), Qt::Key_Return);
