@@ -7,6 +7,7 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/navigator.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -124,6 +125,7 @@ PrinterFailureDialog::PrinterFailureDialog(QString brandId, QWidget *context, Pr
       _title(std::move(title)), _loaded(std::move(loaded)), _waiting(pending.has_value()), _pending(std::move(pending))
 {
     setObjectName(QStringLiteral("printerFailureDialog"));
+    refuseScansWith(this, QStringLiteral("แก้ไขเครื่องพิมพ์ หรือปิดหน้าต่าง \"พิมพ์ไม่สำเร็จ\" ก่อน แล้วจึงสแกนสินค้า"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, AppColors::surface);

@@ -175,9 +175,11 @@ void Gate::carry(QTcpSocket *client)
     QTcpSocket *upstream = link->upstream;
     _links << link;
     connect(client, &QObject::destroyed, this, [this, link] {
-        if (!link->heldPath.isEmpty())
+        if (!link->heldPath.isEmpty()) {
             qInfo().noquote() << "[journey gate] the application gave up on" << link->heldPath << "after"
                               << link->asked.elapsed() << "ms held";
+            ++_givenUp[link->heldPath];
+        }
         _links.removeOne(link);
         delete link;
     });
@@ -235,6 +237,14 @@ int Gate::heldAnswers(const QByteArray &path)
         },
         Qt::BlockingQueuedConnection);
     return answers;
+}
+
+int Gate::givenUp(const QByteArray &path)
+{
+    int count = 0;
+    QMetaObject::invokeMethod(
+        this, [this, path, &count] { count = _givenUp.value(path); }, Qt::BlockingQueuedConnection);
+    return count;
 }
 
 Gate::Released Gate::release(const QByteArray &path)
@@ -396,6 +406,11 @@ void Rig::holdAnswers(const QString &path)
 int Rig::heldAnswers(const QString &path)
 {
     return _serverGate->heldAnswers(path.toUtf8());
+}
+
+int Rig::givenUp(const QString &path)
+{
+    return _serverGate->givenUp(path.toUtf8());
 }
 
 Gate::Released Rig::releaseAnswers(const QString &path)
@@ -703,7 +718,7 @@ Json Rig::widgets(const QString &name, const QString &text)
     return ask(request).value("widgets", Json::array());
 }
 
-Json Rig::waitForWidget(const QString &name, const QString &text)
+Json Rig::waitForWidget(const QString &name, const QString &text, int ms)
 {
     Json found;
     waitUntil(QStringLiteral("%1 %2").arg(name, text).trimmed(), [&] {
@@ -714,7 +729,7 @@ Json Rig::waitForWidget(const QString &name, const QString &text)
                 return true;
             }
         return false;
-    });
+    }, ms);
     return found;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QProcess>
@@ -38,6 +39,8 @@ public:
     void hold(const QByteArray &path);
     // The answers to `path` that have come from the back end and wait for the application.
     int heldAnswers(const QByteArray &path);
+    // How many held requests for `path` the application has given up on (its connection closed) so far.
+    int givenUp(const QByteArray &path);
     struct Released {
         int answers = 0;      // given to the application
         qint64 longestMs = 0; // the longest an application waited for one
@@ -57,6 +60,7 @@ private:
     QTcpServer *_server = nullptr;
     QSet<QByteArray> _holds;
     QList<Link *> _links;
+    QHash<QByteArray, int> _givenUp;
 };
 
 // Why a journey stopped; the message names the step and what was seen.
@@ -85,6 +89,7 @@ public:
     // The back end's answers to `path` held back from the application, counted and let go (see Gate).
     void holdAnswers(const QString &path);
     int heldAnswers(const QString &path);
+    int givenUp(const QString &path);
     Gate::Released releaseAnswers(const QString &path);
     void startPrinter();
     // A session bus and a key store on it (gnome-keyring, its login keyring made and unlocked), in this
@@ -110,7 +115,7 @@ public:
     // The shown widgets with this object name (and this text, when given).
     Json widgets(const QString &name, const QString &text = {});
     // Waits until a widget with this name (and text) can be pressed: shown, enabled, nothing over it.
-    Json waitForWidget(const QString &name, const QString &text = {});
+    Json waitForWidget(const QString &name, const QString &text = {}, int ms = kWaitLimitMs);
     void waitGone(const QString &name);
     // Waits until the top open dialog's content is `name` (empty: no dialog open) and its opening is over.
     void waitForDialog(const QString &name);

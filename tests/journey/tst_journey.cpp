@@ -564,18 +564,44 @@ QStringList expectSyncedOnce(Rig &rig, const QString &token, const QDateTime &si
 // The start-up's status check: its answer comes when the gate lets it go, after the till is in use.
 const QString kStatusCheck = QStringLiteral("/app-version");
 
-// The till waits for the status answer no longer than its limit (4 s): from the till straight to the cash
-// dialog of a sale of `product`.
-void cashDialogUnderAHeldAnswer(Rig &rig, const QString &product)
+// `start` starts the till with the status answer held at the gate; then from the till straight to the cash
+// dialog of a sale of `product`. The till waits for the answer no longer than its limit (4 s): a machine too
+// busy to open the dialog by then has the till give up on it, and the till is started again (with the
+// answer held from the start) rather than the journey judging how fast the machine is.
+void cashDialogUnderAHeldAnswer(Rig &rig, const QString &product, const std::function<void()> &start)
 {
-    waitForTheTill(rig);
-    rig.clickCell(product);
-    rig.waitForWidget(QStringLiteral("CartItemRow_0"));
-    rig.waitUntil(QStringLiteral("the start-up's status answer held"),
-                  [&] { return rig.heldAnswers(kStatusCheck) > 0; });
-    rig.clickWidget(QStringLiteral("CartCashSegment"));
-    rig.clickWidget(QStringLiteral("CartPayButton"));
-    rig.waitForDialog(QStringLiteral("CashModal"));
+    for (int attempt = 1;; ++attempt) {
+        const int givenUp = rig.givenUp(kStatusCheck);
+        const auto gaveUp = [&] { return rig.givenUp(kStatusCheck) > givenUp; };
+        rig.holdAnswers(kStatusCheck);
+        if (attempt == 1) {
+            start();
+        } else {
+            rig.startApp();
+        }
+        waitForTheTill(rig);
+        rig.clickCell(product);
+        rig.waitForWidget(QStringLiteral("CartItemRow_0"));
+        rig.waitUntil(QStringLiteral("the start-up's status answer held"),
+                      [&] { return rig.heldAnswers(kStatusCheck) > 0 || gaveUp(); });
+        if (!gaveUp()) {
+            rig.clickWidget(QStringLiteral("CartCashSegment"));
+            rig.clickWidget(QStringLiteral("CartPayButton"));
+            rig.waitForDialog(QStringLiteral("CashModal"));
+            if (rig.heldAnswers(kStatusCheck) > 0)
+                return;
+        }
+        if (attempt == 3)
+            throw Failure("the till gave up on the start-up's status answer before its cash dialog was open, "
+                          "three starts in a row");
+        qInfo().noquote() << "[journey] the till gave up on the held status answer before its cash dialog was "
+                             "open; it starts again";
+        if (rig.topDialog() == QLatin1String("CashModal")) {
+            rig.pressKey("Escape");
+            rig.waitForDialogGone(QStringLiteral("CashModal"));
+        }
+        rig.quitApp();
+    }
 }
 
 // The held answer goes to the till, which takes it in (`taken`) with its cash dialog still on top and
@@ -623,17 +649,18 @@ void lateStatusUnderTheCashDialog(Rig &rig, const QString &restored)
     int jobs = 0;
     rig.step(QStringLiteral("start again in maintenance, its answer held back; a sale's cash dialog"), [&] {
         rig.http("POST", QStringLiteral("/dev/app-version"), Json{{"maintenance_mode", true}});
-        rig.holdAnswers(kStatusCheck);
         since = QDateTime::currentDateTimeUtc();
         jobs = rig.printJobs();
-        rig.startApp();
-        // The line the stop left is back in the cart; the sale takes it with its own.
-        waitForTheTill(rig);
-        rig.waitUntil(QStringLiteral("the line the stop left back in the cart"), [&] {
-            const Json names = rig.widgets(QStringLiteral("CartRowName"));
-            return names.size() == 1 && QString::fromStdString(names[0].value("text", std::string())).contains(restored);
+        cashDialogUnderAHeldAnswer(rig, QStringLiteral("บราวนี่"), [&] {
+            rig.startApp();
+            // The line the stop left is back in the cart; the sale takes it with its own.
+            waitForTheTill(rig);
+            rig.waitUntil(QStringLiteral("the line the stop left back in the cart"), [&] {
+                const Json names = rig.widgets(QStringLiteral("CartRowName"));
+                return names.size() == 1
+                       && QString::fromStdString(names[0].value("text", std::string())).contains(restored);
+            });
         });
-        cashDialogUnderAHeldAnswer(rig, QStringLiteral("บราวนี่"));
     });
     rig.step(QStringLiteral("the late answer asks for maintenance; the cash dialog stays and takes its payment"), [&] {
         payUnderTheLateAnswer(rig, QStringLiteral("MaintenanceScreen"), [&] {
@@ -649,9 +676,8 @@ void lateStatusUnderTheCashDialog(Rig &rig, const QString &restored)
         rig.clickWidget(QStringLiteral("MaintenanceRetry"));
         rig.waitForWidget(QStringLiteral("UpdateLater"));
         rig.expectPainted(QStringLiteral("the optional update"));
-        rig.holdAnswers(kStatusCheck);
-        rig.clickWidget(QStringLiteral("UpdateLater"));
-        cashDialogUnderAHeldAnswer(rig, QStringLiteral("ขนมปังปิ้งเนยนม"));
+        cashDialogUnderAHeldAnswer(rig, QStringLiteral("ขนมปังปิ้งเนยนม"),
+                                   [&] { rig.clickWidget(QStringLiteral("UpdateLater")); });
     });
     rig.step(QStringLiteral("the late answer asks for the update again; the cash dialog stays and pays"), [&] {
         // Nothing the probe reads changes when the start-up takes in an answer the status already had: the
@@ -1277,6 +1303,9 @@ void productPictureJourney()
         rig.waitForRoute(QStringLiteral("/menu_management"));
         rig.clickWidget(QStringLiteral("MenuAdd"));
         rig.clickWidget(QStringLiteral("ProductImageBox"));
+        // The system's file dialog reads the folder and the icon theme as it first opens: on a busy machine
+        // that takes longer than a screen of the application's own.
+        rig.waitForWidget(QStringLiteral("fileNameEdit"), {}, 3 * journey::Rig::kWaitLimitMs);
         rig.focusField(QStringLiteral("fileNameEdit"));
         rig.type(path);
         rig.pressKey("Return");
