@@ -31,6 +31,21 @@ void insertLine(const QString &orderId, const char *id, const char *productId, i
            status ? Json("someone") : Json(), status ? Json("2026-01-01T08:00:02Z") : Json(), Json(createdAt)});
 }
 
+// The first value a statement finds; null when it finds no row, which the compare then fails on (where
+// `.front()` would crash the program).
+Json storedValue(const std::string &sql, const app::SqlArgs &args = {})
+{
+    const app::SqlRows rows = query(sql, args);
+    return rows.empty() || rows.front().empty() ? Json() : rows.front().begin().value();
+}
+
+// An order's stored total; NaN, which no compare takes, when there is no such order.
+double storedTotal(const QString &orderId)
+{
+    const Json total = storedValue("SELECT total_price FROM orders WHERE id = ?", {Json(orderId.toStdString())});
+    return total.is_number() ? total.get<double>() : qQNaN();
+}
+
 qint64 rowsWhere(const std::string &sql, const QString &arg)
 {
     return query("SELECT COUNT(*) AS n FROM " + sql, {Json(arg.toStdString())}).front()["n"].get<qint64>();
@@ -104,19 +119,21 @@ private slots:
         QTRY_COMPARE(dbtest::count("order_items"), qint64(1));
         const QString draftId = *state->_walkInOrderId;
         const double price = state->_cartItems[0]["price"].get<double>();
-        QTRY_COMPARE(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), price);
+        QTRY_COMPARE(storedTotal(draftId), price);
 
         testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
-        QTRY_COMPARE(query("SELECT quantity FROM order_items").front()["quantity"], Json(2));
-        QTRY_COMPARE(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), 2 * price);
-        const Json order = query("SELECT * FROM orders").front();
-        QCOMPARE(order["id"], Json(draftId.toStdString()));
-        QCOMPARE(order["status"], Json("pending"));
-        QCOMPARE(order["table_label"], Json("Walk-in"));
-        QCOMPARE(order["brand_id"], Json(kStore.toStdString()));
-        const Json item = query("SELECT * FROM order_items").front();
-        QCOMPARE(item["id"], state->_cartItems[0]["order_item_id"]);
-        QCOMPARE(item["status"], Json("active"));
+        QTRY_COMPARE(storedValue("SELECT quantity FROM order_items"), Json(2));
+        QTRY_COMPARE(storedTotal(draftId), 2 * price);
+        const app::SqlRows orders = query("SELECT * FROM orders");
+        QVERIFY(!orders.empty());
+        QCOMPARE(orders[0]["id"], Json(draftId.toStdString()));
+        QCOMPARE(orders[0]["status"], Json("pending"));
+        QCOMPARE(orders[0]["table_label"], Json("Walk-in"));
+        QCOMPARE(orders[0]["brand_id"], Json(kStore.toStdString()));
+        const app::SqlRows items = query("SELECT * FROM order_items");
+        QVERIFY(!items.empty());
+        QCOMPARE(items[0]["id"], state->_cartItems[0]["order_item_id"]);
+        QCOMPARE(items[0]["status"], Json("active"));
         QCOMPARE(dbtest::count("orders"), qint64(1));
     }
 
@@ -249,9 +266,10 @@ private slots:
         QVERIFY(state->_cartItems.empty());
         QVERIFY(!state->_walkInOrderId);
         QCOMPARE(view.toasts.last(), QStringLiteral("พักบิล \"พักบิล 8\" เรียบร้อยแล้ว"));
-        const Json held = query("SELECT status, table_label FROM orders WHERE id = ?", {Json(draftId.toStdString())}).front();
-        QCOMPARE(held["status"], Json("paused"));
-        QCOMPARE(held["table_label"], Json("พักบิล 8"));
+        const app::SqlRows held = query("SELECT status, table_label FROM orders WHERE id = ?", {Json(draftId.toStdString())});
+        QVERIFY(!held.empty());
+        QCOMPARE(held[0]["status"], Json("paused"));
+        QCOMPARE(held[0]["table_label"], Json("พักบิล 8"));
 
         // One more line on the held bill that was cancelled before it was held.
         insertLine(draftId, "gone", kLatte, 1, "cancelled");
@@ -259,8 +277,7 @@ private slots:
         QCOMPARE(int(state->_cartItems.size()), 1);
         QCOMPARE(state->_cartItems[0]["id"], Json(kAmericano));
         QCOMPARE(*state->_walkInOrderId, draftId);
-        QCOMPARE(query("SELECT status FROM orders WHERE id = ?", {Json(draftId.toStdString())}).front()["status"],
-                 Json("draft"));
+        QCOMPARE(storedValue("SELECT status FROM orders WHERE id = ?", {Json(draftId.toStdString())}), Json("draft"));
         QCOMPARE(view.toasts.last(), QStringLiteral("เรียกคืนบิล \"พักบิล 8\" สำเร็จแล้ว"));
     }
 
@@ -281,11 +298,13 @@ private slots:
         QFETCH(QString, status);
         insertOrder(QStringLiteral("bill-1"), kStore, status.toUtf8().constData());
         insertLine(QStringLiteral("bill-1"), "line-1", kAmericano, 2, nullptr);
-        Json line = query("SELECT * FROM order_items").front();
+        const app::SqlRows lines = query("SELECT * FROM order_items");
+        QVERIFY(!lines.empty());
+        Json line = lines[0];
         line["quantity"] = 3;
         testing::await(app::pos::drafts::writeLine(QStringLiteral("bill-1"), kStore, std::move(line),
                                                    QStringLiteral("2026-01-01T09:00:00Z")));
-        QTEST(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), "stored");
+        QTEST(storedTotal(QStringLiteral("bill-1")), "stored");
     }
 
     // A held bill recalled as the cart: each line added afterwards raises its stored total.
@@ -296,15 +315,14 @@ private slots:
         ScriptedView view;
         auto state = _fx.start(&view);
         testing::await(state->_loadAndMergePausedBill(QStringLiteral("bill-3"), QStringLiteral("พักบิล 3"), false));
-        QCOMPARE(query("SELECT status FROM orders").front()["status"], Json("draft"));
+        QCOMPARE(storedValue("SELECT status FROM orders"), Json("draft"));
         testing::await(state->_addToCart(productById(state->_products, kLatte), QStringLiteral("normal"), std::nullopt));
         QCOMPARE(int(state->_cartItems.size()), 2);
         double expected = 0;
         for (const Json &line : state->_cartItems)
             expected += app::pos::lineAmount(line);
         QVERIFY(expected > 90);
-        QTRY_COMPARE(query("SELECT total_price FROM orders WHERE id = 'bill-3'").front()["total_price"].get<double>(),
-                     expected);
+        QTRY_COMPARE(storedTotal(QStringLiteral("bill-3")), expected);
     }
 
     void mergeSumsAnEqualLineAndRewritesTheDraft()
@@ -337,9 +355,7 @@ private slots:
         QCOMPARE(rows[0]["quantity"], Json(3));
         QCOMPARE(app::pos::toppingsKey(rows[0]["toppings_snapshot"]), QStringLiteral("t1:1,t2:2"));
         // Its total is that of its lines, not of the cart.
-        QCOMPARE(query("SELECT total_price FROM orders WHERE id = ?", {Json(draftId.toStdString())})
-                     .front()["total_price"].get<double>(),
-                 app::pos::lineAmount(rows[0]));
+        QCOMPARE(storedTotal(draftId), app::pos::lineAmount(rows[0]));
         QVERIFY(!state->_hasPausedBills);
     }
 
@@ -384,7 +400,7 @@ private slots:
         QVERIFY(state->_cartItems.empty());
         testing::await(state->_loadAndMergePausedBill(QStringLiteral("foreign"), QStringLiteral("พักบิล 1"), true));
         QVERIFY(state->_cartItems.empty());
-        QCOMPARE(query("SELECT status FROM orders").front()["status"], Json("paused"));
+        QCOMPARE(storedValue("SELECT status FROM orders"), Json("paused"));
 
         QVERIFY_THROWS_EXCEPTION(std::exception, testing::await(app::pos::drafts::deleteHeldBill(
                                                      QStringLiteral("foreign"), kStore)));
