@@ -281,24 +281,34 @@ private slots:
         QCOMPARE(view.toasts.last(), QStringLiteral("เรียกคืนบิล \"พักบิล 8\" สำเร็จแล้ว"));
     }
 
-    // The stored total follows the cart while it is being built, new or recalled; a bill held or cancelled
-    // meanwhile keeps its own.
+    // The stored total follows the cart while it is being built, new or recalled, and is that of its own
+    // lines that are not cancelled; a bill held or cancelled meanwhile keeps its own.
     void theTotalLandsOnlyOnABillBeingBuilt_data()
     {
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("beside"); // another stored line
         QTest::addColumn<double>("stored");
-        QTest::newRow("new cart") << "pending" << 135.0;
-        QTest::newRow("recalled held bill") << "draft" << 135.0;
-        QTest::newRow("held again") << "paused" << 90.0;
-        QTest::newRow("cancelled") << "cancelled" << 90.0;
-        QTest::newRow("paid") << "paid" << 90.0;
+        QTest::newRow("new cart") << "pending" << "" << 135.0;
+        QTest::newRow("recalled held bill") << "draft" << "" << 135.0;
+        QTest::newRow("held again") << "paused" << "" << 90.0;
+        QTest::newRow("cancelled") << "cancelled" << "" << 90.0;
+        QTest::newRow("paid") << "paid" << "" << 90.0;
+        QTest::newRow("beside a cancelled line") << "pending" << "cancelled line" << 135.0;
+        QTest::newRow("beside another order's line") << "pending" << "another order's line" << 135.0;
     }
     void theTotalLandsOnlyOnABillBeingBuilt()
     {
         QFETCH(QString, status);
+        QFETCH(QString, beside);
         insertOrder(QStringLiteral("bill-1"), kStore, status.toUtf8().constData());
         insertLine(QStringLiteral("bill-1"), "line-1", kAmericano, 2, nullptr);
-        const app::SqlRows lines = query("SELECT * FROM order_items");
+        if (beside == QLatin1String("cancelled line")) {
+            insertLine(QStringLiteral("bill-1"), "dropped", kLatte, 5, "cancelled");
+        } else if (beside == QLatin1String("another order's line")) {
+            insertOrder(QStringLiteral("bill-2"), kStore, "paused", "pos", "พักบิล 1");
+            insertLine(QStringLiteral("bill-2"), "other", kLatte, 5, nullptr);
+        }
+        const app::SqlRows lines = query("SELECT * FROM order_items WHERE id = 'line-1'");
         QVERIFY(!lines.empty());
         Json line = lines[0];
         line["quantity"] = 3;
