@@ -305,7 +305,7 @@ signals:
 
 private:
     // The walk-in line's row in the local draft; the draft store comes with held bills.
-    void _persistWalkInCartItem(const Json &line, const Json &product, const PriceBreakdown &price);
+    void _persistWalkInCartItem(const Json &line, const Json &product);
     QCoro::Task<> persistWalkInLine(QString now, QString orderId, Json note, QString lineId, PriceBreakdown price,
                                     Json product, int quantity, QString size, std::optional<Json> toppings);
     // An empty walk-in cart without a draft.

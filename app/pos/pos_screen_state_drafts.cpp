@@ -56,8 +56,10 @@ QCoro::Task<QString> PosScreenState::_ensureWalkInDraftOrder()
     co_return id;
 }
 
-void PosScreenState::_persistWalkInCartItem(const Json &line, const Json &product, const PriceBreakdown &price)
+void PosScreenState::_persistWalkInCartItem(const Json &line, const Json &product)
 {
+    // At the line's own price, not today's: a line raised after a discount began keeps the price it shows.
+    const PriceBreakdown price = linePrice(line);
     const Json &toppings = jsonMember(line, "toppings_snapshot");
     std::optional<Json> list;
     if (!toppings.is_null())
@@ -182,11 +184,7 @@ QCoro::Task<> PosScreenState::_mergeIntoWalkInDraft(QString billId, Json lines, 
         const Json product = productForLine(line);
         if (product.is_null())
             continue; // left the catalogue: stays in the cart, not in the draft
-        PriceBreakdown price;
-        price.final = jsonNumberOr(jsonMember(line, "price"), 0);
-        price.original = jsonNumberOr(jsonMember(line, "original_price"), 0);
-        price.discount = jsonNumberOr(jsonMember(line, "discount"), 0);
-        price.promotionSnapshot = jsonMember(line, "promotion_snapshot");
+        const PriceBreakdown price = linePrice(line);
         const Json &note = jsonMember(line, "note");
         const Json noteText = note.is_null() ? Json() : Json(jsonText(note).toStdString());
         const std::optional<Json> toppings = decodeToppingsList(jsonMember(line, "toppings_snapshot"));

@@ -335,6 +335,25 @@ private slots:
         QTRY_COMPARE(storedTotal(QStringLiteral("bill-3")), expected);
     }
 
+    // A line raised after its product's price changed (a new price, a discount begun) is stored at the price
+    // the cart shows, not at today's.
+    void aRaisedLineIsStoredAtThePriceTheCartShows()
+    {
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        Json americano = productById(state->_products, kAmericano);
+        QVERIFY(americano.is_object());
+        testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
+        americano["price"] = 60;
+        QVERIFY(state->_calculatePrice(americano, QStringLiteral("normal")).final != state->_cartItems[0]["price"]);
+        testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
+        QCOMPARE(state->_cartItems[0]["qty"], Json(2));
+        const StoredDraft draft = storedDraft();
+        QCOMPARE(draft.lines, 1);
+        QCOMPARE(draft.sumOfLines, sumOfCart(*state));
+        QCOMPARE(draft.total, draft.sumOfLines);
+    }
+
     void mergeSumsAnEqualLineAndRewritesTheDraft()
     {
         const Json toppings = Json::array({Json{{"topping_id", "t1"}, {"qty", 1}}, Json{{"topping_id", "t2"}, {"qty", 2}}});
