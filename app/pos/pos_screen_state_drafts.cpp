@@ -85,12 +85,11 @@ QCoro::Task<> PosScreenState::persistWalkInLine(QString now, QString orderId, Js
 
 QCoro::Task<> PosScreenState::_restoreWalkInDraftOrder()
 {
-    if (_walkInOrderId || !_cartItems.empty())
-        co_return;
     QPointer<PosScreenState> self(this);
     try {
-        const std::optional<drafts::StoredDraft> draft = co_await drafts::latestPendingDraft(_brandId);
-        if (!self || !draft)
+        const std::optional<drafts::StoredDraft> draft =
+            co_await drafts::latestCartOrder(_brandId, _walkInOrderId.value_or(QString()), nowIsoUtc());
+        if (!self || !draft || !mounted())
             co_return;
         Json active = Json::array();
         Json cancelled = Json::array();
@@ -105,14 +104,18 @@ QCoro::Task<> PosScreenState::_restoreWalkInDraftOrder()
                 active.push_back(std::move(line));
             }
         }
-        // A cart the cashier began meanwhile is theirs.
-        if (active.empty() || !mounted() || _walkInOrderId || !_cartItems.empty())
+        if (active.empty())
             co_return;
-        setState([&] {
-            _walkInOrderId = draft->orderId;
-            _cartItems = std::move(active);
-            _cancelledCartItems = std::move(cancelled);
-        });
+        if (!_walkInOrderId && _cartItems.empty()) {
+            setState([&] {
+                _walkInOrderId = draft->orderId;
+                _cartItems = std::move(active);
+                _cancelledCartItems = std::move(cancelled);
+            });
+            co_return;
+        }
+        // A cart the cashier began meanwhile is theirs; the stored one waits among the held bills.
+        co_await drafts::holdLeftCartOrder(draft->orderId, _brandId, nowIsoUtc());
     } catch (const std::exception &error) {
         qDebug().noquote() << "[OFFLINE POS] Cannot restore pending walk-in order: " + errorText(error);
     }

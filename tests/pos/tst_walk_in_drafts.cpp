@@ -1,9 +1,14 @@
 // The walk-in cart's local draft and the held bills, on a temporary database.
+#include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
 #include "app/data/database_helper.h"
+#include "app/data/sqlite_worker.h"
 #include "app/pos/pos_pricing.h"
 #include "app/pos/walk_in_drafts.h"
 #include "tests/pos/pos_state_fixture.h"
 #include "tests/support/test_main.h"
+
+#include <QSemaphore>
 
 using namespace posfixture;
 using app::pos::PosScreenState;
@@ -86,6 +91,41 @@ double sumOfCart(const PosScreenState &state)
         sum += app::pos::lineAmount(line);
     return sum;
 }
+
+// Each line of a cart as "order_item_id × qty = amount", in order.
+QStringList linesOf(const Json &cart)
+{
+    QStringList lines;
+    for (const Json &line : cart)
+        lines << QStringLiteral("%1 × %2 = %3")
+                     .arg(app::jsonText(line, "order_item_id"), app::jsonText(app::jsonMember(line, "qty")))
+                     .arg(app::pos::lineAmount(line));
+    return lines;
+}
+
+// Holds the database worker until release() or the end of the scope: what is queued meanwhile waits.
+class WorkerHeld {
+public:
+    WorkerHeld()
+    {
+        std::function<void()> hold = [gate = _gate] { gate->acquire(); };
+        _held = app::SqliteWorker::instance().submit<void>(std::move(hold));
+    }
+    ~WorkerHeld() { release(); }
+    void release()
+    {
+        if (_released)
+            return;
+        _released = true;
+        _gate->release();
+        _held.waitForFinished();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> _gate = std::make_shared<QSemaphore>();
+    QFuture<void> _held;
+    bool _released = false;
+};
 
 // Answers the toppings dialog with `toppings`, at once.
 struct ToppingView : ScriptedView {
@@ -333,6 +373,119 @@ private slots:
             expected += app::pos::lineAmount(line);
         QVERIFY(expected > 90);
         QTRY_COMPARE(storedTotal(QStringLiteral("bill-3")), expected);
+    }
+
+    // A held bill recalled, maybe given one more line, then the till stops: the next start brings the bill
+    // back as the cart, under its own id and label, with every line and the total it showed.
+    void aRecalledBillComesBackAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("lineAfterRecall");
+        QTest::newRow("as recalled") << false;
+        QTest::newRow("a line added after the recall") << true;
+    }
+    void aRecalledBillComesBackAtTheNextStart()
+    {
+        QFETCH(bool, lineAfterRecall);
+        QString billId;
+        Json cart;
+        {
+            ScriptedView view;
+            auto state = _fx.start(&view);
+            testing::await(state->_addToCart(productById(state->_products, kAmericano), QStringLiteral("normal"),
+                                             std::nullopt));
+            QVERIFY(state->_walkInOrderId);
+            billId = *state->_walkInOrderId;
+            testing::await(state->_handleSmartHoldAction(1));
+            testing::await(state->_loadAndMergePausedBill(billId, QStringLiteral("พักบิล 1"), false));
+            QCOMPARE(state->_walkInOrderId, std::optional<QString>(billId));
+            if (lineAfterRecall)
+                testing::await(state->_addToCart(productById(state->_products, kLatte), QStringLiteral("normal"),
+                                                 std::nullopt));
+            cart = state->_cartItems;
+        } // the till stops: what it queued is still written
+
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        QCOMPARE(state->_walkInOrderId, std::optional<QString>(billId));
+        QCOMPARE(linesOf(state->_cartItems), linesOf(cart));
+        QCOMPARE(int(state->_cartItems.size()), lineAfterRecall ? 2 : 1);
+        QVERIFY(!state->_hasPausedBills);
+        const app::SqlRows bill = query("SELECT status, table_label FROM orders WHERE id = ?", {Json(billId.toStdString())});
+        QVERIFY(!bill.empty());
+        QCOMPARE(bill[0]["status"], Json("draft"));
+        QCOMPARE(bill[0]["table_label"], Json("พักบิล 1"));
+        QCOMPARE(storedTotal(billId), sumOfCart(*state));
+    }
+
+    // Two carts' orders left by earlier runs: the newer comes back as the cart; the older, when it has a line to
+    // sell, is held again under the next number ("พักบิล 2" was given again after its recall).
+    void anOlderCartOrderIsHeldBesideTheRestoredOne_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<QString>("newer");
+        QTest::addColumn<bool>("olderSells"); // its line is not cancelled
+        QTest::newRow("recalled bill before a walk-in draft") << "draft" << "pending" << true;
+        QTest::newRow("walk-in draft before a recalled bill") << "pending" << "draft" << true;
+        QTest::newRow("older draft with only a cancelled line") << "pending" << "pending" << false;
+    }
+    void anOlderCartOrderIsHeldBesideTheRestoredOne()
+    {
+        QFETCH(QString, older);
+        QFETCH(QString, newer);
+        QFETCH(bool, olderSells);
+        const auto labelOf = [](const QString &status) { return status == QLatin1String("draft") ? "พักบิล 2" : "Walk-in"; };
+        insertOrder(QStringLiteral("held"), kStore, "paused", "pos", "พักบิล 2", "2026-01-01T06:00:00Z");
+        insertOrder(QStringLiteral("older"), kStore, older.toUtf8().constData(), "pos", labelOf(older),
+                    "2026-01-01T07:00:00Z");
+        insertLine(QStringLiteral("older"), "older-line", kLatte, 1, olderSells ? nullptr : "cancelled");
+        insertOrder(QStringLiteral("newer"), kStore, newer.toUtf8().constData(), "pos", labelOf(newer),
+                    "2026-01-01T09:00:00Z");
+        insertLine(QStringLiteral("newer"), "newer-line", kAmericano, 2, nullptr);
+
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        QCOMPARE(state->_walkInOrderId, std::optional<QString>(QStringLiteral("newer")));
+        QCOMPARE(linesOf(state->_cartItems), QStringList{QStringLiteral("newer-line × 2 = 90")});
+        const app::SqlRows left = query("SELECT status, table_label FROM orders WHERE id = 'older'");
+        QVERIFY(!left.empty());
+        QCOMPARE(left[0]["status"], Json(olderSells ? "paused" : older.toStdString()));
+        QCOMPARE(left[0]["table_label"], Json(olderSells ? "พักบิล 3" : labelOf(older)));
+    }
+
+    // A cart the cashier begins before the start's restore has read the stored bill stays the cart, and the
+    // stored bill goes among the held bills. It is stamped later than the till's clock now reads (the clock set
+    // back since), so it is the newest order beside the new cart's own.
+    void aCartBegunWhileTheRestoreRunsIsKept_data()
+    {
+        QTest::addColumn<bool>("tapFirst");
+        QTest::newRow("tap while the restore reads") << false;
+        QTest::newRow("tap before the restore") << true;
+    }
+    void aCartBegunWhileTheRestoreRunsIsKept()
+    {
+        QFETCH(bool, tapFirst);
+        ScriptedView view;
+        auto state = _fx.start(&view); // nothing stored yet
+        insertOrder(QStringLiteral("stored"), kStore, "draft", "pos", "พักบิล 1", "2999-01-01T08:00:00Z");
+        insertLine(QStringLiteral("stored"), "stored-line", kAmericano, 2, nullptr);
+        const Json latte = productById(state->_products, kLatte);
+        if (tapFirst) {
+            testing::await(state->_addToCart(latte, QStringLiteral("normal"), std::nullopt));
+            testing::await(state->_restoreWalkInDraftOrder());
+        } else {
+            WorkerHeld worker;
+            QCoro::Task<> restore = state->_restoreWalkInDraftOrder(); // its read waits behind the worker
+            testing::await(state->_addToCart(latte, QStringLiteral("normal"), std::nullopt));
+            worker.release();
+            testing::await(std::move(restore));
+        }
+        QCOMPARE(int(state->_cartItems.size()), 1);
+        QCOMPARE(state->_cartItems[0]["id"], Json(kLatte));
+        QVERIFY(state->_walkInOrderId);
+        const QString cartId = *state->_walkInOrderId;
+        QCOMPARE(storedValue("SELECT status FROM orders WHERE id = ?", {Json(cartId.toStdString())}), Json("pending"));
+        QCOMPARE(storedValue("SELECT status FROM orders WHERE id = 'stored'"), Json("paused"));
+        QCOMPARE(rowsWhere("order_items WHERE order_id = ?", QStringLiteral("stored")), qint64(1));
     }
 
     // A line raised after its product's price changed (a new price, a discount begun) is stored at the price
