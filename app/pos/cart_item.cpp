@@ -102,6 +102,16 @@ Json newCartItem(const QString &orderId, const Json &product, const QString &siz
     return line;
 }
 
+PriceBreakdown linePrice(const Json &line)
+{
+    PriceBreakdown price;
+    price.final = jsonNumberOr(jsonMember(line, "price"), 0);
+    price.original = jsonNumberOr(jsonMember(line, "original_price"), 0);
+    price.discount = jsonNumberOr(jsonMember(line, "discount"), 0);
+    price.promotionSnapshot = jsonMember(line, "promotion_snapshot");
+    return price;
+}
+
 Json newTableOrderItem(const QString &groupId, const Json &product, const QString &size, const PriceBreakdown &price,
                        const Json &note)
 {

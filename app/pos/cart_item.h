@@ -28,6 +28,9 @@ bool isCancelledItem(const Json &line);
 // A new walk-in line from a product, size, price and option note (null for none).
 Json newCartItem(const QString &orderId, const Json &product, const QString &size, const PriceBreakdown &price,
                  const Json &note);
+// The price a walk-in line carries, as the cart shows it: `price`, `original_price` and `discount` (0 when
+// unreadable) and `promotion_snapshot`.
+PriceBreakdown linePrice(const Json &line);
 // A new line for the selected table group's order, kept in memory until payment.
 Json newTableOrderItem(const QString &groupId, const Json &product, const QString &size,
                        const PriceBreakdown &price, const Json &note);

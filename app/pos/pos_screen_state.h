@@ -222,7 +222,8 @@ public:
     // ---- walk-in drafts and held bills (pos_screen_state_drafts.cpp) ----
     // The walk-in draft's id; creates its "pending" row when the cart has none.
     QCoro::Task<QString> _ensureWalkInDraftOrder();
-    // At start: the store's latest "pending" draft back into an empty cart.
+    // At start: the cart's stored order (the walk-in draft or a recalled bill) back into an empty cart; with a
+    // cart already begun, the stored one goes among the held bills.
     QCoro::Task<> _restoreWalkInDraftOrder();
     QCoro::Task<> _checkPausedBillsCount();
     // Recalls a held bill as the cart (merge false) or adds its lines to the cart (merge true).
@@ -305,7 +306,7 @@ signals:
 
 private:
     // The walk-in line's row in the local draft; the draft store comes with held bills.
-    void _persistWalkInCartItem(const Json &line, const Json &product, const PriceBreakdown &price);
+    void _persistWalkInCartItem(const Json &line, const Json &product);
     QCoro::Task<> persistWalkInLine(QString now, QString orderId, Json note, QString lineId, PriceBreakdown price,
                                     Json product, int quantity, QString size, std::optional<Json> toppings);
     // An empty walk-in cart without a draft.

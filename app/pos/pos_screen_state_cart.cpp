@@ -53,7 +53,7 @@ QCoro::Task<> PosScreenState::_addToCart(Json product, QString size, std::option
         });
         _triggerCartBounce();
         if (at >= 0)
-            _persistWalkInCartItem(_cartItems[size_t(at)], product, price);
+            _persistWalkInCartItem(_cartItems[size_t(at)], product);
         co_return;
     }
     setState([&] {

@@ -56,8 +56,10 @@ QCoro::Task<QString> PosScreenState::_ensureWalkInDraftOrder()
     co_return id;
 }
 
-void PosScreenState::_persistWalkInCartItem(const Json &line, const Json &product, const PriceBreakdown &price)
+void PosScreenState::_persistWalkInCartItem(const Json &line, const Json &product)
 {
+    // At the line's own price, not today's: a line raised after a discount began keeps the price it shows.
+    const PriceBreakdown price = linePrice(line);
     const Json &toppings = jsonMember(line, "toppings_snapshot");
     std::optional<Json> list;
     if (!toppings.is_null())
@@ -83,12 +85,11 @@ QCoro::Task<> PosScreenState::persistWalkInLine(QString now, QString orderId, Js
 
 QCoro::Task<> PosScreenState::_restoreWalkInDraftOrder()
 {
-    if (_walkInOrderId || !_cartItems.empty())
-        co_return;
     QPointer<PosScreenState> self(this);
     try {
-        const std::optional<drafts::StoredDraft> draft = co_await drafts::latestPendingDraft(_brandId);
-        if (!self || !draft)
+        const std::optional<drafts::StoredDraft> draft =
+            co_await drafts::latestCartOrder(_brandId, _walkInOrderId.value_or(QString()), nowIsoUtc());
+        if (!self || !draft || !mounted())
             co_return;
         Json active = Json::array();
         Json cancelled = Json::array();
@@ -103,14 +104,18 @@ QCoro::Task<> PosScreenState::_restoreWalkInDraftOrder()
                 active.push_back(std::move(line));
             }
         }
-        // A cart the cashier began meanwhile is theirs.
-        if (active.empty() || !mounted() || _walkInOrderId || !_cartItems.empty())
+        if (active.empty())
             co_return;
-        setState([&] {
-            _walkInOrderId = draft->orderId;
-            _cartItems = std::move(active);
-            _cancelledCartItems = std::move(cancelled);
-        });
+        if (!_walkInOrderId && _cartItems.empty()) {
+            setState([&] {
+                _walkInOrderId = draft->orderId;
+                _cartItems = std::move(active);
+                _cancelledCartItems = std::move(cancelled);
+            });
+            co_return;
+        }
+        // A cart the cashier began meanwhile is theirs; the stored one waits among the held bills.
+        co_await drafts::holdLeftCartOrder(draft->orderId, _brandId, nowIsoUtc());
     } catch (const std::exception &error) {
         qDebug().noquote() << "[OFFLINE POS] Cannot restore pending walk-in order: " + errorText(error);
     }
@@ -182,11 +187,7 @@ QCoro::Task<> PosScreenState::_mergeIntoWalkInDraft(QString billId, Json lines, 
         const Json product = productForLine(line);
         if (product.is_null())
             continue; // left the catalogue: stays in the cart, not in the draft
-        PriceBreakdown price;
-        price.final = jsonNumberOr(jsonMember(line, "price"), 0);
-        price.original = jsonNumberOr(jsonMember(line, "original_price"), 0);
-        price.discount = jsonNumberOr(jsonMember(line, "discount"), 0);
-        price.promotionSnapshot = jsonMember(line, "promotion_snapshot");
+        const PriceBreakdown price = linePrice(line);
         const Json &note = jsonMember(line, "note");
         const Json noteText = note.is_null() ? Json() : Json(jsonText(note).toStdString());
         const std::optional<Json> toppings = decodeToppingsList(jsonMember(line, "toppings_snapshot"));

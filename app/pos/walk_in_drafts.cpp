@@ -166,6 +166,35 @@ void storeTotalOfLines(SqlExecutor &executor, const QString &orderId, const QStr
                        {Json(total), text(now), text(orderId), text(brandId), Json("pending"), Json("draft")});
 }
 
+// The order becomes a held bill under `label`; the number of rows changed.
+int setHeld(SqlExecutor &executor, const QString &orderId, const QString &brandId, const QString &label,
+            const QString &now)
+{
+    return executor.rawUpdate("UPDATE orders SET status = ?, table_label = ?, updated_at = ? WHERE id = ? AND brand_id = ?",
+                              {Json("paused"), text(label), text(now), text(orderId), text(brandId)});
+}
+
+// A cart's order: the walk-in draft, or a held bill recalled as the cart.
+constexpr const char *kCartOrders = "brand_id = ? AND type = ? AND status IN (?, ?)";
+
+SqlArgs cartOrderArgs(const QString &brandId)
+{
+    return {text(brandId), Json("pos"), Json("pending"), Json("draft")};
+}
+
+// A cart's order that no cart holds, held again as a new hold is, under the next number; one whose lines are
+// all cancelled has nothing to sell and stays as it is.
+void holdAgain(SqlExecutor &executor, const QString &orderId, const QString &brandId, const QString &now)
+{
+    const SqlRows lines = executor.query("order_items", "order_id = ?", {text(orderId)});
+    if (std::all_of(lines.begin(), lines.end(), isCancelledItem))
+        return;
+    Json held = Json::array();
+    for (const Json &bill : executor.query("orders", "status = ? AND brand_id = ?", {Json("paused"), text(brandId)}))
+        held.push_back(bill);
+    setHeld(executor, orderId, brandId, nextHeldBillLabel(held), now);
+}
+
 } // namespace
 
 // Each statement runs in a job bound before it is awaited: GCC 12 destroys the temporaries of a
@@ -178,10 +207,10 @@ auto onWorker(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlExecutor &>>
 }
 
 template <typename F>
-QCoro::Task<> inTransaction(F job)
+auto inTransaction(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlExecutor &>>
 {
     auto db = co_await database();
-    co_await db->transaction(std::move(job));
+    co_return co_await db->transaction(std::move(job));
 }
 
 QCoro::Task<> writeOrder(Json row, bool replace)
@@ -229,20 +258,34 @@ QCoro::Task<> mergeHeldBill(QString billId, QString draftId, QString brandId, Sq
     co_await inTransaction(std::move(job));
 }
 
-QCoro::Task<std::optional<StoredDraft>> latestPendingDraft(QString brandId)
+QCoro::Task<std::optional<StoredDraft>> latestCartOrder(QString brandId, QString cartId, QString now)
 {
-    auto job = [brandId](SqlExecutor &executor) -> std::optional<StoredDraft> {
-        const SqlRows orders = executor.query("orders", "brand_id = ? AND type = ? AND status = ?",
-                                              {text(brandId), Json("pos"), Json("pending")},
-                                              "updated_at DESC, created_at DESC", 1);
+    auto job = [brandId, cartId, now](SqlExecutor &executor) -> std::optional<StoredDraft> {
+        SqlArgs args = cartOrderArgs(brandId);
+        args.push_back(text(cartId));
+        const SqlRows orders = executor.query("orders", std::string(kCartOrders) + " AND id != ?", args,
+                                              "updated_at DESC, created_at DESC");
         if (orders.empty() || jsonText(orders.front(), "id").isEmpty())
             return std::nullopt;
+        for (auto older = orders.begin() + 1; older != orders.end(); ++older)
+            holdAgain(executor, jsonText(*older, "id"), brandId, now);
         StoredDraft draft;
         draft.orderId = jsonText(orders.front(), "id");
         draft.items = executor.query("order_items", "order_id = ?", {text(draft.orderId)}, "created_at ASC");
         return draft;
     };
-    co_return co_await onWorker(std::move(job));
+    co_return co_await inTransaction(std::move(job));
+}
+
+QCoro::Task<> holdLeftCartOrder(QString orderId, QString brandId, QString now)
+{
+    auto job = [orderId, brandId, now](SqlExecutor &executor) {
+        SqlArgs args = cartOrderArgs(brandId);
+        args.push_back(text(orderId));
+        if (!executor.query("orders", std::string(kCartOrders) + " AND id = ?", args).empty())
+            holdAgain(executor, orderId, brandId, now);
+    };
+    co_await inTransaction(std::move(job));
 }
 
 QCoro::Task<SqlRows> pausedBills(QString brandId)
@@ -296,8 +339,7 @@ QCoro::Task<> deleteHeldBill(QString billId, QString brandId)
 QCoro::Task<> holdDraft(QString orderId, QString brandId, QString label, QString now)
 {
     auto job = [orderId, brandId, label, now](SqlExecutor &executor) {
-        if (executor.rawUpdate("UPDATE orders SET status = ?, table_label = ?, updated_at = ? WHERE id = ? AND brand_id = ?",
-                               {Json("paused"), text(label), text(now), text(orderId), text(brandId)}) == 0)
+        if (setHeld(executor, orderId, brandId, label, now) == 0)
             throw std::runtime_error("ไม่พบออเดอร์ร่างของตะกร้านี้");
     };
     co_await inTransaction(std::move(job));

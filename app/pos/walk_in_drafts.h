@@ -9,10 +9,10 @@
 
 #include <optional>
 
-// The walk-in cart's copy in the local database (an `orders` row "pending", one `order_items` row per
-// line) and the held bills ("paused" rows with their lines). Every read and write of a draft or a held
-// bill names the store: one terminal can be signed in to several stores, and a bill held under one must
-// never be listed, counted or sold under another.
+// The walk-in cart's copy in the local database (an `orders` row "pending", or "draft" once a held bill
+// is recalled as the cart, one `order_items` row per line) and the held bills ("paused" rows with their
+// lines). Every read and write of a draft or a held bill names the store: one terminal can be signed in to
+// several stores, and a bill held under one must never be listed, counted or sold under another.
 namespace app::pos {
 
 // Identifies a toppings list whatever its order: "topping_id:qty" of each entry, sorted, joined by ",".
@@ -55,8 +55,13 @@ struct StoredDraft {
     QString orderId;
     SqlRows items; // by created_at
 };
-// The store's newest "pending" draft of type "pos" with its lines; none when there is no such row.
-QCoro::Task<std::optional<StoredDraft>> latestPendingDraft(QString brandId);
+// The cart's order at a start: the store's newest order of type "pos" that is a cart's, the walk-in draft
+// ("pending") or a recalled bill ("draft"), with its lines; `cartId` (the cart's own order, when it already
+// has one) left out. Every older such order with a line to sell is held again in the same transaction: the
+// cart takes one order back, and no other may be left out of every list. None when there is no such order.
+QCoro::Task<std::optional<StoredDraft>> latestCartOrder(QString brandId, QString cartId, QString now);
+// A cart's order that the cart did not take back is held again, when it has a line to sell.
+QCoro::Task<> holdLeftCartOrder(QString orderId, QString brandId, QString now);
 
 // The store's held bills, newest `created_at` first.
 QCoro::Task<SqlRows> pausedBills(QString brandId);

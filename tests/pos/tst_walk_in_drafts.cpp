@@ -1,9 +1,14 @@
 // The walk-in cart's local draft and the held bills, on a temporary database.
+#include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
 #include "app/data/database_helper.h"
+#include "app/data/sqlite_worker.h"
 #include "app/pos/pos_pricing.h"
 #include "app/pos/walk_in_drafts.h"
 #include "tests/pos/pos_state_fixture.h"
 #include "tests/support/test_main.h"
+
+#include <QSemaphore>
 
 using namespace posfixture;
 using app::pos::PosScreenState;
@@ -29,6 +34,21 @@ void insertLine(const QString &orderId, const char *id, const char *productId, i
           {Json(id), Json(orderId.toStdString()), Json(productId), Json(quantity), note,
            toppings.is_null() ? Json() : Json(toppings.dump()), status ? Json(status) : Json(),
            status ? Json("someone") : Json(), status ? Json("2026-01-01T08:00:02Z") : Json(), Json(createdAt)});
+}
+
+// The first value a statement finds; null when it finds no row, which the compare then fails on (where
+// `.front()` would crash the program).
+Json storedValue(const std::string &sql, const app::SqlArgs &args = {})
+{
+    const app::SqlRows rows = query(sql, args);
+    return rows.empty() || rows.front().empty() ? Json() : rows.front().begin().value();
+}
+
+// An order's stored total; NaN, which no compare takes, when there is no such order.
+double storedTotal(const QString &orderId)
+{
+    const Json total = storedValue("SELECT total_price FROM orders WHERE id = ?", {Json(orderId.toStdString())});
+    return total.is_number() ? total.get<double>() : qQNaN();
 }
 
 qint64 rowsWhere(const std::string &sql, const QString &arg)
@@ -72,6 +92,41 @@ double sumOfCart(const PosScreenState &state)
     return sum;
 }
 
+// Each line of a cart as "order_item_id × qty = amount", in order.
+QStringList linesOf(const Json &cart)
+{
+    QStringList lines;
+    for (const Json &line : cart)
+        lines << QStringLiteral("%1 × %2 = %3")
+                     .arg(app::jsonText(line, "order_item_id"), app::jsonText(app::jsonMember(line, "qty")))
+                     .arg(app::pos::lineAmount(line));
+    return lines;
+}
+
+// Holds the database worker until release() or the end of the scope: what is queued meanwhile waits.
+class WorkerHeld {
+public:
+    WorkerHeld()
+    {
+        std::function<void()> hold = [gate = _gate] { gate->acquire(); };
+        _held = app::SqliteWorker::instance().submit<void>(std::move(hold));
+    }
+    ~WorkerHeld() { release(); }
+    void release()
+    {
+        if (_released)
+            return;
+        _released = true;
+        _gate->release();
+        _held.waitForFinished();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> _gate = std::make_shared<QSemaphore>();
+    QFuture<void> _held;
+    bool _released = false;
+};
+
 // Answers the toppings dialog with `toppings`, at once.
 struct ToppingView : ScriptedView {
     Json toppings;
@@ -104,19 +159,21 @@ private slots:
         QTRY_COMPARE(dbtest::count("order_items"), qint64(1));
         const QString draftId = *state->_walkInOrderId;
         const double price = state->_cartItems[0]["price"].get<double>();
-        QTRY_COMPARE(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), price);
+        QTRY_COMPARE(storedTotal(draftId), price);
 
         testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
-        QTRY_COMPARE(query("SELECT quantity FROM order_items").front()["quantity"], Json(2));
-        QTRY_COMPARE(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), 2 * price);
-        const Json order = query("SELECT * FROM orders").front();
-        QCOMPARE(order["id"], Json(draftId.toStdString()));
-        QCOMPARE(order["status"], Json("pending"));
-        QCOMPARE(order["table_label"], Json("Walk-in"));
-        QCOMPARE(order["brand_id"], Json(kStore.toStdString()));
-        const Json item = query("SELECT * FROM order_items").front();
-        QCOMPARE(item["id"], state->_cartItems[0]["order_item_id"]);
-        QCOMPARE(item["status"], Json("active"));
+        QTRY_COMPARE(storedValue("SELECT quantity FROM order_items"), Json(2));
+        QTRY_COMPARE(storedTotal(draftId), 2 * price);
+        const app::SqlRows orders = query("SELECT * FROM orders");
+        QVERIFY(!orders.empty());
+        QCOMPARE(orders[0]["id"], Json(draftId.toStdString()));
+        QCOMPARE(orders[0]["status"], Json("pending"));
+        QCOMPARE(orders[0]["table_label"], Json("Walk-in"));
+        QCOMPARE(orders[0]["brand_id"], Json(kStore.toStdString()));
+        const app::SqlRows items = query("SELECT * FROM order_items");
+        QVERIFY(!items.empty());
+        QCOMPARE(items[0]["id"], state->_cartItems[0]["order_item_id"]);
+        QCOMPARE(items[0]["status"], Json("active"));
         QCOMPARE(dbtest::count("orders"), qint64(1));
     }
 
@@ -249,9 +306,10 @@ private slots:
         QVERIFY(state->_cartItems.empty());
         QVERIFY(!state->_walkInOrderId);
         QCOMPARE(view.toasts.last(), QStringLiteral("พักบิล \"พักบิล 8\" เรียบร้อยแล้ว"));
-        const Json held = query("SELECT status, table_label FROM orders WHERE id = ?", {Json(draftId.toStdString())}).front();
-        QCOMPARE(held["status"], Json("paused"));
-        QCOMPARE(held["table_label"], Json("พักบิล 8"));
+        const app::SqlRows held = query("SELECT status, table_label FROM orders WHERE id = ?", {Json(draftId.toStdString())});
+        QVERIFY(!held.empty());
+        QCOMPARE(held[0]["status"], Json("paused"));
+        QCOMPARE(held[0]["table_label"], Json("พักบิล 8"));
 
         // One more line on the held bill that was cancelled before it was held.
         insertLine(draftId, "gone", kLatte, 1, "cancelled");
@@ -259,33 +317,44 @@ private slots:
         QCOMPARE(int(state->_cartItems.size()), 1);
         QCOMPARE(state->_cartItems[0]["id"], Json(kAmericano));
         QCOMPARE(*state->_walkInOrderId, draftId);
-        QCOMPARE(query("SELECT status FROM orders WHERE id = ?", {Json(draftId.toStdString())}).front()["status"],
-                 Json("draft"));
+        QCOMPARE(storedValue("SELECT status FROM orders WHERE id = ?", {Json(draftId.toStdString())}), Json("draft"));
         QCOMPARE(view.toasts.last(), QStringLiteral("เรียกคืนบิล \"พักบิล 8\" สำเร็จแล้ว"));
     }
 
-    // The stored total follows the cart while it is being built, new or recalled; a bill held or cancelled
-    // meanwhile keeps its own.
+    // The stored total follows the cart while it is being built, new or recalled, and is that of its own
+    // lines that are not cancelled; a bill held or cancelled meanwhile keeps its own.
     void theTotalLandsOnlyOnABillBeingBuilt_data()
     {
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("beside"); // another stored line
         QTest::addColumn<double>("stored");
-        QTest::newRow("new cart") << "pending" << 135.0;
-        QTest::newRow("recalled held bill") << "draft" << 135.0;
-        QTest::newRow("held again") << "paused" << 90.0;
-        QTest::newRow("cancelled") << "cancelled" << 90.0;
-        QTest::newRow("paid") << "paid" << 90.0;
+        QTest::newRow("new cart") << "pending" << "" << 135.0;
+        QTest::newRow("recalled held bill") << "draft" << "" << 135.0;
+        QTest::newRow("held again") << "paused" << "" << 90.0;
+        QTest::newRow("cancelled") << "cancelled" << "" << 90.0;
+        QTest::newRow("paid") << "paid" << "" << 90.0;
+        QTest::newRow("beside a cancelled line") << "pending" << "cancelled line" << 135.0;
+        QTest::newRow("beside another order's line") << "pending" << "another order's line" << 135.0;
     }
     void theTotalLandsOnlyOnABillBeingBuilt()
     {
         QFETCH(QString, status);
+        QFETCH(QString, beside);
         insertOrder(QStringLiteral("bill-1"), kStore, status.toUtf8().constData());
         insertLine(QStringLiteral("bill-1"), "line-1", kAmericano, 2, nullptr);
-        Json line = query("SELECT * FROM order_items").front();
+        if (beside == QLatin1String("cancelled line")) {
+            insertLine(QStringLiteral("bill-1"), "dropped", kLatte, 5, "cancelled");
+        } else if (beside == QLatin1String("another order's line")) {
+            insertOrder(QStringLiteral("bill-2"), kStore, "paused", "pos", "พักบิล 1");
+            insertLine(QStringLiteral("bill-2"), "other", kLatte, 5, nullptr);
+        }
+        const app::SqlRows lines = query("SELECT * FROM order_items WHERE id = 'line-1'");
+        QVERIFY(!lines.empty());
+        Json line = lines[0];
         line["quantity"] = 3;
         testing::await(app::pos::drafts::writeLine(QStringLiteral("bill-1"), kStore, std::move(line),
                                                    QStringLiteral("2026-01-01T09:00:00Z")));
-        QTEST(query("SELECT total_price FROM orders").front()["total_price"].get<double>(), "stored");
+        QTEST(storedTotal(QStringLiteral("bill-1")), "stored");
     }
 
     // A held bill recalled as the cart: each line added afterwards raises its stored total.
@@ -296,15 +365,146 @@ private slots:
         ScriptedView view;
         auto state = _fx.start(&view);
         testing::await(state->_loadAndMergePausedBill(QStringLiteral("bill-3"), QStringLiteral("พักบิล 3"), false));
-        QCOMPARE(query("SELECT status FROM orders").front()["status"], Json("draft"));
+        QCOMPARE(storedValue("SELECT status FROM orders"), Json("draft"));
         testing::await(state->_addToCart(productById(state->_products, kLatte), QStringLiteral("normal"), std::nullopt));
         QCOMPARE(int(state->_cartItems.size()), 2);
         double expected = 0;
         for (const Json &line : state->_cartItems)
             expected += app::pos::lineAmount(line);
         QVERIFY(expected > 90);
-        QTRY_COMPARE(query("SELECT total_price FROM orders WHERE id = 'bill-3'").front()["total_price"].get<double>(),
-                     expected);
+        QTRY_COMPARE(storedTotal(QStringLiteral("bill-3")), expected);
+    }
+
+    // A held bill recalled, maybe given one more line, then the till stops: the next start brings the bill
+    // back as the cart, under its own id and label, with every line and the total it showed.
+    void aRecalledBillComesBackAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("lineAfterRecall");
+        QTest::newRow("as recalled") << false;
+        QTest::newRow("a line added after the recall") << true;
+    }
+    void aRecalledBillComesBackAtTheNextStart()
+    {
+        QFETCH(bool, lineAfterRecall);
+        QString billId;
+        Json cart;
+        {
+            ScriptedView view;
+            auto state = _fx.start(&view);
+            testing::await(state->_addToCart(productById(state->_products, kAmericano), QStringLiteral("normal"),
+                                             std::nullopt));
+            QVERIFY(state->_walkInOrderId);
+            billId = *state->_walkInOrderId;
+            testing::await(state->_handleSmartHoldAction(1));
+            testing::await(state->_loadAndMergePausedBill(billId, QStringLiteral("พักบิล 1"), false));
+            QCOMPARE(state->_walkInOrderId, std::optional<QString>(billId));
+            if (lineAfterRecall)
+                testing::await(state->_addToCart(productById(state->_products, kLatte), QStringLiteral("normal"),
+                                                 std::nullopt));
+            cart = state->_cartItems;
+        } // the till stops: what it queued is still written
+
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        QCOMPARE(state->_walkInOrderId, std::optional<QString>(billId));
+        QCOMPARE(linesOf(state->_cartItems), linesOf(cart));
+        QCOMPARE(int(state->_cartItems.size()), lineAfterRecall ? 2 : 1);
+        QVERIFY(!state->_hasPausedBills);
+        const app::SqlRows bill = query("SELECT status, table_label FROM orders WHERE id = ?", {Json(billId.toStdString())});
+        QVERIFY(!bill.empty());
+        QCOMPARE(bill[0]["status"], Json("draft"));
+        QCOMPARE(bill[0]["table_label"], Json("พักบิล 1"));
+        QCOMPARE(storedTotal(billId), sumOfCart(*state));
+    }
+
+    // Two carts' orders left by earlier runs: the newer comes back as the cart; the older, when it has a line to
+    // sell, is held again under the next number ("พักบิล 2" was given again after its recall).
+    void anOlderCartOrderIsHeldBesideTheRestoredOne_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<QString>("newer");
+        QTest::addColumn<bool>("olderSells"); // its line is not cancelled
+        QTest::newRow("recalled bill before a walk-in draft") << "draft" << "pending" << true;
+        QTest::newRow("walk-in draft before a recalled bill") << "pending" << "draft" << true;
+        QTest::newRow("older draft with only a cancelled line") << "pending" << "pending" << false;
+    }
+    void anOlderCartOrderIsHeldBesideTheRestoredOne()
+    {
+        QFETCH(QString, older);
+        QFETCH(QString, newer);
+        QFETCH(bool, olderSells);
+        const auto labelOf = [](const QString &status) { return status == QLatin1String("draft") ? "พักบิล 2" : "Walk-in"; };
+        insertOrder(QStringLiteral("held"), kStore, "paused", "pos", "พักบิล 2", "2026-01-01T06:00:00Z");
+        insertOrder(QStringLiteral("older"), kStore, older.toUtf8().constData(), "pos", labelOf(older),
+                    "2026-01-01T07:00:00Z");
+        insertLine(QStringLiteral("older"), "older-line", kLatte, 1, olderSells ? nullptr : "cancelled");
+        insertOrder(QStringLiteral("newer"), kStore, newer.toUtf8().constData(), "pos", labelOf(newer),
+                    "2026-01-01T09:00:00Z");
+        insertLine(QStringLiteral("newer"), "newer-line", kAmericano, 2, nullptr);
+
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        QCOMPARE(state->_walkInOrderId, std::optional<QString>(QStringLiteral("newer")));
+        QCOMPARE(linesOf(state->_cartItems), QStringList{QStringLiteral("newer-line × 2 = 90")});
+        const app::SqlRows left = query("SELECT status, table_label FROM orders WHERE id = 'older'");
+        QVERIFY(!left.empty());
+        QCOMPARE(left[0]["status"], Json(olderSells ? "paused" : older.toStdString()));
+        QCOMPARE(left[0]["table_label"], Json(olderSells ? "พักบิล 3" : labelOf(older)));
+    }
+
+    // A cart the cashier begins before the start's restore has read the stored bill stays the cart, and the
+    // stored bill goes among the held bills. It is stamped later than the till's clock now reads (the clock set
+    // back since), so it is the newest order beside the new cart's own.
+    void aCartBegunWhileTheRestoreRunsIsKept_data()
+    {
+        QTest::addColumn<bool>("tapFirst");
+        QTest::newRow("tap while the restore reads") << false;
+        QTest::newRow("tap before the restore") << true;
+    }
+    void aCartBegunWhileTheRestoreRunsIsKept()
+    {
+        QFETCH(bool, tapFirst);
+        ScriptedView view;
+        auto state = _fx.start(&view); // nothing stored yet
+        insertOrder(QStringLiteral("stored"), kStore, "draft", "pos", "พักบิล 1", "2999-01-01T08:00:00Z");
+        insertLine(QStringLiteral("stored"), "stored-line", kAmericano, 2, nullptr);
+        const Json latte = productById(state->_products, kLatte);
+        if (tapFirst) {
+            testing::await(state->_addToCart(latte, QStringLiteral("normal"), std::nullopt));
+            testing::await(state->_restoreWalkInDraftOrder());
+        } else {
+            WorkerHeld worker;
+            QCoro::Task<> restore = state->_restoreWalkInDraftOrder(); // its read waits behind the worker
+            testing::await(state->_addToCart(latte, QStringLiteral("normal"), std::nullopt));
+            worker.release();
+            testing::await(std::move(restore));
+        }
+        QCOMPARE(int(state->_cartItems.size()), 1);
+        QCOMPARE(state->_cartItems[0]["id"], Json(kLatte));
+        QVERIFY(state->_walkInOrderId);
+        const QString cartId = *state->_walkInOrderId;
+        QCOMPARE(storedValue("SELECT status FROM orders WHERE id = ?", {Json(cartId.toStdString())}), Json("pending"));
+        QCOMPARE(storedValue("SELECT status FROM orders WHERE id = 'stored'"), Json("paused"));
+        QCOMPARE(rowsWhere("order_items WHERE order_id = ?", QStringLiteral("stored")), qint64(1));
+    }
+
+    // A line raised after its product's price changed (a new price, a discount begun) is stored at the price
+    // the cart shows, not at today's.
+    void aRaisedLineIsStoredAtThePriceTheCartShows()
+    {
+        ScriptedView view;
+        auto state = _fx.start(&view);
+        Json americano = productById(state->_products, kAmericano);
+        QVERIFY(americano.is_object());
+        testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
+        americano["price"] = 60;
+        QVERIFY(state->_calculatePrice(americano, QStringLiteral("normal")).final != state->_cartItems[0]["price"]);
+        testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
+        QCOMPARE(state->_cartItems[0]["qty"], Json(2));
+        const StoredDraft draft = storedDraft();
+        QCOMPARE(draft.lines, 1);
+        QCOMPARE(draft.sumOfLines, sumOfCart(*state));
+        QCOMPARE(draft.total, draft.sumOfLines);
     }
 
     void mergeSumsAnEqualLineAndRewritesTheDraft()
@@ -337,9 +537,7 @@ private slots:
         QCOMPARE(rows[0]["quantity"], Json(3));
         QCOMPARE(app::pos::toppingsKey(rows[0]["toppings_snapshot"]), QStringLiteral("t1:1,t2:2"));
         // Its total is that of its lines, not of the cart.
-        QCOMPARE(query("SELECT total_price FROM orders WHERE id = ?", {Json(draftId.toStdString())})
-                     .front()["total_price"].get<double>(),
-                 app::pos::lineAmount(rows[0]));
+        QCOMPARE(storedTotal(draftId), app::pos::lineAmount(rows[0]));
         QVERIFY(!state->_hasPausedBills);
     }
 
@@ -384,7 +582,7 @@ private slots:
         QVERIFY(state->_cartItems.empty());
         testing::await(state->_loadAndMergePausedBill(QStringLiteral("foreign"), QStringLiteral("พักบิล 1"), true));
         QVERIFY(state->_cartItems.empty());
-        QCOMPARE(query("SELECT status FROM orders").front()["status"], Json("paused"));
+        QCOMPARE(storedValue("SELECT status FROM orders"), Json("paused"));
 
         QVERIFY_THROWS_EXCEPTION(std::exception, testing::await(app::pos::drafts::deleteHeldBill(
                                                      QStringLiteral("foreign"), kStore)));
