@@ -1098,6 +1098,37 @@ private slots:
         QCOMPARE(navigator()->currentPage(), screen);
     }
 
+    // Enter on the page's back button, reached by Tab while the review shows and no code is typed, goes
+    // back as Space does.
+    void enterOnTheBackButtonGoesBack_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("stock receipt") << QStringLiteral("stock receipt");
+        QTest::newRow("stock adjustment") << QStringLiteral("stock adjustment");
+    }
+
+    void enterOnTheBackButtonGoesBack()
+    {
+        QFETCH(QString, list);
+        auto *hub = open<app::InventoryScreen>();
+        QVERIFY(hub);
+        QWidget *screen = list == QLatin1String("stock adjustment") ? static_cast<QWidget *>(open<app::StockAdjustmentScreen>())
+                                                                    : static_cast<QWidget *>(open<app::ReceiveStockScreen>());
+        QVERIFY(screen);
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QWindow *window = _root->windowHandle();
+        screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
+        auto *back = screen->findChild<QWidget *>(QStringLiteral("PremiumPageWrapperBack"));
+        QVERIFY(back && back->property(app::Navigator::kBackControl).toBool());
+        for (int i = 0; i < 40 && QApplication::focusWidget() != back; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == back, "Tab never reached the back button");
+
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(testing::waitUntil([&] { return navigator()->currentPage() == hub; }, "the hub shown again"));
+    }
+
     void receivingRefusesAUnitWithoutConversion()
     {
         const Json ingredient{{"id", "i-x"},
