@@ -1098,6 +1098,29 @@ private slots:
         QCOMPARE(navigator()->currentPage(), screen);
     }
 
+    // Keys typed into a text field of a scanning screen are that field's, a code-like number included: the
+    // stock receipt's reference keeps what is typed into it, and the code field takes none of it.
+    void typingIntoTheReferenceStaysThere()
+    {
+        auto *screen = open<app::ReceiveStockScreen>();
+        QVERIFY(screen);
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
+        auto *reference = waitFor<QLineEdit>(screen, QStringLiteral("ReferenceField"));
+        QVERIFY(reference);
+        testing::PlatformMouse().click(reference->mapToGlobal(reference->rect().center()));
+        QVERIFY(focusedOn(reference));
+
+        const QString typed = QStringLiteral("PO-8850000000002");
+        for (const QChar c : typed)
+            QTest::keyClick(_root->windowHandle(), c.toLatin1());
+        QCOMPARE(reference->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reference));
+        QVERIFY(screen->scanField()->text().isEmpty());
+        QCOMPARE(screen->scansWaiting(), 0);
+    }
+
     // Enter on the page's back button, reached by Tab while the review shows and no code is typed, goes
     // back as Space does.
     void enterOnTheBackButtonGoesBack_data()
