@@ -15,6 +15,7 @@
 #include "app/kit/elided_label.h"
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/store/store_admin_page.h"
@@ -298,6 +299,8 @@ QWidget *ProductFormModal::_buildToppingChoiceEditor(int key)
     if (editor.picture && !editor.uploading) {
         QAbstractButton *clear = formIconButton(MenuIcons::close, QStringLiteral("ToppingChoicePictureClear%1").arg(key),
                                                 AppColors::textSecondary, 26);
+        // It takes the picture away at once: no stray Space or Enter may reach it.
+        takesNoKeyboard(clear);
         connect(clear, &QAbstractButton::clicked, this, [this, key] {
             _choiceEditors[key].picture.reset();
             redraw();

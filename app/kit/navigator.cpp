@@ -235,6 +235,18 @@ void Navigator::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // A button leaves Enter to its page: the back control the keyboard is on takes it as it takes Space.
+    // A code being typed on a screen that takes scans has had its Enter taken before it came here.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto *control = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    QWidget *page = currentPage();
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && control && page
+        && page->isAncestorOf(control) && control->property(kBackControl).toBool() && control->isEnabled()
+        && !overlayBusy()) {
+        event->accept();
+        control->click();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

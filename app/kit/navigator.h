@@ -15,7 +15,7 @@ namespace app {
 // A stack of pages shown one at a time. Named routes are turned into pages by the route generator;
 // each change animates: the incoming page fades in while sliding in from the right. Escape, Alt+Left,
 // the Back key and the mouse's back button go back from the current page (goBack) while nothing is open
-// on the overlay above it.
+// on the overlay above it; so does Enter on the page's back control when the keyboard is on it.
 class Navigator : public QWidget {
     Q_OBJECT
 public:

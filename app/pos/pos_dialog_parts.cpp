@@ -197,7 +197,10 @@ public:
     int heightForWidth(int width) const override
     {
         const int inner = qMin(width, _maxWidth);
-        return _content->hasHeightForWidth() ? _content->heightForWidth(inner) : _content->sizeHint().height();
+        const int wanted = _content->hasHeightForWidth() ? _content->heightForWidth(inner) : _content->sizeHint().height();
+        // A form of a set height is that tall: its layout's measure alone left the sheet short, and the
+        // form's bottom (its buttons) below the window.
+        return qBound(_content->minimumHeight(), wanted, _content->maximumHeight());
     }
     QSize sizeHint() const override { return _content->sizeHint(); }
 

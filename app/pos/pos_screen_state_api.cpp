@@ -57,6 +57,10 @@ Json takeList(Json &reply, const char *key)
     return std::move(*found);
 }
 
+// The lists of a "/pos/init" reply. A missing one is an empty list; one that is there but no list makes
+// the reply a failed one, so that the grid and the copy keep what they hold rather than empty it.
+const char *const kReplyLists[] = {"categories", "products", "topping_options", "tables", "discounts", "unpaid_orders"};
+
 // A reply decoded, with its digests and what the local copy lacks of it; made off the UI thread.
 struct PreparedReply {
     Json reply;
@@ -73,6 +77,11 @@ std::shared_ptr<PreparedReply> prepareReply(QByteArray body, QString brandId, Ca
         body = QByteArray();
         if (!prepared->reply.is_object())
             throw std::runtime_error("คำตอบของ /pos/init ไม่ใช่ข้อมูลร้าน");
+        for (const char *key : kReplyLists) {
+            const auto found = prepared->reply.find(key);
+            if (found != prepared->reply.end() && !found->is_array())
+                throw std::runtime_error(std::string("คำตอบของ /pos/init: ") + key + " ไม่ใช่รายการ");
+        }
         prepared->digests = replyDigests(prepared->reply);
         prepared->update = catalogueUpdate(prepared->reply, brandId, prepared->digests, copy);
     } catch (const std::exception &error) {
@@ -478,6 +487,10 @@ QCoro::Task<> PosScreenState::_fetchBrandSettings()
             jsondecode::decode(std::string_view(response.body.constData(), size_t(response.body.size())));
         if (!reply.is_object())
             throw std::runtime_error("คำตอบของ /settings ไม่ใช่ข้อมูลร้าน");
+        // A "brand" that is there but no map is no store's settings: taken as the whole reply, it wiped the
+        // shop's name and payment details from the settings kept.
+        if (reply.contains("brand") && !jsonMember(reply, "brand").is_object())
+            throw std::runtime_error("คำตอบของ /settings: brand ไม่ใช่ข้อมูลร้าน");
         const Json settings = BrandSettings::fromReply(reply);
         co_await BrandTutorialService::syncFromServerConfig(BrandSettings::config(settings), brandId);
         BrandSettings::replaceCachedCopy(brandId, settings);

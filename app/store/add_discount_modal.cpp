@@ -2,6 +2,7 @@
 
 #include "app/core/json_text.h"
 #include "app/inventory/inventory_widgets.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
@@ -149,6 +150,8 @@ AddDiscountModal::AddDiscountModal(SaveCallback saveCallback, Json products, Jso
     periodHead->addWidget(fieldLabel(QStringLiteral("ระยะเวลา (ไม่บังคับ)")), 1);
     _clearPeriod = new QPushButton(QStringLiteral("ล้างค่า"));
     _clearPeriod->setFlat(true);
+    // It drops the dates at once, without asking.
+    takesNoKeyboard(_clearPeriod);
     _clearPeriod->setStyleSheet(QStringLiteral("color:%1;font-weight:600;border:none;").arg(AppColors::error.name()));
     connect(_clearPeriod, &QPushButton::clicked, this, [this] {
         _draft.start.reset();

@@ -6,6 +6,7 @@
 #include "app/inventory/inventory_error.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/list_rows.h"
 #include "app/kit/press_guard.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_colors.h"
@@ -153,6 +154,8 @@ TableQrModal::TableQrModal(TableQrRequest request, QWidget *parent) : QWidget(pa
     QPushButton *reset = new QPushButton(QStringLiteral("รีเซ็ตเหลือ 1"));
     reset->setObjectName(QStringLiteral("TableQrReset"));
     reset->setStyleSheet(smallStyle(false));
+    // It drops every card but the first at once, without asking.
+    takesNoKeyboard(reset);
     connect(reset, &QPushButton::clicked, this, [this] {
         if (_activeTokens.isEmpty())
             return;

@@ -15,6 +15,7 @@
 #include "devserver/dev_server.h"
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/resize_sweep.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
@@ -566,6 +567,38 @@ private slots:
         QVERIFY(!form->state().toppingSelection.contains(QString::fromStdString(stored)));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/toppings")).last().json()["action"],
                  Json("delete_group"));
+    }
+
+    // The ✕ on a topping choice's picture takes the picture away at once, so Tab never stops on it, where a
+    // stray Space took the picture; a tap still does.
+    void theChoicePicturesCrossTakesNoTab()
+    {
+        QWidget window;
+        MenuManagementScreen *screen = shownScreen(window);
+        QVERIFY(screen);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCoro::Task<> open = screen->_openProductFormModal();
+        ProductFormModal *form = nullptr;
+        QTRY_VERIFY((form = window.findChild<ProductFormModal *>()));
+        QTRY_VERIFY(!form->toppingGroups()->entries().empty());
+        form->setToppingsOpen(true);
+        form->addToppingGroup();
+        const int key = form->toppingGroups()->entries().back().key;
+        form->toppingGroups()->find(key)->group["choices"] =
+            Json::array({Json{{"name", "ไข่ดาว"}, {"price", 10}, {"image_url", "toppings/egg.png"}}});
+        form->redraw();
+        auto *edit = form->findChild<QAbstractButton *>(QStringLiteral("ToppingChoiceEdit%1_0").arg(key));
+        QVERIFY(edit);
+        edit->click();
+        const QString cross = QStringLiteral("ToppingChoicePictureClear%1").arg(key);
+        QPointer<QAbstractButton> clear;
+        QTRY_VERIFY((clear = form->findChild<QAbstractButton *>(cross)) && clear->isVisible());
+
+        QVERIFY2(!testing::tabStopsOn(&window, clear), "Tab stopped on the picture's ✕");
+        testing::PlatformMouse().click(clear->mapToGlobal(clear->rect().center()));
+        QTRY_VERIFY(!clear);
+        QVERIFY(!form->findChild<QAbstractButton *>(cross));
     }
 
     void leavingWithAnEditInsideAGroupAsks()

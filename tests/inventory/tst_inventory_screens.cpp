@@ -1098,6 +1098,60 @@ private slots:
         QCOMPARE(navigator()->currentPage(), screen);
     }
 
+    // Keys typed into a text field of a scanning screen are that field's, a code-like number included: the
+    // stock receipt's reference keeps what is typed into it, and the code field takes none of it.
+    void typingIntoTheReferenceStaysThere()
+    {
+        auto *screen = open<app::ReceiveStockScreen>();
+        QVERIFY(screen);
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
+        auto *reference = waitFor<QLineEdit>(screen, QStringLiteral("ReferenceField"));
+        QVERIFY(reference);
+        testing::PlatformMouse().click(reference->mapToGlobal(reference->rect().center()));
+        QVERIFY(focusedOn(reference));
+
+        const QString typed = QStringLiteral("PO-8850000000002");
+        for (const QChar c : typed)
+            QTest::keyClick(_root->windowHandle(), c.toLatin1());
+        QCOMPARE(reference->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reference));
+        QVERIFY(screen->scanField()->text().isEmpty());
+        QCOMPARE(screen->scansWaiting(), 0);
+    }
+
+    // Enter on the page's back button, reached by Tab while the review shows and no code is typed, goes
+    // back as Space does.
+    void enterOnTheBackButtonGoesBack_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("stock receipt") << QStringLiteral("stock receipt");
+        QTest::newRow("stock adjustment") << QStringLiteral("stock adjustment");
+    }
+
+    void enterOnTheBackButtonGoesBack()
+    {
+        QFETCH(QString, list);
+        auto *hub = open<app::InventoryScreen>();
+        QVERIFY(hub);
+        QWidget *screen = list == QLatin1String("stock adjustment") ? static_cast<QWidget *>(open<app::StockAdjustmentScreen>())
+                                                                    : static_cast<QWidget *>(open<app::ReceiveStockScreen>());
+        QVERIFY(screen);
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QWindow *window = _root->windowHandle();
+        screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
+        auto *back = screen->findChild<QWidget *>(QStringLiteral("PremiumPageWrapperBack"));
+        QVERIFY(back && back->property(app::Navigator::kBackControl).toBool());
+        for (int i = 0; i < 40 && QApplication::focusWidget() != back; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == back, "Tab never reached the back button");
+
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(testing::waitUntil([&] { return navigator()->currentPage() == hub; }, "the hub shown again"));
+    }
+
     void receivingRefusesAUnitWithoutConversion()
     {
         const Json ingredient{{"id", "i-x"},

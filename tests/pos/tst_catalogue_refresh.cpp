@@ -1,6 +1,9 @@
 // The sales screen's 5-second refresh on a till at rest: an unchanged catalogue writes nothing (neither
 // the database nor the preferences file), a changed one reaches the grid within one refresh and writes
-// only its changed rows, and a long catalogue write lets a sale through between its chunks.
+// only its changed rows, a long catalogue write lets a sale through between its chunks, and a reply with a
+// part of the wrong kind changes nothing.
+#include "app/core/json_lookup.h"
+#include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
 #include "app/data/database.h"
 #include "app/data/database_helper.h"
@@ -11,8 +14,10 @@
 #include "app/pos/pos_screen_state.h"
 #include "app/pos/product_grid.h"
 #include "app/session/api_service.h"
+#include "app/store/brand_settings.h"
 #include "tests/data/sale_fixture.h"
 #include "tests/pos/pos_state_fixture.h"
+#include "tests/support/json_metatype.h"
 #include "tests/support/test_main.h"
 
 #include <QtTest>
@@ -72,6 +77,15 @@ Json generatedReply(int count)
     for (int i = 0; i < count; ++i)
         products.push_back(Json{{"id", "p-" + std::to_string(i)}, {"name", "สินค้า " + std::to_string(i)}, {"price", 10 + i % 7}});
     return Json{{"categories", Json::array()}, {"products", std::move(products)}, {"discounts", Json::array()}};
+}
+
+// The ids of a list's entries, in order.
+QStringList idsOf(const Json &list)
+{
+    QStringList ids;
+    for (const Json &entry : list)
+        ids << app::jsonText(app::jsonMember(entry, "id"));
+    return ids;
 }
 
 } // namespace
@@ -176,6 +190,62 @@ private slots:
                                                  QStringLiteral("catalogue_digests INSERT")}));
         QCOMPARE(query("SELECT price FROM products WHERE id = ?", {kAmericano})[0]["price"], Json(60.0));
         screen->state()->dispose();
+    }
+
+    // A reply with a part there but not of its kind (null, a text, a map where a list goes; no map where the
+    // store's settings go) is a failed one: the till keeps what it showed, the catalogue copy and the kept
+    // settings stay as they were. Taken as empty, it emptied the grid and the copy until the next good reply.
+    void aPartNotOfItsKindFailsTheReply_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<Json>("value");
+        const QList<std::pair<const char *, Json>> wrong{{"null", Json()}, {"a text", Json("none")}};
+        for (const char *part : {"categories", "products", "topping_options", "tables", "discounts", "unpaid_orders"})
+            for (const auto &[name, value] : wrong + QList<std::pair<const char *, Json>>{{"a map", Json::object()}})
+                QTest::addRow("%s, %s", part, name) << QStringLiteral("/pos/init") << QString::fromLatin1(part) << value;
+        for (const auto &[name, value] : wrong + QList<std::pair<const char *, Json>>{{"a list", Json::array()}})
+            QTest::addRow("settings, %s", name) << QStringLiteral("/settings") << QStringLiteral("brand") << value;
+    }
+
+    void aPartNotOfItsKindFailsTheReply()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, part);
+        QFETCH(Json, value);
+        auto state = startedState();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->cachingPictures(), 15000);
+        const auto shown = [&state] {
+            return QList<QStringList>{idsOf(state->_categories), idsOf(state->_products), idsOf(state->_toppingOptions),
+                                      idsOf(state->_tables),     idsOf(state->_discounts), idsOf(state->_unpaidOrders)};
+        };
+        const QList<QStringList> before = shown();
+        for (const QStringList &ids : before)
+            QVERIFY(!ids.isEmpty()); // every list has something to lose
+        QVERIFY(before.first().size() > 1); // the categories, "ALL" besides
+        const Json brand = state->_brand;
+        QVERIFY(!app::jsonText(brand, "name").isEmpty());
+        const QString settingsKey = app::BrandSettings::cacheKey(kStore);
+        const std::optional<QString> keptSettings = app::PreferencesStore::instance().getString(settingsKey);
+        QVERIFY(keptSettings);
+        logCatalogueWrites();
+
+        const app::HttpResponse good = testing::await(
+            app::ApiService::getAuth(path == QLatin1String("/settings") ? app::ApiService::settings() : app::ApiService::initPos()));
+        Json reply = Json::parse(good.body.toStdString());
+        reply[part.toStdString()] = value;
+        _server->script(QStringLiteral("GET"), path, devserver::Reply::json(reply));
+        const qsizetype asked = _server->requestsTo(QStringLiteral("GET"), path).size();
+        if (path == QLatin1String("/settings"))
+            testing::await(state->_fetchBrandSettings());
+        else
+            testing::await(state->_fetchPosData());
+        QCOMPARE(_server->requestsTo(QStringLiteral("GET"), path).size(), asked + 1); // the scripted reply taken
+
+        QCOMPARE(shown(), before);
+        QCOMPARE(state->_brand, brand);
+        QCOMPARE(catalogueWrites(), QStringList());
+        QCOMPARE(app::PreferencesStore::instance().getString(settingsKey), keptSettings);
     }
 
     // The copy keeps the reply's order, drops what the reply no longer lists, and a write stopped half

@@ -2,7 +2,11 @@
 // sheet that states a min-height replaces the button's minimum height, a fixed one included, and the button
 // was squeezed to its text: the print-failure dialog's ✕ 15 of 36 px, the cart's payment switch 23 of 38,
 // the cash keypad's ⌫ 26 px beside 32 px digits, its rounded corners lost.
+// A sheet given its height in code is shown that tall, its buttons inside the window.
+#include "app/kit/app_overlay.h"
+#include "app/kit/responsive_modal.h"
 #include "app/kit/theme/app_style_sheet.h"
+#include "app/pos/barcode_scanner_modal.h"
 #include "app/pos/cart_panel.h"
 #include "app/pos/cash_modal.h"
 #include "app/pos/pos_bill_dialogs.h"
@@ -10,10 +14,13 @@
 #include "app/pos/product_grid.h"
 #include "app/pos/split_bill_dialog.h"
 #include "app/printing/printer_failure_dialog.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/test_main.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -70,6 +77,7 @@ class TestFixedSizes : public QObject {
 
 private slots:
     void initTestCase() { app::theme::AppStyleSheet::apply(qobject_cast<QApplication *>(QCoreApplication::instance())); }
+    void cleanup() { app::AppOverlay::setRoot(nullptr); }
 
     void buttonsAreShownAtTheirSetSize_data()
     {
@@ -121,6 +129,40 @@ private slots:
         const std::unique_ptr<QWidget> window = shown(build(), width);
         const QStringList squeezed = squeezedButtons(window.get());
         QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(QStringLiteral("; "))));
+    }
+
+    // The barcode sheet is set 380 px tall, and the sheet around it is as tall: its "ยกเลิก" lies inside the
+    // window and a tap there closes it. Measured by its layout alone the sheet was 290 px, and the button
+    // below the window's bottom.
+    void theBarcodeSheetShowsItsCancel_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
+    void theBarcodeSheetShowsItsCancel()
+    {
+        QFETCH(QSize, size);
+        QWidget window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        app::AppOverlay::setRoot(new app::AppOverlay(&window));
+        BarcodeScannerModal::show(&window, [](const QString &) {});
+        QPointer<app::ResponsiveModal> modal;
+        QVERIFY(testing::waitUntil([&] {
+            modal = app::ResponsiveModal::of(window.findChild<BarcodeScannerModal *>());
+            return modal && modal->frameGeometry().bottom() == window.height() - 1;
+        }, "the sheet at rest at the window's bottom"));
+        auto *cancel = modal->findChild<QAbstractButton *>(QStringLiteral("BarcodeCancelButton"));
+        QVERIFY(cancel && cancel->text() == QStringLiteral("ยกเลิก"));
+        const QRect shown(cancel->mapTo(&window, QPoint()), cancel->size());
+        QVERIFY2(window.rect().contains(shown), qPrintable(QStringLiteral("ยกเลิก at %1,%2 %3x%4")
+                                                               .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        QCOMPARE(window.childAt(shown.center()), static_cast<QWidget *>(cancel));
+
+        testing::PlatformMouse().click(cancel->mapToGlobal(cancel->rect().center()));
+        QVERIFY(testing::waitUntil([&] { return !modal || modal->isClosing(); }, "the sheet closing"));
     }
 
     // The keypad's keys are set 32 px tall at least (their rounded corners take 28), the ⌫ as the digits.

@@ -188,13 +188,15 @@ private slots:
     void cleanupTestCase() { app::AutoPrintQueue::setCurrent(nullptr); }
 
     // What the cashier did last, with no click into the barcode field: the scan still adds its product once,
-    // and the field has the keyboard for the next one.
+    // and the field has the keyboard for the next one. Keys that reach a control of the till that types
+    // nothing, or the bare window with the keyboard on nothing, are handed to the field.
     void aScanReachesTheTillWhateverWasDoneLast_data()
     {
         QTest::addColumn<QString>("last");
         for (const char *last : {"the till shown", "a card tapped", "a chip tapped", "a cash sale's receipt done",
                                  "the product's choices closed", "the cash dialog closed", "the barcode sheet closed",
-                                 "the split bill closed", "the table selector closed", "the tables view and back"})
+                                 "the split bill closed", "the table selector closed", "the tables view and back",
+                                 "the keyboard Tabbed onto the sale tab", "the keyboard on nothing"})
             QTest::newRow(last) << QString::fromLatin1(last);
     }
 
@@ -250,6 +252,16 @@ private slots:
             return;
         QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
                                    "the keyboard in the barcode field"));
+        // Moved at once before the scan, with nothing run between: the field has not taken it back.
+        if (last == QLatin1String("the keyboard Tabbed onto the sale tab")) {
+            QWidget *tab = shown(QStringLiteral("PosSellTab"));
+            QVERIFY(tab);
+            tab->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), tab);
+        } else if (last == QLatin1String("the keyboard on nothing")) {
+            scanField()->clearFocus();
+            QVERIFY(!QApplication::focusWidget());
+        }
         const int americanos = quantityOf(state(), kAmericano);
 
         scanInto(window(), kLatteCode);

@@ -6,9 +6,11 @@
 #include "app/kit/responsive_modal.h"
 #include "app/session/api_service.h"
 #include "app/session/storage_service.h"
+#include "app/store/add_discount_modal.h"
 #include "app/store/pos_options_settings_screen.h"
 #include "app/store/store_settings_screen.h"
 #include "app/store/table_management_screen.h"
+#include "app/store/table_qr_modal.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
@@ -80,6 +82,74 @@ private slots:
         app::AppToast::hide();
         app::AppOverlay::setRoot(nullptr);
         _window.reset();
+    }
+
+    // A control that drops something at once, without asking, is passed by Tab, where a stray Space dropped
+    // it: the discount's "ล้างค่า" (its dates) and the table QR's "รีเซ็ตเหลือ 1" (every card but the first).
+    // A tap still does it.
+    void whatDropsAtOnceTakesNoTab_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("discount period") << QStringLiteral("discount");
+        QTest::newRow("table QR cards") << QStringLiteral("table QR");
+    }
+
+    void whatDropsAtOnceTakesNoTab()
+    {
+        QFETCH(QString, form);
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        testing::PlatformMouse mouse;
+        const auto tap = [&mouse](QWidget *widget) { mouse.click(widget->mapToGlobal(widget->rect().center())); };
+        // The button of that name or text once it shows; none (the test failed) when it never does.
+        const auto shownButton = [this](const QString &key) {
+            QPointer<QAbstractButton> found;
+            const bool shown = testing::waitUntil([&] {
+                for (QAbstractButton *button : _window->findChildren<QAbstractButton *>())
+                    if ((button->objectName() == key || button->text() == key) && button->isVisible())
+                        found = button;
+                return !found.isNull();
+            }, qPrintable(key + QStringLiteral(" shown")));
+            return shown ? found : QPointer<QAbstractButton>();
+        };
+        const bool discount = form == QLatin1String("discount");
+        app::ModalBuilder build;
+        if (discount) {
+            build = [] { return new app::store::AddDiscountModal({}, Json::array(), Json::array()); };
+        } else {
+            app::store::TableQrRequest request;
+            request.tableLabel = QStringLiteral("T-1");
+            request.brandId = testing::kDemoStore;
+            request.tokens = {QStringLiteral("A"), QStringLiteral("B")};
+            build = [request] { return new app::store::TableQrModal(request); };
+        }
+        QCoro::Task<Json> shown = app::showResponsiveModal(build, _window.get(), discount ? 800 : app::store::TableQrModal::kMaxWidth);
+        QPointer<QAbstractButton> drop;
+        if (discount) {
+            QPointer<QAbstractButton> start = shownButton(QStringLiteral("DiscountStart"));
+            QVERIFY(start);
+            tap(start);
+            QPointer<QAbstractButton> ok = shownButton(QStringLiteral("ตกลง"));
+            QVERIFY(ok);
+            tap(ok);
+            drop = shownButton(QStringLiteral("ล้างค่า"));
+        } else {
+            QPointer<QAbstractButton> several = shownButton(QStringLiteral("TableQrMulti"));
+            QVERIFY(several);
+            tap(several);
+            drop = shownButton(QStringLiteral("รีเซ็ตเหลือ 1"));
+        }
+        QVERIFY(drop);
+
+        QVERIFY2(!testing::tabStopsOn(_window.get(), drop), "Tab stopped on " + drop->text().toUtf8());
+        tap(drop);
+        if (discount) {
+            auto *modal = _window->findChild<app::store::AddDiscountModal *>();
+            QVERIFY(testing::waitUntil([&] { return !modal->draft().start; }, "the dates dropped"));
+        } else {
+            auto *modal = _window->findChild<app::store::TableQrModal *>();
+            QVERIFY(testing::waitUntil([&] { return modal->activeTokens().size() == 1; }, "one card left"));
+        }
     }
 
     void aBlankStoreNameIsRefusedInView()

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <QtTest>
 
 namespace testing {
@@ -21,6 +23,19 @@ void typeKeys(QWidget *widget, const QString &text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+bool tabStopsOn(QWidget *window, const QWidget *control)
+{
+    int stops = 0;
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        stops += (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled();
+    for (int i = 0; i < 2 * stops + 2; ++i) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == control)
+            return true;
+    }
+    return false;
 }
 
 } // namespace testing

@@ -36,4 +36,7 @@ QString fixturesDirectory();
 // it, so a field's validator sees every one. QTest::keyClicks sends Latin-1 only: no Thai.
 void typeKeys(QWidget *widget, const QString &text);
 
+// Whether Tab, pressed in `window` round all its controls twice, ever puts the keyboard on `control`.
+bool tabStopsOn(QWidget *window, const QWidget *control);
+
 } // namespace testing
