@@ -73,7 +73,8 @@ AdminImportDialog::AdminImportDialog(std::vector<Json> categories, QSet<QString>
     : QWidget(parent), _categories(std::move(categories)), _existingBarcodes(std::move(existingBarcodes))
 {
     setObjectName(QStringLiteral("AdminImportDialog"));
-    setFixedHeight(kHeight);
+    // As tall as its size hint where the window has the room; on a small one its list scrolls in less.
+    setMaximumHeight(kHeight);
     pos::PosDialogBody *body = nullptr;
     auto *outer = pos::posDialogFrame(this, QMargins(20, 18, 20, 16), 0, &body);
     _stack = new QStackedWidget;

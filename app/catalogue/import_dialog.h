@@ -48,6 +48,8 @@ public:
     QString errorMessage() const { return _errorMessage; }
 
     QSize sizeHint() const override { return QSize(kWidth, kHeight); }
+    // Its height is its size hint's, not its layout's measure (which leaves out most of the list).
+    bool hasHeightForWidth() const override { return false; }
 
 private:
     struct RowView {

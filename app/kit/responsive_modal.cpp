@@ -152,13 +152,20 @@ int ResponsiveModal::contentHeightFor(int width) const
     if (!_content)
         return 0;
     QLayout *layout = _content->layout();
+    int height = 0;
     if (_content->hasHeightForWidth()) {
-        const int height = _content->heightForWidth(width);
+        height = _content->heightForWidth(width);
         // A form that measures itself is taken at its word; one measured by its layout may be short.
-        return layout && height == layout->totalHeightForWidth(width) ? height + scrolledShortfall() : height;
+        if (layout && height == layout->totalHeightForWidth(width))
+            height += scrolledShortfall();
+    } else {
+        height = _content->sizeHint().height();
+        if (layout && height == layout->totalSizeHint().height())
+            height += scrolledShortfall();
     }
-    const int height = _content->sizeHint().height();
-    return layout && height == layout->totalSizeHint().height() ? height + scrolledShortfall() : height;
+    // A form of a set height is that tall: its layout's measure alone left its bottom (its buttons) below
+    // the window.
+    return qBound(_content->minimumHeight(), height, _content->maximumHeight());
 }
 
 QList<QScrollArea *> ResponsiveModal::scrolledColumns() const

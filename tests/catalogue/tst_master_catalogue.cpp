@@ -187,6 +187,42 @@ private slots:
         QTRY_VERIFY(!_window.findChild<app::catalogue::AdminImportDialog *>());
     }
 
+    // The dialog opens whole, its buttons inside the window, on a large window and a small one (its list
+    // then scrolls in less room); the form's own height was taken for its layout's shorter measure, and
+    // its bottom lay below a 1280 x 720 window.
+    void theImportDialogFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
+    void theImportDialogFitsTheWindow()
+    {
+        QFETCH(QSize, size);
+        const QSize before = _window.size();
+        const auto restore = qScopeGuard([&] { _window.resize(before); });
+        _window.resize(size);
+        app::ModalBuilder builder = [] { return new app::catalogue::AdminImportDialog({}, {}); };
+        auto task = app::showResponsiveModal(std::move(builder), &_window, app::catalogue::AdminImportDialog::kWidth);
+        app::catalogue::AdminImportDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _window.findChild<app::catalogue::AdminImportDialog *>()) && !dialog->isLoading());
+        app::ResponsiveModal *modal = app::ResponsiveModal::of(dialog);
+        QTRY_VERIFY(!modal->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly));
+        for (const char *name : {"ImportCancel", "ImportConfirm", "ImportClose"}) {
+            auto *button = dialog->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(button && button->isVisible(), name);
+            const QRect shown(button->mapTo(&_window, QPoint()), button->size());
+            QVERIFY2(_window.rect().contains(shown) && modal->frameGeometry().contains(shown),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(QLatin1String(name)).arg(shown.x())
+                                    .arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        }
+        if (size.height() >= 720)
+            QCOMPARE(dialog->height(), app::catalogue::AdminImportDialog::kHeight);
+        app::ResponsiveModal::pop(dialog);
+        QVERIFY(testing::await(std::move(task)).is_null());
+        QTRY_VERIFY(!_window.findChild<app::catalogue::AdminImportDialog *>());
+    }
+
     void importCountsTheAcceptedAndTheProductAppears()
     {
         MasterProductScreen screen;
