@@ -126,7 +126,7 @@ private slots:
         QFETCH(QPoint, at);
         QFETCH(bool, samePlace);
         QFETCH(int, clicks);
-        const QPoint elsewhere = at + QPoint(200, 150);
+        const QPoint elsewhere = at + QPoint(150, 200); // off the dialog, which stands at 300..600 x 200..400
         auto *page = qobject_cast<QPushButton *>(_navigator->currentPage());
         QVERIFY(page);
         if (first == QLatin1String("opens a page"))
