@@ -3,6 +3,8 @@
 #include "app/kit/press_guard.h"
 #include "app/kit/toast_card.h"
 
+#include <algorithm>
+
 #include <QChildEvent>
 #include <QEasingCurve>
 #include <QEvent>
@@ -60,15 +62,26 @@ AppOverlay *AppOverlay::find(const QWidget *host)
 
 OverlayEntry *AppOverlay::keysHolderAbove(const QWidget *within)
 {
+    const QList<OverlayEntry *> holders = keysHoldersAbove(within);
+    return holders.isEmpty() ? nullptr : holders.first();
+}
+
+QList<OverlayEntry *> AppOverlay::keysHoldersAbove(const QWidget *within)
+{
+    QList<OverlayEntry *> holders = entriesAbove(within);
+    holders.removeIf([](const OverlayEntry *entry) { return !entry->holdsKeys(); });
+    return holders;
+}
+
+QList<OverlayEntry *> AppOverlay::entriesAbove(const QWidget *within)
+{
     for (const QWidget *widget = within; widget; widget = widget->parentWidget())
         if (AppOverlay *overlay = find(widget)) {
-            const QList<OverlayEntry *> entries = overlay->entries(); // raised in this order: the last is on top
-            for (auto it = entries.crbegin(); it != entries.crend(); ++it)
-                if ((*it)->holdsKeys())
-                    return *it;
-            return nullptr;
+            QList<OverlayEntry *> entries = overlay->entries(); // raised in this order: the last is on top
+            std::reverse(entries.begin(), entries.end());
+            return entries;
         }
-    return nullptr;
+    return {};
 }
 
 AppOverlay *AppOverlay::of(QWidget *context)

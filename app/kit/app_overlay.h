@@ -64,6 +64,10 @@ public:
     static bool keysHeldAbove(const QWidget *within) { return keysHolderAbove(within) != nullptr; }
     // The topmost of those entries, if any.
     static OverlayEntry *keysHolderAbove(const QWidget *within);
+    // All of them, the topmost first.
+    static QList<OverlayEntry *> keysHoldersAbove(const QWidget *within);
+    // Every entry on the overlay nearest `within`, the topmost first.
+    static QList<OverlayEntry *> entriesAbove(const QWidget *within);
 
     // The application's overlay, for services without a screen of their own.
     static AppOverlay *root();

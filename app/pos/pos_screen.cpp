@@ -234,6 +234,15 @@ PosScreen::PosScreen(const QString &brandId, Options options, QWidget *parent)
     _tourTargets.mark(_bottomCart, _tourTargets.cart);
     connect(_bottomCart, &QAbstractButton::clicked, this, [this] { _showMobileCartModal(); });
     takeScansInto(this, _grid->barcodeField());
+    refuseScansWhile(this, [this] {
+        // A line added while the paid cart is stored would go with the cart's reset.
+        if (_state->_isProcessingPayment)
+            return QStringLiteral("กำลังบันทึกการขาย รอสักครู่ แล้วจึงสแกนสินค้า");
+        // The tables view hides the catalogue and its cart: a code scanned there would add to a cart out of sight.
+        if (_state->_viewMode == QLatin1String("tables"))
+            return QStringLiteral("อยู่ที่หน้าโต๊ะ กดแท็บ \"POS\" ก่อน แล้วจึงสแกนสินค้า");
+        return QString();
+    });
     applyLayout();
     refresh();
 }

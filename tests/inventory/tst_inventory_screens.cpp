@@ -34,6 +34,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/platform_mouse.h"
+#include "tests/support/scanner_keys.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 #include "tests/support/wait_until.h"
@@ -88,6 +89,12 @@ QAbstractButton *deleteIconAt(QWidget *window, QPoint global)
 // Keys as the window gets them, for whatever has the keyboard: a scan is its code and Enter, as a USB scanner
 // types it.
 void typeIn(QWindow *window, const QString &text)
+{
+    testing::KeyTyping::scan(window, text);
+}
+
+// A quantity typed by hand into the field that has the keyboard, and Enter.
+void typeByHand(QWindow *window, const QString &text)
 {
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
@@ -810,7 +817,7 @@ private slots:
         };
         QWindow *window = _root->windowHandle();
         const auto key = [window](Qt::Key pressed) { QTest::keyClick(window, pressed); };
-        const auto type = [window](const QString &text) { typeIn(window, text); };
+        const auto type = [window](const QString &text) { typeByHand(window, text); };
         // Tab goes round the window without stopping on a line's delete icon.
         const auto tabsPastDeleteIcons = [key] {
             for (int i = 0; i < 30; ++i) {
@@ -874,7 +881,7 @@ private slots:
             };
         }
         QVERIFY(focusedOn(scan));
-        type(code);
+        typeIn(window, code);
         QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), sheetField)));
         type(QStringLiteral("2"));
         // Where the keyboard is, looked at before anything lists the lines again.
@@ -890,7 +897,7 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(lines().size(), std::size_t(1));
         // The next scan, typed whatever shows, opens its sheet and counts.
-        type(code);
+        typeIn(window, code);
         QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), sheetField)));
         type(QStringLiteral("3"));
         QVERIFY(sheetClosed());
@@ -936,7 +943,7 @@ private slots:
         QCOMPARE(navigator()->depth(), depth + 1);
         auto *field = waitFor<QLineEdit>(_root.get(), adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField"));
         QVERIFY(focusedOn(field));
-        typeIn(window, QStringLiteral("2"));
+        typeByHand(window, QStringLiteral("2"));
         const app::SqlRows *listed = adjusting ? &qobject_cast<app::StockAdjustmentScreen *>(screen)->drafts()
                                                : &qobject_cast<app::ReceiveStockScreen *>(screen)->drafts();
         QVERIFY(testing::waitUntil([&] { return !listed->empty(); }, "the line counted"));
@@ -1041,7 +1048,7 @@ private slots:
                      qPrintable(QStringLiteral("the sheet is not for ") + name));
             QVERIFY(focusedOn(sheet->findChild<QLineEdit *>(adjusting ? QStringLiteral("AdjustQuantityField")
                                                                       : QStringLiteral("QuantityField"))));
-            typeIn(window, count);
+            typeByHand(window, count);
             QVERIFY(testing::waitUntil([&] { return !sheet || sheet->isClosing(); }, "the sheet to close"));
         }
         QVERIFY(testing::waitUntil([&] { return listed->size() == 2; }, "both lines listed"));
@@ -1091,7 +1098,7 @@ private slots:
         typeIn(window, QStringLiteral("8850000000002"));
         auto *field = waitFor<QLineEdit>(_root.get(), adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField"));
         QVERIFY(focusedOn(field));
-        typeIn(window, QStringLiteral("2"));
+        typeByHand(window, QStringLiteral("2"));
         QVERIFY(testing::waitUntil([&] { return !listed->empty(); }, "the line counted"));
         QCOMPARE(countedLines(*listed), QStringList{adjusting ? QStringLiteral("ลาเต้ -2") : QStringLiteral("ลาเต้ 2")});
         QCOMPARE(navigator()->depth(), depth);

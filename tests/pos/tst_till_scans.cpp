@@ -1,23 +1,30 @@
 // A USB scanner types its code and Enter as keys, wherever the keyboard is. On the till, every scan reaches
 // the barcode field with no click into it first: right after the till shows, after a tap on a card or a
-// chip, after a sale's receipt and after any dialog over the till closes. Keys typed into a dialog stay there.
+// chip, after a sale's receipt and after any dialog over the till closes. Over a dialog or a menu it presses
+// nothing and is refused in words. Keys typed into a dialog stay there.
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_keys.h"
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/pos/product_grid.h"
 #include "tests/pos/pos_state_fixture.h"
 #include "tests/support/platform_mouse.h"
+#include "tests/support/scanner_keys.h"
 #include "tests/support/test_main.h"
 #include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <QCoro/QCoroSignal>
 
 using app::pos::PosScreen;
 using app::pos::PosScreenState;
@@ -31,12 +38,9 @@ const QString kLatteCode = QStringLiteral("8850000000002");
 const char *const kCappuccino = "c36c24c8-91f2-5e25-916a-1feef98606a3"; // sold with its choices
 const char *const kKaprao = "778017f2-5eab-564c-8839-6eefe17fabd4";     // sold in sizes
 
-// As the window gets them from a scanner: the code's keys, then Enter.
 void scanInto(QWindow *window, const QString &code)
 {
-    for (const QChar c : code)
-        QTest::keyClick(window, c.toLatin1());
-    QTest::keyClick(window, Qt::Key_Return);
+    testing::KeyTyping::scan(window, code);
 }
 
 int quantityOf(const PosScreenState &state, const char *productId)
@@ -125,6 +129,14 @@ class TestTillScans : public QObject {
         return addAmericano() && clickShown(QStringLiteral("CartPayButton"))
                && clickShown(QStringLiteral("CashExactButton")) && clickShown(QStringLiteral("CashConfirmButton"))
                && shown(QStringLiteral("CompletedReceiptModal"));
+    }
+
+    // The notice of a refused scan, once it shows; false when none says `words`.
+    bool noticeSays(const QString &words)
+    {
+        return testing::waitUntil(
+            [&] { return app::AppToast::current() && app::AppToast::current()->message().contains(words); },
+            qPrintable(QStringLiteral("a notice saying ") + words));
     }
 
     bool addAmericano()
@@ -273,14 +285,15 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scanField()));
     }
 
-    // The tables view hides the barcode field: a code typed there adds nothing to a cart out of sight, and
-    // is not kept to be looked up once the sale view is back.
-    void theTablesViewTakesNoScan()
+    // The tables view hides the catalogue and its cart: a code scanned there adds nothing to a cart out of
+    // sight, is refused in words, and is not kept to be looked up once the sale view is back.
+    void theTablesViewRefusesAScanInWords()
     {
         QVERIFY(clickShown(QStringLiteral("PosTablesTab")));
         QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
         scanInto(window(), kLatteCode);
-        QCoreApplication::processEvents();
+        QVERIFY(noticeSays(QStringLiteral("กดแท็บ \"POS\"")));
+        app::AppToast::hide(); // it lies over the tabs, and a tap on it only takes it away
         QVERIFY(clickShown(QStringLiteral("PosSellTab")));
         QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
                                    "the keyboard in the barcode field"));
@@ -307,34 +320,50 @@ private slots:
         QVERIFY(nothingOpen());
         QCOMPARE(quantityOf(state(), kLatte), 0);
     }
-    // The cashier hands the change and scans the next customer's first item while the receipt still shows:
-    // the receipt ends as "เสร็จสิ้น" ends it, and the code is the next sale's first line, once. Also when
-    // the scan begins under the press on "เสร็จสิ้น".
+    // The cashier hands the change and scans the next customer's first item: the code is the next sale's first
+    // line, once, whether the receipt still shows (it ends as "เสร็จสิ้น" ends it), the scan begins under the
+    // press on "เสร็จสิ้น", at once after its click, or while the receipt slides away; the sale paid by
+    // "จ่ายพอดี" or by an amount typed and Enter.
     void aScanOverTheReceiptStartsTheNextSale_data()
     {
-        QTest::addColumn<bool>("underThePress");
-        QTest::newRow("while the receipt shows") << false;
-        QTest::newRow("as เสร็จสิ้น is pressed") << true;
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("amountTyped");
+        QTest::newRow("while the receipt shows") << QStringLiteral("shows") << false;
+        QTest::newRow("as เสร็จสิ้น is pressed") << QStringLiteral("pressed") << false;
+        QTest::newRow("at once after the click on เสร็จสิ้น") << QStringLiteral("clicked") << false;
+        QTest::newRow("at once after the click, the amount typed") << QStringLiteral("clicked") << true;
+        QTest::newRow("as the receipt closes, the amount typed") << QStringLiteral("closing") << true;
     }
 
     void aScanOverTheReceiptStartsTheNextSale()
     {
-        QFETCH(bool, underThePress);
-        QVERIFY(payAmericanoInCash());
-        if (underThePress) {
-            QWidget *done = shown(QStringLiteral("CompletedReceiptDone"));
-            QVERIFY(done);
-            _mouse.press(centreOf(done));
-            for (const QChar c : kLatteCode.left(5)) {
-                QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
-                QCoreApplication::sendEvent(QApplication::focusWidget(), &key);
-            }
-            _mouse.release();
-            // The click has run before the scanner's next key comes, as on a real display.
-            QVERIFY(testing::waitUntil([&] { return app::ResponsiveModal::of(done)->isClosing(); }, "the receipt closing"));
-            for (const QChar c : kLatteCode.mid(5))
-                QTest::keyClick(window(), c.toLatin1());
+        QFETCH(QString, when);
+        QFETCH(bool, amountTyped);
+        if (amountTyped) {
+            QVERIFY(addAmericano());
+            QVERIFY(clickShown(QStringLiteral("CartPayButton")));
+            QVERIFY(shown(QStringLiteral("CashModal")));
+            for (const char key : {'5', '0', '0'})
+                QTest::keyClick(window(), key);
             QTest::keyClick(window(), Qt::Key_Return);
+            QVERIFY(shown(QStringLiteral("CompletedReceiptModal")));
+        } else {
+            QVERIFY(payAmericanoInCash());
+        }
+        QWidget *done = shown(QStringLiteral("CompletedReceiptDone"));
+        QVERIFY(done);
+        if (when == QLatin1String("pressed")) {
+            _mouse.press(centreOf(done));
+            testing::KeyTyping::scan(window(), kLatteCode.left(5), false);
+            _mouse.release();
+            testing::KeyTyping::scan(window(), kLatteCode.mid(5), true, true);
+        } else if (when == QLatin1String("clicked")) {
+            _mouse.clickResting(centreOf(done));
+            scanInto(window(), kLatteCode);
+        } else if (when == QLatin1String("closing")) {
+            _mouse.clickResting(centreOf(done));
+            QVERIFY(testing::waitUntil([&] { return app::ResponsiveModal::of(done)->isClosing(); }, "the receipt closing"));
+            scanInto(window(), kLatteCode);
         } else {
             scanInto(window(), kLatteCode);
         }
@@ -345,6 +374,85 @@ private slots:
         QCOMPARE(quantityOf(state(), kAmericano), 0);
         QCOMPARE(_sales, 1);
         QVERIFY(scanField()->text().isEmpty());
+    }
+
+    // What refuses a scan under the receipt keeps the receipt: nothing ends and the scan is refused, never
+    // both. Also a print failure that opened over the receipt: it is on top and says what to finish.
+    void aScanRefusedUnderTheReceiptLeavesItOpen_data()
+    {
+        QTest::addColumn<QString>("under");
+        QTest::newRow("the tables view") << QStringLiteral("tables");
+        QTest::newRow("a print failure over it") << QStringLiteral("failure");
+    }
+
+    void aScanRefusedUnderTheReceiptLeavesItOpen()
+    {
+        QFETCH(QString, under);
+        QVERIFY(payAmericanoInCash());
+        QWidget *receipt = shown(QStringLiteral("CompletedReceiptModal"));
+        QVERIFY(receipt);
+        QString notice;
+        if (under == QLatin1String("tables")) {
+            state().setState([this] { state()._viewMode = QStringLiteral("tables"); });
+            QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
+            notice = QStringLiteral("กดแท็บ \"POS\"");
+        } else {
+            app::PrintJob retry = []() -> QCoro::Task<bool> { co_return true; };
+            _screen->showPrinterFailure(kStore, std::move(retry), QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), std::nullopt);
+            QVERIFY(shown(QStringLiteral("printerFailureDialog")));
+            notice = QStringLiteral("พิมพ์ไม่สำเร็จ");
+        }
+        scanInto(window(), kLatteCode);
+        QVERIFY(noticeSays(notice));
+        QCoreApplication::processEvents();
+        auto *modal = app::ResponsiveModal::of(receipt);
+        QVERIFY(modal && modal->isVisible() && !modal->isClosing());
+        QCOMPARE(quantityOf(state(), kLatte), 0);
+        QCOMPARE(quantityOf(state(), kAmericano), 1);
+    }
+
+    // Two forms over the till: the one on top says what to finish first, and both stay.
+    void theFormOnTopSaysWhatToFinish()
+    {
+        QVERIFY(addAmericano());
+        QVERIFY(clickShown(QStringLiteral("CartSplitButton")));
+        QWidget *split = shown(QStringLiteral("SplitBillDialog"));
+        QVERIFY(split);
+        app::PrintJob retry = []() -> QCoro::Task<bool> { co_return true; };
+        _screen->showPrinterFailure(kStore, std::move(retry), QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), std::nullopt);
+        QVERIFY(shown(QStringLiteral("printerFailureDialog")));
+        scanInto(window(), kLatteCode);
+        QVERIFY(noticeSays(QStringLiteral("พิมพ์ไม่สำเร็จ")));
+        QVERIFY(split->isVisible() && !app::ResponsiveModal::of(split)->isClosing());
+        QCOMPARE(quantityOf(state(), kLatte), 0);
+    }
+
+    // While the paid cart is being stored (before its receipt shows), a scan is refused in words: a line
+    // added then would go with the cart's reset after the sale.
+    void aScanWhileTheSaleIsStoredIsRefused()
+    {
+        QObject gate; // its name set: the store goes on
+        PosScreenState::paymentSeams().save = [this, &gate, save = _realSeams.save](Json items, Json order, Json payment,
+                                                                                    Json sync) -> QCoro::Task<> {
+            ++_sales;
+            if (gate.objectName().isEmpty())
+                co_await qCoro(&gate, &QObject::objectNameChanged);
+            co_await save(std::move(items), std::move(order), std::move(payment), std::move(sync));
+        };
+        QVERIFY(addAmericano());
+        QVERIFY(clickShown(QStringLiteral("CartPayButton")));
+        QVERIFY(clickShown(QStringLiteral("CashExactButton")));
+        QVERIFY(clickShown(QStringLiteral("CashConfirmButton")));
+        QVERIFY(testing::waitUntil([this] { return _sales == 1; }, "the sale being stored"));
+        QVERIFY(nothingOpen());
+
+        scanInto(window(), kLatteCode);
+        QVERIFY(noticeSays(QStringLiteral("กำลังบันทึกการขาย")));
+        gate.setObjectName(QStringLiteral("go on"));
+        QVERIFY(clickShown(QStringLiteral("CompletedReceiptDone")));
+        QVERIFY(nothingOpen());
+        QVERIFY(testing::waitUntil([this] { return state()._cartItems.empty(); }, "the cart reset"));
+        QCOMPARE(_sales, 1);
     }
 
     // Over a dialog that has no field for a code, a scan presses nothing, its Enter included: the dialog
@@ -399,6 +507,90 @@ private slots:
         QCOMPARE(_sales, 0);
         scanInto(window(), kLatteCode);
         QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) == 1; }, "the next scan's latte"));
+    }
+
+    // A menu is a window of its own: a scanner's Enter there presses none of its entries, even the one the
+    // pointer rests on. The menu stays open, the notice says to close it, and the code is on no bill.
+    void aScanOverAMenuPressesNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("held bills") << QStringLiteral("CartHoldMenuButton");
+        QTest::newRow("remove") << QStringLiteral("CartRemoveMenuButton");
+    }
+
+    void aScanOverAMenuPressesNothing()
+    {
+        QFETCH(QString, button);
+        QVERIFY(addAmericano());
+        if (button == QLatin1String("CartHoldMenuButton")) {
+            QVERIFY(clickShown(QStringLiteral("CartHoldButton")));
+            QVERIFY(testing::waitUntil([this] { return state()._cartItems.empty(); }, "the bill held"));
+            QVERIFY(addAmericano());
+        }
+        auto *opener = shown<QPushButton>(button);
+        QVERIFY(opener);
+        auto *menu = qobject_cast<QMenu *>(opener->property("menuObject").value<QObject *>());
+        QVERIFY(menu);
+        _mouse.clickResting(centreOf(opener));
+        QVERIFY(testing::waitUntil([&] { return menu->isVisible(); }, "the menu open"));
+        menu->setActiveAction(menu->actions().constFirst());
+        QSignalSpy pressed(menu, &QMenu::triggered);
+        const Json cart = state()._cartItems;
+
+        scanInto(window(), kLatteCode);
+        scanInto(window(), kLatteCode);
+        QVERIFY(noticeSays(app::menuScanRefusal()));
+        QCoreApplication::processEvents();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(pressed.count(), 0);
+        QCOMPARE(state()._cartItems, cart);
+        menu->close();
+    }
+
+    // Keys that were no scan are not put in front of the next one: a person's stray key over a dialog the
+    // cashier then closes by a click, or a scanner's keys that no Enter ended (over a dialog, or on the till).
+    void aStrayKeyComesBeforeNoScan_data()
+    {
+        QTest::addColumn<QString>("stray");
+        QTest::newRow("a person's key over a dialog") << QStringLiteral("key over dialog");
+        QTest::newRow("an unended scan over a dialog") << QStringLiteral("unended over dialog");
+        QTest::newRow("an unended scan on the till") << QStringLiteral("unended on till");
+    }
+
+    void aStrayKeyComesBeforeNoScan()
+    {
+        QFETCH(QString, stray);
+        if (stray != QLatin1String("unended on till")) {
+            QVERIFY(addAmericano());
+            QVERIFY(clickShown(QStringLiteral("CartSplitButton")));
+            QVERIFY(shown(QStringLiteral("SplitBillDialog")));
+            if (stray == QLatin1String("key over dialog"))
+                testing::KeyTyping::typeByHand(window(), QStringLiteral("7"));
+            else
+                testing::KeyTyping::scan(window(), QStringLiteral("885000"), false);
+            QVERIFY(clickShown(QStringLiteral("SplitCancelButton")));
+            QVERIFY(nothingOpen());
+        } else {
+            QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
+                                       "the keyboard in the barcode field"));
+            scanField()->clearFocus();
+            testing::KeyTyping::scan(window(), QStringLiteral("885000"), false);
+        }
+        scanInto(window(), kLatteCode);
+        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0 || app::AppToast::current(); },
+                                   "the scan's answer"));
+        QCOMPARE(quantityOf(state(), kLatte), 1);
+        QVERIFY(scanField()->text().isEmpty());
+    }
+
+    // A person's keys go where the keyboard is, as ever: typed on the till they fill the barcode field.
+    void aPersonsKeysAreTheirs()
+    {
+        QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
+                                   "the keyboard in the barcode field"));
+        testing::KeyTyping::typeByHand(window(), QStringLiteral("885"));
+        QVERIFY(testing::waitUntil([this] { return scanField()->text() == QLatin1String("885"); }, "885 typed"));
+        QVERIFY(state()._cartItems.empty());
     }
 };
 

@@ -234,7 +234,7 @@ AppSidebar::AppSidebar(const QString &activeKey, const QString &brandId, QWidget
     : OverlayEntry(parent), _activeKey(activeKey), _state(new SidebarState(brandId, this))
 {
     setObjectName(QStringLiteral("AppSidebar"));
-    refuseScansWith(this, QStringLiteral("ปิดเมนูก่อน แล้วจึงสแกนสินค้า"));
+    refuseScansWith(this, menuScanRefusal());
     setFocusPolicy(Qt::StrongFocus);
     _groupOpen = SidebarRules::productsGroupActive(activeKey);
 
