@@ -490,13 +490,12 @@ QCoro::Task<> PosScreenState::_fetchBrandSettings()
             co_return;
         const Json reply =
             jsondecode::decode(std::string_view(response.body.constData(), size_t(response.body.size())));
-        if (!reply.is_object())
+        // Taken as the store's settings, a reply that holds none wiped the shop's name and payment details
+        // from the settings kept.
+        std::optional<Json> record = BrandSettings::fromReply(reply);
+        if (!record)
             throw std::runtime_error("คำตอบของ /settings ไม่ใช่ข้อมูลร้าน");
-        // A "brand" that is there but no map is no store's settings: taken as the whole reply, it wiped the
-        // shop's name and payment details from the settings kept.
-        if (reply.contains("brand") && !jsonMember(reply, "brand").is_object())
-            throw std::runtime_error("คำตอบของ /settings: brand ไม่ใช่ข้อมูลร้าน");
-        const Json settings = BrandSettings::fromReply(reply);
+        const Json settings = std::move(*record);
         co_await BrandTutorialService::syncFromServerConfig(BrandSettings::config(settings), brandId);
         BrandSettings::replaceCachedCopy(brandId, settings);
         const QString taxId = BrandSettings::taxIdForPos(settings);
