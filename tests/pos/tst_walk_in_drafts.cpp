@@ -417,27 +417,34 @@ private slots:
         QCOMPARE(storedTotal(billId), sumOfCart(*state));
     }
 
-    // Two carts' orders left by earlier runs: the newer comes back as the cart; the older, when it has a line to
-    // sell, is held again under the next number ("พักบิล 2" was given again after its recall).
+    // Carts' orders left by earlier runs: the newest comes back as the cart; each older one, when it has a line
+    // to sell, is held again under the next number ("พักบิล 2" was given again after its recall), the oldest
+    // first, so that the numbers follow their age.
     void anOlderCartOrderIsHeldBesideTheRestoredOne_data()
     {
         QTest::addColumn<QString>("older");
         QTest::addColumn<QString>("newer");
         QTest::addColumn<bool>("olderSells"); // its line is not cancelled
-        QTest::newRow("recalled bill before a walk-in draft") << "draft" << "pending" << true;
-        QTest::newRow("walk-in draft before a recalled bill") << "pending" << "draft" << true;
-        QTest::newRow("older draft with only a cancelled line") << "pending" << "pending" << false;
+        QTest::addColumn<int>("olderCount");
+        QTest::newRow("recalled bill before a walk-in draft") << "draft" << "pending" << true << 1;
+        QTest::newRow("walk-in draft before a recalled bill") << "pending" << "draft" << true << 1;
+        QTest::newRow("older draft with only a cancelled line") << "pending" << "pending" << false << 1;
+        QTest::newRow("three older walk-in drafts") << "pending" << "pending" << true << 3;
     }
     void anOlderCartOrderIsHeldBesideTheRestoredOne()
     {
         QFETCH(QString, older);
         QFETCH(QString, newer);
         QFETCH(bool, olderSells);
+        QFETCH(int, olderCount);
         const auto labelOf = [](const QString &status) { return status == QLatin1String("draft") ? "พักบิล 2" : "Walk-in"; };
         insertOrder(QStringLiteral("held"), kStore, "paused", "pos", "พักบิล 2", "2026-01-01T06:00:00Z");
-        insertOrder(QStringLiteral("older"), kStore, older.toUtf8().constData(), "pos", labelOf(older),
-                    "2026-01-01T07:00:00Z");
-        insertLine(QStringLiteral("older"), "older-line", kLatte, 1, olderSells ? nullptr : "cancelled");
+        for (int age = 1; age <= olderCount; ++age) { // older-1 the oldest
+            const QString id = QStringLiteral("older-%1").arg(age);
+            insertOrder(id, kStore, older.toUtf8().constData(), "pos", labelOf(older),
+                        QStringLiteral("2026-01-01T07:%1:00Z").arg(age, 2, 10, QLatin1Char('0')).toUtf8().constData());
+            insertLine(id, qPrintable(id + QStringLiteral("-line")), kLatte, 1, olderSells ? nullptr : "cancelled");
+        }
         insertOrder(QStringLiteral("newer"), kStore, newer.toUtf8().constData(), "pos", labelOf(newer),
                     "2026-01-01T09:00:00Z");
         insertLine(QStringLiteral("newer"), "newer-line", kAmericano, 2, nullptr);
@@ -446,10 +453,17 @@ private slots:
         auto state = _fx.start(&view);
         QCOMPARE(state->_walkInOrderId, std::optional<QString>(QStringLiteral("newer")));
         QCOMPARE(linesOf(state->_cartItems), QStringList{QStringLiteral("newer-line × 2 = 90")});
-        const app::SqlRows left = query("SELECT status, table_label FROM orders WHERE id = 'older'");
-        QVERIFY(!left.empty());
-        QCOMPARE(left[0]["status"], Json(olderSells ? "paused" : older.toStdString()));
-        QCOMPARE(left[0]["table_label"], Json(olderSells ? "พักบิล 3" : labelOf(older)));
+        QStringList left;
+        QStringList expected;
+        for (int age = 1; age <= olderCount; ++age) {
+            const QString id = QStringLiteral("older-%1").arg(age);
+            for (const Json &row : query("SELECT status, table_label FROM orders WHERE id = ?", {Json(id.toStdString())}))
+                left << id + QLatin1Char(' ') + app::jsonText(row, "status") + QLatin1Char(' ') + app::jsonText(row, "table_label");
+            expected << id + QLatin1Char(' ') +
+                            (olderSells ? QStringLiteral("paused พักบิล %1").arg(2 + age)
+                                        : older + QLatin1Char(' ') + QString::fromUtf8(labelOf(older)));
+        }
+        QCOMPARE(left, expected);
     }
 
     // A cart the cashier begins before the start's restore has read the stored bill stays the cart, and the
