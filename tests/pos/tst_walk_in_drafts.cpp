@@ -3,6 +3,7 @@
 #include "app/core/json_text.h"
 #include "app/data/database_helper.h"
 #include "app/data/sqlite_worker.h"
+#include "app/pos/cart_item.h"
 #include "app/pos/pos_pricing.h"
 #include "app/pos/walk_in_drafts.h"
 #include "tests/pos/pos_state_fixture.h"
@@ -502,23 +503,38 @@ private slots:
         QCOMPARE(rowsWhere("order_items WHERE order_id = ?", QStringLiteral("stored")), qint64(1));
     }
 
-    // A line raised after its product's price changed (a new price, a discount begun) is stored at the price
-    // the cart shows, not at today's.
+    // A line raised after its product's price changed (a new price, a discount ended) is stored at the price
+    // the cart shows, not at today's: its price, original price, discount and promotion alike.
     void aRaisedLineIsStoredAtThePriceTheCartShows()
     {
+        using app::pos::PriceBreakdown;
         ScriptedView view;
         auto state = _fx.start(&view);
         Json americano = productById(state->_products, kAmericano);
         QVERIFY(americano.is_object());
         testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
+        QCOMPARE(int(state->_cartItems.size()), 1);
+        const PriceBreakdown shown = app::pos::linePrice(state->_cartItems[0]);
+        QVERIFY(shown.promotionSnapshot.is_object()); // the coffee discount
         americano["price"] = 60;
-        QVERIFY(state->_calculatePrice(americano, QStringLiteral("normal")).final != state->_cartItems[0]["price"]);
+        state->setState([&state] { state->_discounts = Json::array(); });
+        const PriceBreakdown today = state->_calculatePrice(americano, QStringLiteral("normal"));
+        QVERIFY(today.final != shown.final && today.original != shown.original && today.discount != shown.discount &&
+                today.promotionSnapshot != shown.promotionSnapshot);
         testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
         QCOMPARE(state->_cartItems[0]["qty"], Json(2));
         const StoredDraft draft = storedDraft();
         QCOMPARE(draft.lines, 1);
         QCOMPARE(draft.sumOfLines, sumOfCart(*state));
         QCOMPARE(draft.total, draft.sumOfLines);
+        // The stored line as the till reads it back.
+        const app::SqlRows rows = query("SELECT * FROM order_items");
+        QCOMPARE(int(rows.size()), 1);
+        const PriceBreakdown stored = app::pos::linePrice(state->_cartItemFromDraftRow(QString(), rows[0]));
+        QCOMPARE(stored.final, shown.final);
+        QCOMPARE(stored.original, shown.original);
+        QCOMPARE(stored.discount, shown.discount);
+        QCOMPARE(stored.promotionSnapshot, shown.promotionSnapshot);
     }
 
     void mergeSumsAnEqualLineAndRewritesTheDraft()
