@@ -46,19 +46,27 @@ const QString kToppingCachePrefix = QStringLiteral("cached_pos_topping_options_"
 constexpr std::chrono::seconds kPictureTimeout{15};
 constexpr std::size_t kPicturePathsPerWrite = 64;
 
-// The list under `key`, moved out of the reply; an empty list when it is no list.
-Json takeList(Json &reply, const char *key)
+// The list part `key` of a "/pos/init" reply, or nullptr when it is missing or null: an empty list. A part
+// of another kind throws, failing the whole reply, so that the grid, the tables, the open orders and the
+// copy keep what they hold rather than empty them.
+Json *listPart(Json &reply, const char *key)
 {
-    if (!reply.is_object())
-        return Json::array();
     const auto found = reply.find(key);
-    if (found == reply.end() || !found->is_array())
-        return Json::array();
-    return std::move(*found);
+    if (found == reply.end() || found->is_null())
+        return nullptr;
+    if (!found->is_array())
+        throw std::runtime_error(std::string("คำตอบของ /pos/init: ") + key + " ไม่ใช่รายการ");
+    return &*found;
 }
 
-// The lists of a "/pos/init" reply. A missing one is an empty list; one that is there but no list makes
-// the reply a failed one, so that the grid and the copy keep what they hold rather than empty it.
+// The list part `key`, moved out of a reply prepareReply let through.
+Json takeList(Json &reply, const char *key)
+{
+    Json *list = listPart(reply, key);
+    return list ? std::move(*list) : Json::array();
+}
+
+// The list parts, each checked before anything of the reply is taken.
 const char *const kReplyLists[] = {"categories", "products", "topping_options", "tables", "discounts", "unpaid_orders"};
 
 // A reply decoded, with its digests and what the local copy lacks of it; made off the UI thread.
@@ -77,11 +85,8 @@ std::shared_ptr<PreparedReply> prepareReply(QByteArray body, QString brandId, Ca
         body = QByteArray();
         if (!prepared->reply.is_object())
             throw std::runtime_error("คำตอบของ /pos/init ไม่ใช่ข้อมูลร้าน");
-        for (const char *key : kReplyLists) {
-            const auto found = prepared->reply.find(key);
-            if (found != prepared->reply.end() && !found->is_array())
-                throw std::runtime_error(std::string("คำตอบของ /pos/init: ") + key + " ไม่ใช่รายการ");
-        }
+        for (const char *key : kReplyLists)
+            listPart(prepared->reply, key);
         prepared->digests = replyDigests(prepared->reply);
         prepared->update = catalogueUpdate(prepared->reply, brandId, prepared->digests, copy);
     } catch (const std::exception &error) {
@@ -485,13 +490,12 @@ QCoro::Task<> PosScreenState::_fetchBrandSettings()
             co_return;
         const Json reply =
             jsondecode::decode(std::string_view(response.body.constData(), size_t(response.body.size())));
-        if (!reply.is_object())
+        // Taken as the store's settings, a reply that holds none wiped the shop's name and payment details
+        // from the settings kept.
+        std::optional<Json> record = BrandSettings::fromReply(reply);
+        if (!record)
             throw std::runtime_error("คำตอบของ /settings ไม่ใช่ข้อมูลร้าน");
-        // A "brand" that is there but no map is no store's settings: taken as the whole reply, it wiped the
-        // shop's name and payment details from the settings kept.
-        if (reply.contains("brand") && !jsonMember(reply, "brand").is_object())
-            throw std::runtime_error("คำตอบของ /settings: brand ไม่ใช่ข้อมูลร้าน");
-        const Json settings = BrandSettings::fromReply(reply);
+        const Json settings = std::move(*record);
         co_await BrandTutorialService::syncFromServerConfig(BrandSettings::config(settings), brandId);
         BrandSettings::replaceCachedCopy(brandId, settings);
         const QString taxId = BrandSettings::taxIdForPos(settings);

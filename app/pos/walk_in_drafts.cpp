@@ -267,7 +267,8 @@ QCoro::Task<std::optional<StoredDraft>> latestCartOrder(QString brandId, QString
                                               "updated_at DESC, created_at DESC");
         if (orders.empty() || jsonText(orders.front(), "id").isEmpty())
             return std::nullopt;
-        for (auto older = orders.begin() + 1; older != orders.end(); ++older)
+        // Oldest first: each takes the next number.
+        for (auto older = orders.rbegin(); older != orders.rend() - 1; ++older)
             holdAgain(executor, jsonText(*older, "id"), brandId, now);
         StoredDraft draft;
         draft.orderId = jsonText(orders.front(), "id");

@@ -58,7 +58,8 @@ struct StoredDraft {
 // The cart's order at a start: the store's newest order of type "pos" that is a cart's, the walk-in draft
 // ("pending") or a recalled bill ("draft"), with its lines; `cartId` (the cart's own order, when it already
 // has one) left out. Every older such order with a line to sell is held again in the same transaction: the
-// cart takes one order back, and no other may be left out of every list. None when there is no such order.
+// cart takes one order back, and no other may be left out of every list; the oldest is held first, so the
+// numbers follow their age. None when there is no such order.
 QCoro::Task<std::optional<StoredDraft>> latestCartOrder(QString brandId, QString cartId, QString now);
 // A cart's order that the cart did not take back is held again, when it has a line to sell.
 QCoro::Task<> holdLeftCartOrder(QString orderId, QString brandId, QString now);

@@ -52,10 +52,16 @@ BrandSettingsNotifier &BrandSettings::notifier()
     return *notifier;
 }
 
-Json BrandSettings::fromReply(const Json &reply)
+std::optional<Json> BrandSettings::fromReply(const Json &reply)
 {
-    const Json &brand = jsonMember(reply, "brand");
-    return brand.is_object() ? brand : reply;
+    if (!reply.is_object())
+        return std::nullopt;
+    const auto brand = reply.find("brand");
+    if (brand == reply.end())
+        return reply;
+    if (!brand->is_object())
+        return std::nullopt;
+    return *brand;
 }
 
 void BrandSettings::mergeStoreData(const QString &brandId, const Json &data)

@@ -101,10 +101,13 @@ double remoteVatRate(const Json &config)
     return std::clamp(rate, 0.0, 100.0);
 }
 
-void applyRemotePosOptions(PosOptions &options, const Json &reply, const QString &brandId)
+bool applyRemotePosOptions(PosOptions &options, const Json &reply, const QString &brandId)
 {
     auto &prefs = PreferencesStore::instance();
-    const Json record = BrandSettings::fromReply(reply);
+    const std::optional<Json> settings = BrandSettings::fromReply(reply);
+    if (!settings)
+        return false;
+    const Json &record = *settings;
     const Json config = BrandSettings::config(record);
     const QString mode = BrandSettings::tableQrMode(record).value_or(options.tableQrMode);
     const Json &topTax = jsonMember(record, "tax_id");
@@ -146,6 +149,7 @@ void applyRemotePosOptions(PosOptions &options, const Json &reply, const QString
     syncBool("show_receipt_logo", options.showReceiptLogo);
     syncBool("notification_voice_enabled", options.voiceEnabled);
     syncBool("notification_sound_enabled", options.soundEnabled);
+    return true;
 }
 
 int shownReceiptCopies(std::optional<qint64> printerCopies, std::optional<qint64> storedCopies)

@@ -58,8 +58,9 @@ inline const QString globalProductSize = QStringLiteral("pos_product_size");
 PosOptions loadLocalPosOptions(const QString &brandId);
 
 // The back end's values laid over `options` (after GET "/settings"), with the keys of this device
-// written as the checkout options fetch writes them. Only a JSON true counts as true for a switch.
-void applyRemotePosOptions(PosOptions &options, const Json &reply, const QString &brandId);
+// written as the checkout options fetch writes them. Only a JSON true counts as true for a switch. False,
+// changing and writing nothing, for a reply that holds no store's settings (BrandSettings::fromReply).
+bool applyRemotePosOptions(PosOptions &options, const Json &reply, const QString &brandId);
 
 // `config.vat` read as a number ("abc" and a missing key give 0), clamped to 0..100.
 double remoteVatRate(const Json &config);

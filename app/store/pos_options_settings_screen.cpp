@@ -359,7 +359,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_fetchRemoteSettings()
             throw std::runtime_error("status " + std::to_string(reply.status));
         // The device's keys are written even when the screen has gone; the screen only shows them.
         PosOptions fetched = self ? _options : loadLocalPosOptions(brandId);
-        applyRemotePosOptions(fetched, reply.body, brandId);
+        if (!applyRemotePosOptions(fetched, reply.body, brandId))
+            throw std::runtime_error("the reply holds no store's settings");
         if (self) {
             _options = fetched;
             render();

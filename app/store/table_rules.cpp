@@ -66,7 +66,10 @@ Json tableSaveBody(const QString &label, const std::optional<Json> &editedTable)
 
 std::optional<QString> tableQrModeOfReply(const Json &reply, const QString &fallback)
 {
-    const QString mode = BrandSettings::tableQrMode(BrandSettings::fromReply(reply)).value_or(fallback);
+    const std::optional<Json> settings = BrandSettings::fromReply(reply);
+    if (!settings)
+        return std::nullopt;
+    const QString mode = BrandSettings::tableQrMode(*settings).value_or(fallback);
     if (mode == QLatin1String("static") || mode == QLatin1String("rotating"))
         return mode;
     return std::nullopt;

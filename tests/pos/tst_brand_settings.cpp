@@ -77,8 +77,9 @@ private slots:
         QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::nullopt);
         BrandSettings::replaceCachedCopy(kBrand, Json{{"name", "ร้าน"}});
         QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::optional<Json>(Json{{"name", "ร้าน"}}));
-        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}, {"brand", {{"name", "x"}}}}), (Json{{"name", "x"}}));
-        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}}), (Json{{"success", true}}));
+        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}, {"brand", {{"name", "x"}}}}),
+                 std::optional<Json>(Json{{"name", "x"}}));
+        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}}), std::optional<Json>(Json{{"success", true}}));
     }
 
     void storeDataMerge()

@@ -88,6 +88,16 @@ QStringList idsOf(const Json &list)
     return ids;
 }
 
+// The list parts of a "/pos/init" reply, in the order shownLists() gives them.
+const QStringList kListParts{"categories", "products", "topping_options", "tables", "discounts", "unpaid_orders"};
+
+// The ids of what the till shows of each list part.
+QList<QStringList> shownLists(const PosScreenState &state)
+{
+    return {idsOf(state._categories), idsOf(state._products),  idsOf(state._toppingOptions),
+            idsOf(state._tables),     idsOf(state._discounts), idsOf(state._unpaidOrders)};
+}
+
 } // namespace
 
 class TestCatalogueRefresh : public QObject {
@@ -192,7 +202,7 @@ private slots:
         screen->state()->dispose();
     }
 
-    // A reply with a part there but not of its kind (null, a text, a map where a list goes; no map where the
+    // A reply with a part there but not of its kind (a text or a map where a list goes; no map where the
     // store's settings go) is a failed one: the till keeps what it showed, the catalogue copy and the kept
     // settings stay as they were. Taken as empty, it emptied the grid and the copy until the next good reply.
     void aPartNotOfItsKindFailsTheReply_data()
@@ -200,11 +210,11 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("part");
         QTest::addColumn<Json>("value");
-        const QList<std::pair<const char *, Json>> wrong{{"null", Json()}, {"a text", Json("none")}};
-        for (const char *part : {"categories", "products", "topping_options", "tables", "discounts", "unpaid_orders"})
-            for (const auto &[name, value] : wrong + QList<std::pair<const char *, Json>>{{"a map", Json::object()}})
-                QTest::addRow("%s, %s", part, name) << QStringLiteral("/pos/init") << QString::fromLatin1(part) << value;
-        for (const auto &[name, value] : wrong + QList<std::pair<const char *, Json>>{{"a list", Json::array()}})
+        using Kinds = QList<std::pair<const char *, Json>>;
+        for (const QString &part : kListParts)
+            for (const auto &[name, value] : Kinds{{"a text", Json("none")}, {"a map", Json::object()}})
+                QTest::addRow("%s, %s", qPrintable(part), name) << QStringLiteral("/pos/init") << part << value;
+        for (const auto &[name, value] : Kinds{{"null", Json()}, {"a text", Json("none")}, {"a list", Json::array()}})
             QTest::addRow("settings, %s", name) << QStringLiteral("/settings") << QStringLiteral("brand") << value;
     }
 
@@ -215,11 +225,7 @@ private slots:
         QFETCH(Json, value);
         auto state = startedState();
         QTRY_VERIFY_WITH_TIMEOUT(!state->cachingPictures(), 15000);
-        const auto shown = [&state] {
-            return QList<QStringList>{idsOf(state->_categories), idsOf(state->_products), idsOf(state->_toppingOptions),
-                                      idsOf(state->_tables),     idsOf(state->_discounts), idsOf(state->_unpaidOrders)};
-        };
-        const QList<QStringList> before = shown();
+        const QList<QStringList> before = shownLists(*state);
         for (const QStringList &ids : before)
             QVERIFY(!ids.isEmpty()); // every list has something to lose
         QVERIFY(before.first().size() > 1); // the categories, "ALL" besides
@@ -242,10 +248,53 @@ private slots:
             testing::await(state->_fetchPosData());
         QCOMPARE(_server->requestsTo(QStringLiteral("GET"), path).size(), asked + 1); // the scripted reply taken
 
-        QCOMPARE(shown(), before);
+        QCOMPARE(shownLists(*state), before);
         QCOMPARE(state->_brand, brand);
         QCOMPARE(catalogueWrites(), QStringList());
         QCOMPARE(app::PreferencesStore::instance().getString(settingsKey), keptSettings);
+    }
+
+    // A list part sent as null is an empty list, as a missing one is: the rest of the reply is applied.
+    void aNullListIsAnEmptyOne_data()
+    {
+        QTest::addColumn<QStringList>("nulled");
+        for (const QString &part : kListParts)
+            QTest::addRow("%s", qPrintable(part)) << QStringList{part};
+        QTest::newRow("discounts and unpaid_orders") << QStringList{"discounts", "unpaid_orders"};
+    }
+
+    void aNullListIsAnEmptyOne()
+    {
+        QFETCH(QStringList, nulled);
+        auto state = startedState();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->cachingPictures(), 15000);
+        const QList<QStringList> before = shownLists(*state);
+        for (const QStringList &ids : before)
+            QVERIFY(!ids.isEmpty());
+
+        const app::HttpResponse good = testing::await(app::ApiService::getAuth(app::ApiService::initPos()));
+        Json reply = Json::parse(good.body.toStdString());
+        // A new product and a new table show that the reply was applied.
+        for (const char *part : {"products", "tables"}) {
+            Json added = reply[part][0];
+            added["id"] = std::string("new-") + part;
+            reply[part].push_back(added);
+        }
+        QList<QStringList> expected = before;
+        expected[1] << QStringLiteral("new-products");
+        expected[3] << QStringLiteral("new-tables");
+        for (const QString &part : nulled) {
+            const qsizetype index = kListParts.indexOf(part);
+            reply[part.toStdString()] = nullptr;
+            expected[index] = index == 0 ? QStringList{QStringLiteral("ALL")} : QStringList();
+        }
+        _server->script(QStringLiteral("GET"), QStringLiteral("/pos/init"), devserver::Reply::json(reply));
+        const qsizetype asked = initRequests().size();
+        testing::await(state->_fetchPosData());
+        QCOMPARE(initRequests().size(), asked + 1);
+
+        QCOMPARE(shownLists(*state), expected);
+        QVERIFY(!state->_openOrdersUnreachable);
     }
 
     // The copy keeps the reply's order, drops what the reply no longer lists, and a write stopped half

@@ -3,6 +3,7 @@
 #include "app/core/json_text.h"
 #include "app/data/database_helper.h"
 #include "app/data/sqlite_worker.h"
+#include "app/pos/cart_item.h"
 #include "app/pos/pos_pricing.h"
 #include "app/pos/walk_in_drafts.h"
 #include "tests/pos/pos_state_fixture.h"
@@ -417,27 +418,34 @@ private slots:
         QCOMPARE(storedTotal(billId), sumOfCart(*state));
     }
 
-    // Two carts' orders left by earlier runs: the newer comes back as the cart; the older, when it has a line to
-    // sell, is held again under the next number ("พักบิล 2" was given again after its recall).
+    // Carts' orders left by earlier runs: the newest comes back as the cart; each older one, when it has a line
+    // to sell, is held again under the next number ("พักบิล 2" was given again after its recall), the oldest
+    // first, so that the numbers follow their age.
     void anOlderCartOrderIsHeldBesideTheRestoredOne_data()
     {
         QTest::addColumn<QString>("older");
         QTest::addColumn<QString>("newer");
         QTest::addColumn<bool>("olderSells"); // its line is not cancelled
-        QTest::newRow("recalled bill before a walk-in draft") << "draft" << "pending" << true;
-        QTest::newRow("walk-in draft before a recalled bill") << "pending" << "draft" << true;
-        QTest::newRow("older draft with only a cancelled line") << "pending" << "pending" << false;
+        QTest::addColumn<int>("olderCount");
+        QTest::newRow("recalled bill before a walk-in draft") << "draft" << "pending" << true << 1;
+        QTest::newRow("walk-in draft before a recalled bill") << "pending" << "draft" << true << 1;
+        QTest::newRow("older draft with only a cancelled line") << "pending" << "pending" << false << 1;
+        QTest::newRow("three older walk-in drafts") << "pending" << "pending" << true << 3;
     }
     void anOlderCartOrderIsHeldBesideTheRestoredOne()
     {
         QFETCH(QString, older);
         QFETCH(QString, newer);
         QFETCH(bool, olderSells);
+        QFETCH(int, olderCount);
         const auto labelOf = [](const QString &status) { return status == QLatin1String("draft") ? "พักบิล 2" : "Walk-in"; };
         insertOrder(QStringLiteral("held"), kStore, "paused", "pos", "พักบิล 2", "2026-01-01T06:00:00Z");
-        insertOrder(QStringLiteral("older"), kStore, older.toUtf8().constData(), "pos", labelOf(older),
-                    "2026-01-01T07:00:00Z");
-        insertLine(QStringLiteral("older"), "older-line", kLatte, 1, olderSells ? nullptr : "cancelled");
+        for (int age = 1; age <= olderCount; ++age) { // older-1 the oldest
+            const QString id = QStringLiteral("older-%1").arg(age);
+            insertOrder(id, kStore, older.toUtf8().constData(), "pos", labelOf(older),
+                        QStringLiteral("2026-01-01T07:%1:00Z").arg(age, 2, 10, QLatin1Char('0')).toUtf8().constData());
+            insertLine(id, qPrintable(id + QStringLiteral("-line")), kLatte, 1, olderSells ? nullptr : "cancelled");
+        }
         insertOrder(QStringLiteral("newer"), kStore, newer.toUtf8().constData(), "pos", labelOf(newer),
                     "2026-01-01T09:00:00Z");
         insertLine(QStringLiteral("newer"), "newer-line", kAmericano, 2, nullptr);
@@ -446,10 +454,17 @@ private slots:
         auto state = _fx.start(&view);
         QCOMPARE(state->_walkInOrderId, std::optional<QString>(QStringLiteral("newer")));
         QCOMPARE(linesOf(state->_cartItems), QStringList{QStringLiteral("newer-line × 2 = 90")});
-        const app::SqlRows left = query("SELECT status, table_label FROM orders WHERE id = 'older'");
-        QVERIFY(!left.empty());
-        QCOMPARE(left[0]["status"], Json(olderSells ? "paused" : older.toStdString()));
-        QCOMPARE(left[0]["table_label"], Json(olderSells ? "พักบิล 3" : labelOf(older)));
+        QStringList left;
+        QStringList expected;
+        for (int age = 1; age <= olderCount; ++age) {
+            const QString id = QStringLiteral("older-%1").arg(age);
+            for (const Json &row : query("SELECT status, table_label FROM orders WHERE id = ?", {Json(id.toStdString())}))
+                left << id + QLatin1Char(' ') + app::jsonText(row, "status") + QLatin1Char(' ') + app::jsonText(row, "table_label");
+            expected << id + QLatin1Char(' ') +
+                            (olderSells ? QStringLiteral("paused พักบิล %1").arg(2 + age)
+                                        : older + QLatin1Char(' ') + QString::fromUtf8(labelOf(older)));
+        }
+        QCOMPARE(left, expected);
     }
 
     // A cart the cashier begins before the start's restore has read the stored bill stays the cart, and the
@@ -488,23 +503,38 @@ private slots:
         QCOMPARE(rowsWhere("order_items WHERE order_id = ?", QStringLiteral("stored")), qint64(1));
     }
 
-    // A line raised after its product's price changed (a new price, a discount begun) is stored at the price
-    // the cart shows, not at today's.
+    // A line raised after its product's price changed (a new price, a discount ended) is stored at the price
+    // the cart shows, not at today's: its price, original price, discount and promotion alike.
     void aRaisedLineIsStoredAtThePriceTheCartShows()
     {
+        using app::pos::PriceBreakdown;
         ScriptedView view;
         auto state = _fx.start(&view);
         Json americano = productById(state->_products, kAmericano);
         QVERIFY(americano.is_object());
         testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
+        QCOMPARE(int(state->_cartItems.size()), 1);
+        const PriceBreakdown shown = app::pos::linePrice(state->_cartItems[0]);
+        QVERIFY(shown.promotionSnapshot.is_object()); // the coffee discount
         americano["price"] = 60;
-        QVERIFY(state->_calculatePrice(americano, QStringLiteral("normal")).final != state->_cartItems[0]["price"]);
+        state->setState([&state] { state->_discounts = Json::array(); });
+        const PriceBreakdown today = state->_calculatePrice(americano, QStringLiteral("normal"));
+        QVERIFY(today.final != shown.final && today.original != shown.original && today.discount != shown.discount &&
+                today.promotionSnapshot != shown.promotionSnapshot);
         testing::await(state->_addToCart(americano, QStringLiteral("normal"), std::nullopt));
         QCOMPARE(state->_cartItems[0]["qty"], Json(2));
         const StoredDraft draft = storedDraft();
         QCOMPARE(draft.lines, 1);
         QCOMPARE(draft.sumOfLines, sumOfCart(*state));
         QCOMPARE(draft.total, draft.sumOfLines);
+        // The stored line as the till reads it back.
+        const app::SqlRows rows = query("SELECT * FROM order_items");
+        QCOMPARE(int(rows.size()), 1);
+        const PriceBreakdown stored = app::pos::linePrice(state->_cartItemFromDraftRow(QString(), rows[0]));
+        QCOMPARE(stored.final, shown.final);
+        QCOMPARE(stored.original, shown.original);
+        QCOMPARE(stored.discount, shown.discount);
+        QCOMPARE(stored.promotionSnapshot, shown.promotionSnapshot);
     }
 
     void mergeSumsAnEqualLineAndRewritesTheDraft()

@@ -165,6 +165,36 @@ private slots:
         QCOMPARE(prefs.getString(PosOptionKeys::tableQrMode(kBrand)), std::optional<QString>(QStringLiteral("static")));
     }
 
+    // A reply that holds no store's settings (a "brand" there but no map, a reply that is no map) is a failed
+    // answer: read as the whole store's settings, its empty configuration wrote VAT 0, "included" and the
+    // fallback QR mode over the device's.
+    void aReplyWithoutTheStoresSettingsChangesNothing_data()
+    {
+        QTest::addColumn<Json>("reply");
+        for (const auto &[name, brand] : QList<std::pair<const char *, Json>>{
+                 {"null", Json()}, {"a text", Json("none")}, {"a list", Json::array()}, {"a number", Json(1)}})
+            QTest::addRow("brand %s", name) << Json{{"success", true}, {"brand", brand}};
+        QTest::newRow("a list for a reply") << Json::array({Json{{"config", {{"vat", 0}}}}});
+    }
+    void aReplyWithoutTheStoresSettingsChangesNothing()
+    {
+        QFETCH(Json, reply);
+        auto &prefs = PreferencesStore::instance();
+        prefs.setDouble(BrandSettings::vatRateKey(kBrand), 7.0);
+        prefs.setString(PosOptionKeys::vatMode(kBrand), QStringLiteral("excluded"));
+        prefs.setString(PosOptionKeys::tableQrMode(kBrand), QStringLiteral("static"));
+        PosOptions options = loadLocalPosOptions(kBrand);
+        const Json shown = options.syncBody();
+        const quint64 writes = prefs.fileWrites();
+
+        QVERIFY(!applyRemotePosOptions(options, reply, kBrand));
+        QCOMPARE(options.syncBody(), shown);
+        QCOMPARE(prefs.fileWrites(), writes);
+        QCOMPARE(prefs.getDouble(BrandSettings::vatRateKey(kBrand)), std::optional<double>(7.0));
+        QCOMPARE(prefs.getString(PosOptionKeys::vatMode(kBrand)), std::optional<QString>(QStringLiteral("excluded")));
+        QCOMPARE(tableQrModeOfReply(reply, QStringLiteral("static")), std::nullopt);
+    }
+
     void syncBodyKeys()
     {
         PosOptions options;
