@@ -21,10 +21,11 @@ namespace app {
 
 namespace {
 
-// A scanner's keys come closer together than this; a person's, even a quick one's, further apart.
-constexpr ulong kScanKeyGapMs = 50;
+// A scanner's keys come closer together than this (a few milliseconds, a wireless one's a few tens); a
+// person's are further apart.
+constexpr ulong kScanKeyGapMs = 80;
 // How long a lone key waits for a next one before it is a person's and goes where the keyboard is.
-constexpr int kLoneKeyWaitMs = 60;
+constexpr int kLoneKeyWaitMs = 100;
 // Keys at a scanner's pace with no Enter after them: after this they are dropped.
 constexpr int kUnendedScanWaitMs = 300;
 // A form on its way out is waited for this long at most before a scan is decided.
@@ -145,8 +146,13 @@ private:
     {
         if (QWidget *grabber = QWidget::keyboardGrabber())
             return grabber;
-        if (QWidget *popup = QApplication::activePopupWidget())
-            return popup->focusWidget() ? popup->focusWidget() : popup;
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            // A completer's list passes the keys on to the field it completes (its focus proxy).
+            QWidget *receiver = popup->focusWidget() ? popup->focusWidget() : popup;
+            while (receiver->focusProxy())
+                receiver = receiver->focusProxy();
+            return receiver;
+        }
         if (QWidget *focus = QApplication::focusWidget(); focus && focus->window()->windowHandle() == window)
             return focus;
         return topWidgetOf(window);

@@ -192,6 +192,9 @@ Json state(QWidget *root)
             modals.push_back(std::move(described));
         }
     result["modals"] = std::move(modals);
+    // A popup (a menu) is a window of its own, above every entry.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        result["popup"] = utf8(popup->objectName());
     Json windows = Json::array();
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->isVisible())

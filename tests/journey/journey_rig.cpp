@@ -916,6 +916,31 @@ void Rig::type(const QString &ascii)
     }
 }
 
+void Rig::scan(const QString &code)
+{
+    constexpr unsigned long kGapMs = 5;
+    const KeyCode shift = XKeysymToKeycode(_display, XK_Shift_L);
+    const auto send = [this](KeyCode key, bool press, unsigned long delay) { XTestFakeKeyEvent(_display, key, press, delay); };
+    for (const QChar c : code) {
+        const KeySym symbol = KeySym(c.unicode());
+        const KeyCode key = XKeysymToKeycode(_display, symbol);
+        if (!key)
+            fail(QStringLiteral("no key types %1").arg(c));
+        const bool shifted = XkbKeycodeToKeysym(_display, key, 0, 0) != symbol;
+        if (shifted)
+            send(shift, true, kGapMs);
+        send(key, true, shifted ? 0 : kGapMs);
+        send(key, false, 0);
+        if (shifted)
+            send(shift, false, 0);
+    }
+    const KeyCode enter = XKeysymToKeycode(_display, XK_Return);
+    send(enter, true, kGapMs);
+    send(enter, false, 0);
+    XSync(_display, False);
+    pause(40);
+}
+
 void Rig::pressKey(const char *keysymName)
 {
     const KeyCode code = XKeysymToKeycode(_display, XStringToKeysym(keysymName));

@@ -141,6 +141,9 @@ public:
     void clickCell(const QString &productName);
     void type(const QString &ascii);
     void pressKey(const char *keysymName);
+    // A USB scanner's code and Enter: the X server spaces the keys a few milliseconds apart by its own clock,
+    // whatever this process is doing meanwhile.
+    void scan(const QString &code);
 
     // The window's pixels on the X server must be what its widgets draw; retried while it settles. A
     // difference is kept (both pictures saved) and fails the journey at finish().

@@ -240,8 +240,7 @@ void expectCart(Rig &rig, const QStringList &lines)
 // read.
 QStringList scanWithNoClick(Rig &rig, const QString &code, const QList<std::pair<QString, int>> &expected)
 {
-    rig.type(code);
-    rig.pressKey("Return");
+    rig.scan(code);
     QStringList lines;
     QStringList wanted;
     for (const auto &[name, quantity] : expected)
@@ -277,8 +276,7 @@ void expectDialogStays(Rig &rig, const QString &name)
 // finish first.
 void scanRefusedOver(Rig &rig, const QString &name, const QString &code)
 {
-    rig.type(code);
-    rig.pressKey("Return");
+    rig.scan(code);
     rig.waitUntil(QStringLiteral("the notice that the scan waits for %1").arg(name), [&] {
         for (const Json &entry : rig.state().value("modals", Json::array()))
             if (QString::fromStdString(entry.value("message", std::string())).endsWith(QStringLiteral("แล้วจึงสแกนสินค้า")))
@@ -816,6 +814,37 @@ void startAgainSignedIn(Rig &rig, bool wide)
     rig.step(QStringLiteral("a scan over the receipt"), [&] {
         scanWithNoClick(rig, QStringLiteral("8850000000012"), {{toast, 1}});
         rig.waitForDialogGone(QStringLiteral("CompletedReceiptModal"));
+        payCashWithChange(rig, rig.printJobs() + 1, false, false);
+    });
+    // Or closes the receipt and scans at once, while it slides away.
+    rig.step(QStringLiteral("a scan right after the click on \"เสร็จสิ้น\""), [&] {
+        rig.clickWidget(QStringLiteral("CompletedReceiptDone"));
+        scanWithNoClick(rig, QStringLiteral("8850000000012"), {{toast, 1}});
+    });
+    // A menu is a window of its own: the scanner's Enter presses none of its entries.
+    rig.step(QStringLiteral("a scan with the held bills' menu open"), [&] {
+        showCart(rig);
+        rig.clickWidget(QStringLiteral("CartHoldButton"));
+        rig.waitGone(QStringLiteral("CartItemRow_0"));
+        hideCart(rig);
+        const QStringList cart = scanWithNoClick(rig, QStringLiteral("8850000000012"), {{toast, 1}});
+        showCart(rig);
+        rig.clickWidget(QStringLiteral("CartHoldMenuButton"));
+        rig.waitUntil(QStringLiteral("the held bills' menu open"), [&] {
+            return rig.state().value("popup", std::string()) == "CartHoldMenuButtonMenu";
+        });
+        rig.scan(QStringLiteral("8850000000012"));
+        rig.waitUntil(QStringLiteral("the notice to close the menu"), [&] {
+            for (const Json &entry : rig.state().value("modals", Json::array()))
+                if (QString::fromStdString(entry.value("message", std::string())).startsWith(QStringLiteral("ปิดเมนูก่อน")))
+                    return true;
+            return false;
+        });
+        if (rig.state().value("popup", std::string()) != "CartHoldMenuButtonMenu")
+            throw Failure("the held bills' menu closed under the scan");
+        rig.pressKey("Escape");
+        rig.waitUntil(QStringLiteral("the menu closed"), [&] { return !rig.state().contains("popup"); });
+        expectCart(rig, cart);
         payCashWithChange(rig, rig.printJobs() + 1);
     });
 }
