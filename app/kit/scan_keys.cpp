@@ -39,6 +39,7 @@ public:
 
     QString notice;
     std::function<QString()> refusalNow; // a screen's: what refuses a scan there now, if anything
+    std::function<void()> ready;         // a screen's: shows the view that takes the scan
     std::function<void()> end;
     bool takesTyping = false;
     bool through = false;
@@ -302,6 +303,8 @@ public:
             refuse(busy);
             return;
         }
+        if (own && own->ready)
+            own->ready();
         if (!fieldTakesScans()) {
             refuse(noticeOf(own, pageScanRefusal()));
             return;
@@ -549,6 +552,11 @@ void letScansThrough(QWidget *form)
 void refuseScansWhile(QWidget *screen, std::function<QString()> reason)
 {
     ScanPolicy::of(screen)->refusalNow = std::move(reason);
+}
+
+void showScanView(QWidget *screen, std::function<void()> show)
+{
+    ScanPolicy::of(screen)->ready = std::move(show);
 }
 
 void formTakesTyping(QWidget *form)

@@ -33,6 +33,10 @@ void takeScansInto(QWidget *screen, QLineEdit *field, bool whileHidden = false);
 // busy (a payment being stored) or shows another view.
 void refuseScansWhile(QWidget *screen, std::function<QString()> reason);
 
+// Before a scan is looked up on `screen`, `show` brings the view whose field takes it (the till's sale view
+// in place of its tables).
+void showScanView(QWidget *screen, std::function<void()> show);
+
 // What a scan does while `form` is open over a screen that takes scans. Unless the form says otherwise it
 // is refused with defaultScanRefusal().
 // The notice says what the cashier is to finish first.

@@ -238,10 +238,16 @@ PosScreen::PosScreen(const QString &brandId, Options options, QWidget *parent)
         // A line added while the paid cart is stored would go with the cart's reset.
         if (_state->_isProcessingPayment)
             return QStringLiteral("กำลังบันทึกการขาย รอสักครู่ แล้วจึงสแกนสินค้า");
-        // The tables view hides the catalogue and its cart: a code scanned there would add to a cart out of sight.
-        if (_state->_viewMode == QLatin1String("tables"))
-            return QStringLiteral("อยู่ที่หน้าโต๊ะ กดแท็บ \"POS\" ก่อน แล้วจึงสแกนสินค้า");
+        // A table's order chosen on the tables view is the cart there: which bill the code is for is the
+        // cashier's to say.
+        if (_state->_viewMode == QLatin1String("tables") && !_state->_selectedTableOrder.is_null())
+            return QStringLiteral("เลือกโต๊ะไว้อยู่ กลับไปที่หน้า POS ก่อน แล้วจึงสแกนสินค้า");
         return QString();
+    });
+    // From the tables view (the till stays there after a table is paid), a scan starts the walk-in sale.
+    showScanView(this, [this] {
+        if (_state->_viewMode == QLatin1String("tables"))
+            _state->_handleTabChange(QStringLiteral("pos"));
     });
     applyLayout();
     refresh();

@@ -131,6 +131,16 @@ class TestTillScans : public QObject {
                && shown(QStringLiteral("CompletedReceiptModal"));
     }
 
+    // One of the store's open table orders chosen on the tables view; false when there is none.
+    bool chooseATable()
+    {
+        const Json groups = state()._unpaidTableOrders();
+        if (!groups.is_array() || groups.empty())
+            return false;
+        state()._selectTableOrder(groups.front());
+        return !state()._selectedTableOrder.is_null();
+    }
+
     // The notice of a refused scan, once it shows; false when none says `words`.
     bool noticeSays(const QString &words)
     {
@@ -285,20 +295,35 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scanField()));
     }
 
-    // The tables view hides the catalogue and its cart: a code scanned there adds nothing to a cart out of
-    // sight, is refused in words, and is not kept to be looked up once the sale view is back.
-    void theTablesViewRefusesAScanInWords()
+    // The till stays on its tables view after a table is paid: a scan there starts the walk-in sale in the
+    // sale view. With a table's order chosen there, whose bill the code is for is the cashier's to say: it
+    // is refused in words, the view as it was.
+    void aScanOnTheTablesView_data()
     {
+        QTest::addColumn<bool>("tableChosen");
+        QTest::newRow("no table chosen") << false;
+        QTest::newRow("a table chosen") << true;
+    }
+
+    void aScanOnTheTablesView()
+    {
+        QFETCH(bool, tableChosen);
         QVERIFY(clickShown(QStringLiteral("PosTablesTab")));
         QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
+        if (tableChosen)
+            QVERIFY(chooseATable());
         scanInto(window(), kLatteCode);
-        QVERIFY(noticeSays(QStringLiteral("กดแท็บ \"POS\"")));
-        app::AppToast::hide(); // it lies over the tabs, and a tap on it only takes it away
-        QVERIFY(clickShown(QStringLiteral("PosSellTab")));
-        QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
-                                   "the keyboard in the barcode field"));
+        if (tableChosen) {
+            QVERIFY(noticeSays(QStringLiteral("เลือกโต๊ะไว้อยู่")));
+            QVERIFY(!scanField()->isVisible());
+            QCOMPARE(state()._viewMode, QStringLiteral("tables"));
+            QVERIFY(state()._cartItems.empty());
+            return;
+        }
+        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0; }, "the scanned latte in the cart"));
+        QCOMPARE(quantityOf(state(), kLatte), 1);
+        QVERIFY(scanField()->isVisible());
         QVERIFY(scanField()->text().isEmpty());
-        QVERIFY(state()._cartItems.empty());
     }
 
     // Keys typed into a dialog over the till are the dialog's: the cash amount takes its digits and Enter,
@@ -333,6 +358,7 @@ private slots:
         QTest::newRow("at once after the click on เสร็จสิ้น") << QStringLiteral("clicked") << false;
         QTest::newRow("at once after the click, the amount typed") << QStringLiteral("clicked") << true;
         QTest::newRow("as the receipt closes, the amount typed") << QStringLiteral("closing") << true;
+        QTest::newRow("the tables view under it") << QStringLiteral("over tables") << false;
     }
 
     void aScanOverTheReceiptStartsTheNextSale()
@@ -360,6 +386,10 @@ private slots:
         } else if (when == QLatin1String("clicked")) {
             _mouse.clickResting(centreOf(done));
             scanInto(window(), kLatteCode);
+        } else if (when == QLatin1String("over tables")) {
+            state().setState([this] { state()._viewMode = QStringLiteral("tables"); });
+            QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
+            scanInto(window(), kLatteCode);
         } else if (when == QLatin1String("closing")) {
             _mouse.clickResting(centreOf(done));
             QVERIFY(testing::waitUntil([&] { return app::ResponsiveModal::of(done)->isClosing(); }, "the receipt closing"));
@@ -381,7 +411,7 @@ private slots:
     void aScanRefusedUnderTheReceiptLeavesItOpen_data()
     {
         QTest::addColumn<QString>("under");
-        QTest::newRow("the tables view") << QStringLiteral("tables");
+        QTest::newRow("a table chosen on the tables view") << QStringLiteral("table");
         QTest::newRow("a print failure over it") << QStringLiteral("failure");
     }
 
@@ -392,10 +422,11 @@ private slots:
         QWidget *receipt = shown(QStringLiteral("CompletedReceiptModal"));
         QVERIFY(receipt);
         QString notice;
-        if (under == QLatin1String("tables")) {
+        if (under == QLatin1String("table")) {
             state().setState([this] { state()._viewMode = QStringLiteral("tables"); });
             QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
-            notice = QStringLiteral("กดแท็บ \"POS\"");
+            QVERIFY(chooseATable());
+            notice = QStringLiteral("เลือกโต๊ะไว้อยู่");
         } else {
             app::PrintJob retry = []() -> QCoro::Task<bool> { co_return true; };
             _screen->showPrinterFailure(kStore, std::move(retry), QStringLiteral("พิมพ์ใบเสร็จไม่สำเร็จ"), std::nullopt);
