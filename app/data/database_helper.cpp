@@ -54,28 +54,33 @@ QString DatabaseHelper::databasePath()
     return QDir(databaseDirectory()).filePath(QLatin1String(kDatabaseFileName));
 }
 
+QCoro::Task<> DatabaseHelper::_takeTurn()
+{
+    if (_turnTaken) {
+        WaitList::Wait turn = _turnWaiters.wait(); // a local: GCC 12 mishandles temporaries inside co_await
+        co_await turn;
+    } else {
+        _turnTaken = true;
+    }
+}
+
+DatabaseHelper::Turn::~Turn()
+{
+    if (!helper->_turnWaiters.resumeNextLater())
+        helper->_turnTaken = false;
+}
+
 QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::database()
 {
     // A copy: `co_return _database;` would move the shared connection out of the member (see
-    // ARCHITECTURE.md), so every other call reopened it and forgot the column checks.
-    if (_database)
+    // ARCHITECTURE.md), so every other call reopened it and forgot the column checks. Not while a close or
+    // a deletion waits for its turn: the handle is about to go.
+    if (_database && !_turnTaken)
         co_return std::shared_ptr<Database>(_database);
     // One open at a time: an open checks the file, carries what it recovered and stores the damage report
     // before any caller gets the handle, so the start-up's notice never reads the report too early.
-    if (_opening) {
-        WaitList::Wait turn = _openWaiters.wait(); // a local: GCC 12 mishandles temporaries inside co_await
-        co_await turn;
-    } else {
-        _opening = true;
-    }
-    struct TurnGuard {
-        DatabaseHelper *helper;
-        ~TurnGuard()
-        {
-            if (!helper->_openWaiters.resumeNextLater())
-                helper->_opening = false;
-        }
-    } guard{this};
+    co_await _takeTurn();
+    Turn turn{this};
     if (_database) // the open before this one succeeded
         co_return std::shared_ptr<Database>(_database);
     std::shared_ptr<Database> opened = co_await _initDB();
@@ -140,6 +145,15 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseHelper::_initDB()
 
 QCoro::Task<> DatabaseHelper::closeDatabase()
 {
+    // After an open under way, not beside it: that open would keep its connection past this close, and
+    // hand it to the calls waiting behind it.
+    co_await _takeTurn();
+    Turn turn{this};
+    co_await _closeInTurn();
+}
+
+QCoro::Task<> DatabaseHelper::_closeInTurn()
+{
     _checkedColumns.clear();
     if (std::shared_ptr<Database> open = std::exchange(_database, nullptr))
         co_await open->close();
@@ -186,7 +200,11 @@ QCoro::Task<> DatabaseHelper::ensureStockAdjustmentDraftsTable()
 
 QCoro::Task<> DatabaseHelper::deleteLocalDatabase()
 {
-    co_await closeDatabase();
+    // The whole deletion is one turn: an open racing it would be closed under its caller by the deletion
+    // and kept as the helper's handle, and every later sale would fail on it.
+    co_await _takeTurn();
+    Turn turn{this};
+    co_await _closeInTurn();
     // The next file starts empty on purpose.
     PreferencesStore::instance().remove(QLatin1String(kOpenedFileKey));
     const QString path = databasePath();

@@ -28,7 +28,8 @@ public:
 
     // The open database; the first call opens (and creates or upgrades) the file and keeps the handle.
     // Opens run one at a time: a call made while another opens waits for it and takes its handle. A
-    // failed open keeps nothing, so the next call tries again.
+    // failed open keeps nothing, so the next call tries again. A close or a deletion asked before the call
+    // comes first.
     QCoro::Task<std::shared_ptr<Database>> database();
 
     QCoro::Task<> ensureOrderTokenColumns();
@@ -60,7 +61,8 @@ public:
     static void setDatabaseDirectory(const QString &directory);
     static QString databaseDirectory();
     static QString databasePath();
-    // Closes the kept handle and leaves the file as it is; the next access opens it again.
+    // Closes the kept handle and leaves the file as it is; the next access opens it again. An open under
+    // way ends first and its handle is closed with it.
     QCoro::Task<> closeDatabase();
 
     // The preference naming the database file that this terminal has opened with its tables: an empty
@@ -74,6 +76,14 @@ public:
 private:
     DatabaseHelper() = default;
     QCoro::Task<std::shared_ptr<Database>> _initDB();
+    QCoro::Task<> _closeInTurn();
+
+    // Opens, closes and the deletion take turns: one begun while another runs waits for it.
+    QCoro::Task<> _takeTurn();
+    struct Turn {
+        DatabaseHelper *helper;
+        ~Turn();
+    };
     QCoro::Task<> ensureColumns(const schema::ColumnCheck &check);
 
     static std::shared_ptr<Database> _database;
@@ -81,9 +91,9 @@ private:
     // The column checks already run on the open connection.
     static std::set<const schema::ColumnCheck *> _checkedColumns;
 
-    // The open under way, and the calls waiting for it.
-    bool _opening = false;
-    WaitList _openWaiters;
+    // The open, close or deletion under way, and the calls waiting for their turn.
+    bool _turnTaken = false;
+    WaitList _turnWaiters;
 };
 
 } // namespace app

@@ -14,17 +14,19 @@ using app::DatabaseHelper;
 
 namespace dbtest {
 
+// A connection that late work of an earlier test opened, in whatever folder, is not this test's. The folder
+// changes before the close: an open of the old folder still under way is closed when it ends, and one that
+// begins during the close is already for the new folder.
 DatabaseFolder::DatabaseFolder()
 {
-    // A connection that late work of an earlier test opened, in whatever folder, is not this test's.
-    testing::await(DatabaseHelper::instance().closeDatabase());
     DatabaseHelper::setDatabaseDirectory(_dir.path());
+    testing::await(DatabaseHelper::instance().closeDatabase());
 }
 
 DatabaseFolder::~DatabaseFolder()
 {
-    testing::await(DatabaseHelper::instance().closeDatabase());
     DatabaseHelper::setDatabaseDirectory(QString());
+    testing::await(DatabaseHelper::instance().closeDatabase());
 }
 
 QString DatabaseFolder::databaseFile() const

@@ -138,6 +138,15 @@ const QString kStep15 =
 const QString kStep16 =
     QStringLiteral("✨ [SQLite Migration] V15 -> V16: เพิ่มคอลัมน์ feed_lines ใน printer_settings สำเร็จ!");
 
+// Queues a sale through the helper as soon as `opening` ends, in the same turn of the event loop.
+QCoro::Task<> queueASaleOnceItEnds(QCoro::Task<std::shared_ptr<app::Database>> opening)
+{
+    co_await opening;
+    const std::shared_ptr<app::Database> db = co_await DatabaseHelper::instance().database();
+    std::string insert = "INSERT INTO sync_queue (type, payload) VALUES ('PAYMENT', '{\"sale\":1}')";
+    co_await db->execute(std::move(insert));
+}
+
 } // namespace
 
 class TestDatabaseHelper : public QObject {
@@ -287,6 +296,45 @@ private slots:
         QCOMPARE(testing::await(helper.database()).get(), first.get());
         testing::await(helper.closeDatabase());
         QVERIFY_THROWS_EXCEPTION(std::exception, testing::await(first->getVersion()));
+    }
+
+    // A close asked while an open is under way (late work of a screen that is gone) comes after that open,
+    // and a sale asked for after the close, even the moment that open ends, waits for it: when the folder
+    // has moved, the sale goes to the new folder's file.
+    void aCloseAfterTheFolderMovedWaitsForTheOpenUnderWay()
+    {
+        QTemporaryDir moved;
+        DatabaseFolder folder;
+        auto &helper = DatabaseHelper::instance();
+        auto opening = helper.database();
+        DatabaseHelper::setDatabaseDirectory(moved.path());
+        auto closing = helper.closeDatabase();
+        auto sale = queueASaleOnceItEnds(std::move(opening));
+        testing::await(std::move(closing));
+        testing::await(std::move(sale));
+
+        const QString movedFile = QDir(moved.path()).filePath(QLatin1String(DatabaseHelper::kDatabaseFileName));
+        QVERIFY(QFileInfo::exists(movedFile));
+        QCOMPARE(readDatabaseFile(movedFile, "SELECT COUNT(*) AS n FROM sync_queue").front()["n"], Json(1));
+        QCOMPARE(readDatabaseFile(folder.databaseFile(), "SELECT COUNT(*) AS n FROM sync_queue").front()["n"], Json(0));
+    }
+
+    // The deletion on a store switch with an open under way: the sale queued before is archived, and the
+    // next one is stored in the new file rather than failing on a connection the deletion closed.
+    void aDeletionWithAnOpenUnderWayLeavesAWorkingDatabase()
+    {
+        DatabaseFolder folder;
+        auto &helper = DatabaseHelper::instance();
+        query("INSERT INTO sync_queue (type, payload) VALUES ('PAYMENT', '{\"sale\":1}')");
+        testing::await(helper.closeDatabase());
+        auto opening = helper.database();
+        testing::await(helper.deleteLocalDatabase());
+        testing::await(std::move(opening));
+
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("plattera_offline-unsynced-*.db")}, QDir::Files).size(),
+                 1);
+        QVERIFY_THROWS_NO_EXCEPTION(query("INSERT INTO sync_queue (type, payload) VALUES ('PAYMENT', '{\"sale\":2}')"));
+        QCOMPARE(count("sync_queue"), 1);
     }
 
     void deleteLocalDatabaseStartsAnewButNeverDestroysQueuedSales_data()
