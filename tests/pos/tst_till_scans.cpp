@@ -442,6 +442,26 @@ private slots:
         QCOMPARE(quantityOf(state(), kAmericano), 1);
     }
 
+    // On a narrow window the cart is a sheet over the till: a scan goes through it into the cart it shows,
+    // once, and the sheet stays open.
+    void aScanOverTheCartSheetAddsToIt()
+    {
+        _root->resize(800, 600);
+        _screen->setGeometry(_root->rect());
+        QVERIFY(testing::waitUntil([this] { return !_screen->wideLayout(); }, "the narrow layout"));
+        QVERIFY(addAmericano());
+        QVERIFY(clickShown(QStringLiteral("MobileBottomCart")));
+        QWidget *sheet = shown(QStringLiteral("MobileCartSheet"));
+        QVERIFY(sheet);
+        scanInto(window(), kLatteCode);
+        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0; }, "the scanned latte in the cart"));
+        QCoreApplication::processEvents();
+        QCOMPARE(quantityOf(state(), kLatte), 1);
+        QCOMPARE(quantityOf(state(), kAmericano), 1);
+        auto *modal = app::ResponsiveModal::of(sheet);
+        QVERIFY(modal && modal->isVisible() && !modal->isClosing());
+    }
+
     // Two forms over the till: the one on top says what to finish first, and both stay.
     void theFormOnTopSaysWhatToFinish()
     {
@@ -608,8 +628,7 @@ private slots:
             testing::KeyTyping::scan(window(), QStringLiteral("885000"), false);
         }
         scanInto(window(), kLatteCode);
-        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0 || app::AppToast::current(); },
-                                   "the scan's answer"));
+        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0; }, "the scanned latte in the cart"));
         QCOMPARE(quantityOf(state(), kLatte), 1);
         QVERIFY(scanField()->text().isEmpty());
     }
