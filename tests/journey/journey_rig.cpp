@@ -896,21 +896,26 @@ void Rig::clickCell(const QString &productName)
     click(cell);
 }
 
+void Rig::fakeChar(QChar c, unsigned long delay)
+{
+    const KeySym symbol = KeySym(c.unicode());
+    const KeyCode code = XKeysymToKeycode(_display, symbol);
+    if (!code)
+        fail(QStringLiteral("no key types %1").arg(c));
+    const bool shifted = XkbKeycodeToKeysym(_display, code, 0, 0) != symbol;
+    const KeyCode shift = XKeysymToKeycode(_display, XK_Shift_L);
+    if (shifted)
+        XTestFakeKeyEvent(_display, shift, True, delay);
+    XTestFakeKeyEvent(_display, code, True, shifted ? CurrentTime : delay);
+    XTestFakeKeyEvent(_display, code, False, CurrentTime);
+    if (shifted)
+        XTestFakeKeyEvent(_display, shift, False, CurrentTime);
+}
+
 void Rig::type(const QString &ascii)
 {
-    const KeyCode shift = XKeysymToKeycode(_display, XK_Shift_L);
     for (const QChar c : ascii) {
-        const KeySym symbol = KeySym(c.unicode());
-        const KeyCode code = XKeysymToKeycode(_display, symbol);
-        if (!code)
-            fail(QStringLiteral("no key types %1").arg(c));
-        const bool shifted = XkbKeycodeToKeysym(_display, code, 0, 0) != symbol;
-        if (shifted)
-            XTestFakeKeyEvent(_display, shift, True, CurrentTime);
-        XTestFakeKeyEvent(_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(_display, code, False, CurrentTime);
-        if (shifted)
-            XTestFakeKeyEvent(_display, shift, False, CurrentTime);
+        fakeChar(c, CurrentTime);
         XSync(_display, False);
         pause(15);
     }
@@ -919,24 +924,11 @@ void Rig::type(const QString &ascii)
 void Rig::scan(const QString &code)
 {
     constexpr unsigned long kGapMs = 5;
-    const KeyCode shift = XKeysymToKeycode(_display, XK_Shift_L);
-    const auto send = [this](KeyCode key, bool press, unsigned long delay) { XTestFakeKeyEvent(_display, key, press, delay); };
-    for (const QChar c : code) {
-        const KeySym symbol = KeySym(c.unicode());
-        const KeyCode key = XKeysymToKeycode(_display, symbol);
-        if (!key)
-            fail(QStringLiteral("no key types %1").arg(c));
-        const bool shifted = XkbKeycodeToKeysym(_display, key, 0, 0) != symbol;
-        if (shifted)
-            send(shift, true, kGapMs);
-        send(key, true, shifted ? 0 : kGapMs);
-        send(key, false, 0);
-        if (shifted)
-            send(shift, false, 0);
-    }
+    for (const QChar c : code)
+        fakeChar(c, kGapMs);
     const KeyCode enter = XKeysymToKeycode(_display, XK_Return);
-    send(enter, true, kGapMs);
-    send(enter, false, 0);
+    XTestFakeKeyEvent(_display, enter, True, kGapMs);
+    XTestFakeKeyEvent(_display, enter, False, CurrentTime);
     XSync(_display, False);
     pause(40);
 }

@@ -182,6 +182,8 @@ public:
     QString saveScreen(const QString &file);
 
 private:
+    // One character's keys (with Shift where it needs it), the first `delay` ms after the keys before.
+    void fakeChar(QChar c, unsigned long delay);
     // Waits until a widget with this name (and text) can be pressed and has stopped moving.
     Json restingWidget(const QString &name, const QString &text = {});
     // The pointer moved to the widget's centre.
