@@ -148,8 +148,9 @@ private:
         if (QWidget *grabber = QWidget::keyboardGrabber())
             return grabber;
         if (QWidget *popup = QApplication::activePopupWidget()) {
-            // A completer's list passes the keys on to the field it completes (its focus proxy).
-            QWidget *receiver = popup->focusWidget() ? popup->focusWidget() : popup;
+            // A completer's list passes the keys on to the field it completes: its focus proxy, whatever
+            // inside the list last had the focus.
+            QWidget *receiver = popup->focusProxy() || !popup->focusWidget() ? popup : popup->focusWidget();
             while (receiver->focusProxy())
                 receiver = receiver->focusProxy();
             return receiver;
