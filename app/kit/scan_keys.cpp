@@ -244,7 +244,7 @@ private:
             }
             return;
         }
-        if (auto *field = qobject_cast<QLineEdit *>(receiver.data()); field && field->hasFocus())
+        if (auto *field = qobject_cast<QLineEdit *>(receiver.data()); field && isScanField(field) && field->hasFocus())
             field->insert(code);
     }
 
