@@ -13,6 +13,7 @@
 #include "app/kit/theme/app_colors.h"
 #include "app/pos/barcode_scanner_modal.h"
 #include "app/pos/pos_dialog_parts.h"
+#include "app/kit/scan_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,6 +115,7 @@ AdminImportDialog::AdminImportDialog(std::vector<Json> categories, QSet<QString>
 
     auto *searchRow = new QHBoxLayout;
     _search = new QLineEdit;
+    typeScansInto(_search);
     _search->setObjectName(QStringLiteral("ImportSearch"));
     _search->setPlaceholderText(QStringLiteral("ค้นหาชื่อ/บาร์โค้ด..."));
     _search->setMinimumHeight(40);

@@ -23,6 +23,7 @@
 #include "app/pos/pos_dialog_parts.h"
 #include "app/shell/shell_icons.h"
 #include "app/store/store_admin_page.h"
+#include "app/kit/scan_field.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -134,6 +135,8 @@ AddMasterProductModal::AddMasterProductModal(QString brandId, std::shared_ptr<st
 
     _barcode = field(QStringLiteral("MasterBarcode"), _start.barcode, QStringLiteral("สแกนหรือพิมพ์"));
     _sku = field(QStringLiteral("MasterSku"), _start.sku, QStringLiteral("เช่น DRINK-001"));
+    typeScansInto(_barcode);
+    typeScansInto(_sku);
     auto *codes = new QHBoxLayout;
     codes->addWidget(labelled(QStringLiteral("บาร์โค้ด"), _barcode), 1);
     codes->addWidget(labelled(QStringLiteral("SKU"), _sku), 1);

@@ -28,6 +28,7 @@
 #include "app/session/storage_service.h"
 #include "app/shell/shell_icons.h"
 #include "app/store/store_icons.h"
+#include "app/kit/scan_field.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -182,6 +183,7 @@ MasterProductScreen::MasterProductScreen(QWidget *parent)
 
     auto *searchRow = new QHBoxLayout;
     _search = new QLineEdit;
+    typeScansInto(_search);
     _search->setObjectName(QStringLiteral("MasterSearch"));
     _search->setPlaceholderText(QStringLiteral("ค้นหาชื่อสินค้า, บาร์โค้ด, SKU..."));
     _search->setMinimumHeight(40);

@@ -25,6 +25,7 @@
 #include "app/kit/theme/app_colors.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/session/storage_service.h"
+#include "app/kit/scan_field.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -180,6 +181,7 @@ MenuManagementScreen::MenuManagementScreen(QWidget *parent)
     column->setSpacing(10);
     auto *searchRow = new QHBoxLayout;
     _searchField = new QLineEdit;
+    typeScansInto(_searchField);
     _searchField->setObjectName(QStringLiteral("MenuSearch"));
     _searchField->setPlaceholderText(QStringLiteral("ค้นหาชื่อเมนูอาหาร..."));
     _searchField->setClearButtonEnabled(true);

@@ -21,6 +21,7 @@
 #include "app/pos/pos_dialog_parts.h"
 #include "app/shell/shell_icons.h"
 #include "app/store/store_admin_page.h"
+#include "app/kit/scan_field.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -454,6 +455,7 @@ RecipeLineDialog::RecipeLineDialog(std::vector<Json> ingredients, std::vector<Js
                                            QStringLiteral("สูตรขนาด: ") + sizeLabel, AppColors::success));
     layout->addWidget(fieldLabel(QStringLiteral("เลือกวัตถุดิบ")));
     _search = new QLineEdit;
+    typeScansInto(_search);
     _search->setObjectName(QStringLiteral("RecipeIngredientSearch"));
     _search->setPlaceholderText(QStringLiteral("ค้นหาวัตถุดิบ..."));
     _search->setMinimumHeight(40);

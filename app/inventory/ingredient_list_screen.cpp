@@ -17,6 +17,7 @@
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/material_icons.h"
+#include "app/kit/scan_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,6 +88,7 @@ IngredientListScreen::IngredientListScreen(QWidget *parent)
     bodyLayout->setContentsMargins(0, 8, 0, 0);
     auto *searchRow = new QHBoxLayout;
     _search = new QLineEdit;
+    typeScansInto(_search);
     _search->setObjectName(QStringLiteral("IngredientSearch"));
     _search->setPlaceholderText(QStringLiteral("ค้นหาวัตถุดิบ..."));
     connect(_search, &QLineEdit::returnPressed, this, [this] { _load(); });

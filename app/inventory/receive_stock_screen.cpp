@@ -14,7 +14,7 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_field.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -162,7 +162,6 @@ ReceiveStockScreen::ReceiveStockScreen(QWidget *parent)
     _reference = new QLineEdit;
     _reference->setObjectName(QStringLiteral("ReferenceField"));
     _reference->setPlaceholderText(QStringLiteral("เลขที่เอกสาร, PO..."));
-    connect(_reference, &QLineEdit::returnPressed, this, [this] { _submitToCloud(); });
     review->addWidget(_reference);
     review->addWidget(textLabel(QStringLiteral("รายการสินค้า"), 16, QFont::DemiBold, AppColors::textPrimary));
     auto *rows = new QWidget;

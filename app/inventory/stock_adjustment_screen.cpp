@@ -15,7 +15,7 @@
 #include "app/kit/icon_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_field.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -214,7 +214,6 @@ StockAdjustmentScreen::StockAdjustmentScreen(QWidget *parent)
     _reference = new QLineEdit;
     _reference->setObjectName(QStringLiteral("ReferenceField"));
     _reference->setPlaceholderText(QStringLiteral("เลขเอกสาร, หมายเหตุ..."));
-    connect(_reference, &QLineEdit::returnPressed, this, [this] { _submitToCloud(); });
     review->addWidget(_reference);
     review->addWidget(textLabel(QStringLiteral("รายการสินค้า"), 16, QFont::DemiBold, AppColors::textPrimary));
     auto *rows = new QWidget;

@@ -7,6 +7,7 @@
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
+#include "app/kit/scan_field.h"
 
 #include <QAction>
 #include <QDebug>
@@ -45,6 +46,7 @@ QLineEdit *scanCodeField(char16_t icon, const QString &hint)
 {
     auto *field = new QLineEdit;
     field->setObjectName(QStringLiteral("ScanField"));
+    typeScansInto(field);
     field->setPlaceholderText(hint);
     field->setMinimumHeight(48);
     field->setFont(theme::AppFonts::ui(17, QFont::Medium));

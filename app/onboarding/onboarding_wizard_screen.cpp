@@ -13,6 +13,7 @@
 #include "app/onboarding/onboarding_submit.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/shell/startup/startup_services.h"
+#include "app/kit/scan_field.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -322,6 +323,7 @@ QWidget *OnboardingWizardScreen::buildProductsStep()
     column->addLayout(top);
 
     _search = new QLineEdit;
+    typeScansInto(_search);
     _search->setObjectName(QStringLiteral("ProductsSearch"));
     _search->setPlaceholderText(QStringLiteral("ค้นหาชื่อเมนู เช่น ข้าวมันไก่, ชาเขียว..."));
     _search->setClearButtonEnabled(true);

@@ -5,6 +5,7 @@
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_style.h"
+#include "app/kit/scan_field.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -93,6 +94,7 @@ BarcodeScannerModal::BarcodeScannerModal(std::function<void(const QString &)> on
     fieldLayout->setSpacing(8);
     fieldLayout->addWidget(glyphLabel(PosIcons::code, 20, PosColors::stone));
     _barcodeController = new QLineEdit;
+    typeScansInto(_barcodeController);
     _barcodeController->setObjectName(QStringLiteral("BarcodeField"));
     _barcodeController->setPlaceholderText(QStringLiteral("ยิงหรือพิมพ์รหัสบาร์โค้ดที่นี่..."));
     _barcodeController->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 6px 0;"

@@ -2,7 +2,7 @@
 
 #include "app/core/currency_helper.h"
 #include "app/kit/responsive_modal.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_policy.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/pos_dialog_parts.h"

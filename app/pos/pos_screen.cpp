@@ -6,7 +6,8 @@
 #include "app/core/table_label.h"
 #include "app/kit/press_scale_effect.h"
 #include "app/kit/responsive_modal.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_field.h"
+#include "app/kit/scan_policy.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/barcode_scanner_modal.h"
@@ -239,8 +240,9 @@ PosScreen::PosScreen(const QString &brandId, Options options, QWidget *parent)
         if (_state->_isProcessingPayment)
             return QStringLiteral("กำลังบันทึกการขาย รอสักครู่ แล้วจึงสแกนสินค้า");
         // A table's order chosen on the tables view is the cart there: which bill the code is for is the
-        // cashier's to say.
-        if (_state->_viewMode == QLatin1String("tables") && !_state->_selectedTableOrder.is_null())
+        // cashier's to say. A table just paid is chosen only until its receipt ends, as a scan ends it.
+        if (_state->_viewMode == QLatin1String("tables") && !_state->_selectedTableOrder.is_null()
+            && !_state->_tablePaidOnReceipt)
             return QStringLiteral("เลือกโต๊ะไว้อยู่ กลับไปที่หน้า POS ก่อน แล้วจึงสแกนสินค้า");
         return QString();
     });

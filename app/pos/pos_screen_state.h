@@ -257,6 +257,8 @@ public:
     bool _isProcessingPayment = false;
     bool _isSubmittingPayment = false; // the cash dialog is open
     bool _hasPausedBills = false;
+    // The chosen table's order is paid and its receipt shows: the choice ends with the receipt.
+    bool _tablePaidOnReceipt = false;
     QString _viewMode = QStringLiteral("pos");
     QString _selectedCategoryId = QStringLiteral("ALL");
     QString _paymentMethod = QStringLiteral("cash");

@@ -374,6 +374,7 @@ QCoro::Task<> PosScreenState::_storePaidSale(SaleInput sale, QPointer<PosScreenS
                 if (screen)
                     co_await screen->_printReceiptFromPos(receipt, true);
             };
+            screen->_tablePaidOnReceipt = table;
             screen->_view->showCompletedReceipt(receipt, onClose, onPrint);
         } else if (screen) {
             screen->_resetAfterPayment(group, nextTokens);
@@ -404,6 +405,7 @@ QCoro::Task<> PosScreenState::_storePaidSale(SaleInput sale, QPointer<PosScreenS
 
 void PosScreenState::_resetAfterPayment(const Json &group, const QStringList &nextTokens)
 {
+    _tablePaidOnReceipt = false;
     setState([&] {
         if (!group.is_object()) {
             _cartItems = Json::array();

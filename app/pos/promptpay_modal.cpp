@@ -4,7 +4,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/press_guard.h"
 #include "app/kit/responsive_modal.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_policy.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/pos/pos_dialog_parts.h"
 #include "app/pos/pos_style.h"

@@ -1,7 +1,7 @@
 #include "app/pos/split_bill_dialog.h"
 
 #include "app/kit/responsive_modal.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_policy.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/pos_dialog_parts.h"

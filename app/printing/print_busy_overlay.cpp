@@ -1,7 +1,7 @@
 #include "app/printing/print_busy_overlay.h"
 
 #include "app/kit/kelvaro_loading.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_policy.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_metrics.h"
 

@@ -8,7 +8,7 @@
 #include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
 #include "app/kit/responsive_modal.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_policy.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/printing/printer_service.h"

@@ -25,6 +25,7 @@
 #include "app/receipts/receipt_icons.h"
 #include "app/receipts/receipt_reprint.h"
 #include "app/session/storage_service.h"
+#include "app/kit/scan_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,6 +205,7 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(QWidget *parent) : QWidget(parent), _
     filterLayout->addLayout(statusRow);
 
     _search = new QLineEdit;
+    typeScansInto(_search);
     _search->setObjectName(QStringLiteral("ReceiptHistorySearch"));
     _search->setPlaceholderText(QStringLiteral("ค้นหาเลขเบอร์โต๊ะอาหาร..."));
     _search->setClearButtonEnabled(true);

@@ -10,6 +10,7 @@
 #include "app/pos/pos_dialog_parts.h"
 #include "app/shell/shell_icons.h"
 #include "app/store/store_admin_page.h"
+#include "app/kit/scan_field.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -226,6 +227,7 @@ AddDiscountModal::AddDiscountModal(SaveCallback saveCallback, Json products, Jso
     tabs->addWidget(_masterTab, 1);
     specific->addLayout(tabs);
     auto *productSearch = new QLineEdit;
+    typeScansInto(productSearch);
     productSearch->setObjectName(QStringLiteral("DiscountProductSearch"));
     productSearch->setPlaceholderText(QStringLiteral("ค้นหาชื่อสินค้า หรือ SKU..."));
     connect(productSearch, &QLineEdit::textChanged, this, [this](const QString &text) {

@@ -20,6 +20,7 @@
 #include "app/store/add_discount_modal.h"
 #include "app/store/discount_rules.h"
 #include "app/store/store_icons.h"
+#include "app/kit/scan_field.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -123,6 +124,7 @@ DiscountScreen::DiscountScreen(QWidget *parent)
     column->setContentsMargins(0, 8, 0, 0);
     auto *bar = new QHBoxLayout;
     _searchField = new QLineEdit;
+    typeScansInto(_searchField);
     _searchField->setObjectName(QStringLiteral("DiscountSearch"));
     _searchField->setPlaceholderText(QStringLiteral("ค้นหาโปรโมชัน..."));
     connect(_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {

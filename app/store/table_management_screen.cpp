@@ -28,6 +28,7 @@
 #include "app/store/store_icons.h"
 #include "app/store/table_qr_modal.h"
 #include "app/store/table_rules.h"
+#include "app/kit/scan_field.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 
@@ -216,6 +217,7 @@ TableManagementScreen::TableManagementScreen(QWidget *parent)
     column->setContentsMargins(0, 8, 0, 0);
     auto *searchRow = new QHBoxLayout;
     _search = new QLineEdit;
+    typeScansInto(_search);
     _search->setObjectName(QStringLiteral("TableSearch"));
     _search->setPlaceholderText(QStringLiteral("ค้นหาเบอร์โต๊ะ..."));
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {

@@ -93,12 +93,11 @@ void typeIn(QWindow *window, const QString &text)
     testing::KeyTyping::scan(window, text);
 }
 
-// A quantity typed by hand into the field that has the keyboard, and Enter.
+// A quantity typed by hand into the field that has the keyboard, and Enter, at a person's pace.
 void typeByHand(QWindow *window, const QString &text)
 {
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-    QTest::keyClick(window, Qt::Key_Return);
+    testing::KeyTyping::typeByHand(window, text);
+    testing::KeyTyping::key(window, Qt::Key_Return, QStringLiteral("\r"), testing::KeyTyping::kPersonGapMs);
 }
 
 // True once the keyboard is on `widget`; false, the test failed, when it never is within the wait limit.
@@ -817,7 +816,12 @@ private slots:
         };
         QWindow *window = _root->windowHandle();
         const auto key = [window](Qt::Key pressed) { QTest::keyClick(window, pressed); };
-        const auto type = [window](const QString &text) { typeByHand(window, text); };
+        // One key and Enter: a person's, whatever their pace.
+        const auto type = [window](const QString &text) {
+            for (const QChar c : text)
+                QTest::keyClick(window, c.toLatin1());
+            QTest::keyClick(window, Qt::Key_Return);
+        };
         // Tab goes round the window without stopping on a line's delete icon.
         const auto tabsPastDeleteIcons = [key] {
             for (int i = 0; i < 30; ++i) {
@@ -1120,12 +1124,86 @@ private slots:
         QVERIFY(focusedOn(reference));
 
         const QString typed = QStringLiteral("PO-8850000000002");
-        for (const QChar c : typed)
-            QTest::keyClick(_root->windowHandle(), c.toLatin1());
-        QCOMPARE(reference->text(), typed);
+        testing::KeyTyping::typeByHand(_root->windowHandle(), typed, 150);
+        QVERIFY(testing::waitUntil([&] { return reference->text() == typed; }, "the reference typed"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reference));
         QVERIFY(screen->scanField()->text().isEmpty());
         QCOMPARE(screen->scansWaiting(), 0);
+    }
+
+    // A scan with the keyboard in a form's field that is not made for codes never sends, confirms or saves
+    // that form: with a reference typed, the scan (a SKU in capitals) is the draft's next line and nothing is
+    // sent, the reference as typed; over the quantity form, it is refused in words and the quantity stays.
+    void aScanInAFormsFieldSendsNothing_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("field");
+        for (const char *list : {"stock receipt", "stock adjustment"})
+            for (const char *field : {"reference", "quantity"})
+                QTest::addRow("%s, %s", list, field) << QString::fromLatin1(list) << QString::fromLatin1(field);
+    }
+
+    void aScanInAFormsFieldSendsNothing()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, field);
+        const bool adjusting = list == QLatin1String("stock adjustment");
+        QWidget *screen = adjusting ? static_cast<QWidget *>(open<app::StockAdjustmentScreen>())
+                                    : static_cast<QWidget *>(open<app::ReceiveStockScreen>());
+        QVERIFY(screen);
+        const app::SqlRows *listed = adjusting ? &qobject_cast<app::StockAdjustmentScreen *>(screen)->drafts()
+                                               : &qobject_cast<app::ReceiveStockScreen *>(screen)->drafts();
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QWindow *window = _root->windowHandle();
+        const QString sheetField = adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField");
+        const char *upload = adjusting ? "/stock/adjust" : "/stock/receive";
+        const QString typed = QStringLiteral("PO-2026-001");
+        QLineEdit *reference = nullptr;
+        // A line counted first: the adjustment's review shows its reference only beside its lines.
+        typeIn(window, QStringLiteral("8850000000002"));
+        QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), sheetField)));
+        typeByHand(window, QStringLiteral("1"));
+        QVERIFY(testing::waitUntil(
+            [&] {
+                const auto sheets = _root->findChildren<app::ResponsiveModal *>();
+                return !listed->empty()
+                       && std::none_of(sheets.begin(), sheets.end(), [](QWidget *sheet) { return sheet->isVisible(); });
+            },
+            "the first line counted, its sheet gone"));
+        if (field == QLatin1String("reference")) {
+            screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
+            reference = waitFor<QLineEdit>(screen, QStringLiteral("ReferenceField"));
+            QVERIFY(reference);
+            testing::PlatformMouse().click(reference->mapToGlobal(reference->rect().center()));
+            QVERIFY(focusedOn(reference));
+            testing::KeyTyping::typeByHand(window, typed, 150);
+            QVERIFY(testing::waitUntil([&] { return reference->text() == typed; }, "the reference typed"));
+        } else {
+            typeIn(window, QStringLiteral("8850000000002"));
+            QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), sheetField)));
+        }
+        const QStringList before = countedLines(*listed);
+
+        typeIn(window, QStringLiteral("SKU-002"));
+        if (reference) {
+            auto *quantity = waitFor<QLineEdit>(_root.get(), sheetField);
+            QVERIFY(focusedOn(quantity));
+            QCOMPARE(reference->text(), typed);
+            typeByHand(window, QStringLiteral("2"));
+            const QString counted = adjusting ? QStringLiteral("ลาเต้ -3") : QStringLiteral("ลาเต้ 3");
+            QVERIFY(testing::waitUntil([&] { return countedLines(*listed) == QStringList{counted}; }, "the scanned line counted"));
+            QCOMPARE(reference->text(), typed);
+        } else {
+            QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the scan refused"));
+            QCOMPARE(openSheets().size(), 1);
+            auto *quantity = openSheets().constFirst()->findChild<QLineEdit *>(sheetField);
+            QVERIFY(quantity);
+            QCOMPARE(quantity->text(), QStringLiteral("1"));
+            QCOMPARE(countedLines(*listed).size(), 1);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QString::fromLatin1(upload)).isEmpty());
     }
 
     // Enter on the page's back button, reached by Tab while the review shows and no code is typed, goes

@@ -1,6 +1,12 @@
-// A scanner types into whatever has the keyboard: where that is a text field, the keys are the field's, also
-// while the field's completer shows its list (a window of its own that passes the keys on to the field).
-#include "app/kit/scan_keys.h"
+// A scanner types as a keyboard does, wherever the keyboard is. Its code is read whole (capitals come with
+// their Shift, symbols and a late Enter included) and looked up where scans are looked up; a field made for
+// codes takes it and does its own look-up; any other field keeps what it held, and no form around it sees the
+// Enter. A person's keys are theirs, however fast their last ones come.
+#include "app/kit/app_toast.h"
+#include "app/kit/scan_field.h"
+#include "app/kit/scan_policy.h"
+#include "app/kit/scan_reader.h"
+#include "app/kit/toast_card.h"
 #include "tests/support/scanner_keys.h"
 #include "tests/support/test_main.h"
 #include "tests/support/wait_until.h"
@@ -8,9 +14,81 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
+
+using testing::KeyTyping;
+
+namespace {
+
+// A screen that takes scans into its code field, and beside it a text field of another kind and a field
+// made for codes; each field's Enter is counted with the text it saw.
+struct ScanningScreen {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QLineEdit *code = new QLineEdit(window.get());
+    QLineEdit *name = new QLineEdit(window.get());
+    QLineEdit *search = new QLineEdit(window.get());
+    QPushButton *button = new QPushButton(QStringLiteral("ตกลง"), window.get());
+    QStringList lookedUp, names, searched;
+    int pressed = 0;
+
+    ScanningScreen()
+    {
+        auto *layout = new QVBoxLayout(window.get());
+        for (QWidget *widget : {static_cast<QWidget *>(code), static_cast<QWidget *>(name),
+                                static_cast<QWidget *>(search), static_cast<QWidget *>(button)})
+            layout->addWidget(widget);
+        app::takeScansInto(window.get(), code);
+        app::typeScansInto(search);
+        QObject::connect(code, &QLineEdit::returnPressed, code, [this] {
+            lookedUp << code->text();
+            code->clear();
+        });
+        QObject::connect(name, &QLineEdit::returnPressed, name, [this] { names << name->text(); });
+        QObject::connect(search, &QLineEdit::returnPressed, search, [this] { searched << search->text(); });
+        QObject::connect(button, &QPushButton::clicked, button, [this] { ++pressed; });
+    }
+
+    QWindow *handle() const { return window->windowHandle(); }
+
+    bool show()
+    {
+        window->resize(400, 300);
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    QWidget *fieldNamed(const QString &which) const
+    {
+        if (which == QLatin1String("code"))
+            return code;
+        if (which == QLatin1String("name"))
+            return name;
+        if (which == QLatin1String("search"))
+            return search;
+        return button;
+    }
+};
+
+bool focusOn(QWidget *widget)
+{
+    widget->setFocus(Qt::OtherFocusReason);
+    return testing::waitUntil([widget] { return QApplication::focusWidget() == widget; }, "the keyboard on the field");
+}
+
+// Once no keys are held as an unended scan.
+bool keysLetGo()
+{
+    return testing::waitUntil([] { return !app::scanKeysHeld(); }, "the held keys let go");
+}
+
+} // namespace
 
 class TestScanReader : public QObject {
     Q_OBJECT
@@ -18,6 +96,166 @@ class TestScanReader : public QObject {
 private slots:
     // The reader starts with the application, from the scan keys' own code: linked in by any use of it.
     void initTestCase() { QVERIFY(!app::pageScanRefusal().isEmpty()); }
+
+    void cleanup() { app::AppToast::hide(); }
+
+    // The whole code, however a scanner types it and wherever the keyboard is outside a field made for codes:
+    // looked up once in the screen's code field, in place of what was typed there long before; the field the
+    // keyboard was in keeps what it held and its Enter does nothing.
+    void aCodeIsReadWhole_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("keyboard");
+        QTest::addColumn<int>("enterAfter");
+        QTest::newRow("capitals, in the code field") << QStringLiteral("SKU-010") << QStringLiteral("code") << 5;
+        QTest::newRow("a capital inside digits") << QStringLiteral("88500A0000010") << QStringLiteral("code") << 5;
+        QTest::newRow("symbols") << QStringLiteral("PLT-AB12/x.y_z+1") << QStringLiteral("code") << 5;
+        QTest::newRow("a space inside") << QStringLiteral("AB 12") << QStringLiteral("code") << 5;
+        QTest::newRow("Enter 0.15 s late") << QStringLiteral("SKU-011") << QStringLiteral("code") << 150;
+        QTest::newRow("Enter 0.3 s late") << QStringLiteral("8850000000002") << QStringLiteral("code") << 300;
+        QTest::newRow("keyboard in another field") << QStringLiteral("SKU-012") << QStringLiteral("name") << 5;
+        QTest::newRow("keyboard on a button") << QStringLiteral("SKU-012") << QStringLiteral("button") << 5;
+    }
+
+    void aCodeIsReadWhole()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, keyboard);
+        QFETCH(int, enterAfter);
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        QVERIFY(focusOn(screen.code));
+        // A stray key typed long before: the scan replaces it.
+        KeyTyping::typeByHand(screen.handle(), QStringLiteral("7"));
+        QVERIFY(testing::waitUntil([&] { return screen.code->text() == QLatin1String("7"); }, "the stray 7"));
+        screen.name->setText(QStringLiteral("PO-1"));
+        QWidget *at = screen.fieldNamed(keyboard);
+        QVERIFY(focusOn(at));
+
+        KeyTyping::scan(screen.handle(), code, true, false, ulong(enterAfter));
+        QVERIFY(testing::waitUntil([&] { return !screen.lookedUp.isEmpty(); }, "the code looked up"));
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.lookedUp, QStringList{code});
+        QCOMPARE(screen.name->text(), QStringLiteral("PO-1"));
+        QVERIFY(screen.names.isEmpty());
+        QCOMPARE(screen.pressed, 0);
+    }
+
+    // A field made for codes (a search, a product's barcode) takes the scan in place of its text, and its own
+    // look-up runs once; the Enter never reaches the form around it, whose default button stays unpressed.
+    // In a form's other fields the scan changes nothing and is refused in words.
+    void aFormsFieldsAndAScan_data()
+    {
+        QTest::addColumn<bool>("codeField");
+        QTest::newRow("a field made for codes") << true;
+        QTest::newRow("a name field") << false;
+    }
+
+    void aFormsFieldsAndAScan()
+    {
+        QFETCH(bool, codeField);
+        QDialog form;
+        auto *field = new QLineEdit(QStringLiteral("old"), &form);
+        auto *save = new QPushButton(QStringLiteral("บันทึก"), &form);
+        save->setDefault(true);
+        auto *layout = new QVBoxLayout(&form);
+        layout->addWidget(field);
+        layout->addWidget(save);
+        if (codeField)
+            app::typeScansInto(field);
+        int saved = 0, enters = 0;
+        connect(save, &QPushButton::clicked, &form, [&] { ++saved; });
+        connect(field, &QLineEdit::returnPressed, &form, [&] { ++enters; });
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(focusOn(field));
+
+        KeyTyping::scan(form.windowHandle(), QStringLiteral("PLT-AB12"));
+        if (codeField) {
+            QVERIFY(testing::waitUntil([&] { return enters > 0; }, "the field's look-up"));
+            QCOMPARE(field->text(), QStringLiteral("PLT-AB12"));
+        } else {
+            QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the refusal"));
+            QCOMPARE(field->text(), QStringLiteral("old"));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(enters, codeField ? 1 : 0);
+        QCOMPARE(saved, 0);
+        QVERIFY(form.isVisible());
+    }
+
+    // A person's keys are theirs: typed by hand, their last ones and Enter as fast as a scanner's, the whole
+    // text is what Enter looks up, in the code field and in any other; a key and a quick Enter are a person's
+    // too.
+    void aPersonsTypingIsTheirs_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("slow");
+        QTest::addColumn<QString>("fast");
+        QTest::newRow("code field, last two keys fast") << QStringLiteral("code") << QStringLiteral("88500000000")
+                                                        << QStringLiteral("12");
+        QTest::newRow("name field, last keys fast") << QStringLiteral("name") << QStringLiteral("Som")
+                                                    << QStringLiteral("sri");
+        QTest::newRow("search, last keys fast") << QStringLiteral("search") << QStringLiteral("la")
+                                                << QStringLiteral("tte");
+        QTest::newRow("one key and a quick Enter") << QStringLiteral("name") << QString() << QStringLiteral("7");
+    }
+
+    void aPersonsTypingIsTheirs()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, slow);
+        QFETCH(QString, fast);
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        auto *at = static_cast<QLineEdit *>(screen.fieldNamed(field));
+        QVERIFY(focusOn(at));
+
+        KeyTyping::typeByHand(screen.handle(), slow, 150);
+        KeyTyping::typeByHand(screen.handle(), fast, slow.isEmpty() ? KeyTyping::kBeforeScanMs : 5);
+        KeyTyping::key(screen.handle(), Qt::Key_Return, QStringLiteral("\r"), 5);
+        const QStringList &entered = field == QLatin1String("code")   ? screen.lookedUp
+                                     : field == QLatin1String("name") ? screen.names
+                                                                      : screen.searched;
+        QVERIFY(testing::waitUntil([&] { return !entered.isEmpty(); }, "the field's Enter"));
+        QCoreApplication::processEvents();
+        QCOMPARE(entered, QStringList{slow + fast});
+        if (field != QLatin1String("code"))
+            QVERIFY(screen.lookedUp.isEmpty());
+        QVERIFY(!app::AppToast::current());
+    }
+
+    // Keys at a scanner's pace that no Enter ends: a typist's quick keys in a text field, left in a field for
+    // codes, and dropped with the keyboard in no field, never handed to the code field.
+    void keysThatNoEnterEnds_data()
+    {
+        QTest::addColumn<QString>("keyboard");
+        QTest::addColumn<QString>("inCode");
+        QTest::addColumn<QString>("inName");
+        QTest::newRow("in a name field") << QStringLiteral("name") << QString() << QStringLiteral("885000");
+        QTest::newRow("in the code field") << QStringLiteral("code") << QStringLiteral("885000") << QString();
+        QTest::newRow("on a button") << QStringLiteral("button") << QString() << QString();
+    }
+
+    void keysThatNoEnterEnds()
+    {
+        QFETCH(QString, keyboard);
+        QFETCH(QString, inCode);
+        QFETCH(QString, inName);
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        QVERIFY(focusOn(screen.fieldNamed(keyboard)));
+
+        KeyTyping::scan(screen.handle(), QStringLiteral("885000"), false);
+        QVERIFY(app::scanKeysHeld());
+        QVERIFY(keysLetGo());
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.code->text(), inCode);
+        QCOMPARE(screen.name->text(), inName);
+        QVERIFY(screen.lookedUp.isEmpty());
+        QCOMPARE(screen.pressed, 0);
+    }
 
     void keysThroughACompletersListAreTheFields()
     {
@@ -30,16 +268,20 @@ private slots:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        field->setFocus();
-        QVERIFY(testing::waitUntil([&] { return field->hasFocus(); }, "the field focused"));
+        QVERIFY(focusOn(field));
 
-        testing::KeyTyping::scan(window.windowHandle(), QStringLiteral("la"), false);
+        KeyTyping::typeByHand(window.windowHandle(), QStringLiteral("la"), 150);
         QVERIFY(testing::waitUntil([&] { return completer->popup()->isVisible(); }, "the completer's list"));
         QWindow *list = completer->popup()->window()->windowHandle();
         QVERIFY(list);
-        testing::KeyTyping::scan(list, QStringLiteral("tte.png"), false, true);
+        KeyTyping::typeByHand(list, QStringLiteral("tte.png"), 150);
         QVERIFY(testing::waitUntil([&] { return field->text() == QLatin1String("latte.png"); },
                                    qPrintable(QStringLiteral("latte.png in the field, not ") + field->text())));
+        // A key that comes to the list's window as the list hides is the focused field's.
+        completer->popup()->hide();
+        KeyTyping::typeByHand(list, QStringLiteral("x"), 150);
+        QVERIFY(testing::waitUntil([&] { return field->text() == QLatin1String("latte.pngx"); },
+                                   qPrintable(QStringLiteral("latte.pngx in the field, not ") + field->text())));
     }
 };
 

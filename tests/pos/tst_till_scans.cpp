@@ -6,7 +6,7 @@
 #include "app/kit/app_toast.h"
 #include "app/kit/toast_card.h"
 #include "app/kit/responsive_modal.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_policy.h"
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/pos/product_grid.h"
@@ -295,6 +295,41 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scanField()));
     }
 
+    // A code is looked up whole as a scanner types it: capitals with their Shift, an Enter that comes late;
+    // and a code a person types by hand is theirs whole, however fast its last keys and Enter come.
+    void aCodeIsFoundWhole_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("enterAfter");
+        QTest::addColumn<bool>("byHand");
+        QTest::newRow("a SKU in capitals") << QStringLiteral("SKU-002") << 5 << false;
+        QTest::newRow("Enter 0.15 s late") << kLatteCode << 150 << false;
+        QTest::newRow("typed by hand, the last keys fast") << kLatteCode << 5 << true;
+    }
+
+    void aCodeIsFoundWhole()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, enterAfter);
+        QFETCH(bool, byHand);
+        QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
+                                   "the keyboard in the barcode field"));
+        if (byHand) {
+            testing::KeyTyping::typeByHand(window(), code.chopped(2), 150);
+            testing::KeyTyping::typeByHand(window(), code.right(2), 5);
+            testing::KeyTyping::key(window(), Qt::Key_Return, QStringLiteral("\r"), 5);
+        } else {
+            testing::KeyTyping::scan(window(), code, true, false, ulong(enterAfter));
+        }
+        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0 || app::AppToast::current(); },
+                                   "the latte added or a notice"));
+        QCoreApplication::processEvents();
+        if (app::ToastCard *notice = app::AppToast::current())
+            QFAIL(qPrintable(QStringLiteral("a notice: ") + notice->message()));
+        QCOMPARE(quantityOf(state(), kLatte), 1);
+        QVERIFY(scanField()->text().isEmpty());
+    }
+
     // The till stays on its tables view after a table is paid: a scan there starts the walk-in sale in the
     // sale view. With a table's order chosen there, whose bill the code is for is the cashier's to say: it
     // is refused in words, the view as it was.
@@ -334,12 +369,9 @@ private slots:
         QVERIFY(clickShown(QStringLiteral("CartPayButton")));
         auto *received = shown<QLabel>(QStringLiteral("CashReceived"));
         QVERIFY(received);
-        const QString before = received->text();
-        QTest::keyClick(window(), '1');
-        QTest::keyClick(window(), '0');
-        QTest::keyClick(window(), '0');
-        QVERIFY(received->text() != before);
-        QVERIFY2(received->text().contains(QStringLiteral("100")), qPrintable(received->text()));
+        testing::KeyTyping::typeByHand(window(), QStringLiteral("100"));
+        QVERIFY(testing::waitUntil([&] { return received->text().contains(QStringLiteral("100")); },
+                                   qPrintable(QStringLiteral("100 received, not ") + received->text())));
         QVERIFY(scanField()->text().isEmpty());
         QTest::keyClick(window(), Qt::Key_Escape);
         QVERIFY(nothingOpen());
@@ -356,9 +388,10 @@ private slots:
         QTest::newRow("while the receipt shows") << QStringLiteral("shows") << false;
         QTest::newRow("as เสร็จสิ้น is pressed") << QStringLiteral("pressed") << false;
         QTest::newRow("at once after the click on เสร็จสิ้น") << QStringLiteral("clicked") << false;
+        QTest::newRow("its Enter 0.15 s late") << QStringLiteral("late enter") << false;
         QTest::newRow("at once after the click, the amount typed") << QStringLiteral("clicked") << true;
         QTest::newRow("as the receipt closes, the amount typed") << QStringLiteral("closing") << true;
-        QTest::newRow("the tables view under it") << QStringLiteral("over tables") << false;
+        QTest::newRow("a table's sale, the tables view under it") << QStringLiteral("table paid") << false;
     }
 
     void aScanOverTheReceiptStartsTheNextSale()
@@ -369,10 +402,20 @@ private slots:
             QVERIFY(addAmericano());
             QVERIFY(clickShown(QStringLiteral("CartPayButton")));
             QVERIFY(shown(QStringLiteral("CashModal")));
-            for (const char key : {'5', '0', '0'})
-                QTest::keyClick(window(), key);
-            QTest::keyClick(window(), Qt::Key_Return);
+            testing::KeyTyping::typeByHand(window(), QStringLiteral("500"));
+            testing::KeyTyping::key(window(), Qt::Key_Return, QStringLiteral("\r"), testing::KeyTyping::kPersonGapMs);
             QVERIFY(shown(QStringLiteral("CompletedReceiptModal")));
+        } else if (when == QLatin1String("table paid")) {
+            // The till stays on the tables view, the paid table chosen until its receipt ends.
+            QVERIFY(clickShown(QStringLiteral("PosTablesTab")));
+            QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
+            QVERIFY(chooseATable());
+            QVERIFY(clickShown(QStringLiteral("CartPayButton")));
+            QVERIFY(clickShown(QStringLiteral("CashExactButton")));
+            QVERIFY(clickShown(QStringLiteral("CashConfirmButton")));
+            QVERIFY(shown(QStringLiteral("CompletedReceiptModal")));
+            QCOMPARE(state()._viewMode, QStringLiteral("tables"));
+            QVERIFY(!state()._selectedTableOrder.is_null());
         } else {
             QVERIFY(payAmericanoInCash());
         }
@@ -386,10 +429,8 @@ private slots:
         } else if (when == QLatin1String("clicked")) {
             _mouse.clickResting(centreOf(done));
             scanInto(window(), kLatteCode);
-        } else if (when == QLatin1String("over tables")) {
-            state().setState([this] { state()._viewMode = QStringLiteral("tables"); });
-            QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
-            scanInto(window(), kLatteCode);
+        } else if (when == QLatin1String("late enter")) {
+            testing::KeyTyping::scan(window(), kLatteCode, true, false, 150);
         } else if (when == QLatin1String("closing")) {
             _mouse.clickResting(centreOf(done));
             QVERIFY(testing::waitUntil([&] { return app::ResponsiveModal::of(done)->isClosing(); }, "the receipt closing"));
@@ -398,10 +439,13 @@ private slots:
             scanInto(window(), kLatteCode);
         }
         QVERIFY(nothingOpen());
-        QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0; }, "the scanned latte in the cart"));
+        // The receipt's close has reset the paid cart, and the latte came after it: a latte added before the
+        // reset would be gone with it.
+        QVERIFY(testing::waitUntil(
+            [this] { return quantityOf(state(), kAmericano) == 0 && quantityOf(state(), kLatte) > 0; },
+            "the paid cart reset, then the scanned latte in it"));
         QCoreApplication::processEvents();
         QCOMPARE(quantityOf(state(), kLatte), 1);
-        QCOMPARE(quantityOf(state(), kAmericano), 0);
         QCOMPARE(_sales, 1);
         QVERIFY(scanField()->text().isEmpty());
     }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Keys as the platform hands them to a window: spontaneous, to the window first, each stamped on the events'
-// clock. A USB scanner types a code's keys a few milliseconds apart and Enter; a person's keys come further
-// apart. The stamps, not the test's own speed, set the pace, so a busy machine changes nothing: every key of
-// one call is delivered before anything else runs.
+// clock. A USB scanner types as a keyboard does: a code's keys a few milliseconds apart and Enter, a capital
+// (or a shifted symbol) between a Shift press and its release, the Shift a key of its own with no text, as X
+// delivers it. A person's keys come further apart. The stamps, not the test's own speed, set the pace, so a
+// busy machine changes nothing: every key of one call is delivered before anything else runs.
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -18,43 +19,71 @@ class KeyTyping {
 public:
     static constexpr ulong kScannerGapMs = 5;
     static constexpr ulong kPersonGapMs = 400;
+    // A scan begins this long after the keys before it: the cashier has put the keyboard down.
+    static constexpr ulong kBeforeScanMs = 2000;
 
-    // A scanner's code and, with `enter`, the Enter that ends it. It begins a person's moment after the keys
-    // before it, unless it `continues` them (the rest of a code begun by an earlier call).
-    static void scan(QWindow *window, const QString &code, bool enter = true, bool continues = false)
+    // A scanner's code and, with `enter`, the Enter that ends it, `enterAfter` milliseconds after its last key.
+    // It begins a moment after the keys before it, unless it `continues` them (the rest of a code begun by an
+    // earlier call).
+    static void scan(QWindow *window, const QString &code, bool enter = true, bool continues = false,
+                     ulong enterAfter = kScannerGapMs)
     {
         if (!continues)
-            s_clock += kPersonGapMs;
+            s_clock += kBeforeScanMs;
         type(window, code, kScannerGapMs);
         if (enter)
-            key(window, Qt::Key_Return, QStringLiteral("\r"), kScannerGapMs);
+            key(window, Qt::Key_Return, QStringLiteral("\r"), enterAfter);
     }
 
-    // Keys at a person's pace, each `kPersonGapMs` after the one before.
-    static void typeByHand(QWindow *window, const QString &text)
+    // Keys at a person's pace, each `gap` after the one before.
+    static void typeByHand(QWindow *window, const QString &text, ulong gap = kPersonGapMs)
     {
-        type(window, text, kPersonGapMs);
+        type(window, text, gap);
     }
 
+    // One key, pressed and let go `gap` after the key before; a Shift around it where the character needs one.
     static void key(QWindow *window, int code, const QString &text, ulong gap)
     {
         s_clock += gap;
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QPointer<QWindow> alive(window);
-            if (!alive)
-                return;
-            QKeyEvent event(type, code, Qt::NoModifier, text);
-            event.setTimestamp(s_clock);
-            QSpontaneKeyEvent::setSpontaneous(&event);
-            QCoreApplication::instance()->notify(window, &event);
-        }
+        const bool shifted = text.size() == 1 && needsShift(text.at(0));
+        const Qt::KeyboardModifiers modifiers = shifted ? Qt::ShiftModifier : Qt::NoModifier;
+        if (shifted && !send(window, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString()))
+            return;
+        if (!send(window, QEvent::KeyPress, code, modifiers, text))
+            return;
+        // As X sends a scanner's capital: the Shift let go first, then the key, which then types no capital.
+        if (shifted && !send(window, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, QString()))
+            return;
+        send(window, QEvent::KeyRelease, code, Qt::NoModifier, shifted ? text.toLower() : text);
     }
+
+    // The events' clock moves on: the next key comes `ms` later.
+    static void wait(ulong ms) { s_clock += ms; }
 
 private:
     static void type(QWindow *window, const QString &text, ulong gap)
     {
         for (const QChar c : text)
             key(window, keyOf(c), QString(c), gap);
+    }
+
+    static bool send(QWindow *window, QEvent::Type type, int code, Qt::KeyboardModifiers modifiers,
+                     const QString &text)
+    {
+        QPointer<QWindow> alive(window);
+        if (!alive)
+            return false;
+        QKeyEvent event(type, code, modifiers, text);
+        event.setTimestamp(s_clock);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::instance()->notify(window, &event);
+        return true;
+    }
+
+    // On a US keyboard: capitals and the symbols above the digits and punctuation.
+    static bool needsShift(QChar c)
+    {
+        return c.isUpper() || QStringLiteral("~!@#$%^&*()_+{}|:\"<>?").contains(c);
     }
 
     static int keyOf(QChar c)

@@ -1,7 +1,7 @@
 #include "app/shell/drawer/app_sidebar.h"
 
 #include "app/kit/list_rows.h"
-#include "app/kit/scan_keys.h"
+#include "app/kit/scan_policy.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/navigator.h"
