@@ -38,8 +38,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -109,13 +109,6 @@ void idleFor(int ms)
     loop.exec();
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 void BM_TillAtRest(benchmark::State &state)
 {
     const int extra = int(state.range(0));
@@ -136,16 +129,31 @@ void BM_TillAtRest(benchmark::State &state)
     app::DatabaseHelper::setDatabaseDirectory(QDir(data.path()).filePath(QStringLiteral("db")));
     app::PreferencesStore::instance().setFilePath(QDir(data.path()).filePath(QStringLiteral("prefs.json")));
 
-    const quint16 port = freePort();
-    const quint16 realtimePort = freePort();
     QProcess server;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PLATTERA_DEMO_EXTRA_PRODUCTS"), QString::number(extra));
     server.setProcessEnvironment(environment);
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Ports the system gives, which it keeps: its output says which.
     server.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("devserver")),
-                 {QStringLiteral("--port"), QString::number(port), QStringLiteral("--realtime-port"),
-                  QString::number(realtimePort)});
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--realtime-port"), QStringLiteral("0")});
+    QString said;
+    quint16 port = 0, realtimePort = 0;
+    const auto portSaid = [&said](const char *pattern) {
+        return QRegularExpression(QLatin1String(pattern)).match(said).captured(1).toUShort();
+    };
+    waitUntil(
+        [&] {
+            said += QString::fromUtf8(server.readAllStandardOutput());
+            port = portSaid("devserver listening on http://127\\.0\\.0\\.1:(\\d+)");
+            realtimePort = portSaid("realtime listening on ws://127\\.0\\.0\\.1:(\\d+)");
+            return (port && realtimePort) || server.state() == QProcess::NotRunning;
+        },
+        20000);
+    if (!port || !realtimePort) {
+        state.SkipWithError("the devserver said no ports");
+        return;
+    }
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     const bool up = waitUntil(
         [&] {

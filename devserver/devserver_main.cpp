@@ -10,7 +10,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Local stand-in of the store back end, with a demo café."));
+    parser.setApplicationDescription(QStringLiteral("Local stand-in of the store back end, with a demo café. It "
+                                                    "says the addresses it listens on, the ports picked for 0 "
+                                                    "included, on its output."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."),
                       QStringLiteral("port"), QStringLiteral("8787")});

@@ -1,6 +1,7 @@
 // A network receipt printer without the hardware: listens like a printer on TCP port 9100 and writes every
 // job it receives to a folder, as the raw bytes and as the picture a thermal printer would print.
 //   print_listener [--host 127.0.0.1] [--port 9100] [--out DIR]
+// Port 0 takes one the system gives; the line "printer on HOST:PORT" tells which.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -91,6 +92,7 @@ public:
 
     bool listen(const QHostAddress &host, quint16 port) { return _server.listen(host, port); }
     QString errorString() const { return _server.errorString(); }
+    quint16 port() const { return _server.serverPort(); }
 
 private:
     void take(QTcpSocket *socket)
@@ -145,7 +147,7 @@ int main(int argc, char **argv)
     parser.addOptions({
         {QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"),
          QStringLiteral("127.0.0.1")},
-        {QStringLiteral("port"), QStringLiteral("Port to listen on (default 9100)."), QStringLiteral("port"),
+        {QStringLiteral("port"), QStringLiteral("Port to listen on (default 9100; 0 picks a free one)."), QStringLiteral("port"),
          QStringLiteral("9100")},
         {QStringLiteral("out"), QStringLiteral("Folder for the jobs (default: prints)."), QStringLiteral("dir"),
          QStringLiteral("prints")},
@@ -156,8 +158,8 @@ int main(int argc, char **argv)
     bool ok = false;
     const int port = parser.value(QStringLiteral("port")).toInt(&ok);
     const QHostAddress host(parser.value(QStringLiteral("host")));
-    if (!ok || port < 1 || port > 65535 || host.isNull()) {
-        QTextStream(stderr) << "print_listener: --host needs an address and --port a number from 1 to 65535"
+    if (!ok || port < 0 || port > 65535 || host.isNull()) {
+        QTextStream(stderr) << "print_listener: --host needs an address and --port a number from 0 to 65535"
                             << Qt::endl;
         return 2;
     }
@@ -169,7 +171,7 @@ int main(int argc, char **argv)
                             << listener.errorString() << Qt::endl;
         return 1;
     }
-    log << "print_listener: printer on " << host.toString() << ":" << port << ", jobs in "
+    log << "print_listener: printer on " << host.toString() << ":" << listener.port() << ", jobs in "
         << QDir(out).absolutePath() << Qt::endl;
     return application.exec();
 }

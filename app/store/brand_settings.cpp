@@ -7,6 +7,7 @@
 #include "engine/json_decode.h"
 
 #include <algorithm>
+#include <set>
 
 namespace app {
 
@@ -57,11 +58,16 @@ std::optional<Json> BrandSettings::fromReply(const Json &reply)
     if (!reply.is_object())
         return std::nullopt;
     const auto brand = reply.find("brand");
-    if (brand == reply.end())
-        return reply;
-    if (!brand->is_object())
+    const Json &record = brand == reply.end() ? reply : *brand;
+    if (!record.is_object())
         return std::nullopt;
-    return *brand;
+    // A record with nothing in it, or only the envelope of a reply ({"success": false, "message": …} at
+    // HTTP 200), holds no store's settings either: read as settings, it would write an empty configuration.
+    static const std::set<std::string> envelope{"success", "error", "message", "code"};
+    for (const auto &[key, value] : record.items())
+        if (!envelope.contains(key))
+            return record;
+    return std::nullopt;
 }
 
 void BrandSettings::mergeStoreData(const QString &brandId, const Json &data)

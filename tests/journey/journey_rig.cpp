@@ -6,10 +6,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,7 +19,14 @@
 
 #include <utility>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -48,33 +56,6 @@ QRect rectOf(const Json &widget)
     return QRect(r.at("x").get<int>(), r.at("y").get<int>(), r.at("w").get<int>(), r.at("h").get<int>());
 }
 
-// Two free loopback ports next to each other are not needed: each is asked of the system on its own.
-// A port that is free now and stays so until a program of the journey listens on it. One the system
-// hands out (port 0) is in the range of outgoing connections, and under load another test's client took
-// such a port in between; below that range only listeners take ports, and a random pick keeps journeys
-// that run side by side apart.
-quint16 freePort()
-{
-    static QSet<quint16> given;
-    int outgoingFrom = 32768;
-    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
-    if (range.open(QIODevice::ReadOnly))
-        outgoingFrom = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt();
-    const int first = 10000, last = outgoingFrom - 1;
-    for (int attempt = 0; last - first > 1000 && attempt < 500; ++attempt) {
-        const auto port = quint16(first + QRandomGenerator::global()->bounded(last - first + 1));
-        QTcpServer probe;
-        if (!given.contains(port) && probe.listen(QHostAddress::LocalHost, port)) {
-            given.insert(port);
-            return port;
-        }
-    }
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        fail(QStringLiteral("no free port on 127.0.0.1"));
-    return probe.serverPort();
-}
-
 void pause(int ms)
 {
     QEventLoop loop;
@@ -99,7 +80,65 @@ int onDisplayLost(Display *)
 
 } // namespace
 
-Gate::Gate(quint16 frontPort, quint16 backPort) : _front(frontPort), _back(backPort), _thread(new QThread)
+namespace {
+
+// SO_REUSEPORT lets the holder and a listener share the port; a program that does not ask for it (none
+// of ours does) cannot bind it while the holder has it.
+int reusingSocket()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (socket >= 0 && ::setsockopt(socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+} // namespace
+
+HeldPort::HeldPort()
+{
+    _holder = reusingSocket();
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (_holder < 0 || ::bind(_holder, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::getsockname(_holder, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        if (_holder >= 0)
+            ::close(_holder);
+        fail(QStringLiteral("no loopback port to hold: %1").arg(why));
+    }
+    _port = ntohs(address.sin_port);
+}
+
+HeldPort::~HeldPort()
+{
+    ::close(_holder);
+}
+
+qintptr HeldPort::listen() const
+{
+    const int socket = reusingSocket();
+    const sockaddr_in address = loopback(_port);
+    if (socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+        ::listen(socket, SOMAXCONN) == 0)
+        return socket;
+    if (socket >= 0)
+        ::close(socket);
+    return -1;
+}
+
+Gate::Gate() : _thread(new QThread)
 {
     _thread->start();
     moveToThread(_thread);
@@ -113,9 +152,16 @@ Gate::~Gate()
     delete _thread;
 }
 
-void Gate::setOpen(bool open)
+void Gate::setBackPort(quint16 backPort)
 {
-    QMetaObject::invokeMethod(this, [this, open] { openNow(open); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(this, [this, backPort] { _back = backPort; }, Qt::BlockingQueuedConnection);
+}
+
+bool Gate::setOpen(bool open)
+{
+    bool done = false;
+    QMetaObject::invokeMethod(this, [this, open, &done] { done = openNow(open); }, Qt::BlockingQueuedConnection);
+    return done;
 }
 
 // One connection through the gate: the application's end, the back end's end, and an answer held back.
@@ -148,23 +194,31 @@ QList<QByteArray> requestedPaths(const QByteArray &chunk)
 
 } // namespace
 
-void Gate::openNow(bool open)
+bool Gate::openNow(bool open)
 {
     if (!open) {
         delete _server; // its connections are its children: they go with it
         _server = nullptr;
-        return;
+        return true;
     }
     if (_server)
-        return;
+        return true;
+    const qintptr listener = _front.listen();
     _server = new QTcpServer(this);
-    if (!_server->listen(QHostAddress::LocalHost, _front))
-        qWarning() << "journey gate: cannot listen on" << _front << _server->errorString();
+    if (listener < 0 || !_server->setSocketDescriptor(listener)) {
+        qWarning() << "journey gate: cannot listen on" << _front.port() << strerror(errno);
+        if (listener >= 0)
+            ::close(int(listener));
+        delete _server;
+        _server = nullptr;
+        return false;
+    }
     QTcpServer *server = _server;
     connect(server, &QTcpServer::newConnection, server, [this, server] {
         while (QTcpSocket *client = server->nextPendingConnection())
             carry(client);
     });
+    return true;
 }
 
 void Gate::carry(QTcpSocket *client)
@@ -290,11 +344,8 @@ Rig::Rig(const QString &name, QSize screen) : _name(name), _screen(screen)
                                                                           QFileDevice::ExeOwner);
     _printsDir = _home.filePath(QStringLiteral("prints"));
     _probePath = _home.filePath(QStringLiteral("runtime/probe"));
-    _serverPort = freePort();
-    _realtimePort = freePort();
-    _serverBackPort = freePort();
-    _realtimeBackPort = freePort();
-    _printerPort = freePort();
+    _serverGate = std::make_unique<Gate>();
+    _realtimeGate = std::make_unique<Gate>();
     startDisplay();
 }
 
@@ -365,23 +416,44 @@ void Rig::startDisplay()
         fail(QStringLiteral("the X server has no XTest"));
 }
 
+qint64 Rig::logSize(const QString &name) const
+{
+    return QFileInfo(_output.filePath(name + QStringLiteral(".log"))).size();
+}
+
+quint16 Rig::portFromLog(const QString &name, qint64 from, const QRegularExpression &said)
+{
+    quint16 port = 0;
+    waitUntil(QStringLiteral("%1 to say its port (\"%2\")").arg(name, said.pattern()), [&] {
+        QFile log(_output.filePath(name + QStringLiteral(".log")));
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+            return false;
+        const QRegularExpressionMatch match = said.match(QString::fromUtf8(log.readAll()));
+        port = match.hasMatch() ? match.captured(1).toUShort() : 0;
+        return port != 0;
+    });
+    return port;
+}
+
 void Rig::startServer()
 {
     // In demo mode: a journey switches the back end to maintenance or asks for an update by its developer
     // calls (/dev/app-version), as a developer does on a demo till.
-    _server = launch(QStringLiteral("devserver"), _bin + QStringLiteral("/devserver"),
-                     {QStringLiteral("--port"), QString::number(_serverBackPort), QStringLiteral("--realtime-port"),
-                      QString::number(_realtimeBackPort), QStringLiteral("--demo")},
+    const QString name = QStringLiteral("devserver");
+    const qint64 from = logSize(name);
+    _server = launch(name, _bin + QStringLiteral("/devserver"),
+                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--realtime-port"),
+                      QStringLiteral("0"), QStringLiteral("--demo")},
                      QProcessEnvironment::systemEnvironment());
-    if (!_serverGate) {
-        _serverGate = std::make_unique<Gate>(_serverPort, _serverBackPort);
-        _realtimeGate = std::make_unique<Gate>(_realtimePort, _realtimeBackPort);
-    }
+    _serverBackPort = portFromLog(name, from, QRegularExpression(QStringLiteral("devserver listening on http://127\\.0\\.0\\.1:(\\d+)")));
+    _serverGate->setBackPort(_serverBackPort);
+    _realtimeGate->setBackPort(
+        portFromLog(name, from, QRegularExpression(QStringLiteral("realtime listening on ws://127\\.0\\.0\\.1:(\\d+)"))));
     setServerReachable(true);
     waitUntil(QStringLiteral("the devserver answers"), [this] {
         QNetworkAccessManager network;
-        QNetworkReply *reply =
-            network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(_serverPort))));
+        QNetworkReply *reply = network.get(
+            QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(_serverGate->port()))));
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(2000, &loop, &QEventLoop::quit);
@@ -394,8 +466,8 @@ void Rig::startServer()
 
 void Rig::setServerReachable(bool reachable)
 {
-    _serverGate->setOpen(reachable);
-    _realtimeGate->setOpen(reachable);
+    if (!_serverGate->setOpen(reachable) || !_realtimeGate->setOpen(reachable))
+        fail(QStringLiteral("the gate in front of the back end cannot open in \"%1\"").arg(_currentStep));
 }
 
 void Rig::holdAnswers(const QString &path)
@@ -420,12 +492,12 @@ Gate::Released Rig::releaseAnswers(const QString &path)
 
 void Rig::startPrinter()
 {
-    _printer = launch(QStringLiteral("printer"), _bin + QStringLiteral("/print_listener"),
-                      {QStringLiteral("--port"), QString::number(_printerPort), QStringLiteral("--out"), _printsDir},
+    const QString name = QStringLiteral("printer");
+    const qint64 from = logSize(name);
+    _printer = launch(name, _bin + QStringLiteral("/print_listener"),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--out"), _printsDir},
                       QProcessEnvironment::systemEnvironment());
-    waitUntil(QStringLiteral("the printer listens"), [this] {
-        return logTail(QStringLiteral("printer")).contains(QStringLiteral("printer on"));
-    });
+    _printerPort = portFromLog(name, from, QRegularExpression(QStringLiteral("printer on 127\\.0\\.0\\.1:(\\d+)")));
 }
 
 QProcessEnvironment Rig::homeEnvironment() const
@@ -493,10 +565,13 @@ void Rig::startApp()
     QProcessEnvironment environment = homeEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), _displayName);
-    environment.insert(QStringLiteral("PLATTERA_API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(_serverPort));
-    environment.insert(QStringLiteral("PLATTERA_REALTIME_HOST"), QStringLiteral("ws://127.0.0.1:%1").arg(_realtimePort));
+    environment.insert(QStringLiteral("PLATTERA_API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(_serverGate->port()));
+    environment.insert(QStringLiteral("PLATTERA_REALTIME_HOST"), QStringLiteral("ws://127.0.0.1:%1").arg(_realtimeGate->port()));
     environment.insert(QStringLiteral("PLATTERA_AUTOMATION_SOCKET"), _probePath);
-    environment.insert(QStringLiteral("PLATTERA_AUTOMATION_PRINTER_PORT"), QString::number(_printerPort));
+    if (!_printerPort && !_noPrinter)
+        _noPrinter = std::make_unique<HeldPort>();
+    environment.insert(QStringLiteral("PLATTERA_AUTOMATION_PRINTER_PORT"),
+                       QString::number(_printerPort ? _printerPort : _noPrinter->port()));
     _probe.reset();
     ++_launches;
     _app = launch(QStringLiteral("app-%1").arg(_launches), _bin + QStringLiteral("/platteraapp"), {}, environment);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 class QLocalSocket;
+class QRegularExpression;
 class QTcpServer;
 class QTcpSocket;
 class QThread;
@@ -25,15 +26,38 @@ struct _XDisplay;
 
 namespace journey {
 
+// A loopback port the system gave, held from construction to destruction: bound, so no other program's
+// listener and no outgoing connection takes it, and refusing connections except while a socket made by
+// listen() is open on it.
+class HeldPort {
+public:
+    HeldPort();
+    ~HeldPort();
+    HeldPort(const HeldPort &) = delete;
+    HeldPort &operator=(const HeldPort &) = delete;
+    quint16 port() const { return _port; }
+    // A new socket listening on the port beside the holder, or -1; whoever takes it closes it.
+    qintptr listen() const;
+
+private:
+    int _holder = -1;
+    quint16 _port = 0;
+};
+
 // A loopback port in front of another, on a thread of its own: closed, the back end behind it looks
 // down to the application (connections refused, open ones cut) while it keeps what it holds in memory.
-// It can also hold the back end's answers to one path back from the application until it is told to let
-// them go: an answer that comes late, whenever the journey wants it.
+// The port is its own from the start, closed or open. It can also hold the back end's answers to one path
+// back from the application until it is told to let them go: an answer that comes late, whenever the
+// journey wants it.
 class Gate : public QObject {
 public:
-    Gate(quint16 frontPort, quint16 backPort);
+    Gate();
     ~Gate() override;
-    void setOpen(bool open);
+    quint16 port() const { return _front.port(); }
+    // Where it carries the connections it takes from now on.
+    void setBackPort(quint16 backPort);
+    // False when it could not open.
+    bool setOpen(bool open);
 
     // From now on the answers to requests for `path` (any method and query) wait in the gate.
     void hold(const QByteArray &path);
@@ -50,12 +74,12 @@ public:
 
 private:
     struct Link;
-    void openNow(bool open);
+    bool openNow(bool open);
     // Joins an application's connection to one of its own to the back end.
     void carry(QTcpSocket *client);
 
-    quint16 _front;
-    quint16 _back;
+    HeldPort _front;
+    quint16 _back = 0;
     QThread *_thread;
     QTcpServer *_server = nullptr;
     QSet<QByteArray> _holds;
@@ -83,6 +107,7 @@ public:
     Rig(const QString &name, QSize screen);
     ~Rig();
 
+    // The back end and the printer take ports the system gives them and say which in their logs.
     void startServer();
     // The back end unreachable and reachable again, its memory (sessions, synced sales) kept.
     void setServerReachable(bool reachable);
@@ -189,6 +214,10 @@ private:
     // The pointer moved to the widget's centre.
     void pointAt(const Json &widget);
     void startDisplay();
+    // The port the program `name` says it listens on, in its log after `from` (its size before the start):
+    // `said` with the port as its one capture. Fails when the program ends first or says nothing in time.
+    quint16 portFromLog(const QString &name, qint64 from, const QRegularExpression &said);
+    qint64 logSize(const QString &name) const;
     QProcess *launch(const QString &name, const QString &program, const QStringList &arguments,
                      const QProcessEnvironment &environment);
     QProcessEnvironment homeEnvironment() const;
@@ -222,13 +251,12 @@ private:
     QString _displayName;
     std::unique_ptr<QLocalSocket> _probe;
     QString _probePath;
-    quint16 _serverPort = 0;
-    quint16 _realtimePort = 0;
     quint16 _serverBackPort = 0;
-    quint16 _realtimeBackPort = 0;
     std::unique_ptr<Gate> _serverGate;
     std::unique_ptr<Gate> _realtimeGate;
     quint16 _printerPort = 0;
+    // Where the application prints when no printer was started: a port nothing listens on.
+    std::unique_ptr<HeldPort> _noPrinter;
     QString _printsDir;
     int _launches = 0;
 };

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QRegularExpression>
@@ -1353,6 +1355,32 @@ class tst_journey : public QObject {
     Q_OBJECT
 
 private slots:
+    // The port in front of the back end is the gate's from the start: closed, a connection there is
+    // refused and no other program can take the port, so opening again never finds it in use.
+    void gateHoldsItsPort()
+    {
+        QTcpServer backEnd;
+        QVERIFY(backEnd.listen(QHostAddress::LocalHost, 0));
+        journey::Gate gate;
+        gate.setBackPort(backEnd.serverPort());
+        for (int round = 0; round < 2; ++round) {
+            QTcpSocket refused;
+            refused.connectToHost(QHostAddress::LocalHost, gate.port());
+            QVERIFY(!refused.waitForConnected(Rig::limit(5000)));
+            QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+            QTcpServer other;
+            QVERIFY(!other.listen(QHostAddress::LocalHost, gate.port()));
+
+            QVERIFY(gate.setOpen(true));
+            QTcpSocket client;
+            client.connectToHost(QHostAddress::LocalHost, gate.port());
+            QVERIFY(client.waitForConnected(Rig::limit(5000)));
+            QVERIFY(backEnd.waitForNewConnection(Rig::limit(5000)));
+            delete backEnd.nextPendingConnection();
+            QVERIFY(gate.setOpen(false));
+        }
+    }
+
     void fullSizeScreen()
     {
         try {

@@ -325,11 +325,8 @@ private slots:
         auto *notice = screen->findChild<QLabel *>(QStringLiteral("KitchenNotice"));
         QVERIFY(notice->isHidden());
 
-        QTcpServer closed; // a port nobody listens on once it is closed
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const QByteArray dead = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
-        closed.close();
-        qputenv("PLATTERA_API_BASE_URL", dead);
+        const testing::RefusingPort down;
+        qputenv("PLATTERA_API_BASE_URL", down.url());
         testing::await(screen->state()->fetchKitchenOrders());
         QVERIFY(!notice->isHidden());
         QCOMPARE(notice->text(), app::KitchenState::kUnreachable);
@@ -381,11 +378,8 @@ private slots:
         auto *notice = screen.findChild<QLabel *>(QStringLiteral("KitchenNotice"));
         QVERIFY(notice->isHidden());
 
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const QByteArray dead = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
-        closed.close();
-        qputenv("PLATTERA_API_BASE_URL", dead);
+        const testing::RefusingPort down;
+        qputenv("PLATTERA_API_BASE_URL", down.url());
         if (push) {
             QVERIFY(messages && messages->isActive());
             messages->success(Json{{"data", {{"type", "NEW_ORDER"}}}});

@@ -79,7 +79,8 @@ private slots:
         QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::optional<Json>(Json{{"name", "ร้าน"}}));
         QCOMPARE(BrandSettings::fromReply(Json{{"success", true}, {"brand", {{"name", "x"}}}}),
                  std::optional<Json>(Json{{"name", "x"}}));
-        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}}), std::optional<Json>(Json{{"success", true}}));
+        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}, {"name", "x"}}),
+                 std::optional<Json>(Json{{"success", true}, {"name", "x"}}));
     }
 
     void storeDataMerge()

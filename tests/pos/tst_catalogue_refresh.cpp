@@ -98,6 +98,18 @@ QList<QStringList> shownLists(const PosScreenState &state)
             idsOf(state._tables),     idsOf(state._discounts), idsOf(state._unpaidOrders)};
 }
 
+// The reply with a product and a table more, "new-products" and "new-tables": a till that took the reply,
+// or any part of it, shows one of them.
+Json withNewProductAndTable(Json reply)
+{
+    for (const char *part : {"products", "tables"}) {
+        Json added = reply[part][0];
+        added["id"] = std::string("new-") + part;
+        reply[part].push_back(added);
+    }
+    return reply;
+}
+
 } // namespace
 
 class TestCatalogueRefresh : public QObject {
@@ -202,9 +214,11 @@ private slots:
         screen->state()->dispose();
     }
 
-    // A reply with a part there but not of its kind (a text or a map where a list goes; no map where the
-    // store's settings go) is a failed one: the till keeps what it showed, the catalogue copy and the kept
-    // settings stay as they were. Taken as empty, it emptied the grid and the copy until the next good reply.
+    // A reply with a part there but not of its kind (a text, a number or a map where a list goes; no map, or
+    // an empty one, where the store's settings go) is a failed one: the till keeps what it showed, the
+    // catalogue copy and the kept settings stay as they were. Taken as empty, it emptied the grid and the
+    // copy until the next good reply. The rest of a /pos/init reply brings a new product and table, so a
+    // reply taken in part shows too.
     void aPartNotOfItsKindFailsTheReply_data()
     {
         QTest::addColumn<QString>("path");
@@ -212,9 +226,11 @@ private slots:
         QTest::addColumn<Json>("value");
         using Kinds = QList<std::pair<const char *, Json>>;
         for (const QString &part : kListParts)
-            for (const auto &[name, value] : Kinds{{"a text", Json("none")}, {"a map", Json::object()}})
+            for (const auto &[name, value] :
+                 Kinds{{"a text", Json("none")}, {"a number", Json(2)}, {"a map", Json::object()}})
                 QTest::addRow("%s, %s", qPrintable(part), name) << QStringLiteral("/pos/init") << part << value;
-        for (const auto &[name, value] : Kinds{{"null", Json()}, {"a text", Json("none")}, {"a list", Json::array()}})
+        for (const auto &[name, value] :
+             Kinds{{"null", Json()}, {"a text", Json("none")}, {"a list", Json::array()}, {"an empty map", Json::object()}})
             QTest::addRow("settings, %s", name) << QStringLiteral("/settings") << QStringLiteral("brand") << value;
     }
 
@@ -239,6 +255,8 @@ private slots:
         const app::HttpResponse good = testing::await(
             app::ApiService::getAuth(path == QLatin1String("/settings") ? app::ApiService::settings() : app::ApiService::initPos()));
         Json reply = Json::parse(good.body.toStdString());
+        if (path == QLatin1String("/pos/init"))
+            reply = withNewProductAndTable(std::move(reply));
         reply[part.toStdString()] = value;
         _server->script(QStringLiteral("GET"), path, devserver::Reply::json(reply));
         const qsizetype asked = _server->requestsTo(QStringLiteral("GET"), path).size();
@@ -273,13 +291,7 @@ private slots:
             QVERIFY(!ids.isEmpty());
 
         const app::HttpResponse good = testing::await(app::ApiService::getAuth(app::ApiService::initPos()));
-        Json reply = Json::parse(good.body.toStdString());
-        // A new product and a new table show that the reply was applied.
-        for (const char *part : {"products", "tables"}) {
-            Json added = reply[part][0];
-            added["id"] = std::string("new-") + part;
-            reply[part].push_back(added);
-        }
+        Json reply = withNewProductAndTable(Json::parse(good.body.toStdString()));
         QList<QStringList> expected = before;
         expected[1] << QStringLiteral("new-products");
         expected[3] << QStringLiteral("new-tables");

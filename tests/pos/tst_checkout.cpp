@@ -37,7 +37,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QtTest>
 
 using app::pos::CashEntry;
@@ -218,6 +217,7 @@ class TestCheckout : public QObject {
 
     QTemporaryDir _prefs;
     std::unique_ptr<devserver::DevServer> _server;
+    testing::RefusingPort _down; // the back end, down
     std::unique_ptr<DatabaseFolder> _folder;
     pos_test::RecordingAutoPrintQueue _queue;
     app::pos::PaymentSeams _realSeams;
@@ -321,15 +321,7 @@ class TestCheckout : public QObject {
     }
 
     // The back end cannot be reached: nothing listens where the till calls.
-    static void goOffline()
-    {
-        QTcpServer closed;
-        if (!closed.listen(QHostAddress::LocalHost))
-            qFatal("no free port to close");
-        const QByteArray dead = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
-        closed.close();
-        qputenv("PLATTERA_API_BASE_URL", dead);
-    }
+    void goOffline() { qputenv("PLATTERA_API_BASE_URL", _down.url()); }
     void backOnline() { qputenv("PLATTERA_API_BASE_URL", _server->baseUrl().toString().toUtf8()); }
     // The till starts again, on the network, from what a new process has: none of the last run's memory (the
     // open orders it last had, the orders it closed, those it announced), only what it stored.

@@ -165,16 +165,22 @@ private slots:
         QCOMPARE(prefs.getString(PosOptionKeys::tableQrMode(kBrand)), std::optional<QString>(QStringLiteral("static")));
     }
 
-    // A reply that holds no store's settings (a "brand" there but no map, a reply that is no map) is a failed
-    // answer: read as the whole store's settings, its empty configuration wrote VAT 0, "included" and the
-    // fallback QR mode over the device's.
+    // A reply that holds no store's settings (a "brand" there but no map or an empty one, a reply that is no
+    // map, an empty one, or one with only a reply's envelope) is a failed answer: read as the whole store's
+    // settings, its empty configuration wrote VAT 0, "included" and the fallback QR mode over the device's.
     void aReplyWithoutTheStoresSettingsChangesNothing_data()
     {
         QTest::addColumn<Json>("reply");
-        for (const auto &[name, brand] : QList<std::pair<const char *, Json>>{
-                 {"null", Json()}, {"a text", Json("none")}, {"a list", Json::array()}, {"a number", Json(1)}})
+        for (const auto &[name, brand] : QList<std::pair<const char *, Json>>{{"null", Json()},
+                                                                           {"a text", Json("none")},
+                                                                           {"a list", Json::array()},
+                                                                           {"a number", Json(1)},
+                                                                           {"an empty map", Json::object()}})
             QTest::addRow("brand %s", name) << Json{{"success", true}, {"brand", brand}};
         QTest::newRow("a list for a reply") << Json::array({Json{{"config", {{"vat", 0}}}}});
+        QTest::newRow("an empty map for a reply") << Json::object();
+        QTest::newRow("success alone") << Json{{"success", true}};
+        QTest::newRow("a refusal at HTTP 200") << Json{{"success", false}, {"message", "not found"}, {"code", "NO_STORE"}};
     }
     void aReplyWithoutTheStoresSettingsChangesNothing()
     {
@@ -317,7 +323,7 @@ private slots:
         QCOMPARE(tableQrModeOfReply(Json{{"config", {{"qr_mode", "static"}}}}, QStringLiteral("rotating")),
                  std::optional<QString>(QStringLiteral("static")));
         QCOMPARE(tableQrModeOfReply(Json{{"table_qr_mode", "odd"}}, QStringLiteral("static")), std::nullopt);
-        QCOMPARE(tableQrModeOfReply(Json::object(), QStringLiteral("static")),
+        QCOMPARE(tableQrModeOfReply(Json{{"brand", {{"name", "x"}}}}, QStringLiteral("static")),
                  std::optional<QString>(QStringLiteral("static")));
     }
 

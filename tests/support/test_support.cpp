@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QTcpSocket>
 #include <QWidget>
 #include <QtTest>
 
@@ -12,6 +13,19 @@ std::unique_ptr<devserver::DevServer> startDevServer()
     if (!server->listen(0))
         qFatal("devserver could not listen on loopback");
     return server;
+}
+
+RefusingPort::RefusingPort() : _socket(std::make_unique<QTcpSocket>())
+{
+    if (!_socket->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
+        qFatal("no loopback port to hold: %s", qPrintable(_socket->errorString()));
+}
+
+RefusingPort::~RefusingPort() = default;
+
+QByteArray RefusingPort::url() const
+{
+    return "http://127.0.0.1:" + QByteArray::number(_socket->localPort());
 }
 
 QString fixturesDirectory()

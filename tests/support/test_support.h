@@ -18,6 +18,7 @@
 #include <string>
 #include <type_traits>
 
+class QTcpSocket;
 class QWidget;
 
 namespace testing {
@@ -28,6 +29,18 @@ inline const QString kDemoStore = QString::fromStdString(kDemoStoreId);
 
 // A devserver on a free loopback port, for the lifetime of the object.
 std::unique_ptr<devserver::DevServer> startDevServer();
+
+// A loopback address that refuses every connection for as long as the object lives: its port is bound and
+// never listens, and, shared with nobody, no other program's listener can take it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    QByteArray url() const;
+
+private:
+    std::unique_ptr<QTcpSocket> _socket;
+};
 
 // Folder of the checked-in fixtures of the test's own folder.
 QString fixturesDirectory();
