@@ -989,10 +989,12 @@ void Rig::fakeChar(QChar c, unsigned long delay)
 
 void Rig::type(const QString &ascii)
 {
+    // A person's pace: keys a few milliseconds apart are a scanner's.
+    constexpr int kPersonGapMs = 120;
     for (const QChar c : ascii) {
         fakeChar(c, CurrentTime);
         XSync(_display, False);
-        pause(15);
+        pause(kPersonGapMs);
     }
 }
 
