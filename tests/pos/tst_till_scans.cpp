@@ -109,12 +109,15 @@ class TestTillScans : public QObject {
             "every dialog closed");
     }
 
-    // False when the grid has no such card.
+    // False when the grid has no such card. A card shown pressed ignores a tap, as a bounce of the one
+    // before: a cashier's next tap on it comes once it is up again, whatever ran between (a hold, a sale).
     bool tapCard(const char *productId)
     {
         app::pos::ProductGridView *grid = _screen->productGrid()->view();
         for (int row = 0; row < grid->model().count(); ++row) {
             if (grid->model().product(row).value("id", std::string()) == productId) {
+                if (!testing::waitUntil([&] { return !grid->isPressed(row); }, "the card up again"))
+                    return false;
                 const QPoint at = grid->cellRect(row).center().toPoint();
                 _mouse.clickResting(grid->viewport()->mapToGlobal(at));
                 return true;
