@@ -76,6 +76,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // The window going to the back: a person's held keys go where they were typed while it still can.
+        if (event->type() == QEvent::WindowDeactivate && !_replaying && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow())
+            endRun();
         if (_replaying || !watched->isWindowType() || !event->spontaneous())
             return false;
         switch (event->type()) {
@@ -305,8 +309,11 @@ private:
             return;
         }
         auto *field = qobject_cast<QLineEdit *>(receiver.data());
-        if ((into == Into::ScreenField || into == Into::CodeField) && field && field->hasFocus())
+        if ((into == Into::ScreenField || into == Into::CodeField) && field && field->hasFocus()) {
+            // Typed there: what follows soon after is the same typing (a quick typist's next keys and Enter).
             field->insert(code);
+            noteTyping(field, held.back().key->timestamp());
+        }
     }
 
     void decide(QWindow *window, const QString &code);

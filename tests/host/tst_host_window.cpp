@@ -47,7 +47,7 @@ private slots:
         QVERIFY(testing::switchAwayAndBack(window));
         QCOMPARE(QApplication::focusWidget(), shown.password);
         QTest::keyClicks(nullptr, QStringLiteral("cd"));
-        QCOMPARE(shown.password->text(), QStringLiteral("abcd"));
+        QTRY_COMPARE(shown.password->text(), QStringLiteral("abcd"));
         QVERIFY(shown.email->text().isEmpty());
     }
 
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         QCOMPARE(QApplication::focusWidget(), shown.email);
         QTest::keyClicks(nullptr, QStringLiteral("a@b.th"));
-        QCOMPARE(shown.email->text(), QStringLiteral("a@b.th"));
+        QTRY_COMPARE(shown.email->text(), QStringLiteral("a@b.th"));
     }
 };
 

@@ -197,7 +197,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first));
         for (const char key : std::string("staff1"))
             QTest::keyClick(_root->windowHandle(), key);
-        QCOMPARE(first->text(), QStringLiteral("staff1"));
+        QTRY_COMPARE(first->text(), QStringLiteral("staff1"));
         app::ResponsiveModal::pop(modal->content());
         testing::await(std::move(shown));
     }

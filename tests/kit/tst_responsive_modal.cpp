@@ -226,7 +226,7 @@ private slots:
         if (withField) {
             for (const char key : std::string("a@b.co"))
             QTest::keyClick(_window->windowHandle(), key);
-            QCOMPARE(static_cast<QLineEdit *>(expected)->text(), QStringLiteral("a@b.co"));
+            QTRY_COMPARE(static_cast<QLineEdit *>(expected)->text(), QStringLiteral("a@b.co"));
         }
         QTest::keyClick(expected, Qt::Key_Escape);
         QVERIFY(testing::await(std::move(task)).is_null());
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(testing::switchAwayAndBack(_window.get()));
         QCOMPARE(QApplication::focusWidget(), price);
         QTest::keyClicks(nullptr, QStringLiteral("50"));
-        QCOMPARE(price->text(), QStringLiteral("1250"));
+        QTRY_COMPARE(price->text(), QStringLiteral("1250"));
         QVERIFY(name->text().isEmpty());
         modal()->done(Json());
         testing::await(std::move(task));

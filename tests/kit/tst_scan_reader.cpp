@@ -200,6 +200,9 @@ private slots:
         QTest::newRow("search, last keys fast") << QStringLiteral("search") << QStringLiteral("la")
                                                 << QStringLiteral("tte");
         QTest::newRow("one key and a quick Enter") << QStringLiteral("name") << QString() << QStringLiteral("7");
+        // A quick typist's keys are 76 ms apart (as xdotool types with a 150 ms delay), under a scanner's gap.
+        QTest::newRow("code field, typed 76 ms a key") << QStringLiteral("code76") << QStringLiteral("88500000000")
+                                                       << QStringLiteral("10");
     }
 
     void aPersonsTypingIsTheirs()
@@ -209,11 +212,14 @@ private slots:
         QFETCH(QString, fast);
         ScanningScreen screen;
         QVERIFY(screen.show());
+        const bool quick = field == QLatin1String("code76");
+        if (quick)
+            field = QStringLiteral("code");
         auto *at = static_cast<QLineEdit *>(screen.fieldNamed(field));
         QVERIFY(focusOn(at));
 
-        KeyTyping::typeByHand(screen.handle(), slow, 150);
-        KeyTyping::typeByHand(screen.handle(), fast, slow.isEmpty() ? KeyTyping::kBeforeScanMs : 5);
+        KeyTyping::typeByHand(screen.handle(), slow, quick ? 76 : 150);
+        KeyTyping::typeByHand(screen.handle(), fast, slow.isEmpty() ? KeyTyping::kBeforeScanMs : quick ? 88 : 5);
         KeyTyping::key(screen.handle(), Qt::Key_Return, QStringLiteral("\r"), 5);
         const QStringList &entered = field == QLatin1String("code")   ? screen.lookedUp
                                      : field == QLatin1String("name") ? screen.names
