@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -199,89 +200,161 @@ QByteArray freshHeader(qint64 fileSize, int pageSize, JournalMode mode = Journal
     return header;
 }
 
-// A file whose header alone was overwritten still holds its tables: a copy with a header written anew, for
-// each page size the file may have used, is read instead. The copy is removed afterwards.
-QueueSalvage salvageUnderNewHeader(const QString &path)
+constexpr qint64 kLogHeaderSize = 32;
+constexpr qint64 kFrameHeaderSize = 24;
+
+quint32 bigEndianWord(const char *at)
 {
-    const QString copy = path + QStringLiteral(".salvage");
-    QFile::remove(copy);
-    if (!QFile::copy(path, copy))
+    return quint32(quint8(at[0])) << 24 | quint32(quint8(at[1])) << 16 | quint32(quint8(at[2])) << 8 |
+           quint32(quint8(at[3]));
+}
+
+// SQLite's running checksum of a write-ahead log, over words in the byte order the log's magic gives.
+struct LogChecksum {
+    bool bigEndian = true;
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    void add(const char *data, qsizetype size)
+    {
+        for (qsizetype at = 0; at + 8 <= size; at += 8) {
+            quint32 first = bigEndianWord(data + at);
+            quint32 second = bigEndianWord(data + at + 4);
+            if (!bigEndian) {
+                first = qbswap(first);
+                second = qbswap(second);
+            }
+            s0 += first + s1;
+            s1 += second + s0;
+        }
+    }
+    bool matches(const char *stored) const { return bigEndianWord(stored) == s0 && bigEndianWord(stored + 4) == s1; }
+};
+
+struct LogRead {
+    int pageSize = 0;   // 0: the log's header cannot be read, so none of its frames can
+    bool whole = false; // every frame written since its last reset is readable
+};
+
+// What SQLite can take from a write-ahead log: it reads frames up to the first whose checksum fails and
+// drops the rest. Frames of an earlier round of the log (other salts) are dropped too, rightly; one of
+// this round among the dropped ones means sales written in it are out of reach.
+LogRead readLog(const QString &log)
+{
+    LogRead read;
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    const QByteArray header = file.read(kLogHeaderSize);
+    if (header.size() < kLogHeaderSize || (bigEndianWord(header.constData()) & 0xFFFFFFFE) != 0x377F0682)
+        return read;
+    LogChecksum sum;
+    sum.bigEndian = header[3] & 1;
+    sum.add(header.constData(), 24);
+    const quint32 pageSize = bigEndianWord(header.constData() + 8);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 || !sum.matches(header.constData() + 24))
+        return read;
+    read.pageSize = int(pageSize);
+    bool chainHolds = true;
+    for (QByteArray frame; (frame = file.read(kFrameHeaderSize + pageSize)).size() == kFrameHeaderSize + pageSize;) {
+        const bool thisRound = frame.mid(8, 8) == header.mid(16, 8);
+        if (chainHolds) {
+            sum.add(frame.constData(), 8);
+            sum.add(frame.constData() + kFrameHeaderSize, pageSize);
+            chainHolds = thisRound && bigEndianWord(frame.constData()) != 0 && sum.matches(frame.constData() + 16);
+        }
+        if (!chainHolds && thisRound)
+            return read;
+    }
+    read.whole = true;
+    return read;
+}
+
+// The copy a salvage reads, with its log and shared memory: none before it, removed after it.
+struct SalvageCopy {
+    const QString path;
+    const QString log = path + QStringLiteral("-wal");
+    explicit SalvageCopy(const QString &original) : path(original + QStringLiteral(".salvage")) { remove(); }
+    ~SalvageCopy() { remove(); }
+    void remove() const
+    {
+        for (const QString &file : {path, log, path + QStringLiteral("-shm")})
+            QFile::remove(file);
+    }
+    SalvageCopy(const SalvageCopy &) = delete;
+    SalvageCopy &operator=(const SalvageCopy &) = delete;
+};
+
+// Reads the copy with its log. Opened for writing, as SQLite builds the log's index in a file beside it;
+// nothing is written into the copy itself: no checkpoint on close.
+QueueSalvage salvageWithLog(const SalvageCopy &copy)
+{
+    ReadConnection read;
+    if (sqlite3_open_v2(QFile::encodeName(copy.path).constData(), &read.db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
         return {};
-    const qint64 size = QFileInfo(copy).size();
+    sqlite3_db_config(read.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return salvageQueue(read.db);
+}
+
+// A file whose header alone was overwritten still holds its tables: a copy with a header written anew is
+// read instead, beside a copy of its log (logPage: its page size, 0 for none to read), whose pages are
+// newer than the file's: the sales since the last checkpoint are there only. With no log, each page size
+// the file may have used is tried.
+QueueSalvage salvageUnderNewHeader(const QString &path, int logPage)
+{
+    const SalvageCopy copy(path);
+    if (!QFile::copy(path, copy.path))
+        return {};
+    const qint64 size = QFileInfo(copy.path).size();
+    const bool withLog = logPage > 0 && QFile::copy(path + QStringLiteral("-wal"), copy.log);
+    const std::vector<int> pageSizes =
+        withLog ? std::vector<int>{logPage} : std::vector<int>{4096, 1024, 2048, 8192, 16384, 32768, 65536};
     QueueSalvage salvage;
-    for (const int pageSize : {4096, 1024, 2048, 8192, 16384, 32768, 65536}) {
+    for (const int pageSize : pageSizes) {
         if (size < pageSize)
             continue;
-        QFile file(copy);
-        if (!file.open(QIODevice::ReadWrite) || file.write(freshHeader(size, pageSize)) != 100)
+        QFile file(copy.path);
+        if (!file.open(QIODevice::ReadWrite) ||
+            file.write(freshHeader(size, pageSize, withLog ? JournalMode::writeAheadLog : JournalMode::legacy)) != 100)
             break;
         file.close();
+        if (withLog) {
+            salvage = salvageWithLog(copy);
+            break;
+        }
         ReadConnection read;
-        const QByteArray uri = "file:" + QUrl::fromLocalFile(copy).path(QUrl::FullyEncoded).toUtf8() + "?immutable=1";
+        const QByteArray uri =
+            "file:" + QUrl::fromLocalFile(copy.path).path(QUrl::FullyEncoded).toUtf8() + "?immutable=1";
         if (sqlite3_open_v2(uri.constData(), &read.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
             continue;
         salvage = salvageQueue(read.db);
         if (salvage.tableFound)
             break;
     }
-    QFile::remove(copy);
+    if (logPage > 0 && !withLog)
+        salvage.unreadable.reset(); // the log could not be copied: what it held was not read
     return salvage;
-}
-
-constexpr qint64 kLogHeaderSize = 32;
-
-// The page size a write-ahead log's header gives, 0 when it is no log.
-int logPageSize(const QString &log)
-{
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray header = file.read(kLogHeaderSize);
-    if (header.size() < kLogHeaderSize)
-        return 0;
-    const auto word = [&header](int at) {
-        return quint32(quint8(header[at])) << 24 | quint32(quint8(header[at + 1])) << 16 |
-               quint32(quint8(header[at + 2])) << 8 | quint32(quint8(header[at + 3]));
-    };
-    if ((word(0) & 0xFFFFFFFE) != 0x377F0682)
-        return 0;
-    const quint32 pageSize = word(8);
-    return pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0 ? int(pageSize) : 0;
 }
 
 // A file emptied under its log: SQLite deletes the log beside an empty file on its first read, so the log
 // is read beside a copy of one page with a header of its own; every page the log holds (the tables' first
-// page among them, when it was written since the last checkpoint) is read from the log. The copies are
-// removed afterwards.
-QueueSalvage salvageFromLog(const QString &path)
+// page among them, when it was written since the last checkpoint) is read from the log, whose pages are
+// of pageSize (0: the log cannot be read).
+QueueSalvage salvageFromLog(const QString &path, int pageSize)
 {
-    const QString log = path + QStringLiteral("-wal");
-    const int pageSize = logPageSize(log);
     if (pageSize == 0)
         return {};
-    const QString copy = path + QStringLiteral(".salvage");
-    const QStringList copies{copy, copy + QStringLiteral("-wal"), copy + QStringLiteral("-shm")};
-    for (const QString &file : copies)
-        QFile::remove(file);
-    QueueSalvage salvage;
+    const SalvageCopy copy(path);
     QByteArray page = freshHeader(pageSize, pageSize, JournalMode::writeAheadLog);
     page.append(QByteArray(pageSize - page.size(), '\0'));
-    bool written = false;
     {
-        QFile base(copy);
-        written = base.open(QIODevice::WriteOnly) && base.write(page) == pageSize;
+        QFile base(copy.path);
+        if (!base.open(QIODevice::WriteOnly) || base.write(page) != pageSize)
+            return {};
     }
-    if (written && QFile::copy(log, copies[1])) {
-        ReadConnection read;
-        const int opened = sqlite3_open_v2(QFile::encodeName(copy).constData(), &read.db, SQLITE_OPEN_READWRITE, nullptr);
-        if (opened == SQLITE_OK) {
-            sqlite3_db_config(read.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            salvage = salvageQueue(read.db);
-        }
-    }
-    for (const QString &file : copies)
-        QFile::remove(file);
-    return salvage;
+    if (!QFile::copy(path + QStringLiteral("-wal"), copy.log))
+        return {};
+    return salvageWithLog(copy);
 }
 
 // Moves the database and its log and shared memory aside. The log goes first and the file last: a log
@@ -325,8 +398,6 @@ DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now,
         // SQLite must not open it here: it would delete the log, or play it into a new file.
         if (!logHoldsPages && !opened)
             return {};
-        if (logHoldsPages)
-            salvage = salvageFromLog(path);
     } else {
         ReadConnection check;
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &check.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -338,11 +409,19 @@ DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now,
             return {};
         salvage = salvageQueue(check.db);
     }
+    // Looked at only now that the file is known damaged: a sound one is opened as it is.
+    const LogRead log = logHoldsPages ? readLog(path + QStringLiteral("-wal")) : LogRead();
+    if (info.size() == 0 && logHoldsPages)
+        salvage = salvageFromLog(path, log.pageSize);
     if (!salvage.tableFound && info.size() >= 512) {
-        QueueSalvage underNewHeader = salvageUnderNewHeader(path);
+        QueueSalvage underNewHeader = salvageUnderNewHeader(path, log.pageSize);
         if (underNewHeader.tableFound)
             salvage = std::move(underNewHeader);
     }
+    // Sales stored since the last checkpoint are in the log alone: a log that could not be read whole may
+    // have held some, whatever the file gave.
+    if (logHoldsPages && !log.whole)
+        salvage.unreadable.reset();
 
     DatabaseCheckResult result;
     result.keptFile = freeSiblingPath(path, QStringLiteral("damaged"), now);
@@ -378,9 +457,13 @@ QString localDataNotice(const std::optional<DatabaseCheckResult> &database, cons
                                              .arg(QFileInfo(database->keptFile).fileName());
         if (recovered > 0)
             text += QStringLiteral("\nกู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ ระบบจะส่งขึ้นให้เอง").arg(recovered);
+        // A count unknown is never told as none: sales may still be in the file kept aside.
         if (!database->unreadable)
-            text += QStringLiteral("\nอ่านยอดขายที่ยังไม่ได้ส่งจากไฟล์เดิมไม่ได้ทั้งหมด จำนวนที่อ่านไม่ได้ไม่ทราบแน่ชัด "
-                                   "โปรดแจ้งผู้ดูแลระบบและเก็บไฟล์เดิมไว้");
+            text += recovered == 0
+                        ? QStringLiteral("\nอาจมียอดขายที่ค้างส่งอยู่ในไฟล์เดิม แต่อ่านออกมาไม่ได้ จำนวนไม่ทราบแน่ชัด "
+                                         "โปรดแจ้งผู้ดูแลระบบและเก็บไฟล์เดิมไว้")
+                        : QStringLiteral("\nอ่านยอดขายที่ยังไม่ได้ส่งจากไฟล์เดิมไม่ได้ทั้งหมด จำนวนที่อ่านไม่ได้ไม่ทราบแน่ชัด "
+                                         "โปรดแจ้งผู้ดูแลระบบและเก็บไฟล์เดิมไว้");
         else if (*database->unreadable > 0)
             text += QStringLiteral("\nยอดขายที่ยังไม่ได้ส่ง %1 รายการอ่านจากไฟล์เดิมไม่ได้ โปรดแจ้งผู้ดูแลระบบและเก็บไฟล์เดิมไว้")
                         .arg(*database->unreadable);

@@ -20,7 +20,7 @@ struct DatabaseCheckResult {
     // each with a payload that is a JSON object.
     std::vector<Json> recoveredRows;
     // Unsynced sales known to be in the damaged file that could not be read; none when that cannot be told
-    // (the file's damage hid the queue itself).
+    // (the file's damage hid the queue itself, or its write-ahead log could not be read whole).
     std::optional<int> unreadable;
     // The file this terminal had opened is gone with its log: nothing was left to read or keep.
     bool lost = false;
@@ -29,13 +29,13 @@ struct DatabaseCheckResult {
 };
 
 // Database worker only, with no connection open on path. Runs SQLite's quick check on the file; a file
-// that fails it (or that SQLite cannot read as a database at all) has its unsynced sales read out as far
-// as SQLite can read them, and is moved with its -wal and -shm to "<name>-damaged-<UTC time>.db" beside
-// it. A file of 0 bytes is damaged too when its write-ahead log holds pages (the sales are read from the
-// log) or when `opened` says this terminal had opened it with its tables (nothing can be read); otherwise
-// it is a new database, left to be initialised. A missing file whose log holds pages is read and kept the
-// same way; missing with no log, it is lost when `opened` says this terminal had it. Throws when a damaged
-// file cannot be moved aside.
+// that fails it (or that SQLite cannot read as a database at all) has its unsynced sales read out, with
+// those of its write-ahead log, as far as SQLite can read them, and is moved with its -wal and -shm to
+// "<name>-damaged-<UTC time>.db" beside it. A file of 0 bytes is damaged too when its write-ahead log holds
+// pages (the sales are read from the log) or when `opened` says this terminal had opened it with its tables
+// (nothing can be read); otherwise it is a new database, left to be initialised. A missing file whose log
+// holds pages is read and kept the same way; missing with no log, it is lost when `opened` says this
+// terminal had it. Throws when a damaged file cannot be moved aside.
 DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now, bool opened);
 
 // The Thai notice for the cashier about a damaged database (result) and preferences file (kept copy);

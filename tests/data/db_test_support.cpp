@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <csignal>
 
 using app::DatabaseHelper;
 
@@ -62,6 +65,22 @@ void queueSales(int count)
         const Sale sale = makeSale("sale-" + std::to_string(i), 1);
         testing::await(repository.savePaymentToLocal(sale.items, sale.order, sale.payment, sale.sync));
     }
+}
+
+void saveInAKilledTill(const QString &folder, const QString &orderId, int lines)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/payment_child"),
+                {folder, orderId, QString::number(lines)});
+    QVERIFY(child.waitForStarted());
+    while (!child.canReadLine())
+        QVERIFY2(child.waitForReadyRead(30000), "the child never reported its save");
+    QCOMPARE(child.readLine(), QStringLiteral("saved %1\n").arg(orderId).toUtf8());
+
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 }
 
 void writeDatabaseFile(const QString &path, const QStringList &statements)

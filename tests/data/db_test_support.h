@@ -37,6 +37,11 @@ qint64 localRowsOfOrder(const std::string &orderId);
 // database; they stay in its write-ahead log until the database is closed.
 void queueSales(int count);
 
+// Saves one sale of `lines` lines in a till of its own (another process) on the folder's database and kills
+// that till (SIGKILL) with its connection open: the sale is left in the write-ahead log beside the file. A
+// failed check when the till never said it had saved.
+void saveInAKilledTill(const QString &folder, const QString &orderId, int lines = 3);
+
 // Writes a database file the way an older release left it (plain C API, no helper involved).
 void writeDatabaseFile(const QString &path, const QStringList &statements);
 // Reads a file directly, bypassing the helper.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <QtTest>
 
 using app::DatabaseHelper;
@@ -57,6 +58,39 @@ qint64 pageOfSale(const QByteArray &file, const std::string &orderId)
 QStringList keptFiles(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("plattera_offline-damaged-*.db")}, QDir::Files);
+}
+
+// A till with `pending` unsynced sales that uploaded one more (its rows deleted, their room left in the
+// pages) and closed; started again and killed right after a sale "o-killed" that fits in that room. The
+// sale is only in the log the till left, and the log does not hold the file's first page (its header).
+void tillKilledAfterASale(const DatabaseFolder &folder, int pending)
+{
+    queueSales(pending);
+    const Sale uploaded = makeSale("o-upload", 1);
+    testing::await(app::PaymentRepository(DatabaseHelper::instance())
+                       .savePaymentToLocal(uploaded.items, uploaded.order, uploaded.payment, uploaded.sync));
+    auto db = testing::await(DatabaseHelper::instance().database());
+    auto upload = [](app::SqlExecutor &tx) {
+        const SqlArgs order{Json("o-upload")};
+        tx.deleteRows("order_items", "order_id = ?", order);
+        tx.deleteRows("pai_orders", "order_id = ?", order);
+        tx.deleteRows("orders", "id = ?", order);
+        tx.deleteRows("sync_queue", "payload LIKE '%o-upload%'");
+    };
+    testing::await(db->transaction(std::move(upload)));
+    testing::await(DatabaseHelper::instance().closeDatabase());
+    saveInAKilledTill(folder.path(), QStringLiteral("o-killed"), 1);
+}
+
+// Where each frame of a write-ahead log starts, and the page it holds.
+std::vector<std::pair<qsizetype, quint32>> logFrames(const QByteArray &log)
+{
+    const auto word = [&log](qsizetype at) { return qFromBigEndian<quint32>(log.constData() + at); };
+    std::vector<std::pair<qsizetype, quint32>> frames;
+    const qsizetype frameSize = 24 + word(8);
+    for (qsizetype at = 32; at + frameSize <= log.size(); at += frameSize)
+        frames.emplace_back(at, word(at));
+    return frames;
 }
 
 } // namespace
@@ -160,6 +194,72 @@ private slots:
         QCOMPARE(testing::await(app::checkLocalDataAtStart()), notice);
         app::forgetLocalDataNotice(DatabaseHelper::databaseDirectory(), notice);
         QVERIFY(testing::await(app::checkLocalDataAtStart()).isEmpty());
+    }
+
+    // A till killed after a sale, its file's header overwritten: the sale is only in the log kept beside it,
+    // read with the file under a new header, and carried over once beside the sales the file held (the
+    // queue's page is in both, newer in the log). With the log damaged too, what it held is out of reach and
+    // the notice says so, never that there was nothing.
+    void salesInTheLogAreCarriedOver_data()
+    {
+        QTest::addColumn<int>("pending");           // unsynced sales the file held before the sale
+        QTest::addColumn<QString>("logDamage");     // "", "header" or "frame"
+        QTest::addColumn<QStringList>("recovered"); // order ids in the new queue
+        const QStringList inFile{"sale-1"};
+        QTest::newRow("the queue empty in the file") << 0 << "" << QStringList{"o-killed"};
+        QTest::newRow("the queue's page in the file and the log") << 1 << "" << inFile + QStringList{"o-killed"};
+        QTest::newRow("the log's header damaged") << 0 << "header" << QStringList();
+        QTest::newRow("the sale's last frame damaged") << 1 << "frame" << inFile;
+    }
+    void salesInTheLogAreCarriedOver()
+    {
+        QFETCH(int, pending);
+        QFETCH(QString, logDamage);
+        QFETCH(QStringList, recovered);
+        tillKilledAfterASale(*folder, pending);
+        if (QTest::currentTestFailed())
+            return;
+        const QString path = folder->databaseFile();
+        QFile wal(path + QStringLiteral("-wal"));
+        QVERIFY(wal.open(QIODevice::ReadWrite));
+        QByteArray log = wal.readAll();
+        const auto frames = logFrames(log);
+        QVERIFY(!frames.empty());
+        QVERIFY2(std::none_of(frames.begin(), frames.end(), [](const auto &frame) { return frame.second == 1; }),
+                 "the log holds the file's header: SQLite would read the file as sound");
+        if (logDamage == "header")
+            log[16] = char(~log[16]); // a salt: SQLite takes the log for an empty one
+        else if (logDamage == "frame")
+            log[frames.back().first + 24 + 100] = char(~log[frames.back().first + 24 + 100]);
+        QVERIFY(wal.seek(0) && wal.write(log) == log.size());
+        wal.close();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.write(garbage(100)) == 100);
+        file.close();
+
+        const QString notice = testing::await(app::checkLocalDataAtStart());
+
+        const QStringList kept = keptFiles(folder->path());
+        QCOMPARE(kept.size(), 1);
+        QFile keptLog(QDir(folder->path()).filePath(kept.first() + QStringLiteral("-wal")));
+        QVERIFY(keptLog.open(QIODevice::ReadOnly));
+        QCOMPARE(keptLog.readAll(), log);
+        QStringList carried;
+        for (const Json &row : query("SELECT payload, status FROM sync_queue ORDER BY id")) {
+            QCOMPARE(row.at("status"), Json("pending"));
+            carried << QString::fromStdString(
+                Json::parse(row.at("payload").get<std::string>()).at("newOrderData").at("id").get<std::string>());
+        }
+        QCOMPARE(carried, recovered);
+
+        QVERIFY2(!notice.contains(QStringLiteral("ไม่มียอดขายที่ค้างส่งในไฟล์เดิม")), qPrintable(notice));
+        if (!recovered.isEmpty())
+            QVERIFY2(notice.contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ").arg(recovered.size())),
+                     qPrintable(notice));
+        QCOMPARE(notice.contains(QStringLiteral("ไม่ทราบแน่ชัด")), !logDamage.isEmpty());
+        if (recovered.isEmpty())
+            QVERIFY2(notice.contains(QStringLiteral("อาจมียอดขายที่ค้างส่งอยู่ในไฟล์เดิม")) && notice.contains(kept.first()),
+                     qPrintable(notice));
     }
 
     // A sound file, or an empty one (what SQLite makes of a new database), opens as it is, without a word.

@@ -6,8 +6,6 @@
 
 #include <QtTest>
 
-#include <csignal>
-
 using app::DatabaseHelper;
 using app::PaymentRepository;
 using namespace dbtest;
@@ -121,18 +119,9 @@ private slots:
     void aSavedSaleSurvivesTheProcessBeingKilled()
     {
         DatabaseFolder folder;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/payment_child"),
-                    {folder.path(), QStringLiteral("o-killed")});
-        QVERIFY(child.waitForStarted());
-        while (!child.canReadLine())
-            QVERIFY2(child.waitForReadyRead(30000), "the child never reported its save");
-        QCOMPARE(child.readLine(), QByteArray("saved o-killed\n"));
-
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        saveInAKilledTill(folder.path(), QStringLiteral("o-killed"));
+        if (QTest::currentTestFailed())
+            return;
         // The child never closed its connection: the sale lives in the write-ahead log it left behind.
         QVERIFY(QFileInfo::exists(folder.databaseFile() + QStringLiteral("-wal")));
 
