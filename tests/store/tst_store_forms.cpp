@@ -132,6 +132,15 @@ private slots:
             QPointer<QAbstractButton> ok = shownButton(QStringLiteral("ตกลง"));
             QVERIFY(ok);
             tap(ok);
+            // The picker slides away over the form: a tap meanwhile lands on it, as a finger's would.
+            QVERIFY(testing::waitUntil(
+                [this] {
+                    int open = 0;
+                    for (app::ResponsiveModal *modal : _window->findChildren<app::ResponsiveModal *>())
+                        open += modal->isVisible();
+                    return open == 1;
+                },
+                "the date picker gone"));
             drop = shownButton(QStringLiteral("ล้างค่า"));
         } else {
             QPointer<QAbstractButton> several = shownButton(QStringLiteral("TableQrMulti"));
