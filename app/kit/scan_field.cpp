@@ -43,8 +43,6 @@ public:
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
     }
 
-    QLineEdit *field() const { return _field; }
-
     // The screen is the current page of `window`, whatever is open over it.
     bool isCurrentPageOf(const QWidget *window) const override { return isCurrentPage() && _screen->window() == window; }
 

@@ -120,7 +120,8 @@ private:
         QPointer<QWindow> window;
     };
 
-    // A popup that passes its keys on to a text field (a completer's list), rather than a menu.
+    // Where a popup's keys go: a completer's list passes them on to its field (its focus proxy, whatever
+    // inside the list last had the focus); a menu keeps them.
     static QWidget *fieldBehind(QWidget *popup)
     {
         QWidget *receiver = popup->focusProxy() || !popup->focusWidget() ? popup : popup->focusWidget();
@@ -141,8 +142,6 @@ private:
     {
         if (QWidget *grabber = QWidget::keyboardGrabber())
             return grabber;
-        // A completer's list passes the keys on to the field it completes: its focus proxy, whatever inside
-        // the list last had the focus.
         if (QWidget *popup = shownPopup())
             return fieldBehind(popup);
         QWidget *focus = QApplication::focusWidget();
@@ -338,8 +337,6 @@ void ScanReader::decide(QWindow *window, const QString &code)
         AppToast::warning(popup->parentWidget() ? popup->parentWidget() : top, menuScanRefusal());
         return;
     }
-    if (top && !top->isVisible() && QApplication::focusWidget())
-        top = QApplication::focusWidget()->window();
     if (!top)
         return;
     for (ScanTarget *target : scanTargets())

@@ -168,6 +168,24 @@ class TestInventoryScreens : public QObject {
         return open;
     }
 
+    // The stock receipt or, `adjusting`, the stock adjustment, shown in the active window; `listed` its drafts.
+    // Null when it never shows.
+    QWidget *openProductStockScreen(bool adjusting, const app::SqlRows *&listed)
+    {
+        QWidget *screen = nullptr;
+        if (adjusting) {
+            auto *adjustment = open<app::StockAdjustmentScreen>();
+            listed = adjustment ? &adjustment->drafts() : nullptr;
+            screen = adjustment;
+        } else {
+            auto *receipt = open<app::ReceiveStockScreen>();
+            listed = receipt ? &receipt->drafts() : nullptr;
+            screen = receipt;
+        }
+        _root->activateWindow();
+        return screen && QTest::qWaitForWindowActive(_root.get()) ? screen : nullptr;
+    }
+
     // Pushes a new screen and waits until it is the one shown; null when it never is.
     template <typename T>
     T *open()
@@ -1079,13 +1097,9 @@ private slots:
         QFETCH(QString, list);
         QFETCH(bool, onBack);
         const bool adjusting = list == QLatin1String("stock adjustment");
-        QWidget *screen = adjusting ? static_cast<QWidget *>(open<app::StockAdjustmentScreen>())
-                                    : static_cast<QWidget *>(open<app::ReceiveStockScreen>());
+        const app::SqlRows *listed = nullptr;
+        QWidget *screen = openProductStockScreen(adjusting, listed);
         QVERIFY(screen);
-        const app::SqlRows *listed = adjusting ? &qobject_cast<app::StockAdjustmentScreen *>(screen)->drafts()
-                                               : &qobject_cast<app::ReceiveStockScreen *>(screen)->drafts();
-        _root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
         QWindow *window = _root->windowHandle();
         screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
         if (onBack) {
@@ -1148,13 +1162,9 @@ private slots:
         QFETCH(QString, list);
         QFETCH(QString, field);
         const bool adjusting = list == QLatin1String("stock adjustment");
-        QWidget *screen = adjusting ? static_cast<QWidget *>(open<app::StockAdjustmentScreen>())
-                                    : static_cast<QWidget *>(open<app::ReceiveStockScreen>());
+        const app::SqlRows *listed = nullptr;
+        QWidget *screen = openProductStockScreen(adjusting, listed);
         QVERIFY(screen);
-        const app::SqlRows *listed = adjusting ? &qobject_cast<app::StockAdjustmentScreen *>(screen)->drafts()
-                                               : &qobject_cast<app::ReceiveStockScreen *>(screen)->drafts();
-        _root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
         QWindow *window = _root->windowHandle();
         const QString sheetField = adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField");
         const char *upload = adjusting ? "/stock/adjust" : "/stock/receive";
