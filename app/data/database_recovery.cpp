@@ -205,8 +205,7 @@ constexpr qint64 kFrameHeaderSize = 24;
 
 quint32 bigEndianWord(const char *at)
 {
-    return quint32(quint8(at[0])) << 24 | quint32(quint8(at[1])) << 16 | quint32(quint8(at[2])) << 8 |
-           quint32(quint8(at[3]));
+    return qFromBigEndian<quint32>(at);
 }
 
 // SQLite's running checksum of a write-ahead log, over words in the byte order the log's magic gives.
@@ -217,12 +216,9 @@ struct LogChecksum {
     void add(const char *data, qsizetype size)
     {
         for (qsizetype at = 0; at + 8 <= size; at += 8) {
-            quint32 first = bigEndianWord(data + at);
-            quint32 second = bigEndianWord(data + at + 4);
-            if (!bigEndian) {
-                first = qbswap(first);
-                second = qbswap(second);
-            }
+            const quint32 first = bigEndian ? bigEndianWord(data + at) : qFromLittleEndian<quint32>(data + at);
+            const quint32 second =
+                bigEndian ? bigEndianWord(data + at + 4) : qFromLittleEndian<quint32>(data + at + 4);
             s0 += first + s1;
             s1 += second + s0;
         }
