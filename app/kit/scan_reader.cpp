@@ -27,7 +27,8 @@ namespace {
 // person's are further apart.
 constexpr ulong kScanKeyGapMs = 80;
 // A scanner's Enter may come this much later than its last key (a wireless one, a slow link), and keys at a
-// scanner's pace with no Enter after them end after this.
+// scanner's pace with no Enter after them end after this; in a text field, where a late Enter is a person's,
+// they end as a lone key does.
 constexpr ulong kLateEnterMs = 400;
 // How long a lone key waits for a next one before it is a person's and goes where the keyboard is.
 constexpr int kLoneKeyWaitMs = 100;
@@ -217,8 +218,11 @@ private:
             return true;
         }
         if (isEnterKey(key)) {
-            // A scanner's Enter may come a little late: while its keys are still held, it ends them.
-            if (_code.size() >= 2 && at >= _lastAt && at - _lastAt <= kLateEnterMs) {
+            // A scanner's Enter may come a little late: while its keys are still held, it ends them. In a text
+            // field a late Enter is a quick typist's, who ends what they typed (a password, a name).
+            const ulong gap = at - _lastAt;
+            if (_code.size() >= 2 && at >= _lastAt
+                && (gap <= kScanKeyGapMs || (gap <= kLateEnterMs && _into != Into::Typing))) {
                 key->accept();
                 finish(window);
                 return true;
@@ -253,7 +257,8 @@ private:
         _code += text;
         _lastAt = key->timestamp();
         ++_run;
-        _quiet.start(_code.size() <= 1 ? kLoneKeyWaitMs : int(kLateEnterMs));
+        // Keys typed into a text field wait only for an Enter at a scanner's pace.
+        _quiet.start(_code.size() <= 1 || _into == Into::Typing ? kLoneKeyWaitMs : int(kLateEnterMs));
         key->accept();
     }
 

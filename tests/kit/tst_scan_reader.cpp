@@ -200,6 +200,9 @@ private slots:
         QTest::newRow("search, last keys fast") << QStringLiteral("search") << QStringLiteral("la")
                                                 << QStringLiteral("tte");
         QTest::newRow("one key and a quick Enter") << QStringLiteral("name") << QString() << QStringLiteral("7");
+        // Typed 60 ms a key from the first, and Enter 0.25 s later: a quick typist's password.
+        QTest::newRow("name field, typed 60 ms a key, Enter late") << QStringLiteral("name60") << QString()
+                                                                   << QStringLiteral("plattera1234");
         // A quick typist's keys are 76 ms apart (as xdotool types with a 150 ms delay), under a scanner's gap.
         QTest::newRow("code field, typed 76 ms a key") << QStringLiteral("code76") << QStringLiteral("88500000000")
                                                        << QStringLiteral("10");
@@ -213,14 +216,22 @@ private slots:
         ScanningScreen screen;
         QVERIFY(screen.show());
         const bool quick = field == QLatin1String("code76");
+        const bool lateEnter = field == QLatin1String("name60");
         if (quick)
             field = QStringLiteral("code");
+        if (lateEnter)
+            field = QStringLiteral("name");
         auto *at = static_cast<QLineEdit *>(screen.fieldNamed(field));
         QVERIFY(focusOn(at));
 
         KeyTyping::typeByHand(screen.handle(), slow, quick ? 76 : 150);
-        KeyTyping::typeByHand(screen.handle(), fast, slow.isEmpty() ? KeyTyping::kBeforeScanMs : quick ? 88 : 5);
-        KeyTyping::key(screen.handle(), Qt::Key_Return, QStringLiteral("\r"), 5);
+        if (lateEnter) {
+            KeyTyping::wait(KeyTyping::kBeforeScanMs);
+            KeyTyping::typeByHand(screen.handle(), fast, 60);
+        } else {
+            KeyTyping::typeByHand(screen.handle(), fast, slow.isEmpty() ? KeyTyping::kBeforeScanMs : quick ? 88 : 5);
+        }
+        KeyTyping::key(screen.handle(), Qt::Key_Return, QStringLiteral("\r"), lateEnter ? 250 : 5);
         const QStringList &entered = field == QLatin1String("code")   ? screen.lookedUp
                                      : field == QLatin1String("name") ? screen.names
                                                                       : screen.searched;
