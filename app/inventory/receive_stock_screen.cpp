@@ -15,6 +15,7 @@
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/scan_field.h"
+#include "app/kit/text_entry.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -69,8 +70,8 @@ public:
         _quantity->setFont(theme::AppFonts::ui(32, QFont::Bold));
         _quantity->setMinimumHeight(64);
         _quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        // Enter confirms, so a count typed after a scan needs no mouse.
-        connect(_quantity, &QLineEdit::returnPressed, this, &QuantityDialog::confirm);
+        // Enter does nothing here: "ตกลง" confirms. A tap selects the count, so the first key replaces it.
+        selectAllOnTap(_quantity);
         layout->addWidget(_quantity);
         _quantityError = fieldErrorLabel(QStringLiteral("QuantityFieldError"));
         _quantityError->setAlignment(Qt::AlignHCenter);

@@ -16,6 +16,7 @@
 #include "app/kit/icon_tile_button.h"
 #include "app/kit/responsive_modal.h"
 #include "app/kit/scan_field.h"
+#include "app/kit/text_entry.h"
 #include "app/kit/text_label.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
@@ -94,7 +95,8 @@ public:
         _quantity->setFont(theme::AppFonts::ui(30, QFont::Bold));
         _quantity->setMinimumHeight(60);
         _quantity->setInputMethodHints(Qt::ImhDigitsOnly);
-        connect(_quantity, &QLineEdit::returnPressed, this, &AdjustSheet::confirm);
+        // Enter does nothing here: "ตกลง" confirms. A tap selects the count, so the first key replaces it.
+        selectAllOnTap(_quantity);
         layout->addWidget(_quantity);
         _quantityError = fieldErrorLabel(QStringLiteral("AdjustQuantityFieldError"));
         _quantityError->setAlignment(Qt::AlignHCenter);

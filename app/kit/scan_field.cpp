@@ -248,6 +248,11 @@ private:
         // The rest of the code follows the keyboard to a field that shows; a hidden one gets each key.
         if (_field->isVisible() && _field->isEnabled())
             _field->setFocus(Qt::OtherFocusReason);
+        if (isEnterKey(key)) {
+            // The field's look-up and nothing more: a key the field leaves would go on up to the page.
+            emit _field->returnPressed();
+            return true;
+        }
         QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
         QCoreApplication::sendEvent(_field, &copy);
         return true;
@@ -262,8 +267,9 @@ private:
         if (_field->isVisible() && !AppOverlay::keysHeldAbove(_screen))
             _field->setFocus(Qt::OtherFocusReason);
         _field->setText(code);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(_field, &enter);
+        // Its look-up, not a made-up Enter: the field leaves that key to the page, whose focused button it
+        // would press.
+        emit _field->returnPressed();
     }
 
     QPointer<QWidget> _screen;

@@ -50,11 +50,6 @@ void letScansThrough(QWidget *form)
     ScanPolicy::of(form)->through = true;
 }
 
-void formTakesTyping(QWidget *form)
-{
-    ScanPolicy::of(form)->takesTyping = true;
-}
-
 QString defaultScanRefusal()
 {
     return QStringLiteral("สแกนไม่ได้ขณะนี้ ปิดหน้าต่างที่เปิดอยู่ก่อน แล้วจึงสแกนสินค้า");

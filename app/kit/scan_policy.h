@@ -20,9 +20,6 @@ void refuseScansWith(QWidget *form, const QString &notice);
 void endFormOnScan(QWidget *form, std::function<void()> end);
 // The form shows what a scan adds to (the cart's sheet): the code is looked up as if the form were not there.
 void letScansThrough(QWidget *form);
-// The form takes typed keys itself (a keypad's amount): a person's keys reach it, as they would a text field,
-// and a scan leaves it as it was.
-void formTakesTyping(QWidget *form);
 
 QString defaultScanRefusal();
 // Over a menu (a popup, the drawer).
@@ -40,7 +37,6 @@ public:
     std::function<QString()> refusalNow; // a screen's: what refuses a scan there now, if anything
     std::function<void()> ready;         // a screen's: shows the view that takes the scan
     std::function<void()> end;
-    bool takesTyping = false;
     bool through = false;
 
     // The widget's own rules, made when it has none.

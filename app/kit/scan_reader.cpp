@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,17 +24,17 @@ namespace app {
 
 namespace {
 
-// A scanner's keys come closer together than this (a few milliseconds, a wireless one's a few tens); a
-// person's are further apart.
-constexpr ulong kScanKeyGapMs = 80;
-// A scanner's Enter may come this much later than its last key (a wireless one, a slow link), and keys at a
-// scanner's pace with no Enter after them end after this; in a text field, where a late Enter is a person's,
-// they end as a lone key does.
+// A scanner types a code's keys at most this far apart (a wired one a few milliseconds, a wireless one up to
+// about 30); a person's keys come 60 ms apart or more, even in a quick burst.
+constexpr ulong kScanKeyGapMs = 45;
+// A code has at least this many keys: a person's keys may roll over two or three at a scanner's pace, never a
+// whole code.
+constexpr int kMinCodeKeys = 4;
+// A scanner's Enter may come this long after its last key (a wireless one, a slow link).
 constexpr ulong kLateEnterMs = 400;
-// How long a lone key waits for a next one before it is a person's and goes where the keyboard is.
-constexpr int kLoneKeyWaitMs = 100;
-// Keys into the field a person was typing in, this soon after their last key, are theirs however fast.
-constexpr ulong kTypingGapMs = 500;
+// An Enter this soon after a scan that came without one in time is that scan's, later still: it presses
+// nothing.
+constexpr ulong kStrayEnterMs = 1000;
 
 bool isModifierKey(const QKeyEvent *key)
 {
@@ -51,17 +52,22 @@ bool isModifierKey(const QKeyEvent *key)
     }
 }
 
-// Where the keys of a run were going when it began.
+QString unreadScanNotice()
+{
+    return QStringLiteral("อ่านรหัสที่สแกนได้ไม่ครบ กรุณาสแกนใหม่อีกครั้ง");
+}
+
+// Where the keys of a run go.
 enum class Into {
-    Nothing,     // no text field: a screen hands a person's keys to its code field
-    ScreenField, // a screen's code field
-    CodeField,   // another field made for codes
-    Typing,      // a text field or a keypad form that takes a person's typing
+    Elsewhere,   // no text field (a control, a keypad form, nothing): the keys wait
+    Field,       // a text field: they land at once
+    CodeField,   // a field made for codes: they land at once
+    ScreenField, // a screen's code field: they land at once
 };
 
 // Knows a scanner's keys in every window of the application, and at a scan's Enter decides what becomes of
 // the code. It watches the keys where they first arrive, at the window, so no widget, guard or closing form
-// under the keyboard sees a key of a scan.
+// under the keyboard sees a key it should not.
 class ScanReader : public QObject {
 public:
     static ScanReader *instance()
@@ -72,26 +78,27 @@ public:
         return reader;
     }
 
-    bool holds() const { return !_held.empty(); }
+    bool underWay() const { return !_run.held.empty() || _run.keys >= kMinCodeKeys; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The window going to the back: a person's held keys go where they were typed while it still can.
+        // The window going to the back: a person's waiting key goes where it was typed while it still can.
         if (event->type() == QEvent::WindowDeactivate && !_replaying && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->isWindow())
-            endRun();
+            endRun(false);
         if (_replaying || !watched->isWindowType() || !event->spontaneous())
             return false;
         switch (event->type()) {
         case QEvent::KeyPress:
             return readAt(static_cast<QWindow *>(watched), static_cast<QKeyEvent *>(event));
+        case QEvent::KeyRelease:
+            return releaseOf(static_cast<QWindow *>(watched), static_cast<QKeyEvent *>(event));
         case QEvent::MouseButtonPress:
         case QEvent::TouchBegin:
-            // A person's hand elsewhere: what was typed before goes first, and what follows is no longer
-            // the same typing.
+            // A person's hand elsewhere: what the keys were doing has ended.
             endRun();
-            _typingInto = nullptr;
+            _strayEnterSince.reset();
             return false;
         default:
             return false;
@@ -108,8 +115,8 @@ private:
             // not a pause in it.
             QMetaObject::invokeMethod(
                 this,
-                [this, run = _run] {
-                    if (run == _run)
+                [this, serial = _serial] {
+                    if (serial == _serial)
                         endRun();
                 },
                 Qt::QueuedConnection);
@@ -119,6 +126,17 @@ private:
     struct HeldKey {
         std::unique_ptr<QKeyEvent> key;
         QPointer<QWindow> window;
+    };
+
+    struct Run {
+        Into into = Into::Elsewhere;
+        QString code;
+        int keys = 0;
+        ulong lastAt = 0;
+        QPointer<QWidget> field;     // where the keys land
+        TextEntryState before;       // what that field held before them
+        std::vector<HeldKey> held;   // elsewhere: the keys that wait, and their releases, in order
+        QList<int> pressed;          // held keys whose release has not come
     };
 
     // Where a popup's keys go: a completer's list passes them on to its field (its focus proxy, whatever
@@ -159,32 +177,13 @@ private:
         return nullptr;
     }
 
-    static Into intoOf(QWidget *receiver)
+    static Into intoOf(const QWidget *receiver)
     {
-        if (!receiver)
-            return Into::Nothing;
-        if (isScreenScanField(receiver) && isTextEntry(receiver))
+        if (!receiver || !isTextEntry(receiver))
+            return Into::Elsewhere;
+        if (isScreenScanField(receiver))
             return Into::ScreenField;
-        if (isCodeField(receiver) && isTextEntry(receiver))
-            return Into::CodeField;
-        if (isTextEntry(receiver))
-            return Into::Typing;
-        const ScanPolicy *policy = ScanPolicy::ofEntry(overlayEntryOf(receiver));
-        return policy && policy->takesTyping ? Into::Typing : Into::Nothing;
-    }
-
-    // The key goes on with what a person is typing into the text field `receiver`. Never a control's keys: a
-    // scan's Enter would press it.
-    bool continuesTyping(const QWidget *receiver, ulong at) const
-    {
-        return receiver && receiver == _typingInto && isTextEntry(receiver) && at >= _typingAt
-               && at - _typingAt <= kTypingGapMs;
-    }
-
-    void noteTyping(QWidget *into, ulong at)
-    {
-        _typingInto = into;
-        _typingAt = at;
+        return isCodeField(receiver) ? Into::CodeField : Into::Field;
     }
 
     bool readAt(QWindow *window, QKeyEvent *key)
@@ -204,139 +203,184 @@ private:
 
     bool read(QWindow *window, QKeyEvent *key)
     {
+        // A scanner presses Shift around a capital: it types nothing and ends nothing.
+        if (isModifierKey(key))
+            return false;
+        const ulong at = key->timestamp();
         if (key->isAutoRepeat() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            _strayEnterSince.reset();
             endRun();
             return false;
         }
-        const ulong at = key->timestamp();
-        const bool apart = !_held.empty() && (at < _lastAt || at - _lastAt > kScanKeyGapMs);
-        // A scanner presses Shift around each capital: inside a scan it belongs to the scan.
-        if (isModifierKey(key)) {
-            if (_held.empty() || apart)
-                return false;
-            hold(window, key, QString());
-            return true;
-        }
         if (isEnterKey(key)) {
-            // A scanner's Enter may come a little late: while its keys are still held, it ends them. In a text
-            // field a late Enter is a quick typist's, who ends what they typed (a password, a name).
-            const ulong gap = at - _lastAt;
-            if (_code.size() >= 2 && at >= _lastAt
-                && (gap <= kScanKeyGapMs || (gap <= kLateEnterMs && _into != Into::Typing))) {
+            if (_run.keys >= kMinCodeKeys && at >= _run.lastAt && at - _run.lastAt <= kLateEnterMs) {
                 key->accept();
+                swallowRelease(key->key());
                 finish(window);
                 return true;
             }
             endRun();
-            return false;
-        }
-        // A key further from the one before than a scanner types ends what was held: a person's, or a scan
-        // that never ended.
-        if (apart)
-            endRun();
-        if (!isCodeKey(key, !_held.empty()) && !(key->key() == Qt::Key_Tab && !_held.empty())) {
-            endRun();
-            return false;
-        }
-        if (_held.empty()) {
-            QWidget *receiver = receiverIn(window);
-            if (continuesTyping(receiver, at)) {
-                noteTyping(receiver, at);
-                return false;
+            if (const std::optional<ulong> since = std::exchange(_strayEnterSince, std::nullopt);
+                since && at >= *since && at - *since <= kStrayEnterMs) {
+                // The late Enter of a scan already refused in words.
+                key->accept();
+                swallowRelease(key->key());
+                return true;
             }
-            _firstReceiver = receiver;
-            _into = intoOf(receiver);
+            return false;
         }
-        hold(window, key, key->key() == Qt::Key_Tab ? QStringLiteral("\t") : key->text());
+        _strayEnterSince.reset();
+        // A key further from the one before than a scanner types ends the run: a person's key, or a scan that
+        // never ended.
+        if (_run.keys > 0 && (at < _run.lastAt || at - _run.lastAt > kScanKeyGapMs))
+            endRun();
+        // Tab, Backspace, the arrows: never part of a code; they go where the keyboard is.
+        if (!isCodeKey(key, _run.keys > 0)) {
+            endRun();
+            return false;
+        }
+        if (_run.keys == 0) {
+            _strayEnterSince.reset();
+            QWidget *receiver = receiverIn(window);
+            _run.into = intoOf(receiver);
+            if (_run.into != Into::Elsewhere) {
+                _run.field = receiver;
+                _run.before = textEntryState(receiver);
+            }
+        }
+        _run.code += key->text();
+        ++_run.keys;
+        _run.lastAt = at;
+        ++_serial;
+        if (_run.into != Into::Elsewhere) {
+            // In a text field every key lands as typed; a whole code there waits for its Enter a moment.
+            if (_run.keys >= kMinCodeKeys)
+                _quiet.start(int(kLateEnterMs));
+            return false;
+        }
+        _run.held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window});
+        _run.pressed << key->key();
+        // A person's key waits only for the next one to show it is no scanner's; a code, for its Enter.
+        _quiet.start(int(_run.keys < kMinCodeKeys ? kScanKeyGapMs : kLateEnterMs));
+        key->accept();
         return true;
     }
 
-    void hold(QWindow *window, QKeyEvent *key, const QString &text)
+    // The release of a key that waits waits after it; that of a key a scan took reaches nothing either.
+    bool releaseOf(QWindow *window, QKeyEvent *key)
     {
-        _held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window});
-        _code += text;
-        _lastAt = key->timestamp();
-        ++_run;
-        // Keys typed into a text field wait only for an Enter at a scanner's pace.
-        _quiet.start(_code.size() <= 1 || _into == Into::Typing ? kLoneKeyWaitMs : int(kLateEnterMs));
-        key->accept();
+        if (key->isAutoRepeat())
+            return false;
+        if (_run.pressed.removeOne(key->key())) {
+            _run.held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window});
+            key->accept();
+            return true;
+        }
+        if (_swallowed.removeOne(key->key())) {
+            key->accept();
+            return true;
+        }
+        return false;
     }
 
-    void clear()
+    void swallowRelease(int key)
+    {
+        _swallowed << key;
+        // Only what may still come: a release lost on the way does not take a later one.
+        while (_swallowed.size() > 16)
+            _swallowed.removeFirst();
+    }
+
+    Run takeRun()
     {
         _quiet.stop();
-        _held.clear();
-        _code.clear();
-        _firstReceiver = nullptr;
-        _into = Into::Nothing;
-        ++_run;
+        ++_serial;
+        return std::exchange(_run, Run{});
     }
 
-    // The held keys end with a scanner's Enter: a scan.
+    // The run ends with a scanner's Enter: a scan.
     void finish(QWindow *window)
     {
-        const QString code = _code;
-        QPointer<QWidget> receiver = _firstReceiver;
-        const Into into = _into;
-        clear();
-        auto *field = qobject_cast<QLineEdit *>(receiver.data());
-        if (into == Into::CodeField && field && QApplication::focusWidget() == field && field->isEnabled()) {
-            // The field's own look-up, and nothing around it: the Enter is no key that a form could take.
-            field->setText(code);
-            emit field->returnPressed();
+        Run run = takeRun();
+        const QString code = run.code.trimmed();
+        for (const int key : std::as_const(run.pressed))
+            swallowRelease(key);
+        if (run.into == Into::Elsewhere) {
+            decide(window, code);
             return;
         }
-        decide(window, code);
+        if (!run.field)
+            return;
+        // A completer's list the keys opened goes with them.
+        if (QWidget *popup = shownPopup(); popup && fieldBehind(popup) == run.field)
+            popup->hide();
+        auto *line = qobject_cast<QLineEdit *>(run.field.data());
+        if (run.into == Into::CodeField && line && QApplication::focusWidget() == line && line->isEnabled()) {
+            // The field's own look-up, and nothing around it: the Enter is no key that a form could take.
+            line->setText(code);
+            emit line->returnPressed();
+            return;
+        }
+        restoreTextEntry(run.field, run.before);
+        decide(run.field->window()->windowHandle(), code);
     }
 
-    // The held keys were no scan: a lone key is a person's and goes where the keyboard is now, and so do a
-    // typist's quick keys in a text field; keys at a scanner's pace that no Enter ended stay in a field made
-    // for codes and are dropped elsewhere.
-    void endRun()
+    // The run ends with no Enter: a person's keys that waited go on as they came; a code a scanner typed is
+    // left in a field made for codes and taken back from anywhere else, and the cashier told (`tell`, unless
+    // the window is going away or to the back).
+    void endRun(bool tell = true)
     {
-        if (_held.empty())
+        if (_run.keys == 0)
             return;
-        std::vector<HeldKey> held = std::exchange(_held, {});
-        QPointer<QWidget> receiver = _firstReceiver;
-        const Into into = _into;
-        const QString code = _code;
-        clear();
-        if (code.size() <= 1 || into == Into::Typing) {
+        Run run = takeRun();
+        if (run.keys < kMinCodeKeys) {
             QScopedValueRollback replaying(_replaying, true);
-            for (const HeldKey &key : held) {
-                if (!key.window)
+            for (const HeldKey &held : run.held) {
+                if (!held.window)
                     continue;
-                key.key->setAccepted(false);
-                QCoreApplication::sendEvent(key.window, key.key.get());
+                held.key->setAccepted(true);
+                QCoreApplication::sendEvent(held.window, held.key.get());
             }
-            noteTyping(QApplication::focusWidget(), held.back().key->timestamp());
             return;
         }
-        auto *field = qobject_cast<QLineEdit *>(receiver.data());
-        if ((into == Into::ScreenField || into == Into::CodeField) && field && field->hasFocus()) {
-            // Typed there: what follows soon after is the same typing (a quick typist's next keys and Enter).
-            field->insert(code);
-            noteTyping(field, held.back().key->timestamp());
-        }
+        if (run.into == Into::CodeField || run.into == Into::ScreenField)
+            return;
+        for (const int key : std::as_const(run.pressed))
+            swallowRelease(key);
+        restoreTextEntry(run.field, run.before);
+        _strayEnterSince = run.lastAt;
+        QWindow *window = run.field ? run.field->window()->windowHandle()
+                                    : (run.held.empty() ? nullptr : run.held.back().window.data());
+        QWidget *host = window && tell ? noticeHost(topWidgetOf(window)) : nullptr;
+        // From the event loop: what ended the run (a press, a key) is still being handled.
+        if (host)
+            QTimer::singleShot(0, host, [host] { AppToast::warning(host, unreadScanNotice()); });
+    }
+
+    // What a notice about a scan in `top` shows over: the keyboard's page or form.
+    static QWidget *noticeHost(QWidget *top)
+    {
+        QWidget *within = QApplication::focusWidget() && QApplication::focusWidget()->window() == top
+                              ? QApplication::focusWidget()
+                              : top;
+        if (Navigator *navigator = Navigator::of(within); navigator && navigator->currentPage() && within == top)
+            within = navigator->currentPage();
+        return within;
     }
 
     void decide(QWindow *window, const QString &code);
 
-    std::vector<HeldKey> _held;
-    QString _code;
-    QPointer<QWidget> _firstReceiver;
-    Into _into = Into::Nothing;
-    ulong _lastAt = 0;
-    QPointer<QWidget> _typingInto;
-    ulong _typingAt = 0;
-    quint64 _run = 0; // counts every change of what is held, so a late check knows it is stale
+    Run _run;
+    QList<int> _swallowed;
+    std::optional<ulong> _strayEnterSince;
+    quint64 _serial = 0; // counts every change of the run, so a late check knows it is stale
     bool _replaying = false;
     QTimer _quiet;
 };
 
 void ScanReader::decide(QWindow *window, const QString &code)
 {
-    QWidget *top = topWidgetOf(window);
+    QWidget *top = window ? topWidgetOf(window) : nullptr;
     if (QWidget *popup = shownPopup(); popup && !isTextEntry(fieldBehind(popup))) {
         // The menu stays open, as every form a scan is refused over does.
         AppToast::warning(popup->parentWidget() ? popup->parentWidget() : top, menuScanRefusal());
@@ -350,11 +394,7 @@ void ScanReader::decide(QWindow *window, const QString &code)
             return;
         }
     // No screen here takes scans: the form on top says what to finish, or the page that it takes none.
-    QWidget *within = QApplication::focusWidget() && QApplication::focusWidget()->window() == top
-                          ? QApplication::focusWidget()
-                          : top;
-    if (Navigator *navigator = Navigator::of(within); navigator && navigator->currentPage() && within == top)
-        within = navigator->currentPage();
+    QWidget *within = noticeHost(top);
     const OverlayEntry *holder = AppOverlay::keysHolderAbove(within);
     AppToast::warning(within, holder ? ScanPolicy::noticeOf(ScanPolicy::ofEntry(holder), defaultScanRefusal())
                                      : pageScanRefusal());
@@ -362,10 +402,10 @@ void ScanReader::decide(QWindow *window, const QString &code)
 
 } // namespace
 
-bool scanKeysHeld()
+bool scanUnderWay()
 {
     ScanReader *reader = ScanReader::instance();
-    return reader && reader->holds();
+    return reader && reader->underWay();
 }
 
 bool isEnterKey(const QKeyEvent *key)

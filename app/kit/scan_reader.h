@@ -5,20 +5,21 @@ class QKeyEvent;
 namespace app {
 
 // A barcode scanner is a keyboard: it types a code's keys a few milliseconds apart (a Shift pressed and let go
-// around each capital), then Enter, wherever the keyboard is. Every window of the application (popup menus
-// included) knows such keys for a scan as they arrive at the window, before any widget, guard or closing
-// form sees them. A scan's keys reach nothing; at its Enter, once:
-// - with the keyboard in a field made for codes (typeScansInto), the code is that field's;
-// - anywhere else (a screen's code field, another text field, a keypad form, no field at all), what the
-//   cashier sees decides: a screen that takes scans looks it up, a form over it says what to finish first, a
-//   popup menu or a page that takes no scans refuses it in words. A field the keyboard was in keeps what it
-//   held: a scan never sends, confirms or saves a form.
-// Keys at a person's pace go where the keyboard is, a moment late, and keys that follow a person's into the
-// same field soon after are that person's too, however fast. Keys at a scanner's pace that no Enter ends are
-// a typist's in a text field or a keypad form, stay in a field made for codes, and are dropped elsewhere.
+// around each capital), then Enter, wherever the keyboard is. A person's keys come further apart. Every
+// window of the application (popup menus included) reads the keys as they arrive at the window, before any
+// widget, guard or closing form sees them, and tells a scan by the pace of its keys, never by when its Enter
+// comes:
+// - with the keyboard in a text field, every key lands there at once, as typed; a run of keys at a scanner's
+//   pace that an Enter ends is a scan, taken back out of the field at that Enter, which reaches nothing;
+// - anywhere else (no field, a control, a keypad form) a key waits only until the next one shows whether
+//   the keys come at a scanner's pace: a person's key goes on as it came, a scan's keys reach nothing.
+// At a scan's Enter, once: with the keyboard in a field made for codes (typeScansInto), the code replaces
+// its text and the field's own look-up runs; anywhere else what the cashier sees decides: a screen that takes
+// scans looks it up, a form over it says what to finish first, a popup menu or a page that takes no scans
+// refuses it in words. A scan never sends, confirms or saves a form.
 
-// Keys are held now as a scan that has not ended.
-bool scanKeysHeld();
+// Keys at a scanner's pace are being read now, their Enter not yet come.
+bool scanUnderWay();
 
 // A key that types a code: printable, and not a space before the code begins.
 bool isCodeKey(const QKeyEvent *key, bool begun);

@@ -2,7 +2,6 @@
 
 #include "app/core/currency_helper.h"
 #include "app/kit/responsive_modal.h"
-#include "app/kit/scan_policy.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/app_fonts.h"
 #include "app/pos/pos_dialog_parts.h"
@@ -64,8 +63,6 @@ QPushButton *padKey(const QString &key, const QString &label, bool danger)
 CashModal::CashModal(int people, double total, QWidget *parent) : QWidget(parent), _entry(total)
 {
     setObjectName(QStringLiteral("CashModal"));
-    // The amount is typed on the keyboard too; a scan typed there is too large an amount and is refused.
-    formTakesTyping(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;

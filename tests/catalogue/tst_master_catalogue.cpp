@@ -17,6 +17,7 @@
 #include "tests/data/db_test_support.h"
 #include "tests/data/signed_in_session.h"
 #include "tests/support/platform_mouse.h"
+#include "tests/support/scanner_keys.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -399,6 +400,43 @@ private slots:
             app::ResponsiveModal::pop(alive);
         QTRY_VERIFY(!_window.findChild<AddMasterProductModal *>());
         QTRY_VERIFY(!question());
+        screen.setParent(nullptr);
+    }
+
+    // A quick typist's keys, about 60 ms apart with Tab at once between fields: the barcode and the SKU, the
+    // price and the cost each land in their own field, as typed, and are saved so.
+    void aQuickTypistsFieldsAreSavedAsTyped()
+    {
+        MasterProductScreen screen;
+        showLoaded(screen);
+        _window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&_window));
+        screen._openMasterFormModal(std::nullopt);
+        AddMasterProductModal *form = nullptr;
+        QTRY_VERIFY((form = _window.findChild<AddMasterProductModal *>()));
+        const auto fieldOf = [form](const char *name) { return form->findChild<QLineEdit *>(QLatin1String(name)); };
+        fieldOf("MasterName")->setText(QStringLiteral("น้ำแร่พิมพ์เร็ว"));
+        const auto typeFrom = [&](const char *name, const QString &keys) {
+            QLineEdit *field = fieldOf(name);
+            field->setFocus(Qt::OtherFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+            testing::KeyTyping::typeByHand(_window.windowHandle(), keys, testing::KeyTyping::kQuickTypistGapMs);
+        };
+        typeFrom("MasterBarcode", QStringLiteral("885000000096\tTST-96"));
+        typeFrom("MasterPrice", QStringLiteral("55\t30"));
+        QCOMPARE(fieldOf("MasterBarcode")->text(), QStringLiteral("885000000096"));
+        QCOMPARE(fieldOf("MasterSku")->text(), QStringLiteral("TST-96"));
+        QCOMPARE(fieldOf("MasterPrice")->text(), QStringLiteral("55"));
+        QCOMPARE(fieldOf("MasterCost")->text(), QStringLiteral("30"));
+
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("MasterSave")), Qt::LeftButton);
+        QTRY_COMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/master-products")).size(), 1);
+        const Json sent = bodyOf(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/master-products")).last());
+        QCOMPARE(sent["barcode"], Json("885000000096"));
+        QCOMPARE(sent["sku"], Json("TST-96"));
+        QCOMPARE(sent["price"], Json(55.0));
+        QCOMPARE(sent["cost_price"], Json(30.0));
+        QTRY_VERIFY(!_window.findChild<AddMasterProductModal *>());
         screen.setParent(nullptr);
     }
 

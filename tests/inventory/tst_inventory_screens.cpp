@@ -93,11 +93,27 @@ void typeIn(QWindow *window, const QString &text)
     testing::KeyTyping::scan(window, text);
 }
 
-// A quantity typed by hand into the field that has the keyboard, and Enter, at a person's pace.
-void typeByHand(QWindow *window, const QString &text)
+// "ตกลง" of the quantity sheet on top, pressed as a finger does: the quantity field itself takes no Enter.
+bool confirmQuantity(QWidget *root)
 {
-    testing::KeyTyping::typeByHand(window, text);
-    testing::KeyTyping::key(window, Qt::Key_Return, QStringLiteral("\r"), testing::KeyTyping::kPersonGapMs);
+    QPushButton *ok = nullptr;
+    const bool shown = testing::waitUntil([&] {
+        for (QPushButton *button : root->findChildren<QPushButton *>())
+            if ((button->objectName() == QLatin1String("QuantityConfirm") || button->objectName() == QLatin1String("AdjustConfirm"))
+                && button->isVisible() && !app::ResponsiveModal::of(button)->isClosing())
+                ok = button;
+        return ok != nullptr;
+    }, "the quantity sheet's ตกลง");
+    if (shown)
+        testing::PlatformMouse().click(ok->mapToGlobal(ok->rect().center()));
+    return shown;
+}
+
+// A quantity typed by hand into the field that has the keyboard, at a person's pace, and "ตกลง".
+bool countByHand(QWidget *root, const QString &text)
+{
+    testing::KeyTyping::typeByHand(root->windowHandle(), text);
+    return confirmQuantity(root);
 }
 
 // True once the keyboard is on `widget`; false, the test failed, when it never is within the wait limit.
@@ -307,7 +323,7 @@ private slots:
         auto *field = waitFor<QLineEdit>(_root.get(), QStringLiteral("QuantityField"));
         QVERIFY(field);
         field->setText(QStringLiteral("3"));
-        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(confirmQuantity(_root.get()));
         testing::await(std::move(scan));
         QTRY_COMPARE(screen->drafts().size(), std::size_t(1));
         QCOMPARE(screen->viewMode(), QStringLiteral("scan"));
@@ -629,7 +645,7 @@ private slots:
             auto *quantity = waitFor<QLineEdit>(_root.get(), field);
             QVERIFY(quantity);
             quantity->setText(value);
-            QTest::keyClick(quantity, Qt::Key_Return);
+            QVERIFY(confirmQuantity(_root.get()));
             QWidget *dialog = quantity->parentWidget();
             QCOMPARE(shownReason(dialog, field), reason);
             QCOMPARE(app::ResponsiveModal::of(dialog)->isClosing(), reason.isEmpty());
@@ -840,6 +856,12 @@ private slots:
                 QTest::keyClick(window, c.toLatin1());
             QTest::keyClick(window, Qt::Key_Return);
         };
+        // A count typed and "ตกลง" pressed: the stock sheets' field takes no Enter.
+        const auto count = [this, window](const QString &text) {
+            for (const QChar c : text)
+                QTest::keyClick(window, c.toLatin1());
+            return confirmQuantity(_root.get());
+        };
         // Tab goes round the window without stopping on a line's delete icon.
         const auto tabsPastDeleteIcons = [key] {
             for (int i = 0; i < 30; ++i) {
@@ -905,7 +927,7 @@ private slots:
         QVERIFY(focusedOn(scan));
         typeIn(window, code);
         QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), sheetField)));
-        type(QStringLiteral("2"));
+        QVERIFY(count(QStringLiteral("2")));
         // Where the keyboard is, looked at before anything lists the lines again.
         QVERIFY(testing::waitUntil([&] { return listed->size() == 1 && !_root->findChild<app::ResponsiveModal *>(); },
                                    "the line listed and the sheet closed"));
@@ -921,7 +943,7 @@ private slots:
         // The next scan, typed whatever shows, opens its sheet and counts.
         typeIn(window, code);
         QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), sheetField)));
-        type(QStringLiteral("3"));
+        QVERIFY(count(QStringLiteral("3")));
         QVERIFY(sheetClosed());
         const std::vector<Json> counted = lines();
         QCOMPARE(counted.size(), std::size_t(1));
@@ -965,7 +987,7 @@ private slots:
         QCOMPARE(navigator()->depth(), depth + 1);
         auto *field = waitFor<QLineEdit>(_root.get(), adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField"));
         QVERIFY(focusedOn(field));
-        typeByHand(window, QStringLiteral("2"));
+        QVERIFY(countByHand(_root.get(), QStringLiteral("2")));
         const app::SqlRows *listed = adjusting ? &qobject_cast<app::StockAdjustmentScreen *>(screen)->drafts()
                                                : &qobject_cast<app::ReceiveStockScreen *>(screen)->drafts();
         QVERIFY(testing::waitUntil([&] { return !listed->empty(); }, "the line counted"));
@@ -1070,7 +1092,7 @@ private slots:
                      qPrintable(QStringLiteral("the sheet is not for ") + name));
             QVERIFY(focusedOn(sheet->findChild<QLineEdit *>(adjusting ? QStringLiteral("AdjustQuantityField")
                                                                       : QStringLiteral("QuantityField"))));
-            typeByHand(window, count);
+            QVERIFY(countByHand(_root.get(), count));
             QVERIFY(testing::waitUntil([&] { return !sheet || sheet->isClosing(); }, "the sheet to close"));
         }
         QVERIFY(testing::waitUntil([&] { return listed->size() == 2; }, "both lines listed"));
@@ -1116,7 +1138,7 @@ private slots:
         typeIn(window, QStringLiteral("8850000000002"));
         auto *field = waitFor<QLineEdit>(_root.get(), adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField"));
         QVERIFY(focusedOn(field));
-        typeByHand(window, QStringLiteral("2"));
+        QVERIFY(countByHand(_root.get(), QStringLiteral("2")));
         QVERIFY(testing::waitUntil([&] { return !listed->empty(); }, "the line counted"));
         QCOMPARE(countedLines(*listed), QStringList{adjusting ? QStringLiteral("ลาเต้ -2") : QStringLiteral("ลาเต้ 2")});
         QCOMPARE(navigator()->depth(), depth);
@@ -1137,12 +1159,52 @@ private slots:
         testing::PlatformMouse().click(reference->mapToGlobal(reference->rect().center()));
         QVERIFY(focusedOn(reference));
 
+        // As a quick typist types it, and Enter at once: each key lands as it comes, and the reference's Enter
+        // sends nothing.
         const QString typed = QStringLiteral("PO-8850000000002");
-        testing::KeyTyping::typeByHand(_root->windowHandle(), typed, 150);
-        QVERIFY(testing::waitUntil([&] { return reference->text() == typed; }, "the reference typed"));
+        testing::KeyTyping::typeByHand(_root->windowHandle(), typed, testing::KeyTyping::kQuickTypistGapMs);
+        QCOMPARE(reference->text(), typed);
+        testing::KeyTyping::enter(_root->windowHandle(), testing::KeyTyping::kQuickTypistGapMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(reference->text(), typed);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reference));
         QVERIFY(screen->scanField()->text().isEmpty());
         QCOMPARE(screen->scansWaiting(), 0);
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/stock/receive")).isEmpty());
+    }
+
+    // The quantity sheet's field confirms nothing on Enter ("ตกลง" does), and a tap into it selects the whole
+    // count, so the first key typed replaces it.
+    void theQuantityIsTappedTypedAndConfirmedByItsButton_data()
+    {
+        QTest::addColumn<bool>("adjusting");
+        QTest::newRow("stock receipt") << false;
+        QTest::newRow("stock adjustment") << true;
+    }
+
+    void theQuantityIsTappedTypedAndConfirmedByItsButton()
+    {
+        QFETCH(bool, adjusting);
+        const app::SqlRows *listed = nullptr;
+        QVERIFY(openProductStockScreen(adjusting, listed));
+        QWindow *window = _root->windowHandle();
+        typeIn(window, QStringLiteral("8850000000002"));
+        auto *quantity = waitFor<QLineEdit>(_root.get(), adjusting ? QStringLiteral("AdjustQuantityField")
+                                                                   : QStringLiteral("QuantityField"));
+        QVERIFY(focusedOn(quantity));
+        quantity->deselect();
+        testing::PlatformMouse().click(quantity->mapToGlobal(quantity->rect().center()));
+        QCOMPARE(quantity->selectedText(), QStringLiteral("1"));
+        testing::KeyTyping::typeByHand(window, QStringLiteral("4"));
+        QCOMPARE(quantity->text(), QStringLiteral("4"));
+        testing::KeyTyping::enter(window, testing::KeyTyping::kPersonGapMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(openSheets().size(), 1);
+        QVERIFY(listed->empty());
+
+        QVERIFY(confirmQuantity(_root.get()));
+        QVERIFY(testing::waitUntil([&] { return !listed->empty(); }, "the line counted"));
+        QCOMPARE(countedLines(*listed), QStringList{adjusting ? QStringLiteral("ลาเต้ -4") : QStringLiteral("ลาเต้ 4")});
     }
 
     // A scan with the keyboard in a form's field that is not made for codes never sends, confirms or saves
@@ -1152,15 +1214,19 @@ private slots:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("enterAfter");
         for (const char *list : {"stock receipt", "stock adjustment"})
             for (const char *field : {"reference", "quantity"})
-                QTest::addRow("%s, %s", list, field) << QString::fromLatin1(list) << QString::fromLatin1(field);
+                for (const int late : {5, 150, 400})
+                    QTest::addRow("%s, %s, Enter after %d ms", list, field, late)
+                        << QString::fromLatin1(list) << QString::fromLatin1(field) << late;
     }
 
     void aScanInAFormsFieldSendsNothing()
     {
         QFETCH(QString, list);
         QFETCH(QString, field);
+        QFETCH(int, enterAfter);
         const bool adjusting = list == QLatin1String("stock adjustment");
         const app::SqlRows *listed = nullptr;
         QWidget *screen = openProductStockScreen(adjusting, listed);
@@ -1173,7 +1239,7 @@ private slots:
         // A line counted first: the adjustment's review shows its reference only beside its lines.
         typeIn(window, QStringLiteral("8850000000002"));
         QVERIFY(focusedOn(waitFor<QLineEdit>(_root.get(), sheetField)));
-        typeByHand(window, QStringLiteral("1"));
+        QVERIFY(countByHand(_root.get(), QStringLiteral("1")));
         QVERIFY(testing::waitUntil(
             [&] {
                 const auto sheets = _root->findChildren<app::ResponsiveModal *>();
@@ -1195,12 +1261,12 @@ private slots:
         }
         const QStringList before = countedLines(*listed);
 
-        typeIn(window, QStringLiteral("SKU-002"));
+        testing::KeyTyping::scan(window, QStringLiteral("SKU-002"), true, false, ulong(enterAfter));
         if (reference) {
             auto *quantity = waitFor<QLineEdit>(_root.get(), sheetField);
             QVERIFY(focusedOn(quantity));
             QCOMPARE(reference->text(), typed);
-            typeByHand(window, QStringLiteral("2"));
+            QVERIFY(countByHand(_root.get(), QStringLiteral("2")));
             const QString counted = adjusting ? QStringLiteral("ลาเต้ -3") : QStringLiteral("ลาเต้ 3");
             QVERIFY(testing::waitUntil([&] { return countedLines(*listed) == QStringList{counted}; }, "the scanned line counted"));
             QCOMPARE(reference->text(), typed);

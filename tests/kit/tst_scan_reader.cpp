@@ -1,12 +1,14 @@
-// A scanner types as a keyboard does, wherever the keyboard is. Its code is read whole (capitals come with
-// their Shift, symbols and a late Enter included) and looked up where scans are looked up; a field made for
-// codes takes it and does its own look-up; any other field keeps what it held, and no form around it sees the
-// Enter. A person's keys are theirs, however fast their last ones come.
+// A scanner types as a keyboard does, wherever the keyboard is, and is told from a person by the pace of its
+// keys. Its code is read whole (capitals come with their Shift, symbols, a wireless scanner's pace and a late
+// Enter included) and looked up where scans are looked up; a field made for codes takes it and does its own
+// look-up; any other field keeps what it held, and no form around it sees the Enter. A person's keys land as
+// they are typed, Tab and Enter included, however quick the typist.
 #include "app/kit/app_toast.h"
 #include "app/kit/scan_field.h"
 #include "app/kit/scan_policy.h"
 #include "app/kit/scan_reader.h"
 #include "app/kit/toast_card.h"
+#include "tests/support/platform_mouse.h"
 #include "tests/support/scanner_keys.h"
 #include "tests/support/test_main.h"
 #include "tests/support/wait_until.h"
@@ -82,10 +84,10 @@ bool focusOn(QWidget *widget)
     return testing::waitUntil([widget] { return QApplication::focusWidget() == widget; }, "the keyboard on the field");
 }
 
-// Once no keys are held as an unended scan.
+// Once no scan is being read any more.
 bool keysLetGo()
 {
-    return testing::waitUntil([] { return !app::scanKeysHeld(); }, "the held keys let go");
+    return testing::waitUntil([] { return !app::scanUnderWay(); }, "the scan's keys let go");
 }
 
 } // namespace
@@ -107,14 +109,29 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("keyboard");
         QTest::addColumn<int>("enterAfter");
-        QTest::newRow("capitals, in the code field") << QStringLiteral("SKU-010") << QStringLiteral("code") << 5;
-        QTest::newRow("a capital inside digits") << QStringLiteral("88500A0000010") << QStringLiteral("code") << 5;
-        QTest::newRow("symbols") << QStringLiteral("PLT-AB12/x.y_z+1") << QStringLiteral("code") << 5;
-        QTest::newRow("a space inside") << QStringLiteral("AB 12") << QStringLiteral("code") << 5;
-        QTest::newRow("Enter 0.15 s late") << QStringLiteral("SKU-011") << QStringLiteral("code") << 150;
-        QTest::newRow("Enter 0.3 s late") << QStringLiteral("8850000000002") << QStringLiteral("code") << 300;
-        QTest::newRow("keyboard in another field") << QStringLiteral("SKU-012") << QStringLiteral("name") << 5;
-        QTest::newRow("keyboard on a button") << QStringLiteral("SKU-012") << QStringLiteral("button") << 5;
+        QTest::addColumn<int>("gap");
+        const int wired = int(KeyTyping::kScannerGapMs);
+        const int wireless = int(KeyTyping::kWirelessGapMs);
+        QTest::newRow("capitals, in the code field") << QStringLiteral("SKU-010") << QStringLiteral("code") << 5 << wired;
+        QTest::newRow("a capital inside digits") << QStringLiteral("88500A0000010") << QStringLiteral("code") << 5 << wired;
+        QTest::newRow("symbols") << QStringLiteral("PLT-AB12/x.y_z+1") << QStringLiteral("code") << 5 << wired;
+        QTest::newRow("a space inside") << QStringLiteral("AB 12") << QStringLiteral("code") << 5 << wired;
+        QTest::newRow("a space after") << QStringLiteral("SKU-010 ") << QStringLiteral("code") << 5 << wired;
+        QTest::newRow("Enter 0.15 s late") << QStringLiteral("SKU-011") << QStringLiteral("code") << 150 << wired;
+        QTest::newRow("Enter 0.4 s late") << QStringLiteral("8850000000002") << QStringLiteral("code") << 400 << wired;
+        QTest::newRow("a wireless scanner's pace") << QStringLiteral("SKU-011") << QStringLiteral("code") << 30 << wireless;
+        QTest::newRow("keyboard in another field") << QStringLiteral("SKU-012") << QStringLiteral("name") << 5 << wired;
+        QTest::newRow("keyboard in another field, Enter 0.15 s late")
+            << QStringLiteral("SKU-012") << QStringLiteral("name") << 150 << wired;
+        QTest::newRow("keyboard in another field, Enter 0.4 s late")
+            << QStringLiteral("SKU-012") << QStringLiteral("name") << 400 << wired;
+        QTest::newRow("keyboard in another field, a wireless scanner")
+            << QStringLiteral("8850000000002") << QStringLiteral("name") << 30 << wireless;
+        QTest::newRow("keyboard on a button") << QStringLiteral("SKU-012") << QStringLiteral("button") << 5 << wired;
+        QTest::newRow("keyboard on a button, Enter 0.4 s late")
+            << QStringLiteral("SKU-012") << QStringLiteral("button") << 400 << wired;
+        QTest::newRow("keyboard on a button, a wireless scanner")
+            << QStringLiteral("SKU-012") << QStringLiteral("button") << 30 << wireless;
     }
 
     void aCodeIsReadWhole()
@@ -122,6 +139,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, keyboard);
         QFETCH(int, enterAfter);
+        QFETCH(int, gap);
         ScanningScreen screen;
         QVERIFY(screen.show());
         QVERIFY(focusOn(screen.code));
@@ -132,10 +150,10 @@ private slots:
         QWidget *at = screen.fieldNamed(keyboard);
         QVERIFY(focusOn(at));
 
-        KeyTyping::scan(screen.handle(), code, true, false, ulong(enterAfter));
+        KeyTyping::scan(screen.handle(), code, true, false, ulong(enterAfter), ulong(gap));
         QVERIFY(testing::waitUntil([&] { return !screen.lookedUp.isEmpty(); }, "the code looked up"));
         QCoreApplication::processEvents();
-        QCOMPARE(screen.lookedUp, QStringList{code});
+        QCOMPARE(screen.lookedUp, QStringList{code.trimmed()});
         QCOMPARE(screen.name->text(), QStringLiteral("PO-1"));
         QVERIFY(screen.names.isEmpty());
         QCOMPARE(screen.pressed, 0);
@@ -147,13 +165,17 @@ private slots:
     void aFormsFieldsAndAScan_data()
     {
         QTest::addColumn<bool>("codeField");
-        QTest::newRow("a field made for codes") << true;
-        QTest::newRow("a name field") << false;
+        QTest::addColumn<int>("enterAfter");
+        for (const int late : {5, 150, 400}) {
+            QTest::addRow("a field made for codes, Enter after %d ms", late) << true << late;
+            QTest::addRow("a name field, Enter after %d ms", late) << false << late;
+        }
     }
 
     void aFormsFieldsAndAScan()
     {
         QFETCH(bool, codeField);
+        QFETCH(int, enterAfter);
         QDialog form;
         auto *field = new QLineEdit(QStringLiteral("old"), &form);
         auto *save = new QPushButton(QStringLiteral("บันทึก"), &form);
@@ -171,7 +193,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(focusOn(field));
 
-        KeyTyping::scan(form.windowHandle(), QStringLiteral("PLT-AB12"));
+        KeyTyping::scan(form.windowHandle(), QStringLiteral("PLT-AB12"), true, false, ulong(enterAfter));
         if (codeField) {
             QVERIFY(testing::waitUntil([&] { return enters > 0; }, "the field's look-up"));
             QCOMPARE(field->text(), QStringLiteral("PLT-AB12"));
@@ -195,10 +217,11 @@ private slots:
         QTest::addColumn<QString>("fast");
         QTest::newRow("code field, last two keys fast") << QStringLiteral("code") << QStringLiteral("88500000000")
                                                         << QStringLiteral("12");
-        QTest::newRow("name field, last keys fast") << QStringLiteral("name") << QStringLiteral("Som")
-                                                    << QStringLiteral("sri");
-        QTest::newRow("search, last keys fast") << QStringLiteral("search") << QStringLiteral("la")
-                                                << QStringLiteral("tte");
+        // Two or three keys of a person's may roll over at a scanner's pace; never a whole code.
+        QTest::newRow("name field, last keys fast") << QStringLiteral("name") << QStringLiteral("Soms")
+                                                    << QStringLiteral("ri");
+        QTest::newRow("search, last keys fast") << QStringLiteral("search") << QStringLiteral("lat")
+                                                << QStringLiteral("te");
         QTest::newRow("one key and a quick Enter") << QStringLiteral("name") << QString() << QStringLiteral("7");
         // Typed 60 ms a key from the first, and Enter 0.25 s later: a quick typist's password.
         QTest::newRow("name field, typed 60 ms a key, Enter late") << QStringLiteral("name60") << QString()
@@ -243,35 +266,123 @@ private slots:
         QVERIFY(!app::AppToast::current());
     }
 
-    // Keys at a scanner's pace that no Enter ends: a typist's quick keys in a text field, left in a field for
-    // codes, and dropped with the keyboard in no field, never handed to the code field.
+    // A quick typist's keys land as they are typed, each at once: a Tab moves the keyboard one field on and
+    // types nothing, and the Enter right after the last key does what the form's Enter does, once.
+    void aQuickTypistsKeysLandAsTyped_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("a barcode, Tab, a SKU") << QStringLiteral("885000000096") << QStringLiteral("TST-96");
+        QTest::newRow("an e-mail, Tab, a password")
+            << QStringLiteral("owner@plattera.test") << QStringLiteral("plattera1234");
+        QTest::newRow("a price, Tab, a cost") << QStringLiteral("55") << QStringLiteral("30");
+    }
+
+    void aQuickTypistsKeysLandAsTyped()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QDialog form;
+        auto *one = new QLineEdit(&form);
+        auto *two = new QLineEdit(&form);
+        auto *three = new QLineEdit(&form);
+        auto *save = new QPushButton(QStringLiteral("บันทึก"), &form);
+        save->setDefault(true);
+        auto *layout = new QVBoxLayout(&form);
+        for (QWidget *widget : {static_cast<QWidget *>(one), static_cast<QWidget *>(two),
+                                static_cast<QWidget *>(three), static_cast<QWidget *>(save)})
+            layout->addWidget(widget);
+        // The first field is made for codes, as a product's barcode is.
+        app::typeScansInto(one);
+        QStringList saved;
+        connect(save, &QPushButton::clicked, &form, [&] { saved << one->text() + QLatin1Char('|') + two->text(); });
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(focusOn(one));
+
+        const ulong gap = KeyTyping::kQuickTypistGapMs;
+        KeyTyping::typeByHand(form.windowHandle(), first, gap);
+        // Each key is in the field as soon as it is delivered: nothing waits.
+        QCOMPARE(one->text(), first);
+        KeyTyping::typeByHand(form.windowHandle(), QStringLiteral("\t") + second, gap);
+        QCOMPARE(two->text(), second);
+        QCOMPARE(QApplication::focusWidget(), two);
+        KeyTyping::enter(form.windowHandle(), gap);
+        QCoreApplication::processEvents();
+        QCOMPARE(saved, QStringList{first + QLatin1Char('|') + second});
+        QCOMPARE(one->text(), first);
+        QVERIFY(three->text().isEmpty());
+        QVERIFY(!app::AppToast::current());
+    }
+
+    // Keys at a scanner's pace that no Enter ends in time: left in a field made for codes, where a later Enter
+    // looks them up as typed; taken back out of any other field, or never delivered with the keyboard in none,
+    // and refused in words, an Enter that comes still later being the scanner's and pressing nothing. A Tab is
+    // no Enter: it never ends a scan, and moves the keyboard once.
     void keysThatNoEnterEnds_data()
     {
         QTest::addColumn<QString>("keyboard");
+        QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("inCode");
-        QTest::addColumn<QString>("inName");
-        QTest::newRow("in a name field") << QStringLiteral("name") << QString() << QStringLiteral("885000");
-        QTest::newRow("in the code field") << QStringLiteral("code") << QStringLiteral("885000") << QString();
-        QTest::newRow("on a button") << QStringLiteral("button") << QString() << QString();
+        for (const QString end : {QStringLiteral("Enter 0.5 s late"), QStringLiteral("Tab")}) {
+            QTest::addRow("in a name field, %s", qPrintable(end)) << QStringLiteral("name") << end << QString();
+            QTest::addRow("in the code field, %s", qPrintable(end)) << QStringLiteral("code") << end << QStringLiteral("885000");
+            QTest::addRow("on a button, %s", qPrintable(end)) << QStringLiteral("button") << end << QString();
+        }
     }
 
     void keysThatNoEnterEnds()
     {
         QFETCH(QString, keyboard);
+        QFETCH(QString, end);
         QFETCH(QString, inCode);
-        QFETCH(QString, inName);
         ScanningScreen screen;
         QVERIFY(screen.show());
-        QVERIFY(focusOn(screen.fieldNamed(keyboard)));
+        QWidget *at = screen.fieldNamed(keyboard);
+        QVERIFY(focusOn(at));
 
         KeyTyping::scan(screen.handle(), QStringLiteral("885000"), false);
-        QVERIFY(app::scanKeysHeld());
-        QVERIFY(keysLetGo());
+        QVERIFY(app::scanUnderWay());
+        if (end == QLatin1String("Tab")) {
+            KeyTyping::typeByHand(screen.handle(), QStringLiteral("\t"), KeyTyping::kScannerGapMs);
+            QCoreApplication::processEvents();
+            // One field on, from the field the keyboard was in.
+            QWidget *next = keyboard == QLatin1String("code")   ? static_cast<QWidget *>(screen.name)
+                            : keyboard == QLatin1String("name") ? static_cast<QWidget *>(screen.search)
+                                                                : static_cast<QWidget *>(screen.code);
+            QCOMPARE(QApplication::focusWidget(), next);
+        } else {
+            QVERIFY(keysLetGo());
+            KeyTyping::enter(screen.handle(), 500);
+        }
         QCoreApplication::processEvents();
-        QCOMPARE(screen.code->text(), inCode);
-        QCOMPARE(screen.name->text(), inName);
-        QVERIFY(screen.lookedUp.isEmpty());
+        const bool lookedUpAsTyped = !inCode.isEmpty() && end != QLatin1String("Tab");
+        QCOMPARE(screen.code->text(), lookedUpAsTyped ? QString() : inCode);
+        QCOMPARE(screen.lookedUp, lookedUpAsTyped ? QStringList{inCode} : QStringList());
+        QVERIFY(screen.name->text().isEmpty());
+        QVERIFY(screen.names.isEmpty());
         QCOMPARE(screen.pressed, 0);
+        // Where the code stays, it is there to be seen; elsewhere the cashier is told to scan again.
+        QCOMPARE(app::AppToast::current() != nullptr, inCode.isEmpty());
+    }
+
+    // A person's key typed with the keyboard in no field, then a click: the key went where it was typed
+    // before the click moved the keyboard.
+    void aKeyBeforeAClickIsTypedBeforeIt()
+    {
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        QVERIFY(focusOn(screen.button));
+
+        KeyTyping::typeByHand(screen.handle(), QStringLiteral("7"));
+        testing::PlatformMouse().click(screen.name->mapToGlobal(screen.name->rect().center()));
+        QVERIFY(testing::waitUntil([&] { return screen.code->text() == QLatin1String("7"); },
+                                   qPrintable(QStringLiteral("7 in the code field, not ") + screen.code->text())));
+        QCOMPARE(QApplication::focusWidget(), screen.name);
+        QVERIFY(screen.name->text().isEmpty());
+        KeyTyping::typeByHand(screen.handle(), QStringLiteral("ab"), KeyTyping::kQuickTypistGapMs);
+        QCOMPARE(screen.name->text(), QStringLiteral("ab"));
     }
 
     void keysThroughACompletersListAreTheFields()

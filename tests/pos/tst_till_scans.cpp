@@ -339,15 +339,47 @@ private slots:
     void aScanOnTheTablesView_data()
     {
         QTest::addColumn<bool>("tableChosen");
-        QTest::newRow("no table chosen") << false;
-        QTest::newRow("a table chosen") << true;
+        QTest::addColumn<bool>("onePaidBefore");
+        QTest::newRow("no table chosen") << false << false;
+        QTest::newRow("a table chosen") << true << false;
+        // The table paid before is chosen only until its receipt ends; the next one chosen is the cashier's.
+        QTest::newRow("a table chosen after another's receipt ended") << true << true;
     }
 
     void aScanOnTheTablesView()
     {
         QFETCH(bool, tableChosen);
+        QFETCH(bool, onePaidBefore);
         QVERIFY(clickShown(QStringLiteral("PosTablesTab")));
         QVERIFY(testing::waitUntil([this] { return !scanField()->isVisible(); }, "the tables view"));
+        if (onePaidBefore) {
+            // Another table's order at the back end, there once the till reads its orders after the sale.
+            Json &open = _fixture.server->store()["unpaid_orders"];
+            Json another = open.front();
+            another["id"] = "order-at-table-1";
+            another["table_id"] = "e3b381d5-4b49-5f7d-8a9d-665a89d60bf4";
+            another["table_label"] = "โต๊ะ 1";
+            another["table_access_token"] = "T1AAAA";
+            for (Json &item : another["order_items"]) {
+                item["id"] = item["id"].get<std::string>() + "-t1";
+                item["order_id"] = "order-at-table-1";
+            }
+            open.push_back(another);
+            QVERIFY(chooseATable());
+            QVERIFY(clickShown(QStringLiteral("CartPayButton")));
+            QVERIFY(clickShown(QStringLiteral("CashExactButton")));
+            QVERIFY(clickShown(QStringLiteral("CashConfirmButton")));
+            QVERIFY(clickShown(QStringLiteral("CompletedReceiptDone")));
+            QVERIFY(nothingOpen());
+            QVERIFY(testing::waitUntil(
+                [this] {
+                    const Json groups = state()._unpaidTableOrders();
+                    return state()._selectedTableOrder.is_null() && groups.is_array() && groups.size() == 1
+                           && groups.front().dump().find("order-at-table-1") != std::string::npos;
+                },
+                "the paid table let go, the other table's order read"));
+            QCOMPARE(state()._viewMode, QStringLiteral("tables"));
+        }
         if (tableChosen)
             QVERIFY(chooseATable());
         scanInto(window(), kLatteCode);
@@ -362,6 +394,42 @@ private slots:
         QCOMPARE(quantityOf(state(), kLatte), 1);
         QVERIFY(scanField()->isVisible());
         QVERIFY(scanField()->text().isEmpty());
+    }
+
+    // The cash amount is typed, never scanned: a quick typist's amount and Enter right after pay the sale; a
+    // code scanned over the dialog, its Enter on time or late, is refused and the amount stays as it was.
+    void theCashAmountIsTypedNotScanned_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("enterAfter");
+        QTest::newRow("1000 typed quickly, Enter at once") << QStringLiteral("typed") << 60;
+        for (const int late : {5, 150, 400})
+            QTest::addRow("a code scanned, Enter after %d ms", late) << QStringLiteral("scanned") << late;
+    }
+
+    void theCashAmountIsTypedNotScanned()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, enterAfter);
+        QVERIFY(addAmericano());
+        QVERIFY(clickShown(QStringLiteral("CartPayButton")));
+        auto *received = shown<QLabel>(QStringLiteral("CashReceived"));
+        QVERIFY(received);
+        const QString before = received->text();
+        if (keys == QLatin1String("typed")) {
+            testing::KeyTyping::typeByHand(window(), QStringLiteral("1000"), testing::KeyTyping::kQuickTypistGapMs);
+            testing::KeyTyping::enter(window(), ulong(enterAfter));
+            QVERIFY(shown(QStringLiteral("CompletedReceiptModal")));
+            QCOMPARE(_sales, 1);
+            return;
+        }
+        testing::KeyTyping::scan(window(), kLatteCode, true, false, ulong(enterAfter));
+        QVERIFY(noticeSays(QStringLiteral("สแกน")));
+        QCoreApplication::processEvents();
+        QCOMPARE(received->text(), before);
+        QVERIFY(shown(QStringLiteral("CashModal")));
+        QCOMPARE(_sales, 0);
+        QCOMPARE(quantityOf(state(), kLatte), 0);
     }
 
     // Keys typed into a dialog over the till are the dialog's: the cash amount takes its digits and Enter,

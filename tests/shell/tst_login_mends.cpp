@@ -1,6 +1,7 @@
 #include "app/shell/login/login_page.h"
 #include "app/shell/login/login_requests.h"
 #include "tests/shell/login_test_fixture.h"
+#include "tests/support/scanner_keys.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>
@@ -31,18 +32,39 @@ private slots:
         _fixture.reset();
     }
 
+    // The e-mail has the keyboard, and Enter signs in, once, with what was typed: keys given to the fields,
+    // or a quick typist's at the window, about 60 ms apart, Tab and Enter at once after the last key.
+    void theEmailHasTheFocusAndEnterSignsIn_data()
+    {
+        QTest::addColumn<bool>("quickTypist");
+        QTest::newRow("keys given to the fields") << false;
+        QTest::newRow("a quick typist, Tab and Enter at once") << true;
+    }
+
     void theEmailHasTheFocusAndEnterSignsIn()
     {
+        QFETCH(bool, quickTypist);
         LoginPage page(AuthStep::login);
         page.resize(1280, 720);
         page.show();
         page.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page));
         QTRY_VERIFY(child<QLineEdit>(page, "EmailField")->hasFocus());
-        QTest::keyClicks(child<QLineEdit>(page, "EmailField"), testing::kOwnerEmail);
-        QTest::keyClicks(child<QLineEdit>(page, "PasswordField"), testing::kDemoPassword);
-        QTest::keyClick(child<QLineEdit>(page, "EmailField"), Qt::Key_Return);
+        if (quickTypist) {
+            const ulong gap = testing::KeyTyping::kQuickTypistGapMs;
+            testing::KeyTyping::typeByHand(page.windowHandle(),
+                                           testing::kOwnerEmail + QStringLiteral("\t") + testing::kDemoPassword, gap);
+            QCOMPARE(child<QLineEdit>(page, "EmailField")->text(), testing::kOwnerEmail);
+            QCOMPARE(child<QLineEdit>(page, "PasswordField")->text(), testing::kDemoPassword);
+            testing::KeyTyping::enter(page.windowHandle(), gap);
+        } else {
+            QTest::keyClicks(child<QLineEdit>(page, "EmailField"), testing::kOwnerEmail);
+            QTest::keyClicks(child<QLineEdit>(page, "PasswordField"), testing::kDemoPassword);
+            QTest::keyClick(child<QLineEdit>(page, "EmailField"), Qt::Key_Return);
+        }
         QTRY_COMPARE(_fixture->requests("POST", "/login"), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(_fixture->requests("POST", "/login"), 1);
     }
 
     void enterOnTheMainButtonPressesIt()

@@ -18,28 +18,34 @@ namespace testing {
 class KeyTyping {
 public:
     static constexpr ulong kScannerGapMs = 5;
+    // A wireless scanner's keys come further apart, still well under a person's.
+    static constexpr ulong kWirelessGapMs = 30;
+    // A quick typist's keys (as `xdotool type --delay 120` presses them under X).
+    static constexpr ulong kQuickTypistGapMs = 60;
     static constexpr ulong kPersonGapMs = 400;
     // A scan begins this long after the keys before it: the cashier has put the keyboard down.
     static constexpr ulong kBeforeScanMs = 2000;
 
-    // A scanner's code and, with `enter`, the Enter that ends it, `enterAfter` milliseconds after its last key.
-    // It begins a moment after the keys before it, unless it `continues` them (the rest of a code begun by an
-    // earlier call).
+    // A scanner's code, its keys `gap` apart, and, with `enter`, the Enter that ends it, `enterAfter`
+    // milliseconds after its last key. It begins a moment after the keys before it, unless it `continues` them
+    // (the rest of a code begun by an earlier call).
     static void scan(QWindow *window, const QString &code, bool enter = true, bool continues = false,
-                     ulong enterAfter = kScannerGapMs)
+                     ulong enterAfter = kScannerGapMs, ulong gap = kScannerGapMs)
     {
         if (!continues)
             s_clock += kBeforeScanMs;
-        type(window, code, kScannerGapMs);
+        type(window, code, gap);
         if (enter)
             key(window, Qt::Key_Return, QStringLiteral("\r"), enterAfter);
     }
 
-    // Keys at a person's pace, each `gap` after the one before.
+    // Keys at a person's pace, each `gap` after the one before; a tab in the text is the Tab key.
     static void typeByHand(QWindow *window, const QString &text, ulong gap = kPersonGapMs)
     {
         type(window, text, gap);
     }
+
+    static void enter(QWindow *window, ulong gap) { key(window, Qt::Key_Return, QStringLiteral("\r"), gap); }
 
     // One key, pressed and let go `gap` after the key before; a Shift around it where the character needs one.
     static void key(QWindow *window, int code, const QString &text, ulong gap)
@@ -88,6 +94,8 @@ private:
 
     static int keyOf(QChar c)
     {
+        if (c == QLatin1Char('\t'))
+            return Qt::Key_Tab;
         const QChar upper = c.toUpper();
         return upper.unicode() < 0x80 ? upper.unicode() : int(Qt::Key_unknown);
     }
