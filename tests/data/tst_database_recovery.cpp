@@ -93,6 +93,27 @@ std::vector<std::pair<qsizetype, quint32>> logFrames(const QByteArray &log)
     return frames;
 }
 
+// The file's header overwritten, and its log damaged by `logDamage`: "header" changes a salt (SQLite then
+// takes the log for an empty one), "frame" a byte of the last frame's page, "" nothing. The log as left;
+// empty when it could not be rewritten.
+QByteArray overwriteHeaders(const QString &path, const QString &logDamage)
+{
+    QFile wal(path + QStringLiteral("-wal"));
+    if (!wal.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray log = wal.readAll();
+    const auto frames = logFrames(log);
+    if (logDamage == "header" && log.size() > 32)
+        log[16] = char(~log[16]);
+    else if (logDamage == "frame" && !frames.empty())
+        log[frames.back().first + 24 + 100] = char(~log[frames.back().first + 24 + 100]);
+    QFile file(path);
+    if (!wal.seek(0) || wal.write(log) != log.size() || !file.open(QIODevice::ReadWrite) ||
+        file.write(garbage(100)) != 100)
+        return {};
+    return log;
+}
+
 } // namespace
 
 class TestDatabaseRecovery : public QObject {
@@ -222,22 +243,11 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QString path = folder->databaseFile();
-        QFile wal(path + QStringLiteral("-wal"));
-        QVERIFY(wal.open(QIODevice::ReadWrite));
-        QByteArray log = wal.readAll();
+        const QByteArray log = overwriteHeaders(path, logDamage);
         const auto frames = logFrames(log);
         QVERIFY(!frames.empty());
         QVERIFY2(std::none_of(frames.begin(), frames.end(), [](const auto &frame) { return frame.second == 1; }),
                  "the log holds the file's header: SQLite would read the file as sound");
-        if (logDamage == "header")
-            log[16] = char(~log[16]); // a salt: SQLite takes the log for an empty one
-        else if (logDamage == "frame")
-            log[frames.back().first + 24 + 100] = char(~log[frames.back().first + 24 + 100]);
-        QVERIFY(wal.seek(0) && wal.write(log) == log.size());
-        wal.close();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite) && file.write(garbage(100)) == 100);
-        file.close();
 
         const QString notice = testing::await(app::checkLocalDataAtStart());
 
@@ -286,16 +296,7 @@ private slots:
             QFile::remove(path + suffix);
             QVERIFY(!QFile::exists(stopped + suffix) || QFile::rename(stopped + suffix, path + suffix));
         }
-        QFile wal(path + QStringLiteral("-wal"));
-        QVERIFY(wal.open(QIODevice::ReadWrite));
-        QByteArray log = wal.readAll();
-        QVERIFY(log.size() > 32);
-        log[16] = char(~log[16]); // a salt: SQLite takes the log for an empty one
-        QVERIFY(wal.seek(0) && wal.write(log) == log.size());
-        wal.close();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite) && file.write(garbage(100)) == 100);
-        file.close();
+        QVERIFY(overwriteHeaders(path, QStringLiteral("header")).size() > 32);
 
         const QString notice = testing::await(app::checkLocalDataAtStart());
 
