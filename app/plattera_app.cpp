@@ -11,6 +11,7 @@
 #include "app/kit/touch_scrolling.h"
 #include "app/printing/auto_print_service.h"
 #include "app/printing/printer_failure_dialog.h"
+#include "app/printing/printer_service.h"
 #include "app/routes.h"
 #include "app/shell/automation_probe.h"
 #include "app/kit/theme/app_fonts.h"
@@ -81,6 +82,12 @@ PlatteraApp::PlatteraApp(QWidget *parent) : QWidget(parent)
         if (Navigator *navigator = Navigator::root())
             navigator->pushNamed(QStringLiteral("/receipt_settings"));
     };
+    // A stand-in network printer that cannot have port 9100 (another program holds it, or a test driver
+    // runs its own) says where it listens instead.
+    bool portGiven = false;
+    const int printerPort = qEnvironmentVariableIntValue("PLATTERA_PRINTER_PORT", &portGiven);
+    if (portGiven && printerPort > 0 && printerPort < 65536)
+        PrinterService::networkPort = printerPort;
     AutomationProbe::installFromEnvironment(this);
 }
 

@@ -415,14 +415,17 @@ DatabaseCheckResult checkDatabaseFile(const QString &path, const QDateTime &now,
             salvage = std::move(underNewHeader);
     }
     // Sales stored since the last checkpoint are in the log alone: a log that could not be read whole may
-    // have held some, whatever the file gave.
-    if (logHoldsPages && !log.whole)
+    // have held some, whatever the file gave. It may also have held the sending of sales the file still
+    // queues, and which of them cannot be told.
+    const bool logMissed = logHoldsPages && !log.whole;
+    if (logMissed)
         salvage.unreadable.reset();
 
     DatabaseCheckResult result;
     result.keptFile = freeSiblingPath(path, QStringLiteral("damaged"), now);
     result.recoveredRows = std::move(salvage.rows);
     result.unreadable = salvage.unreadable;
+    result.maybeSent = logMissed && !result.recoveredRows.empty();
     moveAside(path, result.keptFile);
     qWarning().noquote() << "[SQLITE] damaged local database moved to" << result.keptFile << "-"
                          << result.recoveredRows.size() << "unsynced sales read from it";
@@ -451,7 +454,11 @@ QString localDataNotice(const std::optional<DatabaseCheckResult> &database, cons
         const int recovered = int(database->recoveredRows.size());
         QString text = kDamagedOpening + QStringLiteral(" ระบบเก็บไฟล์เดิมไว้เป็น %1 และเริ่มฐานข้อมูลใหม่แล้ว")
                                              .arg(QFileInfo(database->keptFile).fileName());
-        if (recovered > 0)
+        if (recovered > 0 && database->maybeSent)
+            text += QStringLiteral("\nกู้คืนยอดขายที่ค้างส่งในไฟล์เดิมได้ %1 รายการ ระบบจะส่งขึ้นให้เอง "
+                                   "แต่บางรายการอาจส่งขึ้นระบบไปแล้วก่อนไฟล์เสียหาย โปรดตรวจยอดขายในระบบว่าไม่มีรายการซ้ำ")
+                        .arg(recovered);
+        else if (recovered > 0)
             text += QStringLiteral("\nกู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ ระบบจะส่งขึ้นให้เอง").arg(recovered);
         // A count unknown is never told as none: sales may still be in the file kept aside.
         if (!database->unreadable)

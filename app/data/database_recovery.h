@@ -22,6 +22,9 @@ struct DatabaseCheckResult {
     // Unsynced sales known to be in the damaged file that could not be read; none when that cannot be told
     // (the file's damage hid the queue itself, or its write-ahead log could not be read whole).
     std::optional<int> unreadable;
+    // The rows were read without the newest pages of the write-ahead log, which could not be read whole:
+    // a sale sent since the last checkpoint is still queued in the file, so some may have been sent.
+    bool maybeSent = false;
     // The file this terminal had opened is gone with its log: nothing was left to read or keep.
     bool lost = false;
 

@@ -4,6 +4,7 @@
 #include "app/core/preferences_store.h"
 #include "app/printing/printer_keys.h"
 #include "app/data/database_helper.h"
+#include "app/inventory/inventory_widgets.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/card.h"
 #include "app/kit/field_error.h"
@@ -244,6 +245,13 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString &brandId, QWidget *pa
                               .arg(AppColors::background.name()));
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
+    // Below the cards, so that it moves none of them when it comes or goes.
+    auto *failure = new MessageCard(kNotRead, [this] { _requestPermissionsAndInit(); });
+    failure->setObjectName(QStringLiteral("ReceiptSettingsReadFailed"));
+    failure->retryButton()->setObjectName(QStringLiteral("ReceiptSettingsRetry"));
+    failure->hide();
+    _readFailure = failure;
+    layout->addWidget(_readFailure);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -656,9 +664,18 @@ QCoro::Task<> ReceiptSettingsScreen::_requestPermissionsAndInit()
 QCoro::Task<> ReceiptSettingsScreen::_loadSavedSettings()
 {
     QPointer<ReceiptSettingsScreen> self(this);
-    const rules::Values v = co_await rules::loadSavedSettings(_brandId);
+    rules::Values v;
+    try {
+        v = co_await rules::loadSavedSettings(_brandId);
+    } catch (const std::exception &) {
+        if (self)
+            _readFailure->show();
+        throw;
+    }
     if (!self)
         co_return;
+    _savedRead = true;
+    _readFailure->hide();
     _ipController->setText(v.address);
     // What prints is what shows as chosen: a saved address sends every job to the network printer.
     _selectedMode = v.address.trimmed().isEmpty() ? 0 : 1;
@@ -717,6 +734,9 @@ QCoro::Task<> ReceiptSettingsScreen::_matchSavedWindowsPrinter()
 
 QCoro::Task<> ReceiptSettingsScreen::_persistPrinterSettings()
 {
+    // Every key and the row are written whole: unread, they would be this screen's defaults.
+    if (!_savedRead)
+        throw rules::SaveError(kNotRead.toStdString());
     co_await rules::persistPrinterSettings(_brandId, values());
 }
 

@@ -31,12 +31,17 @@ public:
 
     QString brandId() const { return _brandId; }
 
+    static inline const QString kNotRead = QStringLiteral(
+        "อ่านการตั้งค่าเครื่องพิมพ์ที่บันทึกไว้ไม่สำเร็จ จึงยังบันทึกไม่ได้ กรุณากด \"ลองอีกครั้ง\"");
+
     // The screen's state as plain fields, so that tests and the screenshot tool can read and set it.
     QString _ipText() const;
     QStringList _windowsPrinters;
     std::optional<QString> _selectedWindowsPrinter;
     bool _isSearchingPrinters = false;
     bool _isInitialized = false;
+    // The saved settings have been read: a save writes them all, so until then it writes nothing.
+    bool _savedRead = false;
     int _selectedMode = 0; // 0 USB / Windows, 1 Wi-Fi / LAN
     int _copies = 1;
     QString _paperSize = QStringLiteral("58mm");
@@ -113,6 +118,7 @@ private:
     QPushButton *_testPrintButton = nullptr;
     QList<QPushButton *> _paperTiles;
     bool _refreshingPrinters = false;
+    QWidget *_readFailure = nullptr;
 };
 
 } // namespace app

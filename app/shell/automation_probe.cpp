@@ -6,7 +6,6 @@
 #include "app/kit/responsive_modal.h"
 #include "app/kit/toast_card.h"
 #include "app/pos/product_grid.h"
-#include "app/printing/printer_service.h"
 #include "app/session/session_loss.h"
 #include "app/session/system_status_service.h"
 #include "app/core/json_text.h"
@@ -229,10 +228,6 @@ void AutomationProbe::installFromEnvironment(QWidget *root)
     const QString name = qEnvironmentVariable(socketVariable);
     if (name.isEmpty())
         return;
-    bool portGiven = false;
-    const int port = qEnvironmentVariableIntValue(printerPortVariable, &portGiven);
-    if (portGiven && port > 0 && port < 65536)
-        PrinterService::networkPort = port;
     auto *probe = new AutomationProbe(root, root);
     if (!probe->listen(name))
         qWarning().noquote() << "[AutomationProbe] cannot listen on" << name;

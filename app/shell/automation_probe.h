@@ -16,9 +16,6 @@ namespace app {
 class AutomationProbe : public QObject {
 public:
     static constexpr const char *socketVariable = "PLATTERA_AUTOMATION_SOCKET";
-    // A network printer's port other than the standard one, so the driver's stand-in printer need not
-    // take the machine's port 9100.
-    static constexpr const char *printerPortVariable = "PLATTERA_AUTOMATION_PRINTER_PORT";
 
     // Starts the probe over `root` when the variable is set; does nothing otherwise.
     static void installFromEnvironment(QWidget *root);

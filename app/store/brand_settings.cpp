@@ -61,12 +61,18 @@ std::optional<Json> BrandSettings::fromReply(const Json &reply)
     const Json &record = brand == reply.end() ? reply : *brand;
     if (!record.is_object())
         return std::nullopt;
-    // A record with nothing in it, or only the envelope of a reply ({"success": false, "message": …} at
-    // HTTP 200), holds no store's settings either: read as settings, it would write an empty configuration.
-    static const std::set<std::string> envelope{"success", "error", "message", "code"};
-    for (const auto &[key, value] : record.items())
-        if (!envelope.contains(key))
+    // Only the record's own keys make it one. A reply's envelope ({"success": true, "isOwner": false},
+    // {"error": …} at HTTP 200, or whatever the back end adds next) read as settings put the defaults
+    // (VAT 7% included, no name, no PromptPay) in place of the store's.
+    static const std::set<std::string> recordKeys{
+        "name",          "brand_name",    "phone",    "promptpay_number", "address",           "company_name", "tax_id",
+        "branch_type",   "branch_number", "logo_url", "table_qr_mode",    "show_receipt_logo", "showReceiptLogo"};
+    for (const auto &[key, value] : record.items()) {
+        if (value.is_null())
+            continue;
+        if (key == "config" ? value.is_object() : recordKeys.contains(key))
             return record;
+    }
     return std::nullopt;
 }
 

@@ -36,10 +36,10 @@ public:
     // Replace after a GET: the old copy goes entirely. Every change of the copy is told by notifier().
     static void replaceCachedCopy(const QString &brandId, const Json &settings);
     static BrandSettingsNotifier &notifier();
-    // The record of a GET reply: `brand` when it is there, else the whole reply. None when the reply is no
-    // object, its `brand` no object, or the record holds nothing but a reply's envelope (`success`, `error`,
-    // `message`, `code`), an empty one included: that is no store's settings, and read as settings it would
-    // write an empty configuration over the store's.
+    // The record of a GET reply: `brand` when it is there, else the whole reply. None unless the record
+    // holds the settings' own keys (a top-level one such as `name`, `tax_id` or `table_qr_mode` that is not
+    // null, or a `config` map): a reply without them is a failed read, never an empty or default
+    // configuration written over the store's.
     static std::optional<Json> fromReply(const Json &reply);
 
     // Merge after the store data save: the trimmed values go to the top level and into `config`, the tax

@@ -134,7 +134,18 @@ PosOptionsSettingsScreen::PosOptionsSettingsScreen(QString brandId, QWidget *par
     scroll->setObjectName(QStringLiteral("PosOptionsCards"));
     _cards = rows;
     column->addWidget(scroll, 1);
+    // Below the cards, so that neither line moves them when it comes or goes.
+    QLabel *loading = textLabel(QStringLiteral("กำลังโหลดการตั้งค่าของร้าน..."), 13, QFont::Normal, AppColors::textSecondary);
+    loading->setObjectName(QStringLiteral("PosOptionsLoading"));
+    _loadingLine = loading;
+    column->addWidget(_loadingLine);
+    auto *failure = new MessageCard(kNotRead, [this] { _fetchRemoteSettings(); });
+    failure->setObjectName(QStringLiteral("PosOptionsReadFailed"));
+    failure->retryButton()->setObjectName(QStringLiteral("PosOptionsRetry"));
+    _readFailure = failure;
+    column->addWidget(_readFailure);
     outer->addWidget(new ResponsiveContentShell(page));
+    showReadState();
     render();
     _loadSettings();
 }
@@ -185,12 +196,19 @@ void PosOptionsSettingsScreen::render()
     emit changed();
 }
 
+void PosOptionsSettingsScreen::showReadState()
+{
+    _loadingLine->setVisible(!_read && !_fetched);
+    _readFailure->setVisible(!_read && _fetched);
+}
+
 QWidget *PosOptionsSettingsScreen::buildOptionCard(char16_t icon, const QString &title, const QString &subtitle,
                                                    bool value, const QString &name, std::function<void(bool)> onChange)
 {
     Card *card = plainCard();
     QHBoxLayout *row = titleRow(icon, AppColors::brandDeep, title, subtitle);
     QCheckBox *box = switchBox(value, name);
+    box->setEnabled(_read);
     connect(box, &QCheckBox::toggled, card, [onChange = std::move(onChange)](bool on) { onChange(on); });
     row->addWidget(box, 0, Qt::AlignVCenter);
     card->setLayout(row);
@@ -211,6 +229,7 @@ QWidget *PosOptionsSettingsScreen::buildChoiceCard(char16_t icon, const QString 
         button->setObjectName(name + QLatin1Char('_') + value);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(choiceStyle(value == current));
+        button->setEnabled(_read);
         connect(button, &QPushButton::clicked, card, [onChoose, value] { onChoose(value); });
         buttons->addWidget(button, 1);
     }
@@ -237,6 +256,7 @@ QWidget *PosOptionsSettingsScreen::buildVatCard()
         row->insertWidget(2, badge, 0, Qt::AlignTop);
     }
     QCheckBox *box = switchBox(on, QStringLiteral("OptionVat"));
+    box->setEnabled(_read);
     connect(box, &QCheckBox::toggled, card, [this](bool value) { _toggleVat(value); });
     row->addWidget(box, 0, Qt::AlignVCenter);
     column->addLayout(row);
@@ -249,6 +269,7 @@ QWidget *PosOptionsSettingsScreen::buildVatCard()
             const QString value = QString::fromLatin1(mode);
             tile->setObjectName(QStringLiteral("OptionVatMode_") + value);
             tile->setStyleSheet(choiceStyle(_options.vatMode == value));
+            tile->setEnabled(_read);
             connect(tile, &QPushButton::clicked, card, [this, value] { _saveVatSettings(value, _options.vatRate); });
             modes->addWidget(tile, 1);
         }
@@ -280,6 +301,7 @@ QWidget *PosOptionsSettingsScreen::buildNotificationCard()
     connect(speak, &QPushButton::clicked, this, [this] { _testVoice(); });
     voice->addWidget(speak, 0, Qt::AlignVCenter);
     QCheckBox *voiceBox = switchBox(_options.voiceEnabled, QStringLiteral("OptionVoice"));
+    voiceBox->setEnabled(_read);
     connect(voiceBox, &QCheckBox::toggled, this,
             [this](bool on) { _setSwitch(QStringLiteral("notification_voice_enabled"), on); });
     voice->addWidget(voiceBox, 0, Qt::AlignVCenter);
@@ -289,6 +311,7 @@ QWidget *PosOptionsSettingsScreen::buildNotificationCard()
     QHBoxLayout *sound = titleRow(StoreIcons::musicNote, AppColors::warning, QStringLiteral("เปิดใช้เสียงแจ้งเตือน"),
                                   _options.sound ? readable : QStringLiteral("เปิดเสียงและเลือกเสียงด้านล่าง"));
     QCheckBox *soundBox = switchBox(_options.soundEnabled, QStringLiteral("OptionSound"));
+    soundBox->setEnabled(_read);
     connect(soundBox, &QCheckBox::toggled, this,
             [this](bool on) { _setSwitch(QStringLiteral("notification_sound_enabled"), on); });
     sound->addWidget(soundBox, 0, Qt::AlignVCenter);
@@ -315,6 +338,7 @@ QWidget *PosOptionsSettingsScreen::buildNotificationCard()
     box->addLayout(names, 1);
     QPushButton *change = pos::posButton(QStringLiteral("เปลี่ยนเสียง"), pos::PosButtonKind::Dark, 36);
     change->setObjectName(QStringLiteral("ChangeSound"));
+    change->setEnabled(_read); // a sound chosen there is sent with the rest
     connect(change, &QPushButton::clicked, this, [this] { _showSoundSelectorDialog(); });
     box->addWidget(change);
     column->addWidget(current);
@@ -348,8 +372,14 @@ QCoro::Task<> PosOptionsSettingsScreen::_loadSettings()
 
 QCoro::Task<> PosOptionsSettingsScreen::_fetchRemoteSettings()
 {
+    if (_fetching)
+        co_return;
     QPointer<PosOptionsSettingsScreen> self(this);
     const QString brandId = _brandId; // read now: the screen may be gone when the reply comes
+    _fetching = true;
+    _fetched = false;
+    showReadState();
+    bool read = false;
     try {
         const std::optional<QString> token = co_await inventoryToken();
         if (!token || token->isEmpty())
@@ -361,21 +391,28 @@ QCoro::Task<> PosOptionsSettingsScreen::_fetchRemoteSettings()
         PosOptions fetched = self ? _options : loadLocalPosOptions(brandId);
         if (!applyRemotePosOptions(fetched, reply.body, brandId))
             throw std::runtime_error("the reply holds no store's settings");
-        if (self) {
+        if (self)
             _options = fetched;
-            render();
-        }
+        read = true;
     } catch (const std::exception &error) {
         qDebug().noquote() << "[SETTINGS] fetch failed:" << error.what();
     }
-    if (self)
-        _fetched = true;
+    if (!self)
+        co_return;
+    _fetching = false;
+    _fetched = true;
+    _read = _read || read;
+    render();
+    showReadState();
 }
 
 // ---- cloud sync ----
 
 QCoro::Task<> PosOptionsSettingsScreen::_syncAllSettingsToCloud()
 {
+    // The body is the whole set: unread, it would carry this device's defaults over the store's values.
+    if (!_read)
+        co_return;
     QPointer<PosOptionsSettingsScreen> self(this);
     auto holder = std::make_shared<QPointer<QWidget>>();
     ResponsiveModalOptions modalOptions;
@@ -416,9 +453,12 @@ QCoro::Task<> PosOptionsSettingsScreen::_syncAllSettingsToCloud()
 }
 
 // ---- setters ----
+// Each refuses until the store's settings are read (isSettingsRead): its controls are disabled till then.
 
 QCoro::Task<> PosOptionsSettingsScreen::_setSwitch(const QString &key, bool value)
 {
+    if (!_read)
+        co_return;
     const QString name = key;
     bool *field = nullptr;
     if (name == QLatin1String("pos_show_barcode_products"))
@@ -441,6 +481,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_setSwitch(const QString &key, bool valu
 
 QCoro::Task<> PosOptionsSettingsScreen::_setShowProductImages(bool value)
 {
+    if (!_read)
+        co_return;
     auto &prefs = PreferencesStore::instance();
     prefs.setBool(PosOptionKeys::showProductImages(_brandId), value);
     _options.showProductImages = value;
@@ -455,6 +497,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_setShowProductImages(bool value)
 
 QCoro::Task<> PosOptionsSettingsScreen::_setShowProductNames(bool value)
 {
+    if (!_read)
+        co_return;
     if (!value && !_options.showProductImages) {
         render(); // the switch stays on
         co_return;
@@ -467,6 +511,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_setShowProductNames(bool value)
 
 QCoro::Task<> PosOptionsSettingsScreen::_setTableQrMode(QString mode)
 {
+    if (!_read)
+        co_return;
     if (mode != QLatin1String("static") && mode != QLatin1String("rotating"))
         co_return;
     _options.tableQrMode = mode;
@@ -477,6 +523,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_setTableQrMode(QString mode)
 
 QCoro::Task<> PosOptionsSettingsScreen::_setProductSize(QString size)
 {
+    if (!_read)
+        co_return;
     _options.productSize = size;
     PreferencesStore::instance().setString(PosOptionKeys::productSize(_brandId), size);
     PreferencesStore::instance().setString(PosOptionKeys::globalProductSize, size);
@@ -486,6 +534,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_setProductSize(QString size)
 
 QCoro::Task<> PosOptionsSettingsScreen::_setReceiptCopies(int count)
 {
+    if (!_read)
+        co_return;
     QPointer<PosOptionsSettingsScreen> self(this);
     const QString brandId = _brandId;
     const int copies = count > 1 ? 2 : 1;
@@ -505,6 +555,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_setReceiptCopies(int count)
 
 QCoro::Task<> PosOptionsSettingsScreen::_toggleVat(bool on)
 {
+    if (!_read)
+        co_return;
     if (_options.hasTaxId) {
         if (!on)
             AppToast::warning(this, QStringLiteral("ร้านค้าได้ลงทะเบียนเลขประจำตัวผู้เสียภาษีไว้ ระบบบังคับคิด VAT 7% ตามกฎหมาย"));
@@ -516,6 +568,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_toggleVat(bool on)
 
 QCoro::Task<> PosOptionsSettingsScreen::_saveVatSettings(std::optional<QString> mode, std::optional<double> rate)
 {
+    if (!_read)
+        co_return;
     double value = std::clamp(rate.value_or(_options.vatRate), 0.0, 100.0);
     if (_options.hasTaxId && value <= 0) {
         AppToast::warning(this, QStringLiteral("ร้านค้าลงทะเบียนเลขประจำตัวผู้เสียภาษีไว้ ระบบบังคับคิด VAT 7%"));
@@ -551,6 +605,8 @@ QCoro::Task<> PosOptionsSettingsScreen::_enableDeviceNotifications()
 
 QCoro::Task<> PosOptionsSettingsScreen::_selectBuiltinSound(QString asset)
 {
+    if (!_read)
+        co_return;
     auto &prefs = PreferencesStore::instance();
     prefs.setString(PosOptionKeys::soundPath(_brandId), asset);
     prefs.setString(PosOptionKeys::globalSoundPath, asset);

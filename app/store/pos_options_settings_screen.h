@@ -27,8 +27,14 @@ public:
 
     const PosOptions &options() const { return _options; }
     const std::optional<QString> &previewingSound() const { return _previewing; }
+    static inline const QString kNotRead = QStringLiteral(
+        "โหลดการตั้งค่าของร้านไม่สำเร็จ จึงยังเปลี่ยนตัวเลือกในหน้านี้ไม่ได้ กรุณาตรวจสอบอินเทอร์เน็ตแล้วกด \"ลองอีกครั้ง\"");
+
     // The back end's values have been taken over (or the fetch has given up).
     bool isFetched() const { return _fetched; }
+    // The store's settings have been read. Until then nothing changes and nothing is sent: every change
+    // sends the whole set, and values this screen never read would go over the store's.
+    bool isSettingsRead() const { return _read; }
 
     QCoro::Task<> _loadSettings();
     QCoro::Task<> _fetchRemoteSettings();
@@ -60,6 +66,8 @@ signals:
 
 private:
     void render();
+    // The line under the cards: loading, or the failed read with its retry; nothing once read.
+    void showReadState();
     QWidget *buildOptionCard(char16_t icon, const QString &title, const QString &subtitle, bool value,
                              const QString &name, std::function<void(bool)> onChange);
     QWidget *buildChoiceCard(char16_t icon, const QString &title, const QString &subtitle,
@@ -73,7 +81,11 @@ private:
     std::optional<QString> _previewing;
     int _previewRun = 0; // which preview the play button shows, so that an older one's end leaves it alone
     bool _fetched = false;
+    bool _read = false;
+    bool _fetching = false; // one read at a time, the retry's included
     QVBoxLayout *_cards;
+    QWidget *_loadingLine;
+    QWidget *_readFailure;
 };
 
 } // namespace app::store

@@ -356,10 +356,13 @@ QCoro::Task<> StoreSettingsScreen::_fetchSettings()
     try {
         const InventoryReply reply = co_await sendInventoryRequest("GET", ApiService::settings(), _token);
         const Json &success = jsonMember(reply.body, "success");
-        // A 200 whose `success` is not true is a failure like any other, not an endless loader.
-        if (reply.status == 200 && success.is_boolean() && success.get<bool>() &&
-            jsonMember(reply.body, "brand").is_object()) {
-            brand = reply.body["brand"];
+        // A 200 whose `success` is not true is a failure like any other, not an endless loader; so is a
+        // `brand` that holds no settings, whose empty form would be saved over the store's.
+        const std::optional<Json> record = jsonMember(reply.body, "brand").is_object()
+                                               ? BrandSettings::fromReply(reply.body)
+                                               : std::nullopt;
+        if (reply.status == 200 && success.is_boolean() && success.get<bool>() && record) {
+            brand = *record;
             loaded = StoreSettingsForm::fromRecord(brand);
             const Json &isOwner = jsonMember(reply.body, "isOwner");
             owner = isOwner.is_boolean() && isOwner.get<bool>();

@@ -93,6 +93,27 @@ std::vector<std::pair<qsizetype, quint32>> logFrames(const QByteArray &log)
     return frames;
 }
 
+// The file's header overwritten, and its log damaged by `logDamage`: "header" changes a salt (SQLite then
+// takes the log for an empty one), "frame" a byte of the last frame's page, "" nothing. The log as left;
+// empty when it could not be rewritten.
+QByteArray overwriteHeaders(const QString &path, const QString &logDamage)
+{
+    QFile wal(path + QStringLiteral("-wal"));
+    if (!wal.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray log = wal.readAll();
+    const auto frames = logFrames(log);
+    if (logDamage == "header" && log.size() > 32)
+        log[16] = char(~log[16]);
+    else if (logDamage == "frame" && !frames.empty())
+        log[frames.back().first + 24 + 100] = char(~log[frames.back().first + 24 + 100]);
+    QFile file(path);
+    if (!wal.seek(0) || wal.write(log) != log.size() || !file.open(QIODevice::ReadWrite) ||
+        file.write(garbage(100)) != 100)
+        return {};
+    return log;
+}
+
 } // namespace
 
 class TestDatabaseRecovery : public QObject {
@@ -199,7 +220,8 @@ private slots:
     // A till killed after a sale, its file's header overwritten: the sale is only in the log kept beside it,
     // read with the file under a new header, and carried over once beside the sales the file held (the
     // queue's page is in both, newer in the log). With the log damaged too, what it held is out of reach and
-    // the notice says so, never that there was nothing.
+    // the notice says so, never that there was nothing; nor that the sales the file gave are all unsent, as
+    // the log may have held their upload.
     void salesInTheLogAreCarriedOver_data()
     {
         QTest::addColumn<int>("pending");           // unsynced sales the file held before the sale
@@ -209,6 +231,7 @@ private slots:
         QTest::newRow("the queue empty in the file") << 0 << "" << QStringList{"o-killed"};
         QTest::newRow("the queue's page in the file and the log") << 1 << "" << inFile + QStringList{"o-killed"};
         QTest::newRow("the log's header damaged") << 0 << "header" << QStringList();
+        QTest::newRow("the log's header damaged, a sale in the file") << 1 << "header" << inFile;
         QTest::newRow("the sale's last frame damaged") << 1 << "frame" << inFile;
     }
     void salesInTheLogAreCarriedOver()
@@ -220,22 +243,11 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QString path = folder->databaseFile();
-        QFile wal(path + QStringLiteral("-wal"));
-        QVERIFY(wal.open(QIODevice::ReadWrite));
-        QByteArray log = wal.readAll();
+        const QByteArray log = overwriteHeaders(path, logDamage);
         const auto frames = logFrames(log);
         QVERIFY(!frames.empty());
         QVERIFY2(std::none_of(frames.begin(), frames.end(), [](const auto &frame) { return frame.second == 1; }),
                  "the log holds the file's header: SQLite would read the file as sound");
-        if (logDamage == "header")
-            log[16] = char(~log[16]); // a salt: SQLite takes the log for an empty one
-        else if (logDamage == "frame")
-            log[frames.back().first + 24 + 100] = char(~log[frames.back().first + 24 + 100]);
-        QVERIFY(wal.seek(0) && wal.write(log) == log.size());
-        wal.close();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite) && file.write(garbage(100)) == 100);
-        file.close();
 
         const QString notice = testing::await(app::checkLocalDataAtStart());
 
@@ -253,13 +265,46 @@ private slots:
         QCOMPARE(carried, recovered);
 
         QVERIFY2(!notice.contains(QStringLiteral("ไม่มียอดขายที่ค้างส่งในไฟล์เดิม")), qPrintable(notice));
+        const QString recoveredLine = logDamage.isEmpty() ? QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ")
+                                                          : QStringLiteral("กู้คืนยอดขายที่ค้างส่งในไฟล์เดิมได้ %1 รายการ");
         if (!recovered.isEmpty())
-            QVERIFY2(notice.contains(QStringLiteral("กู้คืนยอดขายที่ยังไม่ได้ส่งขึ้นระบบได้ %1 รายการ").arg(recovered.size())),
-                     qPrintable(notice));
+            QVERIFY2(notice.contains(recoveredLine.arg(recovered.size())), qPrintable(notice));
+        QCOMPARE(notice.contains(QStringLiteral("บางรายการอาจส่งขึ้นระบบไปแล้ว")), !logDamage.isEmpty() && !recovered.isEmpty());
         QCOMPARE(notice.contains(QStringLiteral("ไม่ทราบแน่ชัด")), !logDamage.isEmpty());
         if (recovered.isEmpty())
             QVERIFY2(notice.contains(QStringLiteral("อาจมียอดขายที่ค้างส่งอยู่ในไฟล์เดิม")) && notice.contains(kept.first()),
                      qPrintable(notice));
+    }
+
+    // Two sales queued in the file; since its last checkpoint the log holds the upload of one (its row
+    // deleted). With the file's header and the log's both garbled the file is read alone and gives both
+    // back, the one sent among them: the notice never counts them as unsent.
+    void aSaleSentSinceTheCheckpointIsNotCountedAsUnsent()
+    {
+        const QString path = folder->databaseFile();
+        queueSales(2);
+        testing::await(DatabaseHelper::instance().closeDatabase());
+        auto db = testing::await(DatabaseHelper::instance().database());
+        auto upload = [](app::SqlExecutor &tx) { tx.deleteRows("sync_queue", "payload LIKE '%\"sale-1\"%'"); };
+        testing::await(db->transaction(std::move(upload)));
+        // The files as a till stopped now leaves them: a close would fold the log into the file.
+        const QString stopped = path + QStringLiteral(".stopped");
+        QVERIFY(QFile::copy(path, stopped) && QFile::copy(path + QStringLiteral("-wal"), stopped + QStringLiteral("-wal")));
+        db.reset();
+        testing::await(DatabaseHelper::instance().closeDatabase());
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QFile::remove(path + suffix);
+            QVERIFY(!QFile::exists(stopped + suffix) || QFile::rename(stopped + suffix, path + suffix));
+        }
+        QVERIFY(overwriteHeaders(path, QStringLiteral("header")).size() > 32);
+
+        const QString notice = testing::await(app::checkLocalDataAtStart());
+
+        QCOMPARE(count("sync_queue"), qint64(2));
+        QVERIFY2(!notice.contains(QStringLiteral("ยังไม่ได้ส่งขึ้นระบบได้")), qPrintable(notice));
+        QVERIFY2(notice.contains(QStringLiteral("กู้คืนยอดขายที่ค้างส่งในไฟล์เดิมได้ 2 รายการ")) &&
+                     notice.contains(QStringLiteral("บางรายการอาจส่งขึ้นระบบไปแล้ว")),
+                 qPrintable(notice));
     }
 
     // A sound file, or an empty one (what SQLite makes of a new database), opens as it is, without a word.

@@ -570,7 +570,7 @@ void Rig::startApp()
     environment.insert(QStringLiteral("PLATTERA_AUTOMATION_SOCKET"), _probePath);
     if (!_printerPort && !_noPrinter)
         _noPrinter = std::make_unique<HeldPort>();
-    environment.insert(QStringLiteral("PLATTERA_AUTOMATION_PRINTER_PORT"),
+    environment.insert(QStringLiteral("PLATTERA_PRINTER_PORT"),
                        QString::number(_printerPort ? _printerPort : _noPrinter->port()));
     _probe.reset();
     ++_launches;

@@ -77,10 +77,44 @@ private slots:
         QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::nullopt);
         BrandSettings::replaceCachedCopy(kBrand, Json{{"name", "ร้าน"}});
         QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::optional<Json>(Json{{"name", "ร้าน"}}));
-        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}, {"brand", {{"name", "x"}}}}),
-                 std::optional<Json>(Json{{"name", "x"}}));
-        QCOMPARE(BrandSettings::fromReply(Json{{"success", true}, {"name", "x"}}),
-                 std::optional<Json>(Json{{"success", true}, {"name", "x"}}));
+    }
+
+    // A reply is the store's settings only when it holds the record's own keys: its `brand`, else the
+    // whole reply. A reply's envelope, whichever reply-level keys it has, is a failed read; taken as the
+    // record, it priced the till at VAT 7% included and wiped the kept name and PromptPay id.
+    void fromReply_data()
+    {
+        QTest::addColumn<Json>("reply");
+        QTest::addColumn<Json>("record"); // null: no record
+        const Json store{{"name", "ร้าน A"},
+                         {"promptpay_number", "0812345678"},
+                         {"config", {{"vat", 10}, {"vat_mode", "excluded"}}}};
+        QTest::newRow("brand") << Json{{"success", true}, {"brand", store}, {"isOwner", true}} << store;
+        QTest::newRow("keys at the top") << Json{{"success", true}, {"tax_id", "0105"}}
+                                         << Json{{"success", true}, {"tax_id", "0105"}};
+        QTest::newRow("a config alone") << Json{{"brand", {{"config", Json::object()}}}} << Json{{"config", Json::object()}};
+        QTest::newRow("a QR mode alone") << Json{{"table_qr_mode", "static"}} << Json{{"table_qr_mode", "static"}};
+
+        for (const bool owner : {true, false})
+            QTest::addRow("isOwner %s", owner ? "true" : "false") << Json{{"success", true}, {"isOwner", owner}} << Json();
+        for (const char *key : {"success", "error", "message", "code", "isOwner", "requestId"})
+            QTest::addRow("%s alone", key) << Json{{key, "x"}} << Json();
+        QTest::newRow("error at 200") << Json{{"error", "ไม่พบร้านค้า"}} << Json();
+        QTest::newRow("error object") << Json{{"success", false}, {"error", {{"code", "NO_STORE"}}}} << Json();
+        QTest::newRow("brand holds an envelope") << Json{{"brand", {{"isOwner", true}, {"id", "b-1"}}}} << Json();
+        QTest::newRow("brand empty, keys at the top") << Json{{"brand", Json::object()}, {"name", "x"}} << Json();
+        QTest::newRow("brand a list") << Json{{"brand", Json::array()}} << Json();
+        QTest::newRow("keys all null") << Json{{"brand", {{"name", nullptr}, {"config", nullptr}}}} << Json();
+        QTest::newRow("config a text") << Json{{"config", "{\"vat\":10}"}, {"brand_id", "b-1"}} << Json();
+        QTest::newRow("empty") << Json::object() << Json();
+        QTest::newRow("no JSON") << Json(Json::value_t::discarded) << Json();
+        QTest::newRow("a text") << Json("<html>") << Json();
+    }
+    void fromReply()
+    {
+        QFETCH(Json, reply);
+        QFETCH(Json, record);
+        QCOMPARE(BrandSettings::fromReply(reply), record.is_null() ? std::nullopt : std::optional<Json>(record));
     }
 
     void storeDataMerge()

@@ -272,6 +272,54 @@ private slots:
         QCOMPARE(app::PreferencesStore::instance().getString(settingsKey), keptSettings);
     }
 
+    // A "/settings" reply at HTTP 200 that holds no store's settings (an envelope with any reply-level key,
+    // an error, a body that is no JSON) is a failed read: the till keeps its VAT and the kept copy stays.
+    // The last row is the control: the store's settings, changed, reach the till and the copy.
+    void aSettingsReplyIsTakenOnlyWithTheStoresSettings_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("taken");
+        for (const char *body : {R"({"success":true,"isOwner":true})", R"({"success":true,"isOwner":false})",
+                                 R"({"success":false,"message":"x","code":"NO_STORE"})", R"({"error":"ไม่พบร้านค้า"})",
+                                 R"({"success":true,"brand":{"isOwner":true}})"})
+            QTest::addRow("%s", body) << QByteArray(body) << false;
+        QTest::newRow("no JSON") << QByteArray("<html>busy</html>") << false;
+        QTest::newRow("the store's settings, changed")
+            << QByteArray(R"({"success":true,"isOwner":true,"brand":{"name":"ร้านใหม่","config":{"vat":10,"vat_mode":"excluded"}}})")
+            << true;
+    }
+
+    void aSettingsReplyIsTakenOnlyWithTheStoresSettings()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, taken);
+        auto state = startedState();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->cachingPictures(), 15000);
+        const Json brand = state->_brand;
+        QCOMPARE(state->_vatRate(), 7.0); // the demo store's, unlike the changed reply's
+        QCOMPARE(state->_vatMode(), QStringLiteral("included"));
+        const QString settingsKey = app::BrandSettings::cacheKey(kStore);
+        const std::optional<QString> keptSettings = app::PreferencesStore::instance().getString(settingsKey);
+        QVERIFY(keptSettings);
+
+        _server->script(QStringLiteral("GET"), QStringLiteral("/settings"), devserver::Reply::text(body));
+        const qsizetype asked = _server->requestsTo(QStringLiteral("GET"), QStringLiteral("/settings")).size();
+        testing::await(state->_fetchBrandSettings());
+        QCOMPARE(_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/settings")).size(), asked + 1);
+
+        if (!taken) {
+            QCOMPARE(state->_brand, brand);
+            QCOMPARE(state->_vatRate(), 7.0);
+            QCOMPARE(state->_vatMode(), QStringLiteral("included"));
+            QCOMPARE(app::PreferencesStore::instance().getString(settingsKey), keptSettings);
+            return;
+        }
+        QCOMPARE(state->_vatRate(), 10.0);
+        QCOMPARE(state->_vatMode(), QStringLiteral("excluded"));
+        QCOMPARE(app::jsonText(state->_brand, "name"), QStringLiteral("ร้านใหม่"));
+        QCOMPARE(app::BrandSettings::storeName(app::BrandSettings::cachedCopyOrEmpty(kStore)), QStringLiteral("ร้านใหม่"));
+    }
+
     // A list part sent as null is an empty list, as a missing one is: the rest of the reply is applied.
     void aNullListIsAnEmptyOne_data()
     {

@@ -152,6 +152,39 @@ private slots:
         QVERIFY2(toastText().startsWith(QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ")), qPrintable(toastText()));
     }
 
+    // A save writes every key and the row. After a failed read of the saved ones it writes nothing (the
+    // defaults shown would go over the saved printer's address), says so with a retry, and the read that
+    // the retry gets lets saves through again.
+    void aSaveNeedsTheSavedSettingsRead()
+    {
+        PreferencesStore &prefs = PreferencesStore::instance();
+        prefs.setString(app::PrinterKeys::networkAddress(kBrand), QStringLiteral("10.0.0.9"));
+        // The saved row unreadable: its table's name taken by a view of nothing.
+        dbtest::query("DROP TABLE IF EXISTS printer_settings");
+        dbtest::query("CREATE VIEW printer_settings AS SELECT * FROM gone");
+        app::ReceiptSettingsScreen screen(kBrand);
+        screen.resize(1280, 720);
+        screen.show();
+        auto *failure = screen.findChild<QWidget *>(QStringLiteral("ReceiptSettingsReadFailed"));
+        QTRY_VERIFY(!failure->isHidden());
+        screen.setPaperSize(QStringLiteral("80mm"));
+        testing::await(screen._saveSettings());
+        QCOMPARE(toastText(), app::ReceiptSettingsScreen::kNotRead);
+        QCOMPARE(prefs.getString(app::PrinterKeys::networkAddress(kBrand)), std::optional<QString>(QStringLiteral("10.0.0.9")));
+        QVERIFY(!prefs.getString(app::PrinterKeys::paperSize(kBrand)));
+
+        dbtest::query("DROP VIEW printer_settings");
+        screen.findChild<QPushButton *>(QStringLiteral("ReceiptSettingsRetry"))->click();
+        QTRY_VERIFY(screen._isInitialized);
+        QVERIFY(failure->isHidden());
+        QCOMPARE(screen._ipText(), QStringLiteral("10.0.0.9"));
+        screen.setPaperSize(QStringLiteral("80mm"));
+        testing::await(screen._saveSettings());
+        const Json row = testing::await(app::DatabaseHelper::instance().getPrinterSettings(kBrand));
+        QCOMPARE(row["ip"], Json("10.0.0.9"));
+        QCOMPARE(row["paper_size"], Json("80mm"));
+    }
+
     // What the screen shows as chosen is where the jobs go. A network retry in the failure dialog saves an
     // address: the screen opens on Wi-Fi. Saving with USB chosen sends the jobs to the system's printer,
     // and the screen opens on USB again.

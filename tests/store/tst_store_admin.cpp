@@ -372,6 +372,73 @@ private slots:
         QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
     }
 
+    // The checkout options send the whole set at each change. After a read that got no store's settings
+    // they say so in Thai with a retry, their switches are off limits and nothing is sent, so the back
+    // end's VAT stays; the retry that reads them lets a change through, with the back end's values in it.
+    void checkoutOptionsSendOnlyWhatTheyRead_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        for (const char *body : {R"({"success":true})", R"({"success":true,"isOwner":true})",
+                                 R"({"success":true,"isOwner":false})", R"({"success":false,"message":"x","code":"E"})",
+                                 R"({"error":"ไม่พบร้านค้า"})", R"({"success":true,"brand":{}})"})
+            QTest::addRow("%s", body) << QByteArray(body);
+        QTest::newRow("no JSON") << QByteArray("<html>busy</html>");
+    }
+    void checkoutOptionsSendOnlyWhatTheyRead()
+    {
+        QFETCH(QByteArray, body);
+        const auto posts = [this] { return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(); };
+        const auto backEndConfig = [this] {
+            return testing::await(sendInventoryRequest("GET", app::ApiService::settings(), ownerToken())).body["brand"]["config"];
+        };
+        testing::await(sendInventoryRequest("POST", app::ApiService::settings(), ownerToken(),
+                                            Json{{"vat", 10.0}, {"vat_mode", "excluded"}}));
+        // A till that never opened the screen: no options of its own.
+        auto &prefs = app::PreferencesStore::instance();
+        prefs.remove(app::BrandSettings::vatRateKey(kStore));
+        prefs.remove(app::store::PosOptionKeys::vatMode(kStore));
+        const qsizetype before = posts();
+
+        _server->script(QStringLiteral("GET"), QStringLiteral("/settings"), Reply::text(body));
+        app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
+        QTRY_VERIFY(screen.isFetched());
+        QVERIFY(!screen.isSettingsRead());
+        auto *failure = screen.findChild<QWidget *>(QStringLiteral("PosOptionsReadFailed"));
+        QVERIFY(failure && !failure->isHidden());
+        QCOMPARE(failure->findChild<QLabel *>(QStringLiteral("MessageCardText"))->text(),
+                 app::store::PosOptionsSettingsScreen::kNotRead);
+        const Json shown = screen.options().syncBody();
+        auto *images = screen.findChild<QCheckBox *>(QStringLiteral("OptionShowImages"));
+        QVERIFY(!images->isEnabled());
+        QVERIFY(!screen.findChild<QCheckBox *>(QStringLiteral("OptionVat"))->isEnabled());
+        images->click();
+        testing::await(screen._setShowProductImages(false));
+        testing::await(screen._saveVatSettings(QStringLiteral("included"), 7.0));
+        testing::await(screen._setTableQrMode(QStringLiteral("static")));
+        testing::await(screen._syncAllSettingsToCloud());
+        QCOMPARE(posts(), before);
+        QCOMPARE(screen.options().syncBody(), shown);
+        QVERIFY(!prefs.getString(app::store::PosOptionKeys::vatMode(kStore)));
+        QCOMPARE(backEndConfig()["vat"], Json(10.0));
+        QCOMPARE(backEndConfig()["vat_mode"], Json("excluded"));
+
+        screen.findChild<QPushButton *>(QStringLiteral("PosOptionsRetry"))->click();
+        QTRY_VERIFY(screen.isSettingsRead());
+        QVERIFY(failure->isHidden());
+        QCOMPARE(screen.options().vatRate, 10.0);
+        QCOMPARE(screen.options().vatMode, QStringLiteral("excluded"));
+        images = screen.findChild<QCheckBox *>(QStringLiteral("OptionShowImages"));
+        QVERIFY(images->isEnabled());
+        const bool imagesShown = images->isChecked();
+        images->click();
+        QTRY_COMPARE(posts(), before + 1);
+        const Json sent = lastBody("POST", "/settings");
+        QCOMPARE(sent["pos_show_product_images"], Json(!imagesShown));
+        QCOMPARE(sent["vat"], Json(10.0));
+        QCOMPARE(sent["vat_mode"], Json("excluded"));
+        QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
+    }
+
     void clearingAnUploadedSoundClearsTheDeviceSound()
     {
         auto &prefs = app::PreferencesStore::instance();
@@ -381,6 +448,7 @@ private slots:
             prefs.setString(key, upload);
         app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
         QCOMPARE(soundName(&screen), QStringLiteral("เสียงอัปโหลด"));
+        QTRY_VERIFY(screen.isSettingsRead());
         testing::await(screen._clearNotificationSound());
         QVERIFY(!screen.options().sound);
         for (const QString &key : {app::store::PosOptionKeys::soundPath(kStore), app::store::PosOptionKeys::globalSoundPath,
@@ -406,6 +474,7 @@ private slots:
         app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
         screen.resize(_window->size());
         screen.show();
+        QTRY_VERIFY(screen.isSettingsRead()); // else no built-in sound could be chosen at all
         app::AppToast::hide();
         QCoro::Task<> selector = screen._showSoundSelectorDialog();
         QPushButton *clear = nullptr;

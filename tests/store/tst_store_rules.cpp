@@ -181,6 +181,11 @@ private slots:
         QTest::newRow("an empty map for a reply") << Json::object();
         QTest::newRow("success alone") << Json{{"success", true}};
         QTest::newRow("a refusal at HTTP 200") << Json{{"success", false}, {"message", "not found"}, {"code", "NO_STORE"}};
+        for (const bool owner : {true, false})
+            QTest::addRow("the owner flag alone, %s", owner ? "true" : "false")
+                << Json{{"success", true}, {"isOwner", owner}};
+        QTest::newRow("an error at HTTP 200") << Json{{"error", "ไม่พบร้านค้า"}};
+        QTest::newRow("brand holding the owner flag") << Json{{"success", true}, {"brand", {{"isOwner", true}}}};
     }
     void aReplyWithoutTheStoresSettingsChangesNothing()
     {
@@ -199,6 +204,29 @@ private slots:
         QCOMPARE(prefs.getDouble(BrandSettings::vatRateKey(kBrand)), std::optional<double>(7.0));
         QCOMPARE(prefs.getString(PosOptionKeys::vatMode(kBrand)), std::optional<QString>(QStringLiteral("excluded")));
         QCOMPARE(tableQrModeOfReply(reply, QStringLiteral("static")), std::nullopt);
+    }
+
+    // The control: a reply that holds the store's settings, with values unlike the device's, is taken.
+    void aReplyWithTheStoresSettingsIsTaken()
+    {
+        auto &prefs = PreferencesStore::instance();
+        prefs.setDouble(BrandSettings::vatRateKey(kBrand), 7.0);
+        prefs.setString(PosOptionKeys::vatMode(kBrand), QStringLiteral("included"));
+        prefs.setString(PosOptionKeys::tableQrMode(kBrand), QStringLiteral("rotating"));
+        const Json reply{{"success", true},
+                         {"isOwner", true},
+                         {"brand",
+                          {{"name", "ร้าน A"},
+                           {"table_qr_mode", "static"},
+                           {"config", {{"vat", 10}, {"vat_mode", "excluded"}}}}}};
+        PosOptions options = loadLocalPosOptions(kBrand);
+        QVERIFY(applyRemotePosOptions(options, reply, kBrand));
+        QCOMPARE(options.vatRate, 10.0);
+        QCOMPARE(options.vatMode, QStringLiteral("excluded"));
+        QCOMPARE(options.tableQrMode, QStringLiteral("static"));
+        QCOMPARE(prefs.getDouble(BrandSettings::vatRateKey(kBrand)), std::optional<double>(10.0));
+        QCOMPARE(prefs.getString(PosOptionKeys::vatMode(kBrand)), std::optional<QString>(QStringLiteral("excluded")));
+        QCOMPARE(tableQrModeOfReply(reply, QStringLiteral("rotating")), std::optional<QString>(QStringLiteral("static")));
     }
 
     void syncBodyKeys()
