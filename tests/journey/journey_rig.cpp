@@ -998,13 +998,29 @@ void Rig::type(const QString &ascii)
     }
 }
 
-void Rig::scan(const QString &code)
+void Rig::typeQuickly(const QString &ascii)
+{
+    constexpr unsigned long kQuickTypistGapMs = 60;
+    for (const QChar c : ascii) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            const KeyCode key = XKeysymToKeycode(_display, c == QLatin1Char('\t') ? XK_Tab : XK_Return);
+            XTestFakeKeyEvent(_display, key, True, kQuickTypistGapMs);
+            XTestFakeKeyEvent(_display, key, False, CurrentTime);
+        } else {
+            fakeChar(c, kQuickTypistGapMs);
+        }
+    }
+    XSync(_display, False);
+    pause(40);
+}
+
+void Rig::scan(const QString &code, unsigned long enterAfterMs)
 {
     constexpr unsigned long kGapMs = 5;
     for (const QChar c : code)
         fakeChar(c, kGapMs);
     const KeyCode enter = XKeysymToKeycode(_display, XK_Return);
-    XTestFakeKeyEvent(_display, enter, True, kGapMs);
+    XTestFakeKeyEvent(_display, enter, True, enterAfterMs);
     XTestFakeKeyEvent(_display, enter, False, CurrentTime);
     XSync(_display, False);
     pause(40);

@@ -165,10 +165,13 @@ public:
     void focusField(const QString &name);
     void clickCell(const QString &productName);
     void type(const QString &ascii);
+    // A quick typist's keys, about 60 ms apart as the X server spaces them (`xdotool type --delay 120`); a
+    // tab in the text is the Tab key, a newline the Enter key.
+    void typeQuickly(const QString &ascii);
     void pressKey(const char *keysymName);
     // A USB scanner's code and Enter: the X server spaces the keys a few milliseconds apart by its own clock,
     // whatever this process is doing meanwhile.
-    void scan(const QString &code);
+    void scan(const QString &code, unsigned long enterAfterMs = 5);
 
     // The window's pixels on the X server must be what its widgets draw; retried while it settles. A
     // difference is kept (both pictures saved) and fails the journey at finish().

@@ -106,11 +106,10 @@ void firstStart(Rig &rig)
 void signIn(Rig &rig)
 {
     rig.step(QStringLiteral("sign in"), [&] {
+        // As a quick typist signs in: the e-mail, Tab at once, the password and Enter at once.
         rig.focusField(QStringLiteral("EmailField"));
-        rig.type(QString::fromLatin1(kOwnerEmail));
-        rig.focusField(QStringLiteral("PasswordField"));
-        rig.type(QString::fromLatin1(kOwnerPassword));
-        rig.pressKey("Return");
+        rig.typeQuickly(QString::fromLatin1(kOwnerEmail) + QLatin1Char('\t') + QString::fromLatin1(kOwnerPassword)
+                        + QLatin1Char('\n'));
         waitForTheTill(rig);
         rig.expectPainted(QStringLiteral("sales screen"));
     });
@@ -276,9 +275,9 @@ void expectDialogStays(Rig &rig, const QString &name)
 // cash dialog once and makes one sale, each dialog left open.
 // A scanner's code typed as keys over the dialog `name`: it presses nothing there, and a notice says what to
 // finish first.
-void scanRefusedOver(Rig &rig, const QString &name, const QString &code)
+void scanRefusedOver(Rig &rig, const QString &name, const QString &code, unsigned long enterAfterMs = 5)
 {
-    rig.scan(code);
+    rig.scan(code, enterAfterMs);
     rig.waitUntil(QStringLiteral("the notice that the scan waits for %1").arg(name), [&] {
         for (const Json &entry : rig.state().value("modals", Json::array()))
             if (QString::fromStdString(entry.value("message", std::string())).endsWith(QStringLiteral("แล้วจึงสแกนสินค้า")))
@@ -286,6 +285,37 @@ void scanRefusedOver(Rig &rig, const QString &name, const QString &code)
         return false;
     });
     expectDialogStays(rig, name);
+}
+
+// The stock receipt's quantity: a scan over it, its Enter 0.15 s or 0.4 s late, confirms nothing and the
+// count stays; a tap into the field selects the count, so 4 typed is 4, and "ตกลง" takes it.
+void stockReceiptQuantity(Rig &rig)
+{
+    rig.step(QStringLiteral("the stock receipt's quantity: late scans confirm nothing, a tap and 4 count 4"), [&] {
+        openFromDrawer(rig, QStringLiteral("inventory"), QStringLiteral("/inventory"));
+        rig.clickWidget(QStringLiteral("InventoryProductsTile"));
+        rig.clickWidget(QString(), QStringLiteral("รับสินค้าเข้าสต็อก (Scan QR)"));
+        rig.waitForWidget(QStringLiteral("ScanField"));
+        rig.scan(QStringLiteral("SKU-010"));
+        rig.waitForDialog(QStringLiteral("ReceiveQuantityDialog"));
+        for (const unsigned long late : {150ul, 400ul}) {
+            scanRefusedOver(rig, QStringLiteral("ReceiveQuantityDialog"), QStringLiteral("SKU-011"), late);
+            if (rig.textOf(QStringLiteral("QuantityField")) != QLatin1String("1"))
+                throw Failure(QStringLiteral("a scan %1 ms late left the count at '%2'")
+                                  .arg(late)
+                                  .arg(rig.textOf(QStringLiteral("QuantityField")))
+                                  .toStdString());
+        }
+        rig.clickWidget(QStringLiteral("QuantityField"));
+        rig.type(QStringLiteral("4"));
+        rig.waitUntil(QStringLiteral("the count to read 4"),
+                      [&] { return rig.textOf(QStringLiteral("QuantityField")) == QLatin1String("4"); });
+        rig.clickWidget(QStringLiteral("QuantityConfirm"));
+        rig.waitForDialogGone(QStringLiteral("ReceiveQuantityDialog"));
+        rig.pressKey("Escape");
+        rig.waitForWidget(QStringLiteral("InventoryProductsTile"));
+        tillFromMenu(rig, QStringLiteral("InventoryMenuButton"));
+    });
 }
 
 void payCashWithChange(Rig &rig, int jobsAfter, bool hurried = false, bool closeReceipt = true)
@@ -1084,6 +1114,7 @@ void fullJourney(const QString &name, QSize screen)
     choosePrinter(rig);
     settingsPagesGoBack(rig);
     receiveIngredientSheet(rig);
+    stockReceiptQuantity(rig);
     saleWithOptionsSizeAndTopping(rig);
     promptPaySale(rig, 2);
     customerOrder(rig, 3);
