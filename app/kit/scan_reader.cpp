@@ -8,6 +8,7 @@
 #include "app/kit/text_entry.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,11 +31,20 @@ constexpr ulong kScanKeyGapMs = 45;
 // A code has at least this many keys: a person's keys may roll over two or three at a scanner's pace, never a
 // whole code.
 constexpr int kMinCodeKeys = 4;
-// A scanner's Enter may come this long after its last key (a wireless one, a slow link).
+// A scanner's Enter may come this long after its last key (a wireless one, a slow link), and a few
+// milliseconds more as the stamps fall.
 constexpr ulong kLateEnterMs = 400;
+constexpr ulong kStampSlackMs = 20;
 // An Enter this soon after a scan that came without one in time is that scan's, later still: it presses
 // nothing.
 constexpr ulong kStrayEnterMs = 1000;
+// Keys reach the application a little later than they were typed, and unevenly (the X server's queue, a busy
+// moment): the pace is judged by their stamps, and a wait for the next key gives them this much more.
+constexpr int kDeliveryMarginMs = 60;
+// A wait whose end comes this much late found the application busy: the keys typed meanwhile may not have
+// been read yet, so it waits a little more, a few times at most.
+constexpr int kBusyMs = 50;
+constexpr int kMoreWaits = 10;
 
 bool isModifierKey(const QKeyEvent *key)
 {
@@ -111,6 +121,12 @@ private:
         qApp->installEventFilter(this);
         _quiet.setSingleShot(true);
         connect(&_quiet, &QTimer::timeout, this, [this] {
+            if (_waited.elapsed() - _quiet.interval() > kBusyMs && _moreWaits < kMoreWaits) {
+                ++_moreWaits;
+                _waited.start();
+                _quiet.start(kBusyMs);
+                return;
+            }
             // After the key events that are waiting now: a busy moment that held the rest of a scan back is
             // not a pause in it.
             QMetaObject::invokeMethod(
@@ -213,7 +229,7 @@ private:
             return false;
         }
         if (isEnterKey(key)) {
-            if (_run.keys >= kMinCodeKeys && at >= _run.lastAt && at - _run.lastAt <= kLateEnterMs) {
+            if (_run.keys >= kMinCodeKeys && at >= _run.lastAt && at - _run.lastAt <= kLateEnterMs + kStampSlackMs) {
                 key->accept();
                 swallowRelease(key->key());
                 finish(window);
@@ -255,15 +271,23 @@ private:
         if (_run.into != Into::Elsewhere) {
             // In a text field every key lands as typed; a whole code there waits for its Enter a moment.
             if (_run.keys >= kMinCodeKeys)
-                _quiet.start(int(kLateEnterMs));
+                wait(int(kLateEnterMs + kStampSlackMs));
             return false;
         }
         _run.held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window});
         _run.pressed << key->key();
         // A person's key waits only for the next one to show it is no scanner's; a code, for its Enter.
-        _quiet.start(int(_run.keys < kMinCodeKeys ? kScanKeyGapMs : kLateEnterMs));
+        wait(int(_run.keys < kMinCodeKeys ? kScanKeyGapMs : kLateEnterMs + kStampSlackMs));
         key->accept();
         return true;
+    }
+
+    // The run ends if nothing comes for `ms` after its last key, as late as keys reach the application.
+    void wait(int ms)
+    {
+        _waited.start();
+        _moreWaits = 0;
+        _quiet.start(ms + kDeliveryMarginMs);
     }
 
     // The release of a key that waits waits after it; that of a key a scan took reaches nothing either.
@@ -376,6 +400,8 @@ private:
     quint64 _serial = 0; // counts every change of the run, so a late check knows it is stale
     bool _replaying = false;
     QTimer _quiet;
+    QElapsedTimer _waited;
+    int _moreWaits = 0;
 };
 
 void ScanReader::decide(QWindow *window, const QString &code)
