@@ -1103,21 +1103,26 @@ private slots:
         QVERIFY2(!app::AppToast::current(), qPrintable(app::AppToast::current() ? app::AppToast::current()->message() : QString()));
     }
 
-    // A scan while the review shows, with the keyboard on nothing or Tabbed onto the page's back button, is
-    // looked up as on the scan view: its sheet opens and the product is counted, never dropped.
+    // A scan, or a code typed by hand and Enter, while the review shows, with the keyboard on nothing or
+    // Tabbed onto the page's back button, is looked up as on the scan view: its sheet opens and the product is
+    // counted, never dropped, and the page stays.
     void aScanWhileTheReviewShowsIsTaken_data()
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<bool>("onBack");
-        QTest::newRow("stock receipt") << QStringLiteral("stock receipt") << false;
-        QTest::newRow("stock receipt, back button") << QStringLiteral("stock receipt") << true;
-        QTest::newRow("stock adjustment, back button") << QStringLiteral("stock adjustment") << true;
+        QTest::addColumn<bool>("byHand");
+        QTest::newRow("stock receipt") << QStringLiteral("stock receipt") << false << false;
+        QTest::newRow("stock receipt, back button") << QStringLiteral("stock receipt") << true << false;
+        QTest::newRow("stock adjustment, back button") << QStringLiteral("stock adjustment") << true << false;
+        QTest::newRow("stock receipt, back button, typed by hand") << QStringLiteral("stock receipt") << true << true;
+        QTest::newRow("stock adjustment, back button, typed by hand") << QStringLiteral("stock adjustment") << true << true;
     }
 
     void aScanWhileTheReviewShowsIsTaken()
     {
         QFETCH(QString, list);
         QFETCH(bool, onBack);
+        QFETCH(bool, byHand);
         const bool adjusting = list == QLatin1String("stock adjustment");
         const app::SqlRows *listed = nullptr;
         QWidget *screen = openProductStockScreen(adjusting, listed);
@@ -1135,7 +1140,12 @@ private slots:
         }
         const int depth = navigator()->depth();
 
-        typeIn(window, QStringLiteral("8850000000002"));
+        if (byHand) {
+            testing::KeyTyping::typeByHand(window, QStringLiteral("8850000000002"), testing::KeyTyping::kQuickTypistGapMs);
+            testing::KeyTyping::enter(window, testing::KeyTyping::kQuickTypistGapMs);
+        } else {
+            typeIn(window, QStringLiteral("8850000000002"));
+        }
         auto *field = waitFor<QLineEdit>(_root.get(), adjusting ? QStringLiteral("AdjustQuantityField") : QStringLiteral("QuantityField"));
         QVERIFY(focusedOn(field));
         QVERIFY(countByHand(_root.get(), QStringLiteral("2")));

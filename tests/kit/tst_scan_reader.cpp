@@ -3,7 +3,9 @@
 // Enter included) and looked up where scans are looked up; a field made for codes takes it and does its own
 // look-up; any other field keeps what it held, and no form around it sees the Enter. A person's keys land as
 // they are typed, Tab and Enter included, however quick the typist.
+#include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
+#include "app/kit/responsive_modal.h"
 #include "app/kit/scan_field.h"
 #include "app/kit/scan_policy.h"
 #include "app/kit/scan_reader.h"
@@ -19,6 +21,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -383,6 +386,37 @@ private slots:
         QVERIFY(screen.name->text().isEmpty());
         KeyTyping::typeByHand(screen.handle(), QStringLiteral("ab"), KeyTyping::kQuickTypistGapMs);
         QCOMPARE(screen.name->text(), QStringLiteral("ab"));
+    }
+
+    // A form that a scan ends (a sale's receipt) has gone, its close run whole, before the code is looked up
+    // on the screen under it; and a key typed a moment before the scan is no part of the code.
+    void aFormAScanEndsIsGoneBeforeTheCodeIsLookedUp()
+    {
+        ScanningScreen screen;
+        app::AppOverlay::setRoot(new app::AppOverlay(screen.window.get()));
+        const auto noOverlay = qScopeGuard([] { app::AppOverlay::setRoot(nullptr); });
+        QVERIFY(screen.show());
+        QVERIFY(focusOn(screen.code));
+        KeyTyping::typeByHand(screen.handle(), QStringLiteral("7"));
+        auto shown = app::showResponsiveModal(
+            [] {
+                auto *form = new QWidget;
+                (new QVBoxLayout(form))->addWidget(new QPushButton(QStringLiteral("เสร็จสิ้น")));
+                app::endFormOnScan(form, [form] { app::ResponsiveModal::pop(form); });
+                return form;
+            },
+            screen.window.get(), 300);
+        QPointer<app::ResponsiveModal> modal = screen.window->findChild<app::ResponsiveModal *>();
+        QVERIFY(modal);
+        bool goneAtLookUp = false;
+        connect(screen.code, &QLineEdit::returnPressed, screen.code, [&] { goneAtLookUp = !modal; });
+
+        KeyTyping::wait(300);
+        KeyTyping::scan(screen.handle(), QStringLiteral("SKU-010"), true, true);
+        QVERIFY(testing::waitUntil([&] { return !screen.lookedUp.isEmpty(); }, "the code looked up"));
+        QCOMPARE(screen.lookedUp, QStringList{QStringLiteral("SKU-010")});
+        QVERIFY2(goneAtLookUp, "the code was looked up while the form it ended was still there");
+        testing::await(std::move(shown));
     }
 
     void keysThroughACompletersListAreTheFields()
