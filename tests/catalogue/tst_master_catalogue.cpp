@@ -440,6 +440,51 @@ private slots:
         screen.setParent(nullptr);
     }
 
+    // A scan with the keyboard in the product's name, its Enter on time or late: the name stays as it was
+    // and nothing is saved. In the barcode field, made for codes, the code is the field's text, and nothing
+    // is saved either.
+    void aScanInTheFormSavesNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("enterAfter");
+        for (const char *field : {"MasterName", "MasterBarcode"})
+            for (const int late : {5, 150, 400})
+                QTest::addRow("%s, Enter after %d ms", field, late) << QString::fromLatin1(field) << late;
+    }
+
+    void aScanInTheFormSavesNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, enterAfter);
+        MasterProductScreen screen;
+        showLoaded(screen);
+        _window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&_window));
+        screen._openMasterFormModal(std::nullopt);
+        AddMasterProductModal *form = nullptr;
+        QTRY_VERIFY((form = _window.findChild<AddMasterProductModal *>()));
+        auto *name = form->findChild<QLineEdit *>(QStringLiteral("MasterName"));
+        auto *barcode = form->findChild<QLineEdit *>(QStringLiteral("MasterBarcode"));
+        name->setText(QStringLiteral("น้ำแร่สแกน"));
+        form->findChild<QLineEdit *>(QStringLiteral("MasterPrice"))->setText(QStringLiteral("15"));
+        QLineEdit *at = form->findChild<QLineEdit *>(field);
+        at->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(at));
+
+        testing::KeyTyping::scan(_window.windowHandle(), QStringLiteral("8850000000096"), true, false, ulong(enterAfter));
+        if (at == barcode)
+            QTRY_COMPARE(barcode->text(), QStringLiteral("8850000000096"));
+        else
+            QTRY_VERIFY(app::AppToast::current());
+        QCoreApplication::processEvents();
+        QCOMPARE(name->text(), QStringLiteral("น้ำแร่สแกน"));
+        QVERIFY(!app::ResponsiveModal::of(form)->isClosing());
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/master-products")).isEmpty());
+        app::ResponsiveModal::pop(form);
+        QTRY_VERIFY(!_window.findChild<AddMasterProductModal *>());
+        screen.setParent(nullptr);
+    }
+
     void theFormStaysOpenUntilTheSaveIsAccepted()
     {
         MasterProductScreen screen;

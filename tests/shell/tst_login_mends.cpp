@@ -2,6 +2,9 @@
 #include "app/shell/login/login_requests.h"
 #include "tests/shell/login_test_fixture.h"
 #include "tests/support/scanner_keys.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/scan_policy.h"
+#include "app/kit/toast_card.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>
@@ -29,6 +32,7 @@ private slots:
     void cleanup()
     {
         app::LoginRequests::setTimeoutForTesting(std::chrono::milliseconds(0));
+        app::AppToast::hide();
         _fixture.reset();
     }
 
@@ -65,6 +69,39 @@ private slots:
         QTRY_COMPARE(_fixture->requests("POST", "/login"), 1);
         QCoreApplication::processEvents();
         QCOMPARE(_fixture->requests("POST", "/login"), 1);
+    }
+
+    // A scan on the sign-in page, its Enter on time or late, a wired or a wireless scanner's: the e-mail
+    // keeps what was typed, nobody is signed in, and the page says it takes no scans.
+    void aScanSignsNobodyIn_data()
+    {
+        QTest::addColumn<int>("enterAfter");
+        QTest::addColumn<int>("gap");
+        QTest::newRow("Enter at once") << 5 << 5;
+        QTest::newRow("Enter 0.15 s late") << 150 << 5;
+        QTest::newRow("Enter 0.4 s late") << 400 << 5;
+        QTest::newRow("a wireless scanner") << 30 << 30;
+    }
+
+    void aScanSignsNobodyIn()
+    {
+        QFETCH(int, enterAfter);
+        QFETCH(int, gap);
+        LoginPage page(AuthStep::login);
+        page.resize(1280, 720);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto *email = child<QLineEdit>(page, "EmailField");
+        QTRY_VERIFY(email->hasFocus());
+        child<QLineEdit>(page, "PasswordField")->setText(testing::kDemoPassword);
+        testing::KeyTyping::typeByHand(page.windowHandle(), testing::kOwnerEmail, testing::KeyTyping::kQuickTypistGapMs);
+        testing::KeyTyping::scan(page.windowHandle(), QStringLiteral("SKU-010"), true, false, ulong(enterAfter), ulong(gap));
+        QTRY_VERIFY(app::AppToast::current());
+        QCOMPARE(app::AppToast::current()->message(), app::pageScanRefusal());
+        QCOMPARE(email->text(), testing::kOwnerEmail);
+        QCoreApplication::processEvents();
+        QCOMPARE(_fixture->requests("POST", "/login"), 0);
     }
 
     void enterOnTheMainButtonPressesIt()
