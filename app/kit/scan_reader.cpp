@@ -375,7 +375,11 @@ private:
         _strayEnterSince = run.lastAt;
         QWindow *window = run.field ? run.field->window()->windowHandle()
                                     : (run.held.empty() ? nullptr : run.held.back().window.data());
-        QWidget *host = window && tell ? noticeHost(topWidgetOf(window)) : nullptr;
+        QWidget *top = window && tell ? topWidgetOf(window) : nullptr;
+        // Over a popup menu the notice shows on what opened it, as a refused scan's does.
+        if (top && top->windowType() == Qt::Popup && top->parentWidget())
+            top = top->parentWidget()->window();
+        QWidget *host = top ? noticeHost(top) : nullptr;
         // From the event loop: what ended the run (a press, a key) is still being handled.
         if (host)
             QTimer::singleShot(0, host, [host] { AppToast::warning(host, unreadScanNotice()); });
