@@ -20,6 +20,7 @@
 #include "tests/support/scanner_keys.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -86,6 +87,21 @@ class TestMasterCatalogue : public QObject {
         screen.resize(_window.size());
         screen.show();
         waitLoaded(screen);
+    }
+
+    // A new product's form on the loaded screen, the window active so that keys reach it; null when it never
+    // shows.
+    AddMasterProductModal *newProductFormOf(MasterProductScreen &screen)
+    {
+        showLoaded(screen);
+        _window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&_window))
+            return nullptr;
+        screen._openMasterFormModal(std::nullopt);
+        AddMasterProductModal *form = nullptr;
+        testing::waitUntil([&] { return (form = _window.findChild<AddMasterProductModal *>()) != nullptr; },
+                           "the new product's form");
+        return form;
     }
 
 private slots:
@@ -408,12 +424,8 @@ private slots:
     void aQuickTypistsFieldsAreSavedAsTyped()
     {
         MasterProductScreen screen;
-        showLoaded(screen);
-        _window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&_window));
-        screen._openMasterFormModal(std::nullopt);
-        AddMasterProductModal *form = nullptr;
-        QTRY_VERIFY((form = _window.findChild<AddMasterProductModal *>()));
+        AddMasterProductModal *form = newProductFormOf(screen);
+        QVERIFY(form);
         const auto fieldOf = [form](const char *name) { return form->findChild<QLineEdit *>(QLatin1String(name)); };
         fieldOf("MasterName")->setText(QStringLiteral("น้ำแร่พิมพ์เร็ว"));
         const auto typeFrom = [&](const char *name, const QString &keys) {
@@ -457,12 +469,8 @@ private slots:
         QFETCH(QString, field);
         QFETCH(int, enterAfter);
         MasterProductScreen screen;
-        showLoaded(screen);
-        _window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&_window));
-        screen._openMasterFormModal(std::nullopt);
-        AddMasterProductModal *form = nullptr;
-        QTRY_VERIFY((form = _window.findChild<AddMasterProductModal *>()));
+        AddMasterProductModal *form = newProductFormOf(screen);
+        QVERIFY(form);
         auto *name = form->findChild<QLineEdit *>(QStringLiteral("MasterName"));
         auto *barcode = form->findChild<QLineEdit *>(QStringLiteral("MasterBarcode"));
         name->setText(QStringLiteral("น้ำแร่สแกน"));
