@@ -27,6 +27,16 @@ class TestLoginMends : public QObject {
     Q_OBJECT
     std::unique_ptr<testing::LoginFixture> _fixture;
 
+    // The page at the default window's size, active, the keyboard in its e-mail field.
+    static bool shownWithTheEmailFocused(LoginPage &page)
+    {
+        page.resize(1280, 720);
+        page.show();
+        page.activateWindow();
+        return QTest::qWaitForWindowActive(&page)
+               && QTest::qWaitFor([&] { return child<QLineEdit>(page, "EmailField")->hasFocus(); });
+    }
+
 private slots:
     void init() { _fixture = std::make_unique<testing::LoginFixture>(); }
     void cleanup()
@@ -49,11 +59,7 @@ private slots:
     {
         QFETCH(bool, quickTypist);
         LoginPage page(AuthStep::login);
-        page.resize(1280, 720);
-        page.show();
-        page.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&page));
-        QTRY_VERIFY(child<QLineEdit>(page, "EmailField")->hasFocus());
+        QVERIFY(shownWithTheEmailFocused(page));
         if (quickTypist) {
             const ulong gap = testing::KeyTyping::kQuickTypistGapMs;
             testing::KeyTyping::typeByHand(page.windowHandle(),
@@ -88,12 +94,8 @@ private slots:
         QFETCH(int, enterAfter);
         QFETCH(int, gap);
         LoginPage page(AuthStep::login);
-        page.resize(1280, 720);
-        page.show();
-        page.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QVERIFY(shownWithTheEmailFocused(page));
         auto *email = child<QLineEdit>(page, "EmailField");
-        QTRY_VERIFY(email->hasFocus());
         child<QLineEdit>(page, "PasswordField")->setText(testing::kDemoPassword);
         testing::KeyTyping::typeByHand(page.windowHandle(), testing::kOwnerEmail, testing::KeyTyping::kQuickTypistGapMs);
         testing::KeyTyping::scan(page.windowHandle(), QStringLiteral("SKU-010"), true, false, ulong(enterAfter), ulong(gap));
