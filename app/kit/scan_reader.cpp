@@ -28,9 +28,13 @@ namespace {
 // A scanner types a code's keys at most this far apart (a wired one a few milliseconds, a wireless one up to
 // about 30); a person's keys come 60 ms apart or more, even in a quick burst.
 constexpr ulong kScanKeyGapMs = 45;
-// A code has at least this many keys: a person's keys may roll over two or three at a scanner's pace, never a
-// whole code.
+// Only its Enter makes a run a scan: two keys or more with the Enter at a scanner's pace too (shops print short
+// codes of their own), or, for an Enter that comes late, a run a person's rolled keys never make.
+constexpr int kMinShortCodeKeys = 2;
 constexpr int kMinCodeKeys = 4;
+// Keys this close after a person's key in a field made for codes go on that person's typing there: a short
+// run that follows them, its Enter included, is theirs, and looks the whole text up.
+constexpr ulong kTypingPauseMs = 1000;
 // A scanner's Enter may come this long after its last key (a wireless one, a slow link), and a few
 // milliseconds more as the stamps fall.
 constexpr ulong kLateEnterMs = 400;
@@ -153,6 +157,12 @@ private:
         TextEntryState before;       // what that field held before them
         std::vector<HeldKey> held;   // elsewhere: the keys that wait, and their releases, in order
         QList<int> pressed;          // held keys whose release has not come
+        bool followsTyping = false;  // begun in a code field right after a person's key there
+    };
+
+    struct LastKey {
+        ulong at = 0;
+        QPointer<QWidget> field;
     };
 
     // Where a popup's keys go: a completer's list passes them on to its field (its focus proxy, whatever
@@ -229,7 +239,7 @@ private:
             return false;
         }
         if (isEnterKey(key)) {
-            if (_run.keys >= kMinCodeKeys && at >= _run.lastAt && at - _run.lastAt <= kLateEnterMs + kStampSlackMs) {
+            if (endsScan(at)) {
                 key->accept();
                 swallowRelease(key->key());
                 finish(window);
@@ -263,7 +273,11 @@ private:
                 _run.field = receiver;
                 _run.before = textEntryState(receiver);
             }
+            _run.followsTyping = (_run.into == Into::CodeField || _run.into == Into::ScreenField) && _lastKey.field
+                                 && _lastKey.field == receiver && at >= _lastKey.at
+                                 && at - _lastKey.at <= kTypingPauseMs;
         }
+        _lastKey = {at, _run.field};
         _run.code += key->text();
         ++_run.keys;
         _run.lastAt = at;
@@ -280,6 +294,18 @@ private:
         wait(int(_run.keys < kMinCodeKeys ? kScanKeyGapMs : kLateEnterMs + kStampSlackMs));
         key->accept();
         return true;
+    }
+
+    // An Enter stamped `at` makes the run a scan: right after its keys, as a scanner types it, or a little
+    // later after a whole code's.
+    bool endsScan(ulong at) const
+    {
+        if (_run.keys == 0 || at < _run.lastAt)
+            return false;
+        const ulong after = at - _run.lastAt;
+        if (_run.keys >= kMinCodeKeys)
+            return after <= kLateEnterMs + kStampSlackMs;
+        return _run.keys >= kMinShortCodeKeys && !_run.followsTyping && after <= kScanKeyGapMs;
     }
 
     // The run ends if nothing comes for `ms` after its last key, as late as keys reach the application.
@@ -326,6 +352,7 @@ private:
     void finish(QWindow *window)
     {
         Run run = takeRun();
+        _lastKey = {}; // a scanner's keys: nobody's typing goes on after them
         const QString code = run.code.trimmed();
         for (const int key : std::as_const(run.pressed))
             swallowRelease(key);
@@ -341,7 +368,7 @@ private:
         auto *line = qobject_cast<QLineEdit *>(run.field.data());
         if (run.into == Into::CodeField && line && QApplication::focusWidget() == line && line->isEnabled()) {
             // The field's own look-up, and nothing around it: the Enter is no key that a form could take.
-            line->setText(code);
+            setTextAsEdit(line, code);
             emit line->returnPressed();
             return;
         }
@@ -349,14 +376,16 @@ private:
         decide(run.field->window()->windowHandle(), code);
     }
 
-    // The run ends with no Enter: a person's keys that waited go on as they came; a code a scanner typed is
-    // left in a field made for codes and taken back from anywhere else, and the cashier told (`tell`, unless
-    // the window is going away or to the back).
+    // The run ends with no Enter: in a text field whatever it typed is a quick typist's and stays as typed;
+    // elsewhere a person's keys that waited go on as they came, and a code a scanner typed is refused, the
+    // cashier told (`tell`, unless the window is going away or to the back).
     void endRun(bool tell = true)
     {
         if (_run.keys == 0)
             return;
         Run run = takeRun();
+        if (run.into != Into::Elsewhere)
+            return;
         if (run.keys < kMinCodeKeys) {
             QScopedValueRollback replaying(_replaying, true);
             for (const HeldKey &held : run.held) {
@@ -367,14 +396,10 @@ private:
             }
             return;
         }
-        if (run.into == Into::CodeField || run.into == Into::ScreenField)
-            return;
         for (const int key : std::as_const(run.pressed))
             swallowRelease(key);
-        restoreTextEntry(run.field, run.before);
         _strayEnterSince = run.lastAt;
-        QWindow *window = run.field ? run.field->window()->windowHandle()
-                                    : (run.held.empty() ? nullptr : run.held.back().window.data());
+        QWindow *window = run.held.empty() ? nullptr : run.held.back().window.data();
         QWidget *top = window && tell ? topWidgetOf(window) : nullptr;
         // Over a popup menu the notice shows on what opened it, as a refused scan's does.
         if (top && top->windowType() == Qt::Popup && top->parentWidget())
@@ -399,6 +424,7 @@ private:
     void decide(QWindow *window, const QString &code);
 
     Run _run;
+    LastKey _lastKey; // the last code key read, and the field it landed in
     QList<int> _swallowed;
     std::optional<ulong> _strayEnterSince;
     quint64 _serial = 0; // counts every change of the run, so a late check knows it is stale

@@ -93,7 +93,7 @@ void restoreTextEntry(QWidget *entry, const TextEntryState &state)
         return;
     if (QLineEdit *line = lineOf(entry)) {
         if (line->text() != state.text)
-            line->setText(state.text);
+            setTextAsEdit(line, state.text);
         if (state.anchor != state.cursor)
             line->setSelection(state.anchor, state.cursor - state.anchor);
         else
@@ -103,6 +103,14 @@ void restoreTextEntry(QWidget *entry, const TextEntryState &state)
     } else if (auto *text = qobject_cast<QTextEdit *>(entry)) {
         restoreDocument(text, state);
     }
+}
+
+void setTextAsEdit(QLineEdit *line, const QString &text)
+{
+    line->setText(text);
+    // setText is no edit to Qt, yet the keys it replaces were: a form that follows what is typed (textEdited)
+    // must see the text its field now shows.
+    emit line->textEdited(line->text());
 }
 
 void selectAllOnTap(QLineEdit *field)

@@ -20,8 +20,10 @@ struct TextEntryState {
 };
 
 TextEntryState textEntryState(QWidget *entry);
-// Puts back what `entry` held when `state` was read.
+// Puts back what `entry` held when `state` was read, as an edit that every form reading the field sees.
 void restoreTextEntry(QWidget *entry, const TextEntryState &state);
+// Replaces `line`'s text as if typed: textEdited follows, as it did for the keys it replaces.
+void setTextAsEdit(QLineEdit *line, const QString &text);
 
 // A tap into `field` selects its whole text, so the first key typed replaces it.
 void selectAllOnTap(QLineEdit *field);

@@ -8,6 +8,7 @@
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_reader.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/toast_card.h"
 #include "app/kit/touch_scrolling.h"
@@ -448,6 +449,42 @@ private slots:
         QCOMPARE(sent["sku"], Json("TST-96"));
         QCOMPARE(sent["price"], Json(55.0));
         QCOMPARE(sent["cost_price"], Json(30.0));
+        QTRY_VERIFY(!_window.findChild<AddMasterProductModal *>());
+        screen.setParent(nullptr);
+    }
+
+    // A typist who rolls a word's keys at a scanner's pace, or types every key so, with no Enter after them:
+    // the name keeps every key, with no notice, and is saved whole.
+    void aRolledNameIsSavedWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("rolled");
+        QTest::newRow("cola rolled") << QStringLiteral("Chocolate cake") << 3 << 4;
+        QTest::newRow("every key 35 ms apart") << QStringLiteral("Rolled Cafe") << 0 << 11;
+    }
+
+    void aRolledNameIsSavedWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, from);
+        QFETCH(int, rolled);
+        MasterProductScreen screen;
+        AddMasterProductModal *form = newProductFormOf(screen);
+        QVERIFY(form);
+        form->findChild<QLineEdit *>(QStringLiteral("MasterPrice"))->setText(QStringLiteral("15"));
+        auto *field = form->findChild<QLineEdit *>(QStringLiteral("MasterName"));
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+
+        testing::KeyTyping::typeRolling(_window.windowHandle(), name, from, rolled);
+        QVERIFY(testing::waitUntil([] { return !app::scanUnderWay(); }, "the keys let go"));
+        QCOMPARE(field->text(), name);
+        QVERIFY(!app::AppToast::current());
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("MasterSave")), Qt::LeftButton);
+        QTRY_COMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/master-products")).size(), 1);
+        const Json sent = bodyOf(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/master-products")).last());
+        QCOMPARE(sent["name"], Json(name.toStdString()));
         QTRY_VERIFY(!_window.findChild<AddMasterProductModal *>());
         screen.setParent(nullptr);
     }

@@ -8,6 +8,7 @@
 #include "app/core/preferences_store.h"
 #include "app/inventory/inventory_http.h"
 #include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
 #include "app/kit/navigator.h"
 #include "app/kit/responsive_modal.h"
 #include "app/session/api_service.h"
@@ -17,8 +18,10 @@
 #include "tests/data/signed_in_session.h"
 #include "tests/support/platform_mouse.h"
 #include "tests/support/resize_sweep.h"
+#include "tests/support/scanner_keys.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,6 +38,7 @@
 
 using app::catalogue::MenuManagementScreen;
 using app::catalogue::ProductFormModal;
+using app::catalogue::ToppingGroups;
 using devserver::Reply;
 
 namespace {
@@ -165,6 +169,7 @@ private slots:
 
     void cleanup()
     {
+        app::AppToast::hide();
         app::AppOverlay::setRoot(nullptr); // a test's window, with its overlay, is gone
         _folder.reset();
     }
@@ -567,6 +572,94 @@ private slots:
         QVERIFY(!form->state().toppingSelection.contains(QString::fromStdString(stored)));
         QCOMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/toppings")).last().json()["action"],
                  Json("delete_group"));
+    }
+
+    // A scan in one of the form's fields is refused there and taken back out: the record saved is the one its
+    // fields show, never the code the form heard typed (the item's name and prices, a topping group's name, a
+    // topping choice's name and price, an option group's name and choice).
+    void aRefusedScanLeavesTheRecordAsItsFieldsShow_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("enterAfter");
+        for (const char *field : {"ProductName", "ProductPrice", "ProductPriceJumbo", "ToppingGroupName",
+                                  "ToppingChoiceName", "ToppingChoicePrice", "OptionGroupName", "OptionChoice"})
+            for (const int late : {5, 150})
+                QTest::addRow("%s, Enter after %d ms", field, late) << QString::fromLatin1(field) << late;
+    }
+
+    void aRefusedScanLeavesTheRecordAsItsFieldsShow()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, enterAfter);
+        QWidget window;
+        MenuManagementScreen *screen = shownScreen(window);
+        QVERIFY(screen);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const Json latte = findByName(screen->products(), "ลาเต้");
+        QCoro::Task<> open = screen->_openProductFormModal(latte);
+        ProductFormModal *form = nullptr;
+        QTRY_VERIFY((form = window.findChild<ProductFormModal *>()));
+        int key = -1;
+        QString name = field;
+        if (field.startsWith(QLatin1String("Topping"))) {
+            QTRY_VERIFY(!form->toppingGroups()->entries().empty());
+            form->setToppingsOpen(true);
+            form->addToppingGroup();
+            key = form->toppingGroups()->entries().back().key;
+            name += QString::number(key);
+        } else if (field.startsWith(QLatin1String("Option"))) {
+            form->setOptionsOpen(true);
+            QAbstractButton *mode = nullptr;
+            QTRY_VERIFY((mode = form->findChild<QAbstractButton *>(QStringLiteral("OptionGroupMode0"))));
+            mode->click();
+            name += field == QLatin1String("OptionChoice") ? QStringLiteral("0_0") : QStringLiteral("0");
+        }
+        QLineEdit *line = nullptr;
+        QTRY_VERIFY((line = form->findChild<QLineEdit *>(name)) && line->isVisible());
+        line->setFocus(Qt::OtherFocusReason);
+        QVERIFY(testing::waitUntil([line] { return QApplication::focusWidget() == line; }, "the keyboard in the field"));
+        line->end(false);
+        if (line->text().isEmpty())
+            testing::KeyTyping::typeByHand(window.windowHandle(), QStringLiteral("95"));
+        const QString shown = line->text();
+
+        testing::KeyTyping::scan(window.windowHandle(), QStringLiteral("8850000000012"), true, false, ulong(enterAfter));
+        QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the scan refused"));
+        QCoreApplication::processEvents();
+        QCOMPARE(line->text(), shown);
+
+        if (key >= 0) {
+            const ToppingGroups::Entry *entry = form->toppingGroups()->find(key);
+            QVERIFY(entry);
+            if (field == QLatin1String("ToppingGroupName")) {
+                QCOMPARE(QString::fromStdString(entry->group["name"].get<std::string>()), shown);
+                return;
+            }
+            // The choice is taken as its row shows it.
+            form->findChild<QAbstractButton *>(QStringLiteral("ToppingChoiceConfirm%1").arg(key))->click();
+            const Json &choices = form->toppingGroups()->find(key)->group["choices"];
+            QVERIFY(!choices.empty());
+            if (field == QLatin1String("ToppingChoiceName"))
+                QCOMPARE(QString::fromStdString(choices.back()["name"].get<std::string>()), shown);
+            else
+                QCOMPARE(choices.back()["price"].get<double>(), shown.toDouble());
+            return;
+        }
+        testing::await(form->_saveAndClose());
+        const QList<devserver::Request> saves = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/products"));
+        QCOMPARE(saves.size(), 1);
+        const Json sent = saves.last().json();
+        if (field == QLatin1String("ProductName"))
+            QCOMPARE(QString::fromStdString(sent["name"].get<std::string>()), shown);
+        else if (field == QLatin1String("ProductPrice"))
+            QCOMPARE(sent["price"].get<double>(), shown.toDouble());
+        else if (field == QLatin1String("ProductPriceJumbo"))
+            QCOMPARE(sent["price_jumbo"].get<double>(), shown.toDouble());
+        else if (field == QLatin1String("OptionGroupName"))
+            QCOMPARE(QString::fromStdString(sent["options"][0]["name"].get<std::string>()), shown);
+        else
+            QCOMPARE(QString::fromStdString(sent["options"][0]["choices"][0]["name"].get<std::string>()), shown);
     }
 
     // The ✕ on a topping choice's picture takes the picture away at once, so Tab never stops on it, where a

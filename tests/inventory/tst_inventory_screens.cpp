@@ -26,6 +26,7 @@
 #include "app/kit/navigator.h"
 #include "app/kit/page_navigation.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_reader.h"
 #include "app/kit/theme/app_colors.h"
 #include "app/kit/theme/material_icons.h"
 #include "app/kit/toast_card.h"
@@ -1129,8 +1130,8 @@ private slots:
         QVERIFY(screen);
         QWindow *window = _root->windowHandle();
         screen->findChild<app::StockTabButton *>(QStringLiteral("ReviewTab"))->click();
+        QWidget *back = nullptr;
         if (onBack) {
-            QWidget *back = nullptr;
             for (QWidget *control : screen->findChildren<QWidget *>())
                 if (control->property(app::Navigator::kBackControl).toBool() && control->isVisible())
                     back = control;
@@ -1138,6 +1139,9 @@ private slots:
             back->setFocus(Qt::TabFocusReason);
             QVERIFY(focusedOn(back));
         }
+        int backPresses = 0;
+        if (auto *button = qobject_cast<QAbstractButton *>(back))
+            connect(button, &QAbstractButton::pressed, button, [&backPresses] { ++backPresses; });
         const int depth = navigator()->depth();
 
         if (byHand) {
@@ -1153,6 +1157,43 @@ private slots:
         QCOMPARE(countedLines(*listed), QStringList{adjusting ? QStringLiteral("ลาเต้ -2") : QStringLiteral("ลาเต้ 2")});
         QCOMPARE(navigator()->depth(), depth);
         QCOMPARE(navigator()->currentPage(), screen);
+        QCOMPARE(backPresses, 0);
+    }
+
+    // A reference typed by a quick typist who rolls a few keys at a scanner's pace, or types every key so, with
+    // no Enter after them: kept whole with no notice, and sent so.
+    void aRolledReferenceIsSentWhole_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("rolled");
+        QTest::newRow("five keys rolled") << 5 << 5;
+        QTest::newRow("every key 35 ms apart") << 0 << 12;
+    }
+
+    void aRolledReferenceIsSentWhole()
+    {
+        QFETCH(int, from);
+        QFETCH(int, rolled);
+        auto *screen = open<app::StockAdjustmentScreen>();
+        QVERIFY(screen);
+        _root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        const Json latte{{"id", kLatte}, {"barcode", "8850000000002"}, {"name", "ลาเต้"}};
+        testing::await(screen->_addToDraft(latte, -2, QStringLiteral("WASTE")));
+        auto *reference = waitFor<QLineEdit>(screen, QStringLiteral("ReferenceField"));
+        QVERIFY(reference);
+        testing::PlatformMouse().click(reference->mapToGlobal(reference->rect().center()));
+        QVERIFY(focusedOn(reference));
+
+        const QString typed = QStringLiteral("PO-2026-0042");
+        testing::KeyTyping::typeRolling(_root->windowHandle(), typed, from, rolled);
+        QVERIFY(testing::waitUntil([] { return !app::scanUnderWay(); }, "the keys let go"));
+        QCOMPARE(reference->text(), typed);
+        QVERIFY(!app::AppToast::current());
+        testing::await(screen->_submitToCloud());
+        const auto sent = _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/stock/adjust"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(Json::parse(sent[0].body.toStdString())["refNo"], Json(typed.toStdString()));
     }
 
     // Keys typed into a text field of a scanning screen are that field's, a code-like number included: the

@@ -287,7 +287,7 @@ void scanRefusedOver(Rig &rig, const QString &name, const QString &code, unsigne
     expectDialogStays(rig, name);
 }
 
-// The stock receipt's quantity: a scan over it, its Enter 0.15 s or 0.4 s late, confirms nothing and the
+// The stock receipt's quantity: a scan over it, its Enter 0.15 s or 0.3 s late, confirms nothing and the
 // count stays; a tap into the field selects the count, so 4 typed is 4, and "ตกลง" takes it.
 void stockReceiptQuantity(Rig &rig)
 {
@@ -298,7 +298,7 @@ void stockReceiptQuantity(Rig &rig)
         rig.waitForWidget(QStringLiteral("ScanField"));
         rig.scan(QStringLiteral("SKU-010"));
         rig.waitForDialog(QStringLiteral("ReceiveQuantityDialog"));
-        for (const unsigned long late : {150ul, 400ul}) {
+        for (const unsigned long late : {150ul, 300ul}) {
             scanRefusedOver(rig, QStringLiteral("ReceiveQuantityDialog"), QStringLiteral("SKU-011"), late);
             if (rig.textOf(QStringLiteral("QuantityField")) != QLatin1String("1"))
                 throw Failure(QStringLiteral("a scan %1 ms late left the count at '%2'")

@@ -135,6 +135,13 @@ private slots:
             << QStringLiteral("SKU-012") << QStringLiteral("button") << 400 << wired;
         QTest::newRow("keyboard on a button, a wireless scanner")
             << QStringLiteral("SKU-012") << QStringLiteral("button") << 30 << wireless;
+        // A shop's own short codes: two keys and their Enter at a scanner's pace make a scan.
+        for (const QString &keyboard : {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("button")}) {
+            QTest::addRow("a code of two keys, keyboard in %s", qPrintable(keyboard))
+                << QStringLiteral("12") << keyboard << 5 << wired;
+            QTest::addRow("a code of three keys, keyboard in %s", qPrintable(keyboard))
+                << QStringLiteral("A12") << keyboard << 5 << wired;
+        }
     }
 
     void aCodeIsReadWhole()
@@ -188,6 +195,9 @@ private slots:
         layout->addWidget(save);
         if (codeField)
             app::typeScansInto(field);
+        // What a form keeps of the field, from its edits.
+        QString kept = field->text();
+        connect(field, &QLineEdit::textEdited, &form, [&](const QString &text) { kept = text; });
         int saved = 0, enters = 0;
         connect(save, &QPushButton::clicked, &form, [&] { ++saved; });
         connect(field, &QLineEdit::returnPressed, &form, [&] { ++enters; });
@@ -205,6 +215,7 @@ private slots:
             QCOMPARE(field->text(), QStringLiteral("old"));
         }
         QCoreApplication::processEvents();
+        QCOMPARE(kept, field->text());
         QCOMPARE(enters, codeField ? 1 : 0);
         QCOMPARE(saved, 0);
         QVERIFY(form.isVisible());
@@ -218,20 +229,22 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("slow");
         QTest::addColumn<QString>("fast");
+        QTest::addColumn<int>("enterAfter");
+        // In a field made for codes, keys and an Enter that follow a person's are that person's typing.
         QTest::newRow("code field, last two keys fast") << QStringLiteral("code") << QStringLiteral("88500000000")
-                                                        << QStringLiteral("12");
-        // Two or three keys of a person's may roll over at a scanner's pace; never a whole code.
-        QTest::newRow("name field, last keys fast") << QStringLiteral("name") << QStringLiteral("Soms")
-                                                    << QStringLiteral("ri");
+                                                        << QStringLiteral("12") << 5;
         QTest::newRow("search, last keys fast") << QStringLiteral("search") << QStringLiteral("lat")
-                                                << QStringLiteral("te");
-        QTest::newRow("one key and a quick Enter") << QStringLiteral("name") << QString() << QStringLiteral("7");
+                                                << QStringLiteral("te") << 5;
+        // Elsewhere a person's keys may roll over at a scanner's pace; their Enter comes at a person's.
+        QTest::newRow("name field, last keys rolled") << QStringLiteral("name") << QStringLiteral("Soms")
+                                                      << QStringLiteral("ri") << 60;
+        QTest::newRow("one key and a quick Enter") << QStringLiteral("name") << QString() << QStringLiteral("7") << 5;
         // Typed 60 ms a key from the first, and Enter 0.25 s later: a quick typist's password.
         QTest::newRow("name field, typed 60 ms a key, Enter late") << QStringLiteral("name60") << QString()
-                                                                   << QStringLiteral("plattera1234");
+                                                                   << QStringLiteral("plattera1234") << 250;
         // A quick typist's keys are 76 ms apart (as xdotool types with a 150 ms delay), under a scanner's gap.
         QTest::newRow("code field, typed 76 ms a key") << QStringLiteral("code76") << QStringLiteral("88500000000")
-                                                       << QStringLiteral("10");
+                                                       << QStringLiteral("10") << 5;
     }
 
     void aPersonsTypingIsTheirs()
@@ -239,6 +252,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, slow);
         QFETCH(QString, fast);
+        QFETCH(int, enterAfter);
         ScanningScreen screen;
         QVERIFY(screen.show());
         const bool quick = field == QLatin1String("code76");
@@ -257,7 +271,7 @@ private slots:
         } else {
             KeyTyping::typeByHand(screen.handle(), fast, slow.isEmpty() ? KeyTyping::kBeforeScanMs : quick ? 88 : 5);
         }
-        KeyTyping::key(screen.handle(), Qt::Key_Return, QStringLiteral("\r"), lateEnter ? 250 : 5);
+        KeyTyping::key(screen.handle(), Qt::Key_Return, QStringLiteral("\r"), ulong(enterAfter));
         const QStringList &entered = field == QLatin1String("code")   ? screen.lookedUp
                                      : field == QLatin1String("name") ? screen.names
                                                                       : screen.searched;
@@ -319,19 +333,22 @@ private slots:
         QVERIFY(!app::AppToast::current());
     }
 
-    // Keys at a scanner's pace that no Enter ends in time: left in a field made for codes, where a later Enter
-    // looks them up as typed; taken back out of any other field, or never delivered with the keyboard in none,
-    // and refused in words, an Enter that comes still later being the scanner's and pressing nothing. A Tab is
-    // no Enter: it never ends a scan, and moves the keyboard once.
+    // Keys at a scanner's pace that no Enter ends in time: in a text field they are a quick typist's and stay
+    // as typed, and a later Enter is that person's, doing the field's Enter with the whole text; with the
+    // keyboard in no field they were never delivered and are refused in words, an Enter that comes still later
+    // being the scanner's and pressing nothing. A Tab is no Enter: it never ends a scan, and moves the keyboard
+    // once.
     void keysThatNoEnterEnds_data()
     {
         QTest::addColumn<QString>("keyboard");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("inCode");
+        QTest::addColumn<QString>("inName");
+        const QString keys = QStringLiteral("885000");
         for (const QString end : {QStringLiteral("Enter 0.5 s late"), QStringLiteral("Tab")}) {
-            QTest::addRow("in a name field, %s", qPrintable(end)) << QStringLiteral("name") << end << QString();
-            QTest::addRow("in the code field, %s", qPrintable(end)) << QStringLiteral("code") << end << QStringLiteral("885000");
-            QTest::addRow("on a button, %s", qPrintable(end)) << QStringLiteral("button") << end << QString();
+            QTest::addRow("in a name field, %s", qPrintable(end)) << QStringLiteral("name") << end << QString() << keys;
+            QTest::addRow("in the code field, %s", qPrintable(end)) << QStringLiteral("code") << end << keys << QString();
+            QTest::addRow("on a button, %s", qPrintable(end)) << QStringLiteral("button") << end << QString() << QString();
         }
     }
 
@@ -340,6 +357,7 @@ private slots:
         QFETCH(QString, keyboard);
         QFETCH(QString, end);
         QFETCH(QString, inCode);
+        QFETCH(QString, inName);
         ScanningScreen screen;
         QVERIFY(screen.show());
         QWidget *at = screen.fieldNamed(keyboard);
@@ -360,14 +378,51 @@ private slots:
             KeyTyping::enter(screen.handle(), 500);
         }
         QCoreApplication::processEvents();
-        const bool lookedUpAsTyped = !inCode.isEmpty() && end != QLatin1String("Tab");
-        QCOMPARE(screen.code->text(), lookedUpAsTyped ? QString() : inCode);
-        QCOMPARE(screen.lookedUp, lookedUpAsTyped ? QStringList{inCode} : QStringList());
-        QVERIFY(screen.name->text().isEmpty());
-        QVERIFY(screen.names.isEmpty());
+        const bool entered = end != QLatin1String("Tab");
+        QCOMPARE(screen.code->text(), entered && !inCode.isEmpty() ? QString() : inCode);
+        QCOMPARE(screen.lookedUp, entered && !inCode.isEmpty() ? QStringList{inCode} : QStringList());
+        QCOMPARE(screen.name->text(), inName);
+        QCOMPARE(screen.names, entered && !inName.isEmpty() ? QStringList{inName} : QStringList());
         QCOMPARE(screen.pressed, 0);
-        // Where the code stays, it is there to be seen; elsewhere the cashier is told to scan again.
-        QCOMPARE(app::AppToast::current() != nullptr, inCode.isEmpty());
+        // Where the keys stay, they are there to be seen; with the keyboard in no field the cashier is told to
+        // scan again.
+        QCOMPARE(app::AppToast::current() != nullptr, inCode.isEmpty() && inName.isEmpty());
+    }
+
+    // A quick typist rolls a common word's keys at a scanner's pace, or types every key so: with no Enter
+    // after them, they are the typist's, kept whole with no notice, and the field's Enter typed a moment later
+    // has the whole text; a form following the field's edits has it too.
+    void aQuickTypistsRolledKeysStay_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("rolled");
+        QTest::newRow("four keys rolled") << QStringLiteral("Chocolate cake") << 3 << 4;
+        QTest::newRow("five keys rolled") << QStringLiteral("Somchai Trading") << 2 << 5;
+        QTest::newRow("a reference, rolled in the middle") << QStringLiteral("PO-2026-0042") << 5 << 5;
+        QTest::newRow("every key 35 ms apart") << QStringLiteral("Rolled Cafe") << 0 << 11;
+    }
+
+    void aQuickTypistsRolledKeysStay()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, rolled);
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        QString kept;
+        connect(screen.name, &QLineEdit::textEdited, screen.name, [&](const QString &edited) { kept = edited; });
+        QVERIFY(focusOn(screen.name));
+
+        KeyTyping::typeRolling(screen.handle(), text, from, rolled);
+        QVERIFY(keysLetGo());
+        QCOMPARE(screen.name->text(), text);
+        KeyTyping::enter(screen.handle(), 500);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.names, QStringList{text});
+        QCOMPARE(kept, text);
+        QVERIFY(screen.lookedUp.isEmpty());
+        QVERIFY(!app::AppToast::current());
     }
 
     // A person's key typed with the keyboard in no field, then a click: the key went where it was typed

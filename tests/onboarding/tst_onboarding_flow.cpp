@@ -1,4 +1,5 @@
 #include "app/kit/app_overlay.h"
+#include "app/kit/app_toast.h"
 #include "app/kit/bouncing_card.h"
 #include "app/kit/navigator.h"
 #include "app/onboarding/onboarding_wizard_screen.h"
@@ -8,9 +9,11 @@
 #include "tests/data/db_test_support.h"
 #include "tests/pos/recording_auto_print_queue.h"
 #include "tests/shell/login_test_fixture.h"
+#include "tests/support/scanner_keys.h"
 #include "tests/support/test_main.h"
 #include "tests/support/wait_until.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -147,7 +150,11 @@ private slots:
         qunsetenv("PLATTERA_TEMPLATE_SERVICE_KEY");
         qputenv("PLATTERA_TEMPLATE_SERVICE_URL", (_fixture->server->baseUrl().toString() + "/template-service").toUtf8());
     }
-    void cleanup() { _fixture.reset(); }
+    void cleanup()
+    {
+        app::AppToast::hide();
+        _fixture.reset();
+    }
 
     void newShopFinishesTheWizardAndTheTillSellsItsChoices()
     {
@@ -334,6 +341,42 @@ private slots:
         tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
         QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/pos"));
         QCOMPARE(_fixture->requests("POST", "/onboarding/complete"), 2);
+        QCOMPARE(posInit()["tables"].size(), size_t(5));
+    }
+
+    // A scan with the keyboard in the table count is refused there and taken back out: the count the wizard
+    // sends is the one the field shows.
+    void aScanInTheTableCountLeavesTheCount_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("enterAfter");
+        QTest::newRow("a barcode") << QStringLiteral("8850000000012") << 5;
+        QTest::newRow("a barcode, Enter 0.15 s late") << QStringLiteral("8850000000012") << 150;
+        QTest::newRow("a code of two keys") << QStringLiteral("12") << 5;
+    }
+
+    void aScanInTheTableCountLeavesTheCount()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, enterAfter);
+        const QString brandId = registerNewShop();
+        Window window(brandId);
+        OnboardingWizardScreen *wizard = window.wizard();
+        chooseTwoCafeProductsAndFiveTables(wizard);
+        window.root.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window.root));
+        auto *count = wizard->findChild<QLineEdit *>(QStringLiteral("TableCountField"));
+        count->setFocus(Qt::OtherFocusReason);
+        QVERIFY(testing::waitUntil([count] { return QApplication::focusWidget() == count; }, "the keyboard in the count"));
+        count->end(false);
+
+        testing::KeyTyping::scan(window.root.windowHandle(), code, true, false, ulong(enterAfter));
+        QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the scan refused"));
+        QCoreApplication::processEvents();
+        QCOMPARE(count->text(), QStringLiteral("5"));
+        QCOMPARE(wizard->state().tableCount, 5);
+        tap(wizard->findChild<QPushButton *>(QStringLiteral("OnboardingMain")));
+        QTRY_COMPARE(window.navigator.currentRoute().name, QStringLiteral("/pos"));
         QCOMPARE(posInit()["tables"].size(), size_t(5));
     }
 

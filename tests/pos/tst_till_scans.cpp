@@ -9,6 +9,7 @@
 #include "app/kit/scan_policy.h"
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
+#include "app/pos/pos_top_notice.h"
 #include "app/pos/product_grid.h"
 #include "tests/pos/pos_state_fixture.h"
 #include "tests/support/platform_mouse.h"
@@ -68,6 +69,7 @@ class TestTillScans : public QObject {
     PosScreen *_screen = nullptr;
     testing::PlatformMouse _mouse;
     int _sales = 0;
+    QList<double> _received; // the cash received of each sale stored
 
     QWindow *window() const { return _root->windowHandle(); }
     PosScreenState &state() const { return *_screen->state(); }
@@ -180,9 +182,11 @@ private slots:
         PosScreenState::paymentSeams().print = [](Json, QString) -> QCoro::Task<bool> { co_return true; };
         PosScreenState::paymentSeams().pushToken = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
         _sales = 0;
+        _received.clear();
         PosScreenState::paymentSeams().save = [this, save = _realSeams.save](Json items, Json order, Json payment,
                                                                              Json sync) -> QCoro::Task<> {
             ++_sales;
+            _received << payment.value("received_amount", -1.0);
             return save(std::move(items), std::move(order), std::move(payment), std::move(sync));
         };
 
@@ -308,6 +312,9 @@ private slots:
         QTest::newRow("a SKU in capitals") << QStringLiteral("SKU-002") << 5 << false;
         QTest::newRow("Enter 0.15 s late") << kLatteCode << 150 << false;
         QTest::newRow("typed by hand, the last keys fast") << kLatteCode << 5 << true;
+        // A shop's own short codes are looked up whole too.
+        QTest::newRow("a code of two keys") << QStringLiteral("12") << 5 << false;
+        QTest::newRow("a code of three keys") << QStringLiteral("A12") << 5 << false;
     }
 
     void aCodeIsFoundWhole()
@@ -323,6 +330,16 @@ private slots:
             testing::KeyTyping::key(window(), Qt::Key_Return, QStringLiteral("\r"), 5);
         } else {
             testing::KeyTyping::scan(window(), code, true, false, ulong(enterAfter));
+        }
+        if (code.size() < 4) {
+            // No product has it: the till says so, naming the code whole.
+            const QString notFound = QStringLiteral("ไม่พบสินค้ารหัส: ") + code;
+            QVERIFY(testing::waitUntil(
+                [&] { return _screen->notices()->current() && _screen->notices()->current()->message() == notFound; },
+                qPrintable(notFound)));
+            QVERIFY(state()._cartItems.empty());
+            QVERIFY(scanField()->text().isEmpty());
+            return;
         }
         QVERIFY(testing::waitUntil([this] { return quantityOf(state(), kLatte) > 0 || app::AppToast::current(); },
                                    "the latte added or a notice"));
@@ -396,15 +413,18 @@ private slots:
         QVERIFY(scanField()->text().isEmpty());
     }
 
-    // The cash amount is typed, never scanned: a quick typist's amount and Enter right after pay the sale; a
-    // code scanned over the dialog, its Enter on time or late, is refused and the amount stays as it was.
+    // The cash amount is typed, never scanned: a quick typist's amount and Enter right after pay the sale with
+    // that amount received; a code scanned over the dialog, its Enter on time or late, a short code too, is
+    // refused and the amount stays as it was.
     void theCashAmountIsTypedNotScanned_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("enterAfter");
-        QTest::newRow("1000 typed quickly, Enter at once") << QStringLiteral("typed") << 60;
+        QTest::newRow("1000 typed quickly, Enter at once") << QStringLiteral("1000 typed") << 60;
         for (const int late : {5, 150, 400})
-            QTest::addRow("a code scanned, Enter after %d ms", late) << QStringLiteral("scanned") << late;
+            QTest::addRow("a code scanned, Enter after %d ms", late) << kLatteCode << late;
+        QTest::newRow("a code of two keys scanned") << QStringLiteral("12") << 5;
+        QTest::newRow("a code of three keys scanned") << QStringLiteral("123") << 5;
     }
 
     void theCashAmountIsTypedNotScanned()
@@ -416,14 +436,15 @@ private slots:
         auto *received = shown<QLabel>(QStringLiteral("CashReceived"));
         QVERIFY(received);
         const QString before = received->text();
-        if (keys == QLatin1String("typed")) {
+        if (keys == QLatin1String("1000 typed")) {
             testing::KeyTyping::typeByHand(window(), QStringLiteral("1000"), testing::KeyTyping::kQuickTypistGapMs);
             testing::KeyTyping::enter(window(), ulong(enterAfter));
             QVERIFY(shown(QStringLiteral("CompletedReceiptModal")));
             QCOMPARE(_sales, 1);
+            QCOMPARE(_received, QList<double>{1000.0});
             return;
         }
-        testing::KeyTyping::scan(window(), kLatteCode, true, false, ulong(enterAfter));
+        testing::KeyTyping::scan(window(), keys, true, false, ulong(enterAfter));
         QVERIFY(noticeSays(QStringLiteral("สแกน")));
         QCoreApplication::processEvents();
         QCOMPARE(received->text(), before);

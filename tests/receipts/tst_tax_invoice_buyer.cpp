@@ -1,9 +1,13 @@
 #include "app/core/preferences_store.h"
 #include "app/receipts/buyer_tax_info.h"
+#include "app/kit/app_toast.h"
+#include "app/kit/scan_reader.h"
 #include "app/receipts/tax_invoice_buyer_dialog.h"
+#include "tests/support/scanner_keys.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -119,6 +123,29 @@ private slots:
         QCOMPARE(again.recentBuyers().size(), 1);
         again.applyBuyer(again.recentBuyers().first());
         QCOMPARE(again.findChild<QLineEdit *>(QStringLiteral("TaxInvoiceBuyerTaxId"))->text(), QStringLiteral("0105551234567"));
+    }
+
+    // A quick typist rolls a few of the buyer's keys at a scanner's pace, with no Enter after them: the buyer
+    // keeps every key and is remembered so.
+    void aRolledBuyerNameIsKeptWhole()
+    {
+        app::TaxInvoiceBuyerDialog form(QStringLiteral("b1"), std::nullopt);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *name = form.findChild<QLineEdit *>(QStringLiteral("TaxInvoiceBuyerName"));
+        name->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(name));
+
+        const QString typed = QStringLiteral("Somchai Trading");
+        testing::KeyTyping::typeRolling(form.windowHandle(), typed, 2, 5);
+        QTRY_VERIFY(!app::scanUnderWay());
+        QCOMPARE(name->text(), typed);
+        QVERIFY(!app::AppToast::current());
+        form.proceed();
+        const QList<BuyerTaxInfo> saved = RecentTaxBuyers::load(QStringLiteral("b1"));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().name, typed);
     }
 };
 

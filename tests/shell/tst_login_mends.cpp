@@ -47,34 +47,53 @@ private slots:
     }
 
     // The e-mail has the keyboard, and Enter signs in, once, with what was typed: keys given to the fields,
-    // or a quick typist's at the window, about 60 ms apart, Tab and Enter at once after the last key.
+    // or a quick typist's at the window, about 60 ms apart, Tab and Enter at once after the last key; a
+    // typist who rolls a few keys at a scanner's pace, or types every key so, keeps them all, and the Enter
+    // typed half a second later signs in.
     void theEmailHasTheFocusAndEnterSignsIn_data()
     {
-        QTest::addColumn<bool>("quickTypist");
-        QTest::newRow("keys given to the fields") << false;
-        QTest::newRow("a quick typist, Tab and Enter at once") << true;
+        QTest::addColumn<QString>("typing");
+        QTest::newRow("keys given to the fields") << QStringLiteral("given");
+        QTest::newRow("a quick typist, Tab and Enter at once") << QStringLiteral("quick");
+        QTest::newRow("a quick typist rolling keys") << QStringLiteral("rolled");
+        QTest::newRow("every key 35 ms apart, Enter 0.5 s later") << QStringLiteral("35 ms");
     }
 
     void theEmailHasTheFocusAndEnterSignsIn()
     {
-        QFETCH(bool, quickTypist);
+        QFETCH(QString, typing);
         LoginPage page(AuthStep::login);
         QVERIFY(shownWithTheEmailFocused(page));
-        if (quickTypist) {
-            const ulong gap = testing::KeyTyping::kQuickTypistGapMs;
-            testing::KeyTyping::typeByHand(page.windowHandle(),
-                                           testing::kOwnerEmail + QStringLiteral("\t") + testing::kDemoPassword, gap);
-            QCOMPARE(child<QLineEdit>(page, "EmailField")->text(), testing::kOwnerEmail);
-            QCOMPARE(child<QLineEdit>(page, "PasswordField")->text(), testing::kDemoPassword);
-            testing::KeyTyping::enter(page.windowHandle(), gap);
-        } else {
+        QWindow *window = page.windowHandle();
+        const ulong gap = testing::KeyTyping::kQuickTypistGapMs;
+        if (typing == QLatin1String("given")) {
             QTest::keyClicks(child<QLineEdit>(page, "EmailField"), testing::kOwnerEmail);
             QTest::keyClicks(child<QLineEdit>(page, "PasswordField"), testing::kDemoPassword);
             QTest::keyClick(child<QLineEdit>(page, "EmailField"), Qt::Key_Return);
+        } else {
+            if (typing == QLatin1String("quick")) {
+                testing::KeyTyping::typeByHand(window, testing::kOwnerEmail + QStringLiteral("\t") + testing::kDemoPassword,
+                                               gap);
+            } else {
+                const bool every = typing == QLatin1String("35 ms");
+                // "plat" in the e-mail and "tera" in the password rolled, or every key.
+                testing::KeyTyping::typeRolling(window, testing::kOwnerEmail, every ? 0 : 6,
+                                                every ? int(testing::kOwnerEmail.size()) : 4);
+                testing::KeyTyping::typeByHand(window, QStringLiteral("\t"), gap);
+                testing::KeyTyping::typeRolling(window, testing::kDemoPassword, every ? 0 : 4,
+                                                every ? int(testing::kDemoPassword.size()) : 4);
+            }
+            QCOMPARE(child<QLineEdit>(page, "EmailField")->text(), testing::kOwnerEmail);
+            QCOMPARE(child<QLineEdit>(page, "PasswordField")->text(), testing::kDemoPassword);
+            testing::KeyTyping::enter(window, typing == QLatin1String("quick") ? gap : 500);
         }
         QTRY_COMPARE(_fixture->requests("POST", "/login"), 1);
         QCoreApplication::processEvents();
         QCOMPARE(_fixture->requests("POST", "/login"), 1);
+        const Json sent = _fixture->lastBody("POST", "/login");
+        QCOMPARE(QString::fromStdString(sent.value("password", std::string())), testing::kDemoPassword);
+        QCOMPARE(QString::fromStdString(sent.value("email", std::string())), testing::kOwnerEmail);
+        QVERIFY(!app::AppToast::current());
     }
 
     // A scan on the sign-in page, its Enter on time or late, a wired or a wireless scanner's: the e-mail

@@ -4,6 +4,7 @@
 #include "app/kit/app_overlay.h"
 #include "app/kit/app_toast.h"
 #include "app/kit/responsive_modal.h"
+#include "app/kit/scan_reader.h"
 #include "app/session/api_service.h"
 #include "app/session/storage_service.h"
 #include "app/store/add_discount_modal.h"
@@ -16,10 +17,12 @@
 #include "tests/support/test_main.h"
 #include "tests/support/name_entry.h"
 #include "tests/support/platform_mouse.h"
+#include "tests/support/scanner_keys.h"
 #include "app/kit/toast_card.h"
 #include "engine/method_channel.h"
 #include "plugins/channel_names.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,6 +191,53 @@ private slots:
         const QRect shown(name->mapTo(area->viewport(), QPoint(0, 0)), name->size());
         QVERIFY2(area->viewport()->rect().contains(shown), "the name field is out of view");
         QVERIFY(name->hasFocus());
+    }
+
+    // The store's name takes a quick typist's keys whole, every key 35 ms apart and no Enter after them, and
+    // the Enter typed half a second later saves it so; a code scanned at its end, two keys or a barcode, is
+    // refused, the name stays as it was and nothing is saved.
+    void theNameTakesATypistsKeysNotAScan_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("scanned");
+        QTest::newRow("typed 35 ms a key") << QStringLiteral("Rolled Cafe") << false;
+        QTest::newRow("a code of two keys scanned") << QStringLiteral("12") << true;
+        QTest::newRow("a barcode scanned") << QStringLiteral("8850000000012") << true;
+    }
+
+    void theNameTakesATypistsKeysNotAScan()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, scanned);
+        auto *screen = new app::store::StoreSettingsScreen(testing::kDemoStore, 0, _window.get());
+        screen->resize(800, 600);
+        screen->show();
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QTRY_VERIFY(screen->isOwner());
+        auto *name = screen->findChild<QLineEdit *>(QStringLiteral("StoreName"));
+        name->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(name));
+        const QString before = name->text();
+        QVERIFY(!before.isEmpty());
+        const auto posts = [this] { return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")); };
+
+        if (scanned) {
+            name->end(false);
+            testing::KeyTyping::scan(_window->windowHandle(), keys);
+            QTRY_VERIFY(app::AppToast::current());
+            QCoreApplication::processEvents();
+            QCOMPARE(name->text(), before);
+            QVERIFY(posts().isEmpty());
+            return;
+        }
+        name->selectAll();
+        testing::KeyTyping::typeRolling(_window->windowHandle(), keys, 0, int(keys.size()));
+        QTRY_VERIFY(!app::scanUnderWay());
+        QCOMPARE(name->text(), keys);
+        testing::KeyTyping::enter(_window->windowHandle(), 500);
+        QTRY_COMPARE(posts().size(), 1);
+        QCOMPARE(posts().constLast().json().value("name", std::string()), keys.toStdString());
     }
 
     // The store's name takes an emoji that would end past the cap whole or not at all, however it comes:

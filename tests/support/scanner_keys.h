@@ -45,6 +45,21 @@ public:
         type(window, text, gap);
     }
 
+    // A quick typist: keys 60 to 100 ms apart, but for `rolled` keys from `from` on, which roll over at a
+    // scanner's pace (35, 30 and 40 ms apart) as a common word's do. With `from` at 0 and `rolled` the whole
+    // text, every key comes 35 ms after the one before.
+    static void typeRolling(QWindow *window, const QString &text, int from, int rolled)
+    {
+        static constexpr ulong kTypist[] = {60, 80, 100};
+        static constexpr ulong kRoll[] = {35, 30, 40};
+        const bool everyKey = from == 0 && rolled >= int(text.size());
+        for (int i = 0; i < int(text.size()); ++i) {
+            const bool inRoll = i > from && i < from + rolled;
+            const ulong gap = everyKey ? 35 : inRoll ? kRoll[(i - from - 1) % 3] : kTypist[i % 3];
+            key(window, keyOf(text.at(i)), QString(text.at(i)), gap);
+        }
+    }
+
     static void enter(QWindow *window, ulong gap) { key(window, Qt::Key_Return, QStringLiteral("\r"), gap); }
 
     // One key, pressed and let go `gap` after the key before; a Shift around it where the character needs one.
