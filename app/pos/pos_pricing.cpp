@@ -6,7 +6,7 @@
 #include "app/core/json_text.h"
 #include "app/pos/cart_item.h"
 #include "app/printing/receipt_toppings.h"
-#include "engine/json_decode.h"
+#include "app/store/brand_settings.h"
 
 #include <QTimeZone>
 
@@ -230,15 +230,7 @@ double orderTotal(const Json &order)
 
 Json brandConfig(const Json &brand)
 {
-    const Json &config = jsonMember(brand, "config");
-    if (config.is_object())
-        return config;
-    if (config.is_string() && !QString::fromStdString(config.get<std::string>()).trimmed().isEmpty()) {
-        Json decoded = jsondecode::decodeOrDiscarded(config.get<std::string>());
-        if (decoded.is_object())
-            return decoded;
-    }
-    return Json::object();
+    return BrandSettings::storedConfig(brand);
 }
 
 double vatRate(const Json &brand, const QString &taxId)

@@ -495,9 +495,9 @@ QCoro::Task<> PosScreenState::_fetchBrandSettings()
         std::optional<Json> record = BrandSettings::fromReply(reply);
         if (!record)
             throw std::runtime_error("คำตอบของ /settings ไม่ใช่ข้อมูลร้าน");
-        const Json settings = std::move(*record);
-        co_await BrandTutorialService::syncFromServerConfig(BrandSettings::config(settings), brandId);
-        BrandSettings::replaceCachedCopy(brandId, settings);
+        co_await BrandTutorialService::syncFromServerConfig(BrandSettings::config(*record), brandId);
+        // A VAT the reply leaves out stays as the till holds it, never the defaults' 7% included.
+        const Json settings = BrandSettings::takeRecord(brandId, *record);
         const QString taxId = BrandSettings::taxIdForPos(settings);
         if (!taxId.isEmpty())
             PreferencesStore::instance().setString(BrandSettings::taxIdKey(brandId), taxId);

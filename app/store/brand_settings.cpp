@@ -4,6 +4,7 @@
 #include "app/core/json_number.h"
 #include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/store/pos_options_rules.h"
 #include "engine/json_decode.h"
 
 #include <algorithm>
@@ -19,6 +20,18 @@ std::optional<QString> firstText(std::initializer_list<const Json *> values)
     for (const Json *value : values) {
         if (!value->is_null())
             return jsonText(*value).trimmed();
+    }
+    return std::nullopt;
+}
+
+// `table_qr_mode`, then `cfg`'s `table_qr_mode` and `qr_mode`; none when all are missing.
+std::optional<QString> tableQrModeOf(const Json &settings, const Json &cfg)
+{
+    const Json *values[] = {&jsonMember(settings, "table_qr_mode"), &jsonMember(cfg, "table_qr_mode"),
+                            &jsonMember(cfg, "qr_mode")};
+    for (const Json *value : values) {
+        if (!value->is_null())
+            return jsonText(*value);
     }
     return std::nullopt;
 }
@@ -57,23 +70,72 @@ std::optional<Json> BrandSettings::fromReply(const Json &reply)
 {
     if (!reply.is_object())
         return std::nullopt;
+    const auto said = [&reply](const char *key) {
+        const Json &value = jsonMember(reply, key);
+        return !value.is_null() && value != Json(false);
+    };
     const auto brand = reply.find("brand");
+    // A token library's error at HTTP 200 ({"name": "TokenExpiredError", "message": "jwt expired"}) read as
+    // the record was a store of that name with the defaults' VAT.
+    if (said("error") || (said("message") && !(brand != reply.end() && brand->is_object())))
+        return std::nullopt;
     const Json &record = brand == reply.end() ? reply : *brand;
     if (!record.is_object())
         return std::nullopt;
-    // Only the record's own keys make it one. A reply's envelope ({"success": true, "isOwner": false},
-    // {"error": …} at HTTP 200, or whatever the back end adds next) read as settings put the defaults
-    // (VAT 7% included, no name, no PromptPay) in place of the store's.
+    // Only the store's own keys make a record, and a name alone is not enough: error objects carry one.
+    // A reply's envelope ({"success": true, "isOwner": false}, or whatever the back end adds next) read as
+    // settings put the defaults (VAT 7% included, no name, no PromptPay) in place of the store's.
     static const std::set<std::string> recordKeys{
-        "name",          "brand_name",    "phone",    "promptpay_number", "address",           "company_name", "tax_id",
-        "branch_type",   "branch_number", "logo_url", "table_qr_mode",    "show_receipt_logo", "showReceiptLogo"};
+        "brand_name",  "phone",         "promptpay_number", "address",       "company_name",      "tax_id",
+        "branch_type", "branch_number", "logo_url",         "table_qr_mode", "show_receipt_logo", "showReceiptLogo"};
+    const auto holdsAValue = [](const Json &map) {
+        return std::any_of(map.begin(), map.end(), [](const Json &value) { return !value.is_null(); });
+    };
     for (const auto &[key, value] : record.items()) {
         if (value.is_null())
             continue;
-        if (key == "config" ? value.is_object() : recordKeys.contains(key))
+        if (key == "config" ? value.is_object() && holdsAValue(value) : recordKeys.contains(key))
             return record;
     }
     return std::nullopt;
+}
+
+Json BrandSettings::keepingHeldValues(Json record, const QString &brandId)
+{
+    if (!record.is_object())
+        return record;
+    const Json kept = cachedCopyOrEmpty(brandId);
+    const Json keptConfig = storedConfig(kept);
+    PreferencesStore &prefs = PreferencesStore::instance();
+    Json configCopy = storedConfig(record);
+    bool filled = false;
+    const auto keep = [&](const char *key, const Json &keptValue, Json deviceValue) {
+        if (!jsonMember(configCopy, key).is_null())
+            return;
+        Json value = keptValue.is_null() ? std::move(deviceValue) : keptValue;
+        if (value.is_null())
+            return;
+        configCopy[key] = std::move(value);
+        filled = true;
+    };
+    const auto text = [](const std::optional<QString> &value) { return value ? Json(value->toStdString()) : Json(); };
+    const std::optional<double> deviceRate = prefs.getDouble(vatRateKey(brandId));
+    keep("vat", jsonMember(keptConfig, "vat"), deviceRate ? Json(*deviceRate) : Json());
+    keep("vat_mode", jsonMember(keptConfig, "vat_mode"), text(prefs.getString(store::PosOptionKeys::vatMode(brandId))));
+    if (!tableQrModeOf(record, configCopy)) {
+        const std::optional<QString> keptMode = tableQrModeOf(kept, keptConfig);
+        keep("table_qr_mode", text(keptMode), text(prefs.getString(store::PosOptionKeys::tableQrMode(brandId))));
+    }
+    if (filled)
+        record["config"] = std::move(configCopy);
+    return record;
+}
+
+Json BrandSettings::takeRecord(const QString &brandId, const Json &record)
+{
+    Json kept = keepingHeldValues(record, brandId);
+    replaceCachedCopy(brandId, kept);
+    return kept;
 }
 
 void BrandSettings::mergeStoreData(const QString &brandId, const Json &data)
@@ -118,6 +180,17 @@ Json BrandSettings::config(const Json &settings)
 {
     const Json &value = jsonMember(settings, "config");
     return value.is_object() ? value : Json::object();
+}
+
+Json BrandSettings::storedConfig(const Json &settings)
+{
+    const Json &value = jsonMember(settings, "config");
+    if (value.is_string() && !QString::fromStdString(value.get<std::string>()).trimmed().isEmpty()) {
+        Json decoded = jsondecode::decodeOrDiscarded(value.get<std::string>());
+        if (decoded.is_object())
+            return decoded;
+    }
+    return config(settings);
 }
 
 QString BrandSettings::storeNameForReceipt(const Json &settings)
@@ -207,14 +280,7 @@ QString BrandSettings::vatMode(const Json &settings)
 
 std::optional<QString> BrandSettings::tableQrMode(const Json &settings)
 {
-    const Json cfg = config(settings);
-    const Json *values[] = {&jsonMember(settings, "table_qr_mode"), &jsonMember(cfg, "table_qr_mode"),
-                            &jsonMember(cfg, "qr_mode")};
-    for (const Json *value : values) {
-        if (!value->is_null())
-            return jsonText(*value);
-    }
-    return std::nullopt;
+    return tableQrModeOf(settings, config(settings));
 }
 
 } // namespace app

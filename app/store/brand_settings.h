@@ -36,11 +36,17 @@ public:
     // Replace after a GET: the old copy goes entirely. Every change of the copy is told by notifier().
     static void replaceCachedCopy(const QString &brandId, const Json &settings);
     static BrandSettingsNotifier &notifier();
-    // The record of a GET reply: `brand` when it is there, else the whole reply. None unless the record
-    // holds the settings' own keys (a top-level one such as `name`, `tax_id` or `table_qr_mode` that is not
-    // null, or a `config` map): a reply without them is a failed read, never an empty or default
-    // configuration written over the store's.
+    // The record of a GET reply: `brand` when it is there, else the whole reply. None for a failed read:
+    // a reply holding `error` (not null or false), or `message` without a `brand` map; a record without one
+    // of the store's own keys besides `name` (`tax_id`, `phone`, `table_qr_mode`… not null, or a `config`
+    // map with a value in it). A failed read is never an empty or default configuration over the store's.
     static std::optional<Json> fromReply(const Json &reply);
+    // `record` with what it leaves out of the VAT rate (`config.vat`), the VAT mode (`config.vat_mode`) and
+    // the table QR mode taken from what the till holds: the kept copy, else this device's checkout options.
+    // Only a store that never held one gets the readers' defaults.
+    static Json keepingHeldValues(Json record, const QString &brandId);
+    // A good read in place of the local copy, keeping the held values; the record as kept.
+    static Json takeRecord(const QString &brandId, const Json &record);
 
     // Merge after the store data save: the trimmed values go to the top level and into `config`, the tax
     // id and address keys are written, and a missing VAT rate becomes 7 once a tax id is known.
@@ -53,6 +59,9 @@ public:
     // ---- readers ----
     // `config` when it is an object, else an empty object.
     static Json config(const Json &settings);
+    // `config` when it is an object or a text that decodes to one (as the till prices with), else an
+    // empty object.
+    static Json storedConfig(const Json &settings);
     // `name`, `brand_name`, then "ร้านค้า" (receipt printing).
     static QString storeNameForReceipt(const Json &settings);
     // `name`, or "" (the sales screen).

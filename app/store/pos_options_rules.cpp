@@ -107,8 +107,10 @@ bool applyRemotePosOptions(PosOptions &options, const Json &reply, const QString
     const std::optional<Json> settings = BrandSettings::fromReply(reply);
     if (!settings)
         return false;
-    const Json &record = *settings;
-    const Json config = BrandSettings::config(record);
+    // What the reply leaves out stays as the till holds it (BrandSettings::keepingHeldValues), taken into
+    // the copy the till prices with; `options` holds this device's own or the defaults.
+    const Json record = BrandSettings::takeRecord(brandId, *settings);
+    const Json config = BrandSettings::storedConfig(record);
     const QString mode = BrandSettings::tableQrMode(record).value_or(options.tableQrMode);
     const Json &topTax = jsonMember(record, "tax_id");
     const QString remoteTax = jsonText(topTax.is_null() ? jsonMember(config, "tax_id") : topTax).trimmed();
@@ -117,11 +119,13 @@ bool applyRemotePosOptions(PosOptions &options, const Json &reply, const QString
         options.hasTaxId = true;
         prefs.setString(BrandSettings::taxIdKey(brandId), remoteTax);
     }
-    double rate = remoteVatRate(config);
+    double rate = jsonMember(config, "vat").is_null() ? options.vatRate : remoteVatRate(config);
     if (options.hasTaxId && rate <= 0)
         rate = 7;
-    const QString vatMode = jsonText(config, "vat_mode") == QLatin1String("excluded") ? QStringLiteral("excluded")
-                                                                                      : QStringLiteral("included");
+    const Json &remoteMode = jsonMember(config, "vat_mode");
+    const QString vatMode = remoteMode.is_null()                                ? options.vatMode
+                            : jsonText(remoteMode) == QLatin1String("excluded") ? QStringLiteral("excluded")
+                                                                                : QStringLiteral("included");
     const bool modeKnown = mode == QLatin1String("static") || mode == QLatin1String("rotating");
     if (modeKnown)
         prefs.setString(PosOptionKeys::tableQrMode(brandId), mode);

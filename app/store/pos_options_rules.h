@@ -58,8 +58,10 @@ inline const QString globalProductSize = QStringLiteral("pos_product_size");
 PosOptions loadLocalPosOptions(const QString &brandId);
 
 // The back end's values laid over `options` (after GET "/settings"), with the keys of this device
-// written as the checkout options fetch writes them. Only a JSON true counts as true for a switch. False,
-// changing and writing nothing, for a reply that holds no store's settings (BrandSettings::fromReply).
+// written as the checkout options fetch writes them, and the record taken as the local copy
+// (BrandSettings::takeRecord). A VAT rate, VAT mode or table QR mode the reply leaves out is the one the
+// till holds, else the one in `options`. Only a JSON true counts as true for a switch. False, changing and
+// writing nothing, for a reply that holds no store's settings (BrandSettings::fromReply).
 bool applyRemotePosOptions(PosOptions &options, const Json &reply, const QString &brandId);
 
 // `config.vat` read as a number ("abc" and a missing key give 0), clamped to 0..100.

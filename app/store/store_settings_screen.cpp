@@ -135,7 +135,10 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int initialTab, QWidge
     _stack->addWidget(buildStoreTab());
     auto *failure = new QWidget;
     auto *failureLayout = new QVBoxLayout(failure);
-    failureLayout->addWidget(new MessageCard(QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต"), [this] { _fetchSettings(); }));
+    auto *failureCard = new MessageCard(kNotRead, [this] { _fetchSettings(); });
+    failureCard->setObjectName(QStringLiteral("StoreSettingsReadFailed"));
+    failureCard->retryButton()->setObjectName(QStringLiteral("StoreSettingsRetry"));
+    failureLayout->addWidget(failureCard);
     failureLayout->addStretch(1);
     _stack->addWidget(failure);
     column->addWidget(_stack, 1);
@@ -372,6 +375,7 @@ QCoro::Task<> StoreSettingsScreen::_fetchSettings()
     }
     if (!self)
         co_return;
+    _read = ok;
     if (!ok) {
         _stack->setCurrentIndex(2);
         co_return;
@@ -387,12 +391,18 @@ QCoro::Task<> StoreSettingsScreen::_fetchSettings()
     _stack->setCurrentIndex(1);
     if (owner)
         _name->setFocus();
-    BrandSettings::replaceCachedCopy(_brandId, brand);
+    BrandSettings::takeRecord(_brandId, brand);
     _cacheLogoFromUrl(_logoUrl.value_or(QString()));
 }
 
 QCoro::Task<bool> StoreSettingsScreen::_saveSettings()
 {
+    // Unread, the form is not the store's, and a refusal for want of rights would mislead.
+    if (!_read) {
+        if (_stack->currentIndex() != 0) // still loading: nothing to say yet
+            AppToast::error(this, kNotRead);
+        co_return false;
+    }
     if (!_owner) {
         AppToast::error(this, QStringLiteral("คุณไม่มีสิทธิ์แก้ไขข้อมูลร้าน"));
         co_return false;

@@ -22,11 +22,15 @@ class StoreSettingsScreen : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kStoreNameRequired = QStringLiteral("กรุณาระบุชื่อร้านค้า");
+    static inline const QString kNotRead =
+        QStringLiteral("อ่านข้อมูลร้านไม่สำเร็จ จึงยังบันทึกไม่ได้ กรุณาตรวจสอบอินเทอร์เน็ตแล้วกด \"ลองอีกครั้ง\"");
 
     StoreSettingsScreen(QString brandId, int initialTab, QWidget *parent = nullptr);
 
     const QString &brandId() const { return _brandId; }
     bool isOwner() const { return _owner; }
+    // The store's record has been read; until then the form is not the store's and nothing is saved.
+    bool isSettingsRead() const { return _read; }
     // A save is out: ✓ is off until it has ended.
     bool isSaving() const { return _saving; }
     StoreSettingsForm form() const;
@@ -58,6 +62,7 @@ private:
     QString _brandId;
     QString _token;
     bool _owner = false;
+    bool _read = false;
     bool _saving = false;
     bool _leaving = false;
     std::optional<QString> _logoUrl;

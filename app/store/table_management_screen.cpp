@@ -300,19 +300,16 @@ QCoro::Task<> TableManagementScreen::_loadSessionAndFetch()
 QCoro::Task<> TableManagementScreen::_loadTableQrMode()
 {
     QPointer<TableManagementScreen> self(this);
-    QString cached;
-    if (!_brandId.isEmpty()) {
-        cached = PreferencesStore::instance().getString(PosOptionKeys::tableQrMode(_brandId)).value_or(QString());
-        _applyTableQrMode(cached);
-    }
+    if (!_brandId.isEmpty())
+        _applyTableQrMode(
+            PreferencesStore::instance().getString(PosOptionKeys::tableQrMode(_brandId)).value_or(QString()));
     if (_token.isEmpty())
         co_return;
     try {
         const InventoryReply reply = co_await sendInventoryRequest("GET", ApiService::settings(), _token);
         if (!self || reply.status != 200)
             co_return;
-        const QString fallback = cached.isEmpty() ? QStringLiteral("rotating") : cached;
-        const std::optional<QString> mode = tableQrModeOfReply(reply.body, fallback);
+        const std::optional<QString> mode = tableQrModeOfReply(reply.body, _brandId);
         if (!mode)
             co_return;
         if (!_brandId.isEmpty())

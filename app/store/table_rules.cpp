@@ -64,12 +64,13 @@ Json tableSaveBody(const QString &label, const std::optional<Json> &editedTable)
     return body;
 }
 
-std::optional<QString> tableQrModeOfReply(const Json &reply, const QString &fallback)
+std::optional<QString> tableQrModeOfReply(const Json &reply, const QString &brandId)
 {
     const std::optional<Json> settings = BrandSettings::fromReply(reply);
     if (!settings)
         return std::nullopt;
-    const QString mode = BrandSettings::tableQrMode(*settings).value_or(fallback);
+    const QString mode = BrandSettings::tableQrMode(BrandSettings::keepingHeldValues(*settings, brandId))
+                             .value_or(QStringLiteral("rotating"));
     if (mode == QLatin1String("static") || mode == QLatin1String("rotating"))
         return mode;
     return std::nullopt;

@@ -23,9 +23,10 @@ bool tableLabelTaken(const std::vector<Json> &tables, const QString &label, cons
 // `access_token` as received (null when absent) and its `id`, last.
 Json tableSaveBody(const QString &label, const std::optional<Json> &editedTable);
 // The table QR mode of a GET "/settings" reply: `table_qr_mode`, `config.table_qr_mode`, `config.qr_mode`,
-// else `fallback`; none unless it is "static" or "rotating", and none for a reply that holds no store's
-// settings (BrandSettings::fromReply).
-std::optional<QString> tableQrModeOfReply(const Json &reply, const QString &fallback);
+// else the one the till holds for `brandId` (BrandSettings::keepingHeldValues), else "rotating"; none
+// unless it is "static" or "rotating", and none for a reply that holds no store's settings
+// (BrandSettings::fromReply).
+std::optional<QString> tableQrModeOfReply(const Json &reply, const QString &brandId);
 // The link written on a table's NFC tag.
 QString tableNfcPayload(const Json &table, const QString &screenBrandId, const QString &webShopBase);
 

@@ -1,5 +1,8 @@
+#include "app/core/json_text.h"
 #include "app/core/preferences_store.h"
+#include "app/pos/pos_pricing.h"
 #include "app/store/brand_settings.h"
+#include "tests/support/held_store_settings.h"
 #include "tests/support/json_metatype.h"
 #include "tests/support/test_main.h"
 
@@ -80,8 +83,9 @@ private slots:
     }
 
     // A reply is the store's settings only when it holds the record's own keys: its `brand`, else the
-    // whole reply. A reply's envelope, whichever reply-level keys it has, is a failed read; taken as the
-    // record, it priced the till at VAT 7% included and wiped the kept name and PromptPay id.
+    // whole reply. A reply's envelope, whichever reply-level keys it has, an error, and a record that holds
+    // a name and nothing else of the store's are a failed read; taken as the record, they priced the till
+    // at VAT 7% included and wiped the kept name and PromptPay id.
     void fromReply_data()
     {
         QTest::addColumn<Json>("reply");
@@ -92,8 +96,22 @@ private slots:
         QTest::newRow("brand") << Json{{"success", true}, {"brand", store}, {"isOwner", true}} << store;
         QTest::newRow("keys at the top") << Json{{"success", true}, {"tax_id", "0105"}}
                                          << Json{{"success", true}, {"tax_id", "0105"}};
-        QTest::newRow("a config alone") << Json{{"brand", {{"config", Json::object()}}}} << Json{{"config", Json::object()}};
+        QTest::newRow("a config with a value")
+            << Json{{"brand", {{"config", {{"vat", 0}}}}}} << Json{{"config", {{"vat", 0}}}};
         QTest::newRow("a QR mode alone") << Json{{"table_qr_mode", "static"}} << Json{{"table_qr_mode", "static"}};
+        QTest::newRow("a message beside a brand") << Json{{"message", "ok"}, {"brand", store}} << store;
+        QTest::newRow("error false beside a brand") << Json{{"error", false}, {"brand", store}} << store;
+
+        QTest::newRow("a token library's error")
+            << Json{{"name", "TokenExpiredError"}, {"message", "jwt expired"}} << Json();
+        QTest::newRow("a name alone") << Json{{"name", "X"}} << Json();
+        QTest::newRow("brand holding a name alone") << Json{{"success", true}, {"brand", {{"name", "X"}}}} << Json();
+        QTest::newRow("brand with an empty config")
+            << Json{{"brand", {{"name", "X"}, {"config", Json::object()}}}} << Json();
+        QTest::newRow("a config of nulls") << Json{{"brand", {{"config", {{"vat", nullptr}}}}}} << Json();
+        QTest::newRow("an error beside a brand") << Json{{"error", "jwt expired"}, {"brand", store}} << Json();
+        QTest::newRow("a message beside keys at the top")
+            << Json{{"message", "jwt expired"}, {"tax_id", "0105"}} << Json();
 
         for (const bool owner : {true, false})
             QTest::addRow("isOwner %s", owner ? "true" : "false") << Json{{"success", true}, {"isOwner", owner}} << Json();
@@ -115,6 +133,78 @@ private slots:
         QFETCH(Json, reply);
         QFETCH(Json, record);
         QCOMPARE(BrandSettings::fromReply(reply), record.is_null() ? std::nullopt : std::optional<Json>(record));
+    }
+
+    // Every key of the store's own makes a record, alone or beside a name; a name needs one of them.
+    void eachRecordKeyMakesARecord_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const char *key :
+             {"brand_name", "phone", "promptpay_number", "address", "company_name", "tax_id", "branch_type",
+              "branch_number", "logo_url", "table_qr_mode", "show_receipt_logo", "showReceiptLogo"})
+            QTest::newRow(key) << QString::fromLatin1(key);
+    }
+    void eachRecordKeyMakesARecord()
+    {
+        QFETCH(QString, key);
+        const std::string name = key.toStdString();
+        for (const Json &record : {Json{{name, "x"}}, Json{{"name", "ร้าน A"}, {name, false}}}) {
+            QCOMPARE(BrandSettings::fromReply(Json{{"brand", record}}), std::optional<Json>(record));
+            QCOMPARE(BrandSettings::fromReply(record), std::optional<Json>(record));
+        }
+        QCOMPARE(BrandSettings::fromReply(Json{{"brand", {{"name", "ร้าน A"}, {name, nullptr}}}}), std::nullopt);
+    }
+
+    // What a good reply leaves out of the VAT rate, the VAT mode and the table QR mode is the one the till
+    // holds: the kept copy's, else this device's checkout options. Filled with the defaults, a reply of the
+    // store's name and phone alone priced the till at 7% included over the store's 10% excluded.
+    void aReplyLeavingOutTheVatKeepsTheHeldOne_data()
+    {
+        QTest::addColumn<Json>("kept");   // the kept copy; null: none
+        QTest::addColumn<bool>("device"); // this device's options hold 5%, included, "rotating"
+        QTest::addColumn<Json>("record");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("qrMode"); // empty: none
+        const Json kept{{"name", "ร้าน A"},
+                        {"tax_id", "0105"},
+                        {"table_qr_mode", "static"},
+                        {"config", {{"vat", 10}, {"vat_mode", "excluded"}}}};
+        const Json bare{{"name", "ร้าน B"}, {"phone", "02"}, {"tax_id", "0105"}};
+        QTest::newRow("held in the copy") << kept << true << bare << 10.0 << "excluded"
+                                          << "static";
+        QTest::newRow("held in a copy of text")
+            << Json{{"config", "{\"vat\":10,\"vat_mode\":\"excluded\",\"qr_mode\":\"static\"}"}} << false << bare
+            << 10.0 << "excluded"
+            << "static";
+        QTest::newRow("held on the device only") << Json() << true << bare << 5.0 << "included"
+                                                 << "rotating";
+        QTest::newRow("never held: a new store") << Json() << false << bare << 7.0 << "included"
+                                                 << "";
+        Json changed = bare;
+        changed["config"] = Json{{"vat", 7}, {"vat_mode", "included"}, {"qr_mode", "rotating"}};
+        QTest::newRow("a reply that has them") << kept << true << changed << 7.0 << "included"
+                                               << "rotating";
+        changed["config"] = "{\"vat\":8}";
+        QTest::newRow("a reply's config of text") << kept << false << changed << 8.0 << "excluded"
+                                                  << "static";
+    }
+    void aReplyLeavingOutTheVatKeepsTheHeldOne()
+    {
+        QFETCH(Json, kept);
+        QFETCH(bool, device);
+        QFETCH(Json, record);
+        QFETCH(double, rate);
+        QFETCH(QString, mode);
+        QFETCH(QString, qrMode);
+        testing::holdStoreSettings(
+            kBrand, kept, device ? std::optional<testing::HeldOptions>({5, "included", "rotating"}) : std::nullopt);
+        const Json taken = BrandSettings::takeRecord(kBrand, record);
+        QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::optional<Json>(taken));
+        QCOMPARE(BrandSettings::storeName(taken), app::jsonText(record, "name"));
+        QCOMPARE(app::pos::vatRate(taken, QString()), rate);
+        QCOMPARE(app::pos::vatMode(taken), mode);
+        QCOMPARE(BrandSettings::tableQrMode(taken).value_or(QString()), qrMode);
     }
 
     void storeDataMerge()

@@ -10,6 +10,7 @@
 #include "app/data/payment_repository.h"
 #include "app/kit/app_overlay.h"
 #include "app/pos/pos_catalogue_store.h"
+#include "app/pos/pos_pricing.h"
 #include "app/pos/pos_screen.h"
 #include "app/pos/pos_screen_state.h"
 #include "app/pos/product_grid.h"
@@ -273,31 +274,52 @@ private slots:
     }
 
     // A "/settings" reply at HTTP 200 that holds no store's settings (an envelope with any reply-level key,
-    // an error, a body that is no JSON) is a failed read: the till keeps its VAT and the kept copy stays.
-    // The last row is the control: the store's settings, changed, reach the till and the copy.
+    // an error, a record of a name alone, a body that is no JSON) is a failed read: the till keeps its VAT
+    // (the store's 10% excluded, not the defaults' 7% included) and the kept copy stays. A reply of the
+    // store's that leaves the VAT out is taken, the VAT and the table QR mode kept as the till held them;
+    // the control, the store's settings changed to 7% included, reach the till and the copy.
     void aSettingsReplyIsTakenOnlyWithTheStoresSettings_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("taken");
-        for (const char *body : {R"({"success":true,"isOwner":true})", R"({"success":true,"isOwner":false})",
-                                 R"({"success":false,"message":"x","code":"NO_STORE"})", R"({"error":"ไม่พบร้านค้า"})",
-                                 R"({"success":true,"brand":{"isOwner":true}})"})
-            QTest::addRow("%s", body) << QByteArray(body) << false;
-        QTest::newRow("no JSON") << QByteArray("<html>busy</html>") << false;
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<double>("fiftyBahtSells");
+        QTest::addColumn<QString>("qrMode");
+        for (const char *body :
+             {R"({"success":true,"isOwner":true})", R"({"success":true,"isOwner":false})",
+              R"({"success":false,"message":"x","code":"NO_STORE"})", R"({"error":"ไม่พบร้านค้า"})",
+              R"({"success":true,"brand":{"isOwner":true}})", R"({"name":"TokenExpiredError","message":"jwt expired"})",
+              R"({"name":"X"})", R"({"success":true,"brand":{"name":"X"}})",
+              R"({"success":true,"brand":{"name":"X","config":{}}})"})
+            QTest::addRow("%s", body) << QByteArray(body) << false << 10.0 << "excluded" << 55.0 << "static";
+        QTest::newRow("no JSON") << QByteArray("<html>busy</html>") << false << 10.0 << "excluded" << 55.0 << "static";
+        QTest::newRow("the store's settings without the VAT")
+            << QByteArray(R"({"success":true,"isOwner":true,"brand":{"name":"ร้านใหม่","phone":"02-000-0000"}})") << true
+            << 10.0 << "excluded" << 55.0 << "static";
         QTest::newRow("the store's settings, changed")
-            << QByteArray(R"({"success":true,"isOwner":true,"brand":{"name":"ร้านใหม่","config":{"vat":10,"vat_mode":"excluded"}}})")
-            << true;
+            << QByteArray(R"({"success":true,"isOwner":true,"brand":{"name":"ร้านใหม่","table_qr_mode":"rotating",)"
+                          R"("config":{"vat":7,"vat_mode":"included"}}})")
+            << true << 7.0 << "included" << 50.0 << "rotating";
     }
 
     void aSettingsReplyIsTakenOnlyWithTheStoresSettings()
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, taken);
+        QFETCH(double, rate);
+        QFETCH(QString, mode);
+        QFETCH(double, fiftyBahtSells);
+        QFETCH(QString, qrMode);
+        // The store's own VAT and QR mode, unlike the defaults.
+        const app::HttpResponse set = testing::await(app::ApiService::postAuth(
+            app::ApiService::settings(), Json{{"vat", 10.0}, {"vat_mode", "excluded"}, {"table_qr_mode", "static"}}));
+        QCOMPARE(set.statusCode, 200);
         auto state = startedState();
         QTRY_VERIFY_WITH_TIMEOUT(!state->cachingPictures(), 15000);
         const Json brand = state->_brand;
-        QCOMPARE(state->_vatRate(), 7.0); // the demo store's, unlike the changed reply's
-        QCOMPARE(state->_vatMode(), QStringLiteral("included"));
+        QCOMPARE(state->_vatRate(), 10.0);
+        QCOMPARE(state->_vatMode(), QStringLiteral("excluded"));
         const QString settingsKey = app::BrandSettings::cacheKey(kStore);
         const std::optional<QString> keptSettings = app::PreferencesStore::instance().getString(settingsKey);
         QVERIFY(keptSettings);
@@ -307,17 +329,21 @@ private slots:
         testing::await(state->_fetchBrandSettings());
         QCOMPARE(_server->requestsTo(QStringLiteral("GET"), QStringLiteral("/settings")).size(), asked + 1);
 
+        QCOMPARE(state->_vatRate(), rate);
+        QCOMPARE(state->_vatMode(), mode);
+        QCOMPARE(app::pos::cartTotals(50, state->_vatRate(), state->_vatMode(), QStringLiteral("card")).totalWithVat,
+                 fiftyBahtSells);
+        const Json kept = app::BrandSettings::cachedCopyOrEmpty(kStore);
+        QCOMPARE(app::BrandSettings::tableQrMode(kept), std::optional<QString>(qrMode));
         if (!taken) {
             QCOMPARE(state->_brand, brand);
-            QCOMPARE(state->_vatRate(), 7.0);
-            QCOMPARE(state->_vatMode(), QStringLiteral("included"));
             QCOMPARE(app::PreferencesStore::instance().getString(settingsKey), keptSettings);
             return;
         }
-        QCOMPARE(state->_vatRate(), 10.0);
-        QCOMPARE(state->_vatMode(), QStringLiteral("excluded"));
+        QCOMPARE(state->_brand, kept);
         QCOMPARE(app::jsonText(state->_brand, "name"), QStringLiteral("ร้านใหม่"));
-        QCOMPARE(app::BrandSettings::storeName(app::BrandSettings::cachedCopyOrEmpty(kStore)), QStringLiteral("ร้านใหม่"));
+        QCOMPARE(app::pos::vatRate(kept, QString()), rate);
+        QCOMPARE(app::pos::vatMode(kept), mode);
     }
 
     // A list part sent as null is an empty list, as a missing one is: the rest of the reply is applied.

@@ -97,6 +97,24 @@ class TestStoreAdmin : public QObject {
     }
 
     QString ownerToken() { return testing::await(app::StorageService::getToken()).value_or(QString()); }
+    // The back end's VAT and table QR mode set unlike the defaults (one POST "/settings"), on a till whose
+    // checkout options never held them; `kept`: its start took the store's settings into the kept copy.
+    void storeSellsAtTenPercentExcluded(bool kept)
+    {
+        const InventoryReply set = testing::await(
+            sendInventoryRequest("POST", app::ApiService::settings(), ownerToken(),
+                                 Json{{"vat", 10.0}, {"vat_mode", "excluded"}, {"table_qr_mode", "static"}}));
+        QCOMPARE(set.status, 200);
+        auto &prefs = app::PreferencesStore::instance();
+        for (const QString &key : {app::BrandSettings::vatRateKey(kStore), app::store::PosOptionKeys::vatMode(kStore),
+                                   app::store::PosOptionKeys::tableQrMode(kStore)})
+            prefs.remove(key);
+        if (!kept)
+            return;
+        const InventoryReply stored =
+            testing::await(sendInventoryRequest("GET", app::ApiService::settings(), ownerToken()));
+        app::BrandSettings::replaceCachedCopy(kStore, *app::BrandSettings::fromReply(stored.body));
+    }
     Json posInit()
     {
         return testing::await(sendInventoryRequest("GET", app::ApiService::initPos(), ownerToken())).body;
@@ -378,9 +396,12 @@ private slots:
     void checkoutOptionsSendOnlyWhatTheyRead_data()
     {
         QTest::addColumn<QByteArray>("body");
-        for (const char *body : {R"({"success":true})", R"({"success":true,"isOwner":true})",
-                                 R"({"success":true,"isOwner":false})", R"({"success":false,"message":"x","code":"E"})",
-                                 R"({"error":"ไม่พบร้านค้า"})", R"({"success":true,"brand":{}})"})
+        for (const char *body :
+             {R"({"success":true})", R"({"success":true,"isOwner":true})", R"({"success":true,"isOwner":false})",
+              R"({"success":false,"message":"x","code":"E"})", R"({"error":"ไม่พบร้านค้า"})",
+              R"({"success":true,"brand":{}})", R"({"name":"TokenExpiredError","message":"jwt expired"})",
+              R"({"name":"X"})", R"({"success":true,"brand":{"name":"X"}})",
+              R"({"success":true,"brand":{"name":"X","config":{}}})"})
             QTest::addRow("%s", body) << QByteArray(body);
         QTest::newRow("no JSON") << QByteArray("<html>busy</html>");
     }
@@ -391,12 +412,9 @@ private slots:
         const auto backEndConfig = [this] {
             return testing::await(sendInventoryRequest("GET", app::ApiService::settings(), ownerToken())).body["brand"]["config"];
         };
-        testing::await(sendInventoryRequest("POST", app::ApiService::settings(), ownerToken(),
-                                            Json{{"vat", 10.0}, {"vat_mode", "excluded"}}));
-        // A till that never opened the screen: no options of its own.
+        storeSellsAtTenPercentExcluded(false);
         auto &prefs = app::PreferencesStore::instance();
-        prefs.remove(app::BrandSettings::vatRateKey(kStore));
-        prefs.remove(app::store::PosOptionKeys::vatMode(kStore));
+        const std::optional<QString> kept = prefs.getString(app::BrandSettings::cacheKey(kStore));
         const qsizetype before = posts();
 
         _server->script(QStringLiteral("GET"), QStringLiteral("/settings"), Reply::text(body));
@@ -419,6 +437,8 @@ private slots:
         QCOMPARE(posts(), before);
         QCOMPARE(screen.options().syncBody(), shown);
         QVERIFY(!prefs.getString(app::store::PosOptionKeys::vatMode(kStore)));
+        QVERIFY(!prefs.getString(app::store::PosOptionKeys::tableQrMode(kStore)));
+        QCOMPARE(prefs.getString(app::BrandSettings::cacheKey(kStore)), kept);
         QCOMPARE(backEndConfig()["vat"], Json(10.0));
         QCOMPARE(backEndConfig()["vat_mode"], Json("excluded"));
 
@@ -436,7 +456,116 @@ private slots:
         QCOMPARE(sent["pos_show_product_images"], Json(!imagesShown));
         QCOMPARE(sent["vat"], Json(10.0));
         QCOMPARE(sent["vat_mode"], Json("excluded"));
+        QCOMPARE(sent["table_qr_mode"], Json("static"));
         QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
+    }
+
+    // A read of the store's settings that leaves the VAT and the table QR mode out is read, and one change
+    // sends the till's (the store's 10% excluded and "static", from the kept copy on a device whose
+    // options never held them), never the defaults' 7% included and "rotating". The control: a reply that
+    // changes them to 7% included and "rotating" is sent as it came.
+    void checkoutOptionsSendTheHeldVatAReplyLeavesOut_data()
+    {
+        QTest::addColumn<Json>("brand");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("qrMode");
+        QTest::newRow("leaves them out") << Json{{"name", "บ้านสวนคาเฟ่"}, {"phone", "02-000-0000"}} << 10.0 << "excluded"
+                                         << "static";
+        QTest::newRow("changes them") << Json{{"name", "บ้านสวนคาเฟ่"},
+                                              {"table_qr_mode", "rotating"},
+                                              {"config", {{"vat", 7}, {"vat_mode", "included"}}}}
+                                      << 7.0 << "included"
+                                      << "rotating";
+    }
+    void checkoutOptionsSendTheHeldVatAReplyLeavesOut()
+    {
+        QFETCH(Json, brand);
+        QFETCH(double, rate);
+        QFETCH(QString, mode);
+        QFETCH(QString, qrMode);
+        storeSellsAtTenPercentExcluded(true);
+        _server->script(QStringLiteral("GET"), QStringLiteral("/settings"),
+                        Reply::json(Json{{"success", true}, {"isOwner", true}, {"brand", brand}}));
+
+        app::store::PosOptionsSettingsScreen screen(kStore, _window.get());
+        QTRY_VERIFY(screen.isSettingsRead());
+        QCOMPARE(screen.options().vatRate, rate);
+        QCOMPARE(screen.options().vatMode, mode);
+        auto *images = screen.findChild<QCheckBox *>(QStringLiteral("OptionShowImages"));
+        QVERIFY(images->isEnabled());
+        images->click();
+        QTRY_COMPARE(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size(), 2);
+        const Json sent = lastBody("POST", "/settings");
+        QCOMPARE(sent["vat"], Json(rate));
+        QCOMPARE(sent["vat_mode"], Json(mode.toStdString()));
+        QCOMPARE(sent["table_qr_mode"], Json(qrMode.toStdString()));
+        // The till prices with the same.
+        const Json kept = app::BrandSettings::cachedCopyOrEmpty(kStore);
+        QCOMPARE(app::pos::vatRate(kept, QString()), rate);
+        QCOMPARE(app::pos::vatMode(kept), mode);
+        QTRY_VERIFY(!_window->findChild<QWidget *>(QStringLiteral("SyncLoading")));
+    }
+
+    // The store settings screen takes only the store's record: after any other reply it says in Thai that
+    // the settings could not be read, with a retry, its form is not the store's, and its save says the
+    // same and sends nothing (an empty form over the store's name, PromptPay number and tax id); the kept
+    // copy stays. The retry that reads the record fills the form. The control, a record without the VAT,
+    // is read and leaves the kept VAT as it was.
+    void storeSettingsReadOnlyTheStoresRecord_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("read");
+        for (const char *body :
+             {R"({"success":true,"isOwner":true})", R"({"success":true,"isOwner":true,"brand":{}})",
+              R"({"success":true,"isOwner":true,"brand":{"id":"x","isOwner":true}})",
+              R"({"name":"TokenExpiredError","message":"jwt expired"})", R"({"success":true,"name":"X"})",
+              R"({"success":true,"isOwner":true,"brand":{"name":"X"}})",
+              R"({"success":true,"isOwner":true,"brand":{"name":"X","config":{}}})",
+              R"({"success":true,"isOwner":true,"error":"jwt expired","brand":{"name":"X","phone":"02"}})",
+              R"({"success":false,"brand":{"name":"X","phone":"02"}})"})
+            QTest::addRow("%s", body) << QByteArray(body) << false;
+        QTest::newRow("no JSON") << QByteArray("<html>busy</html>") << false;
+        QTest::newRow("a record without the VAT")
+            << QByteArray(R"({"success":true,"isOwner":true,"brand":{"name":"ร้านใหม่","phone":"02"}})") << true;
+    }
+    void storeSettingsReadOnlyTheStoresRecord()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, read);
+        storeSellsAtTenPercentExcluded(true);
+        auto &prefs = app::PreferencesStore::instance();
+        const std::optional<QString> kept = prefs.getString(app::BrandSettings::cacheKey(kStore));
+        _server->script(QStringLiteral("GET"), QStringLiteral("/settings"), Reply::text(body));
+
+        app::store::StoreSettingsScreen screen(kStore, 0);
+        auto *failure = screen.findChild<QWidget *>(QStringLiteral("StoreSettingsReadFailed"));
+        auto *name = screen.findChild<QLineEdit *>(QStringLiteral("StoreName"));
+        QVERIFY(failure && name);
+        if (read) {
+            QTRY_VERIFY(screen.isSettingsRead());
+            QCOMPARE(name->text(), QStringLiteral("ร้านใหม่"));
+            const Json copy = app::BrandSettings::cachedCopyOrEmpty(kStore);
+            QCOMPARE(app::BrandSettings::storeName(copy), QStringLiteral("ร้านใหม่"));
+            QCOMPARE(app::pos::vatRate(copy, QString()), 10.0);
+            QCOMPARE(app::pos::vatMode(copy), QStringLiteral("excluded"));
+            QCOMPARE(app::BrandSettings::tableQrMode(copy), std::optional<QString>(QStringLiteral("static")));
+            return;
+        }
+        QTRY_VERIFY(failure->isVisibleTo(&screen));
+        QCOMPARE(failure->findChild<QLabel *>(QStringLiteral("MessageCardText"))->text(),
+                 app::store::StoreSettingsScreen::kNotRead);
+        QVERIFY(!screen.isSettingsRead());
+        QVERIFY(!testing::await(screen._saveSettings()));
+        QCOMPARE(lastToast(), app::store::StoreSettingsScreen::kNotRead);
+        QVERIFY(_server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).size() == 1);
+        QCOMPARE(prefs.getString(app::BrandSettings::cacheKey(kStore)), kept);
+
+        screen.findChild<QPushButton *>(QStringLiteral("StoreSettingsRetry"))->click();
+        QTRY_VERIFY(screen.isSettingsRead());
+        QVERIFY(!failure->isVisibleTo(&screen));
+        QCOMPARE(name->text(), QStringLiteral("บ้านสวนคาเฟ่"));
+        QVERIFY(screen.isOwner());
     }
 
     void clearingAnUploadedSoundClearsTheDeviceSound()

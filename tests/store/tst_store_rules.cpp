@@ -1,4 +1,5 @@
 #include "app/core/preferences_store.h"
+#include "app/pos/pos_pricing.h"
 #include "app/store/banner_rules.h"
 #include "app/store/brand_settings.h"
 #include "app/store/discount_rules.h"
@@ -6,6 +7,7 @@
 #include "app/store/staff_rules.h"
 #include "app/store/store_settings_rules.h"
 #include "app/store/table_rules.h"
+#include "tests/support/held_store_settings.h"
 #include "tests/support/json_metatype.h"
 #include "tests/support/test_main.h"
 
@@ -136,8 +138,9 @@ private slots:
         if (!vat.is_null())
             config["vat"] = vat;
         PosOptions options;
-        applyRemotePosOptions(options, Json{{"brand", {{"config", config}}}}, kBrand);
+        applyRemotePosOptions(options, Json{{"brand", {{"phone", "02"}, {"config", config}}}}, kBrand);
         QCOMPARE(options.vatRate, plain);
+        QCOMPARE(PreferencesStore::instance().getDouble(BrandSettings::vatRateKey(kBrand)).value_or(-1), plain);
         QCOMPARE(PreferencesStore::instance().getDouble(BrandSettings::vatRateKey(kBrand)), std::optional<double>(plain));
         PosOptions taxed;
         applyRemotePosOptions(taxed, Json{{"tax_id", "123"}, {"config", config}}, kBrand);
@@ -186,14 +189,17 @@ private slots:
                 << Json{{"success", true}, {"isOwner", owner}};
         QTest::newRow("an error at HTTP 200") << Json{{"error", "ไม่พบร้านค้า"}};
         QTest::newRow("brand holding the owner flag") << Json{{"success", true}, {"brand", {{"isOwner", true}}}};
+        QTest::newRow("a token library's error") << Json{{"name", "TokenExpiredError"}, {"message", "jwt expired"}};
+        QTest::newRow("a name alone") << Json{{"name", "X"}};
+        QTest::newRow("brand holding a name alone") << Json{{"success", true}, {"brand", {{"name", "X"}}}};
+        QTest::newRow("brand with an empty config") << Json{{"success", true}, {"brand", {{"config", Json::object()}}}};
     }
     void aReplyWithoutTheStoresSettingsChangesNothing()
     {
         QFETCH(Json, reply);
         auto &prefs = PreferencesStore::instance();
-        prefs.setDouble(BrandSettings::vatRateKey(kBrand), 7.0);
-        prefs.setString(PosOptionKeys::vatMode(kBrand), QStringLiteral("excluded"));
-        prefs.setString(PosOptionKeys::tableQrMode(kBrand), QStringLiteral("static"));
+        const Json kept{{"name", "ร้าน A"}, {"promptpay_number", "0812345678"}, {"config", {{"vat", 10}}}};
+        testing::holdStoreSettings(kBrand, kept, testing::HeldOptions{10, "excluded", "static"});
         PosOptions options = loadLocalPosOptions(kBrand);
         const Json shown = options.syncBody();
         const quint64 writes = prefs.fileWrites();
@@ -201,32 +207,76 @@ private slots:
         QVERIFY(!applyRemotePosOptions(options, reply, kBrand));
         QCOMPARE(options.syncBody(), shown);
         QCOMPARE(prefs.fileWrites(), writes);
-        QCOMPARE(prefs.getDouble(BrandSettings::vatRateKey(kBrand)), std::optional<double>(7.0));
-        QCOMPARE(prefs.getString(PosOptionKeys::vatMode(kBrand)), std::optional<QString>(QStringLiteral("excluded")));
-        QCOMPARE(tableQrModeOfReply(reply, QStringLiteral("static")), std::nullopt);
-    }
-
-    // The control: a reply that holds the store's settings, with values unlike the device's, is taken.
-    void aReplyWithTheStoresSettingsIsTaken()
-    {
-        auto &prefs = PreferencesStore::instance();
-        prefs.setDouble(BrandSettings::vatRateKey(kBrand), 7.0);
-        prefs.setString(PosOptionKeys::vatMode(kBrand), QStringLiteral("included"));
-        prefs.setString(PosOptionKeys::tableQrMode(kBrand), QStringLiteral("rotating"));
-        const Json reply{{"success", true},
-                         {"isOwner", true},
-                         {"brand",
-                          {{"name", "ร้าน A"},
-                           {"table_qr_mode", "static"},
-                           {"config", {{"vat", 10}, {"vat_mode", "excluded"}}}}}};
-        PosOptions options = loadLocalPosOptions(kBrand);
-        QVERIFY(applyRemotePosOptions(options, reply, kBrand));
-        QCOMPARE(options.vatRate, 10.0);
-        QCOMPARE(options.vatMode, QStringLiteral("excluded"));
-        QCOMPARE(options.tableQrMode, QStringLiteral("static"));
         QCOMPARE(prefs.getDouble(BrandSettings::vatRateKey(kBrand)), std::optional<double>(10.0));
         QCOMPARE(prefs.getString(PosOptionKeys::vatMode(kBrand)), std::optional<QString>(QStringLiteral("excluded")));
-        QCOMPARE(tableQrModeOfReply(reply, QStringLiteral("rotating")), std::optional<QString>(QStringLiteral("static")));
+        QCOMPARE(BrandSettings::readCachedCopy(kBrand), std::optional<Json>(kept));
+        QCOMPARE(tableQrModeOfReply(reply, kBrand), std::nullopt);
+    }
+
+    // A reply that holds the store's settings is taken, into the options, this device's keys and the kept
+    // copy; what it leaves out of the VAT and the table QR mode is the till's (the kept copy's, else this
+    // device's), and the defaults only where neither ever held one. The sync body, what one change on the
+    // screen sends, carries it.
+    void aReplyWithTheStoresSettingsIsTaken_data()
+    {
+        QTest::addColumn<Json>("kept");   // the kept copy; null: none
+        QTest::addColumn<bool>("device"); // this device's options hold 10%, excluded, "static"
+        QTest::addColumn<Json>("reply");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("qrMode");
+        const Json kept{
+            {"name", "ร้าน A"}, {"table_qr_mode", "static"}, {"config", {{"vat", 10}, {"vat_mode", "excluded"}}}};
+        const Json store{{"name", "ร้าน A"}, {"phone", "02"}};
+        Json to7 = store;
+        to7["table_qr_mode"] = "rotating";
+        to7["config"] = Json{{"vat", 7}, {"vat_mode", "included"}};
+        QTest::newRow("changed to 7% included")
+            << kept << true << Json{{"success", true}, {"brand", to7}} << 7.0 << "included"
+            << "rotating";
+        Json to10 = store;
+        to10["table_qr_mode"] = "static";
+        to10["config"] = Json{{"vat", 10}, {"vat_mode", "excluded"}};
+        QTest::newRow("changed to 10% excluded") << Json() << false << Json{{"brand", to10}} << 10.0 << "excluded"
+                                                 << "static";
+        QTest::newRow("none of them, held in the copy") << kept << false << Json{{"brand", store}} << 10.0 << "excluded"
+                                                        << "static";
+        QTest::newRow("none of them, held on the device")
+            << Json() << true << Json{{"brand", store}} << 10.0 << "excluded"
+            << "static";
+        QTest::newRow("none of them, a new store") << Json() << false << Json{{"brand", store}} << 0.0 << "included"
+                                                   << "rotating";
+    }
+    void aReplyWithTheStoresSettingsIsTaken()
+    {
+        QFETCH(Json, kept);
+        QFETCH(bool, device);
+        QFETCH(Json, reply);
+        QFETCH(double, rate);
+        QFETCH(QString, mode);
+        QFETCH(QString, qrMode);
+        auto &prefs = PreferencesStore::instance();
+        testing::holdStoreSettings(
+            kBrand, kept, device ? std::optional<testing::HeldOptions>({10, "excluded", "static"}) : std::nullopt);
+        // The table screen reads the reply before the options take it.
+        QCOMPARE(tableQrModeOfReply(reply, kBrand), std::optional<QString>(qrMode));
+        PosOptions options = loadLocalPosOptions(kBrand);
+        QVERIFY(applyRemotePosOptions(options, reply, kBrand));
+        QCOMPARE(options.vatRate, rate);
+        QCOMPARE(options.vatMode, mode);
+        QCOMPARE(options.tableQrMode, qrMode);
+        const Json body = options.syncBody();
+        QCOMPARE(body["vat"], Json(rate));
+        QCOMPARE(body["vat_mode"], Json(mode.toStdString()));
+        QCOMPARE(body["table_qr_mode"], Json(qrMode.toStdString()));
+        QCOMPARE(prefs.getDouble(BrandSettings::vatRateKey(kBrand)), std::optional<double>(rate));
+        QCOMPARE(prefs.getString(PosOptionKeys::vatMode(kBrand)), std::optional<QString>(mode));
+        // The kept copy, which the till prices with, agrees.
+        const Json copy = BrandSettings::cachedCopyOrEmpty(kBrand);
+        QCOMPARE(BrandSettings::storeName(copy), QStringLiteral("ร้าน A"));
+        QCOMPARE(app::pos::vatRate(copy, QString()), rate);
+        QCOMPARE(app::pos::vatMode(copy), mode);
+        QCOMPARE(BrandSettings::tableQrMode(copy).value_or(QStringLiteral("rotating")), qrMode);
     }
 
     void syncBodyKeys()
@@ -346,13 +396,15 @@ private slots:
 
     void qrModeOfReply()
     {
-        QCOMPARE(tableQrModeOfReply(Json{{"brand", {{"table_qr_mode", "rotating"}}}}, QStringLiteral("static")),
+        const Json withoutMode{{"brand", {{"name", "x"}, {"phone", "02"}}}};
+        QCOMPARE(tableQrModeOfReply(withoutMode, kBrand), std::optional<QString>(QStringLiteral("rotating")));
+        PreferencesStore::instance().setString(PosOptionKeys::tableQrMode(kBrand), QStringLiteral("static"));
+        QCOMPARE(tableQrModeOfReply(Json{{"brand", {{"table_qr_mode", "rotating"}}}}, kBrand),
                  std::optional<QString>(QStringLiteral("rotating")));
-        QCOMPARE(tableQrModeOfReply(Json{{"config", {{"qr_mode", "static"}}}}, QStringLiteral("rotating")),
-                 std::optional<QString>(QStringLiteral("static")));
-        QCOMPARE(tableQrModeOfReply(Json{{"table_qr_mode", "odd"}}, QStringLiteral("static")), std::nullopt);
-        QCOMPARE(tableQrModeOfReply(Json{{"brand", {{"name", "x"}}}}, QStringLiteral("static")),
-                 std::optional<QString>(QStringLiteral("static")));
+        QCOMPARE(tableQrModeOfReply(Json{{"config", {{"qr_mode", "rotating"}}}}, kBrand),
+                 std::optional<QString>(QStringLiteral("rotating")));
+        QCOMPARE(tableQrModeOfReply(Json{{"table_qr_mode", "odd"}}, kBrand), std::nullopt);
+        QCOMPARE(tableQrModeOfReply(withoutMode, kBrand), std::optional<QString>(QStringLiteral("static")));
     }
 
     void nfcPayloads()
