@@ -68,11 +68,13 @@ public:
                 continue;
             }
             // What refuses it, the form that would have ended over it included, stays as it was.
+            qCDebug(lcScan) << "refused under" << holder;
             refuse(ScanPolicy::noticeOf(policy, defaultScanRefusal()));
             return;
         }
         const ScanPolicy *own = ScanPolicy::ownOf(_screen);
         if (const QString busy = own && own->refusalNow ? own->refusalNow() : QString(); !busy.isEmpty()) {
+            qCDebug(lcScan) << "refused by the screen:" << busy;
             refuse(busy);
             return;
         }
@@ -81,6 +83,7 @@ public:
             if (viewComes)
                 own->ready();
             if (!fieldTakesScans()) {
+                qCDebug(lcScan) << "refused: the code field takes none now";
                 refuse(ScanPolicy::noticeOf(own, pageScanRefusal()));
                 return;
             }
@@ -138,6 +141,7 @@ protected:
 private:
     void takeOnceGone(OverlayEntry *entry, const QString &code, bool mayEndForms)
     {
+        qCDebug(lcScan) << "waits for" << entry << "to go";
         // Gone when it is deleted; a close that never ends is waited for a moment, no longer.
         auto decided = std::make_shared<bool>(false);
         const auto decide = [this, decided, code, mayEndForms](bool afterLeavingForms) {
@@ -263,6 +267,7 @@ private:
     // Into the field, in place of whatever was typed there, and looked up as if typed there with Enter.
     void lookUp(const QString &code)
     {
+        qCDebug(lcScan) << "looked up" << code << "in" << _field.data();
         // A sheet that lets scans through keeps the keyboard.
         if (_field->isVisible() && !AppOverlay::keysHeldAbove(_screen))
             _field->setFocus(Qt::OtherFocusReason);

@@ -8,6 +8,7 @@
 #include "app/kit/text_entry.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace app {
+
+Q_LOGGING_CATEGORY(lcScan, "plattera.scan", QtWarningMsg)
 
 namespace {
 
@@ -79,6 +82,20 @@ enum class Into {
     ScreenField, // a screen's code field: they land at once
 };
 
+const char *nameOf(Into into)
+{
+    switch (into) {
+    case Into::Field:
+        return "a field";
+    case Into::CodeField:
+        return "a code field";
+    case Into::ScreenField:
+        return "a screen's code field";
+    default:
+        return "no field";
+    }
+}
+
 // Knows a scanner's keys in every window of the application, and at a scan's Enter decides what becomes of
 // the code. It watches the keys where they first arrive, at the window, so no widget, guard or closing form
 // under the keyboard sees a key it should not.
@@ -100,7 +117,7 @@ protected:
         // The window going to the back: a person's waiting key goes where it was typed while it still can.
         if (event->type() == QEvent::WindowDeactivate && !_replaying && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->isWindow())
-            endRun(false);
+            endRun("the window went to the back", false);
         if (_replaying || !watched->isWindowType() || !event->spontaneous())
             return false;
         switch (event->type()) {
@@ -111,7 +128,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::TouchBegin:
             // A person's hand elsewhere: what the keys were doing has ended.
-            endRun();
+            endRun("a press");
             _strayEnterSince.reset();
             return false;
         default:
@@ -125,6 +142,8 @@ private:
         qApp->installEventFilter(this);
         _quiet.setSingleShot(true);
         connect(&_quiet, &QTimer::timeout, this, [this] {
+            qCDebug(lcScan) << "wait of" << _quiet.interval() << "ms over after" << _waited.elapsed()
+                            << "ms, more waits" << _moreWaits;
             if (_waited.elapsed() - _quiet.interval() > kBusyMs && _moreWaits < kMoreWaits) {
                 ++_moreWaits;
                 _waited.start();
@@ -137,7 +156,7 @@ private:
                 this,
                 [this, serial = _serial] {
                     if (serial == _serial)
-                        endRun();
+                        endRun("no key in time");
                 },
                 Qt::QueuedConnection);
         });
@@ -235,17 +254,19 @@ private:
         const ulong at = key->timestamp();
         if (key->isAutoRepeat() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             _strayEnterSince.reset();
-            endRun();
+            endRun("a repeat or a shortcut");
             return false;
         }
         if (isEnterKey(key)) {
+            qCDebug(lcScan) << "Enter" << at << "read at" << readAt() << "after" << _run.keys << "keys, the last at"
+                            << _run.lastAt << (endsScan(at) ? "ends the scan" : "is no scan's");
             if (endsScan(at)) {
                 key->accept();
                 swallowRelease(key->key());
                 finish(window);
                 return true;
             }
-            endRun();
+            endRun("an Enter no scan's");
             if (const std::optional<ulong> since = std::exchange(_strayEnterSince, std::nullopt);
                 since && at >= *since && at - *since <= kStrayEnterMs) {
                 // The late Enter of a scan already refused in words.
@@ -259,10 +280,10 @@ private:
         // A key further from the one before than a scanner types ends the run: a person's key, or a scan that
         // never ended.
         if (_run.keys > 0 && (at < _run.lastAt || at - _run.lastAt > kScanKeyGapMs))
-            endRun();
+            endRun("a key further apart than a scanner's");
         // Tab, Backspace, the arrows: never part of a code; they go where the keyboard is.
         if (!isCodeKey(key, _run.keys > 0)) {
-            endRun();
+            endRun("a key of no code");
             return false;
         }
         if (_run.keys == 0) {
@@ -276,7 +297,12 @@ private:
             _run.followsTyping = (_run.into == Into::CodeField || _run.into == Into::ScreenField) && _lastKey.field
                                  && _lastKey.field == receiver && at >= _lastKey.at
                                  && at - _lastKey.at <= kTypingPauseMs;
+            qCDebug(lcScan) << "run begins in" << receiver << "into" << nameOf(_run.into) << "after typing"
+                            << _run.followsTyping;
         }
+        qCDebug(lcScan) << "key" << key->text() << at << "read at" << readAt() << "gap"
+                        << (_run.keys > 0 ? qint64(at) - qint64(_run.lastAt) : -1)
+                        << (_run.into == Into::Elsewhere ? "held" : "lands");
         _lastKey = {at, _run.field};
         _run.code += key->text();
         ++_run.keys;
@@ -307,6 +333,9 @@ private:
             return after <= kLateEnterMs + kStampSlackMs;
         return _run.keys >= kMinShortCodeKeys && !_run.followsTyping && after <= kScanKeyGapMs;
     }
+
+    // The monotonic clock the X server stamps keys by, so a key's stamp and its reading compare.
+    static qint64 readAt() { return QDeadlineTimer::current().deadline(); }
 
     // The run ends if nothing comes for `ms` after its last key, as late as keys reach the application.
     void wait(int ms)
@@ -351,6 +380,7 @@ private:
     // The run ends with a scanner's Enter: a scan.
     void finish(QWindow *window)
     {
+        qCDebug(lcScan) << "scan" << _run.code << "into" << nameOf(_run.into) << _run.field.data();
         Run run = takeRun();
         _lastKey = {}; // a scanner's keys: nobody's typing goes on after them
         const QString code = run.code.trimmed();
@@ -379,10 +409,12 @@ private:
     // The run ends with no Enter: in a text field whatever it typed is a quick typist's and stays as typed;
     // elsewhere a person's keys that waited go on as they came, and a code a scanner typed is refused, the
     // cashier told (`tell`, unless the window is going away or to the back).
-    void endRun(bool tell = true)
+    void endRun(const char *why, bool tell = true)
     {
         if (_run.keys == 0)
             return;
+        qCDebug(lcScan) << "run" << _run.code << "of" << _run.keys << "keys in" << nameOf(_run.into)
+                        << "ends with no scan:" << why;
         Run run = takeRun();
         if (run.into != Into::Elsewhere)
             return;
@@ -438,6 +470,7 @@ void ScanReader::decide(QWindow *window, const QString &code)
 {
     QWidget *top = window ? topWidgetOf(window) : nullptr;
     if (QWidget *popup = shownPopup(); popup && !isTextEntry(fieldBehind(popup))) {
+        qCDebug(lcScan) << "refused over the menu" << popup;
         // The menu stays open, as every form a scan is refused over does.
         AppToast::warning(popup->parentWidget() ? popup->parentWidget() : top, menuScanRefusal());
         return;
@@ -446,12 +479,14 @@ void ScanReader::decide(QWindow *window, const QString &code)
         return;
     for (ScanTarget *target : scanTargets())
         if (target->isCurrentPageOf(top)) {
+            qCDebug(lcScan) << "to the screen's code field";
             target->takeScan(code);
             return;
         }
     // No screen here takes scans: the form on top says what to finish, or the page that it takes none.
     QWidget *within = noticeHost(top);
     const OverlayEntry *holder = AppOverlay::keysHolderAbove(within);
+    qCDebug(lcScan) << "refused on" << within << "under" << holder;
     AppToast::warning(within, holder ? ScanPolicy::noticeOf(ScanPolicy::ofEntry(holder), defaultScanRefusal())
                                      : pageScanRefusal());
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QLoggingCategory>
+
 class QKeyEvent;
 
 namespace app {
+
+// What the reader made of each key and each run, for a scan that went astray; off unless the rules turn it on
+// (QT_LOGGING_RULES="plattera.scan.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcScan)
 
 // A barcode scanner is a keyboard: it types a code's keys a few milliseconds apart (a Shift pressed and let go
 // around each capital), then Enter, wherever the keyboard is. A person's keys come further apart. Every

@@ -503,10 +503,12 @@ void Rig::startPrinter()
 QProcessEnvironment Rig::homeEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A logging rule given to the run reaches the programs (QT_LOGGING_RULES="plattera.scan.debug=true" traces
+    // every key the application reads into its log here).
     for (const QString &key : environment.keys())
-        if (key.startsWith(QLatin1String("QT_")) || key.startsWith(QLatin1String("XDG_")) ||
-            key.startsWith(QLatin1String("DBUS_")) || key.startsWith(QLatin1String("WAYLAND")) ||
-            key.startsWith(QLatin1String("GNOME_KEYRING")))
+        if ((key.startsWith(QLatin1String("QT_")) && key != QLatin1String("QT_LOGGING_RULES")) ||
+            key.startsWith(QLatin1String("XDG_")) || key.startsWith(QLatin1String("DBUS_")) ||
+            key.startsWith(QLatin1String("WAYLAND")) || key.startsWith(QLatin1String("GNOME_KEYRING")))
             environment.remove(key);
     environment.insert(QStringLiteral("HOME"), _home.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), _home.filePath(QStringLiteral("data")));
