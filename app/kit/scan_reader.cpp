@@ -82,6 +82,13 @@ enum class Into {
     ScreenField, // a screen's code field: they land at once
 };
 
+// What the trace may show of keys typed into `field`: nothing of a password.
+QString traceable(const QString &text, const QWidget *field)
+{
+    const auto *line = qobject_cast<const QLineEdit *>(field);
+    return line && line->echoMode() != QLineEdit::Normal ? QStringLiteral("(hidden)") : text;
+}
+
 const char *nameOf(Into into)
 {
     switch (into) {
@@ -300,7 +307,7 @@ private:
             qCDebug(lcScan) << "run begins in" << receiver << "into" << nameOf(_run.into) << "after typing"
                             << _run.followsTyping;
         }
-        qCDebug(lcScan) << "key" << key->text() << at << "read at" << readAt() << "gap"
+        qCDebug(lcScan) << "key" << traceable(key->text(), _run.field) << at << "read at" << readAt() << "gap"
                         << (_run.keys > 0 ? qint64(at) - qint64(_run.lastAt) : -1)
                         << (_run.into == Into::Elsewhere ? "held" : "lands");
         _lastKey = {at, _run.field};
@@ -380,7 +387,7 @@ private:
     // The run ends with a scanner's Enter: a scan.
     void finish(QWindow *window)
     {
-        qCDebug(lcScan) << "scan" << _run.code << "into" << nameOf(_run.into) << _run.field.data();
+        qCDebug(lcScan) << "scan" << traceable(_run.code, _run.field) << "into" << nameOf(_run.into) << _run.field.data();
         Run run = takeRun();
         _lastKey = {}; // a scanner's keys: nobody's typing goes on after them
         const QString code = run.code.trimmed();
@@ -413,7 +420,7 @@ private:
     {
         if (_run.keys == 0)
             return;
-        qCDebug(lcScan) << "run" << _run.code << "of" << _run.keys << "keys in" << nameOf(_run.into)
+        qCDebug(lcScan) << "run" << traceable(_run.code, _run.field) << "of" << _run.keys << "keys in" << nameOf(_run.into)
                         << "ends with no scan:" << why;
         Run run = takeRun();
         if (run.into != Into::Elsewhere)
