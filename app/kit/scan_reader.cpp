@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,19 +30,21 @@ Q_LOGGING_CATEGORY(lcScan, "plattera.scan", QtWarningMsg)
 namespace {
 
 // A scanner types a code's keys at most this far apart (a wired one a few milliseconds, a wireless one up to
-// about 30); a person's keys come 60 ms apart or more, even in a quick burst.
+// about 30); a person's keys come 60 ms apart or more, unless they roll.
 constexpr ulong kScanKeyGapMs = 45;
-// Only its Enter makes a run a scan: two keys or more with the Enter at a scanner's pace too (shops print short
-// codes of their own), or, for an Enter that comes late, a run a person's rolled keys never make.
-constexpr int kMinShortCodeKeys = 2;
-constexpr int kMinCodeKeys = 4;
-// Keys this close after a person's key in a field made for codes go on that person's typing there: a short
-// run that follows them, its Enter included, is theirs, and looks the whole text up.
-constexpr ulong kTypingPauseMs = 1000;
-// A scanner's Enter may come this long after its last key (a wireless one, a slow link), and a few
-// milliseconds more as the stamps fall.
+// A scanner lets go of each key before it presses the next; a person holds a key 50-150 ms, so keys they type
+// that close together overlap: a roll, never a scan, whatever comes after it. A key counts as held this long
+// at most, in case its release went to another program.
+constexpr ulong kHeldMs = 500;
+// Two keys or more that never overlap, and their Enter up to this late (a wireless scanner, a slow link; a few
+// milliseconds more as the stamps fall), make a scan: shops print short codes of their own.
+constexpr int kMinCodeKeys = 2;
 constexpr ulong kLateEnterMs = 400;
 constexpr ulong kStampSlackMs = 20;
+// A run this short that follows a person's key in a field made for codes (within the pause) goes on that
+// person's typing there: its Enter looks the whole text up.
+constexpr int kTypingRunKeys = 3;
+constexpr ulong kTypingPauseMs = 1000;
 // An Enter this soon after a scan that came without one in time is that scan's, later still: it presses
 // nothing.
 constexpr ulong kStrayEnterMs = 1000;
@@ -116,15 +119,19 @@ public:
         return reader;
     }
 
-    bool underWay() const { return !_run.held.empty() || _run.keys >= kMinCodeKeys; }
+    // Keys that may still be a scan are being read.
+    bool underWay() const { return !_run.held.empty() || (_run.keys >= kMinCodeKeys && !_run.rolled); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The window going to the back: a person's waiting key goes where it was typed while it still can.
+        // The window going to the back: a person's waiting key goes where it was typed while it still can, and
+        // the releases of keys held now go elsewhere.
         if (event->type() == QEvent::WindowDeactivate && !_replaying && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->isWindow())
+            && static_cast<QWidget *>(watched)->isWindow()) {
             endRun("the window went to the back", false);
+            _down.clear();
+        }
         if (_replaying || !watched->isWindowType() || !event->spontaneous())
             return false;
         switch (event->type()) {
@@ -182,14 +189,44 @@ private:
         QPointer<QWidget> field;     // where the keys land
         TextEntryState before;       // what that field held before them
         std::vector<HeldKey> held;   // elsewhere: the keys that wait, and their releases, in order
-        QList<int> pressed;          // held keys whose release has not come
+        QList<quint32> down;         // the run's keys whose release has not come
         bool followsTyping = false;  // begun in a code field right after a person's key there
+        bool rolled = false;         // a key came while another was held: a person's
     };
 
     struct LastKey {
         ulong at = 0;
         QPointer<QWidget> field;
     };
+
+    struct DownKey {
+        quint32 id = 0;
+        ulong at = 0;
+    };
+
+    // A key by the key itself, as its press and release both name it: the keyboard's code where there is one
+    // (a symbol's release may come after its Shift's, naming the unshifted symbol), else Qt's.
+    static quint32 idOf(const QKeyEvent *key)
+    {
+        return key->nativeScanCode() ? key->nativeScanCode() : quint32(key->key()) | 0x80000000u;
+    }
+
+    // Another key than `id` is held at `at`: the key pressed then overlaps it.
+    bool anotherHeld(quint32 id, ulong at) const
+    {
+        for (const DownKey &down : _down)
+            if (down.id != id && at >= down.at && at - down.at <= kHeldMs)
+                return true;
+        return false;
+    }
+
+    void pressed(quint32 id, ulong at)
+    {
+        _down.erase(std::remove_if(_down.begin(), _down.end(),
+                                   [&](const DownKey &down) { return down.id == id || at < down.at || at - down.at > kHeldMs; }),
+                    _down.end());
+        _down.push_back({id, at});
+    }
 
     // Where a popup's keys go: a completer's list passes them on to its field (its focus proxy, whatever
     // inside the list last had the focus); a menu keeps them.
@@ -255,7 +292,7 @@ private:
 
     bool read(QWindow *window, QKeyEvent *key)
     {
-        // A scanner presses Shift around a capital: it types nothing and ends nothing.
+        // A scanner presses Shift around a capital: it types nothing, ends nothing and overlaps nothing.
         if (isModifierKey(key))
             return false;
         const ulong at = key->timestamp();
@@ -264,12 +301,18 @@ private:
             endRun("a repeat or a shortcut");
             return false;
         }
+        const quint32 id = idOf(key);
+        const bool overlaps = anotherHeld(id, at);
+        pressed(id, at);
         if (isEnterKey(key)) {
+            // An Enter pressed before the keys were let go is a person's.
+            if (overlaps && _run.keys > 0)
+                rollOver();
             qCDebug(lcScan) << "Enter" << at << "read at" << readAt() << "after" << _run.keys << "keys, the last at"
-                            << _run.lastAt << (endsScan(at) ? "ends the scan" : "is no scan's");
+                            << _run.lastAt << "rolled" << _run.rolled << (endsScan(at) ? "ends the scan" : "is no scan's");
             if (endsScan(at)) {
                 key->accept();
-                swallowRelease(key->key());
+                swallowRelease(id);
                 finish(window);
                 return true;
             }
@@ -278,7 +321,7 @@ private:
                 since && at >= *since && at - *since <= kStrayEnterMs) {
                 // The late Enter of a scan already refused in words.
                 key->accept();
-                swallowRelease(key->key());
+                swallowRelease(id);
                 return true;
             }
             return false;
@@ -294,7 +337,6 @@ private:
             return false;
         }
         if (_run.keys == 0) {
-            _strayEnterSince.reset();
             QWidget *receiver = receiverIn(window);
             _run.into = intoOf(receiver);
             if (_run.into != Into::Elsewhere) {
@@ -304,41 +346,68 @@ private:
             _run.followsTyping = (_run.into == Into::CodeField || _run.into == Into::ScreenField) && _lastKey.field
                                  && _lastKey.field == receiver && at >= _lastKey.at
                                  && at - _lastKey.at <= kTypingPauseMs;
+            _run.rolled = overlaps;
             qCDebug(lcScan) << "run begins in" << receiver << "into" << nameOf(_run.into) << "after typing"
-                            << _run.followsTyping;
+                            << _run.followsTyping << "rolled" << _run.rolled;
+        } else if (overlaps) {
+            rollOver();
         }
         qCDebug(lcScan) << "key" << traceable(key->text(), _run.field) << at << "read at" << readAt() << "gap"
-                        << (_run.keys > 0 ? qint64(at) - qint64(_run.lastAt) : -1)
-                        << (_run.into == Into::Elsewhere ? "held" : "lands");
+                        << (_run.keys > 0 ? qint64(at) - qint64(_run.lastAt) : -1) << "overlaps" << overlaps
+                        << (_run.into == Into::Elsewhere && !_run.rolled ? "held" : "lands");
         _lastKey = {at, _run.field};
         _run.code += key->text();
         ++_run.keys;
         _run.lastAt = at;
+        _run.down << id;
         ++_serial;
+        if (_run.rolled)
+            return false;
         if (_run.into != Into::Elsewhere) {
-            // In a text field every key lands as typed; a whole code there waits for its Enter a moment.
+            // In a text field every key lands as typed; a scanner's keys wait for their Enter a moment.
             if (_run.keys >= kMinCodeKeys)
                 wait(int(kLateEnterMs + kStampSlackMs));
             return false;
         }
         _run.held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window});
-        _run.pressed << key->key();
-        // A person's key waits only for the next one to show it is no scanner's; a code, for its Enter.
+        // A first key waits only for the next one to show it is no scanner's; a scanner's keys, for their Enter.
         wait(int(_run.keys < kMinCodeKeys ? kScanKeyGapMs : kLateEnterMs + kStampSlackMs));
         key->accept();
         return true;
     }
 
-    // An Enter stamped `at` makes the run a scan: right after its keys, as a scanner types it, or a little
-    // later after a whole code's.
+    // A key came while another was held: the run is a person's roll. Keys that waited go on as they came.
+    void rollOver()
+    {
+        if (_run.rolled)
+            return;
+        qCDebug(lcScan) << "run" << traceable(_run.code, _run.field) << "rolls: a person's";
+        _run.rolled = true;
+        _quiet.stop();
+        ++_serial;
+        replay(std::exchange(_run.held, {}));
+    }
+
+    void replay(const std::vector<HeldKey> &held)
+    {
+        QScopedValueRollback replaying(_replaying, true);
+        for (const HeldKey &each : held) {
+            if (!each.window)
+                continue;
+            each.key->setAccepted(true);
+            QCoreApplication::sendEvent(each.window, each.key.get());
+        }
+    }
+
+    // An Enter stamped `at` makes the run a scan: a scanner's keys, however few, and their Enter up to its
+    // limit after them; not a person's roll, nor a few keys that go on a person's typing.
     bool endsScan(ulong at) const
     {
-        if (_run.keys == 0 || at < _run.lastAt)
+        if (_run.keys < kMinCodeKeys || _run.rolled || at < _run.lastAt)
             return false;
-        const ulong after = at - _run.lastAt;
-        if (_run.keys >= kMinCodeKeys)
-            return after <= kLateEnterMs + kStampSlackMs;
-        return _run.keys >= kMinShortCodeKeys && !_run.followsTyping && after <= kScanKeyGapMs;
+        if (_run.followsTyping && _run.keys <= kTypingRunKeys)
+            return false;
+        return at - _run.lastAt <= kLateEnterMs + kStampSlackMs;
     }
 
     // The monotonic clock the X server stamps keys by, so a key's stamp and its reading compare.
@@ -357,21 +426,24 @@ private:
     {
         if (key->isAutoRepeat())
             return false;
-        if (_run.pressed.removeOne(key->key())) {
+        const quint32 id = idOf(key);
+        _down.erase(std::remove_if(_down.begin(), _down.end(), [id](const DownKey &down) { return down.id == id; }),
+                    _down.end());
+        if (_run.down.removeOne(id) && !_run.held.empty()) {
             _run.held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window});
             key->accept();
             return true;
         }
-        if (_swallowed.removeOne(key->key())) {
+        if (_swallowed.removeOne(id)) {
             key->accept();
             return true;
         }
         return false;
     }
 
-    void swallowRelease(int key)
+    void swallowRelease(quint32 id)
     {
-        _swallowed << key;
+        _swallowed << id;
         // Only what may still come: a release lost on the way does not take a later one.
         while (_swallowed.size() > 16)
             _swallowed.removeFirst();
@@ -391,9 +463,10 @@ private:
         Run run = takeRun();
         _lastKey = {}; // a scanner's keys: nobody's typing goes on after them
         const QString code = run.code.trimmed();
-        for (const int key : std::as_const(run.pressed))
-            swallowRelease(key);
         if (run.into == Into::Elsewhere) {
+            // Their presses never went on: neither do their releases.
+            for (const quint32 id : std::as_const(run.down))
+                swallowRelease(id);
             decide(window, code);
             return;
         }
@@ -413,9 +486,10 @@ private:
         decide(run.field->window()->windowHandle(), code);
     }
 
-    // The run ends with no Enter: in a text field whatever it typed is a quick typist's and stays as typed;
-    // elsewhere a person's keys that waited go on as they came, and a code a scanner typed is refused, the
-    // cashier told (`tell`, unless the window is going away or to the back).
+    // The run ends with no Enter in time: a person's keys stay as typed, or go on as they came if they waited
+    // (one key, or a roll); in a text field a scanner's keys stay as a quick typist's would; elsewhere a
+    // scanner's keys were never delivered and are refused, the cashier told (`tell`, unless the window is
+    // going away or to the back).
     void endRun(const char *why, bool tell = true)
     {
         if (_run.keys == 0)
@@ -423,22 +497,16 @@ private:
         qCDebug(lcScan) << "run" << traceable(_run.code, _run.field) << "of" << _run.keys << "keys in" << nameOf(_run.into)
                         << "ends with no scan:" << why;
         Run run = takeRun();
-        if (run.into != Into::Elsewhere)
+        if (run.into != Into::Elsewhere || run.held.empty())
             return;
         if (run.keys < kMinCodeKeys) {
-            QScopedValueRollback replaying(_replaying, true);
-            for (const HeldKey &held : run.held) {
-                if (!held.window)
-                    continue;
-                held.key->setAccepted(true);
-                QCoreApplication::sendEvent(held.window, held.key.get());
-            }
+            replay(run.held);
             return;
         }
-        for (const int key : std::as_const(run.pressed))
-            swallowRelease(key);
+        for (const quint32 id : std::as_const(run.down))
+            swallowRelease(id);
         _strayEnterSince = run.lastAt;
-        QWindow *window = run.held.empty() ? nullptr : run.held.back().window.data();
+        QWindow *window = run.held.back().window.data();
         QWidget *top = window && tell ? topWidgetOf(window) : nullptr;
         // Over a popup menu the notice shows on what opened it, as a refused scan's does.
         if (top && top->windowType() == Qt::Popup && top->parentWidget())
@@ -464,7 +532,8 @@ private:
 
     Run _run;
     LastKey _lastKey; // the last code key read, and the field it landed in
-    QList<int> _swallowed;
+    QList<DownKey> _down; // every key held now, but the modifiers
+    QList<quint32> _swallowed;
     std::optional<ulong> _strayEnterSince;
     quint64 _serial = 0; // counts every change of the run, so a late check knows it is stale
     bool _replaying = false;

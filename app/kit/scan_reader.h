@@ -10,15 +10,17 @@ namespace app {
 // (QT_LOGGING_RULES="plattera.scan.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lcScan)
 
-// A barcode scanner is a keyboard: it types a code's keys a few milliseconds apart (a Shift pressed and let go
-// around each capital), then Enter, wherever the keyboard is. A person's keys come further apart. Every
-// window of the application (popup menus included) reads the keys as they arrive at the window, before any
-// widget, guard or closing form sees them, and tells a scan by the pace of its keys, never by when its Enter
-// comes:
-// - with the keyboard in a text field, every key lands there at once, as typed; a run of keys at a scanner's
-//   pace that an Enter ends is a scan, taken back out of the field at that Enter, which reaches nothing;
+// A barcode scanner is a keyboard: it types a code's keys a few milliseconds apart, letting go of each before
+// the next (a Shift pressed and let go around each capital), then Enter, wherever the keyboard is. A person's
+// keys come further apart, or roll: the next pressed before the last is let go. Every window of the
+// application (popup menus included) reads the keys as they arrive at the window, before any widget, guard or
+// closing form sees them, and tells a scan by the pace and the order of its keys:
+// - with the keyboard in a text field, every key lands there at once, as typed; two keys or more at a
+//   scanner's pace that never overlap, and their Enter up to 0.4 s later, are a scan, taken back out of the
+//   field at that Enter, which reaches nothing;
 // - anywhere else (no field, a control, a keypad form) a key waits only until the next one shows whether
-//   the keys come at a scanner's pace: a person's key goes on as it came, a scan's keys reach nothing.
+//   the keys are a scanner's: a person's key (alone, or rolled) goes on as it came, a scan's keys reach
+//   nothing.
 // At a scan's Enter, once: with the keyboard in a field made for codes (typeScansInto), the code replaces
 // its text and the field's own look-up runs; anywhere else what the cashier sees decides: a screen that takes
 // scans looks it up, a form over it says what to finish first, a popup menu or a page that takes no scans

@@ -619,10 +619,24 @@ private slots:
         QTRY_VERIFY((line = form->findChild<QLineEdit *>(name)) && line->isVisible());
         line->setFocus(Qt::OtherFocusReason);
         QVERIFY(testing::waitUntil([line] { return QApplication::focusWidget() == line; }, "the keyboard in the field"));
-        line->end(false);
-        if (line->text().isEmpty())
+        if (field == QLatin1String("ToppingChoicePrice")) {
+            // A choice that confirming adds: one with a name, and a price typed over the field's own.
+            auto *choiceName = form->findChild<QLineEdit *>(QStringLiteral("ToppingChoiceName%1").arg(key));
+            QVERIFY(choiceName);
+            choiceName->setFocus(Qt::OtherFocusReason);
+            QVERIFY(testing::waitUntil([choiceName] { return QApplication::focusWidget() == choiceName; },
+                                       "the keyboard in the choice's name"));
+            testing::KeyTyping::typeByHand(window.windowHandle(), QStringLiteral("egg"));
+            line->setFocus(Qt::OtherFocusReason);
+            QVERIFY(testing::waitUntil([line] { return QApplication::focusWidget() == line; }, "the keyboard in the price"));
+            line->selectAll();
+        }
+        line->end(line->hasSelectedText());
+        if (line->text().isEmpty() || line->hasSelectedText())
             testing::KeyTyping::typeByHand(window.windowHandle(), QStringLiteral("95"));
         const QString shown = line->text();
+        if (field == QLatin1String("ToppingChoicePrice"))
+            QCOMPARE(shown, QStringLiteral("95"));
 
         testing::KeyTyping::scan(window.windowHandle(), QStringLiteral("8850000000012"), true, false, ulong(enterAfter));
         QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the scan refused"));
@@ -637,9 +651,10 @@ private slots:
                 return;
             }
             // The choice is taken as its row shows it.
+            const size_t before = entry->group["choices"].size();
             form->findChild<QAbstractButton *>(QStringLiteral("ToppingChoiceConfirm%1").arg(key))->click();
             const Json &choices = form->toppingGroups()->find(key)->group["choices"];
-            QVERIFY(!choices.empty());
+            QCOMPARE(choices.size(), before + 1);
             if (field == QLatin1String("ToppingChoiceName"))
                 QCOMPARE(QString::fromStdString(choices.back()["name"].get<std::string>()), shown);
             else

@@ -17,7 +17,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <csignal>
@@ -1024,6 +1026,40 @@ void Rig::scan(const QString &code, unsigned long enterAfterMs)
     const KeyCode enter = XKeysymToKeycode(_display, XK_Return);
     XTestFakeKeyEvent(_display, enter, True, enterAfterMs);
     XTestFakeKeyEvent(_display, enter, False, CurrentTime);
+    XSync(_display, False);
+    pause(40);
+}
+
+void Rig::typeRolled(const QString &ascii, unsigned long enterAfterMs)
+{
+    constexpr unsigned long kRollGapMs = 35;
+    static constexpr unsigned long kHeldMs[] = {90, 70, 110, 60, 120};
+    struct Event {
+        unsigned long at;
+        KeyCode code;
+        bool down;
+    };
+    std::vector<Event> events;
+    unsigned long at = 0;
+    for (qsizetype i = 0; i < ascii.size(); ++i) {
+        const KeySym symbol = KeySym(ascii.at(i).unicode());
+        const KeyCode code = XKeysymToKeycode(_display, symbol);
+        if (!code || XkbKeycodeToKeysym(_display, code, 0, 0) != symbol || (i > 0 && ascii.at(i) == ascii.at(i - 1)))
+            fail(QStringLiteral("no roll types %1").arg(ascii));
+        at += i > 0 ? kRollGapMs : 0;
+        events.push_back({at, code, true});
+        events.push_back({at + kHeldMs[i % 5], code, false});
+    }
+    const KeyCode enter = XKeysymToKeycode(_display, XK_Return);
+    events.push_back({at + enterAfterMs, enter, true});
+    events.push_back({at + enterAfterMs + 2, enter, false});
+    // Each event as late after the one before as its moment says: the X server keeps the pace.
+    std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.at < b.at; });
+    unsigned long last = 0;
+    for (const Event &event : events) {
+        XTestFakeKeyEvent(_display, event.code, event.down ? True : False, event.at - last);
+        last = event.at;
+    }
     XSync(_display, False);
     pause(40);
 }

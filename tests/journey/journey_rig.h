@@ -168,6 +168,10 @@ public:
     // A quick typist's keys, about 60 ms apart as the X server spaces them (`xdotool type --delay 120`); a
     // tab in the text is the Tab key, a newline the Enter key.
     void typeQuickly(const QString &ascii);
+    // A person's roll and their Enter: keys 35 ms apart, each held 60-120 ms so that two are down at once, as
+    // fingers roll them, and the Enter `enterAfterMs` after the last press. Keys with no Shift, none twice in
+    // a row.
+    void typeRolled(const QString &ascii, unsigned long enterAfterMs);
     void pressKey(const char *keysymName);
     // A USB scanner's code and Enter: the X server spaces the keys a few milliseconds apart by its own clock,
     // whatever this process is doing meanwhile.

@@ -566,6 +566,9 @@ void expectPaidTableClosed(Rig &rig, const QString &token, const QString &orderI
 void openDrawerHere(Rig &rig);
 
 QStringList syncedOrderIds(Rig &rig, const QString &token, const QDateTime &since);
+QList<double> receivedSince(Rig &rig, const QDateTime &since);
+// The sales the back end holds that the till made since `since` (its demo history left out).
+QList<Json> salesSince(Rig &rig, const QString &token, const QDateTime &since);
 QStringList coveringThePage(Rig &rig);
 
 // Waits for the store's sales made since `since` on the back end, sent by the till's own sync (every 30 s):
@@ -804,7 +807,8 @@ void stoppedRightAfterATap(Rig &rig, const QString &product)
 // The next morning: the till starts signed in, its session read from the key store, with the till inside
 // the start-up. At full size (`wide`) the till was stopped by the system right after a tap, and the start is
 // through the late status answers above. A visit to the kitchen from the drawer comes back to that same
-// till: one till in the page stack, the cart as it was.
+// till: one till in the page stack, the cart as it was. On the small screen the last sale is paid with an
+// amount a person rolls, over short codes scanned late.
 void startAgainSignedIn(Rig &rig, bool wide)
 {
     const QString tapped = QStringLiteral("ขนมปังปิ้งเนยนม");
@@ -877,7 +881,51 @@ void startAgainSignedIn(Rig &rig, bool wide)
         rig.pressKey("Escape");
         rig.waitUntil(QStringLiteral("the menu closed"), [&] { return !rig.state().contains("popup"); });
         expectCart(rig, cart);
-        payCashWithChange(rig, rig.printJobs() + 1);
+        if (wide)
+            payCashWithChange(rig, rig.printJobs() + 1);
+    });
+    if (wide)
+        return;
+    // A scanner's short code is a scan however late its Enter comes within the limit, and a person's roll is
+    // theirs however quick the Enter after it. (On the small screen only: the sale's wait for the till's sync
+    // is long.)
+    rig.step(QStringLiteral("over the cash dialog, 123 scanned late pays nothing; 50 rolled and its Enter pay 50"), [&] {
+        // The sales before this one were all paid before this moment.
+        const QDateTime since = QDateTime::currentDateTimeUtc();
+        showCart(rig);
+        rig.clickWidget(QStringLiteral("CartCashSegment"));
+        rig.clickWidget(QStringLiteral("CartPayButton"));
+        rig.waitForDialog(QStringLiteral("CashModal"));
+        const QString received = rig.textOf(QStringLiteral("CashReceived"));
+        for (const unsigned long late : {60ul, 150ul, 300ul}) {
+            scanRefusedOver(rig, QStringLiteral("CashModal"), QStringLiteral("123"), late);
+            if (rig.textOf(QStringLiteral("CashReceived")) != received)
+                throw Failure(QStringLiteral("123 scanned with its Enter %1 ms late made the amount '%2'")
+                                  .arg(late)
+                                  .arg(rig.textOf(QStringLiteral("CashReceived")))
+                                  .toStdString());
+        }
+        const int jobs = rig.printJobs();
+        rig.typeRolled(QStringLiteral("50"), 150);
+        rig.waitForDialog(QStringLiteral("CompletedReceiptModal"));
+        expectJobs(rig, jobs + 1);
+        rig.clickWidget(QStringLiteral("CompletedReceiptDone"));
+        rig.waitForDialogGone(QStringLiteral("CompletedReceiptModal"));
+        hideCart(rig);
+        // The till's own sync brings the sale to the back end: one sale since, 50 received.
+        QList<double> amounts;
+        rig.waitUntil(QStringLiteral("the sale paid with 50 on the back end"), [&] {
+            amounts = receivedSince(rig, since);
+            return !amounts.isEmpty();
+        }, 75000);
+        if (amounts != QList<double>{50.0}) {
+            QStringList read;
+            for (const double amount : std::as_const(amounts))
+                read << QString::number(amount);
+            throw Failure(QStringLiteral("the back end holds sales that received %1, not one of 50")
+                              .arg(read.join(QLatin1String(", ")))
+                              .toStdString());
+        }
     });
 }
 
@@ -1133,18 +1181,33 @@ void fullJourney(const QString &name, QSize screen)
 // The sales the back end holds that the till made (its demo history left out).
 QStringList syncedOrderIds(Rig &rig, const QString &token, const QDateTime &since)
 {
+    QStringList ids;
+    for (const Json &record : salesSince(rig, token, since))
+        ids << QString::fromStdString(record.value("order_id", std::string()));
+    return ids;
+}
+
+// The cash received of each sale the till made since `since`, as the back end holds them.
+QList<double> receivedSince(Rig &rig, const QDateTime &since)
+{
+    QList<double> amounts;
+    for (const Json &record : salesSince(rig, rig.ownerToken(), since))
+        amounts << (record.value("received_amount", Json()).is_number() ? record["received_amount"].get<double>() : -1.0);
+    return amounts;
+}
+
+QList<Json> salesSince(Rig &rig, const QString &token, const QDateTime &since)
+{
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("start_date"), since.toUTC().toString(Qt::ISODateWithMs));
     query.addQueryItem(QStringLiteral("end_date"), QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODateWithMs));
     query.addQueryItem(QStringLiteral("page"), QStringLiteral("1"));
     const Json answer = rig.http("GET", QStringLiteral("/receipts?") + query.toString(QUrl::FullyEncoded), Json(), token);
-    QStringList ids;
-    for (const Json &record : answer.value("data", Json::array())) {
-        const QString id = QString::fromStdString(record.value("order_id", std::string()));
-        if (!id.startsWith(QLatin1String("demo-")))
-            ids << id;
-    }
-    return ids;
+    QList<Json> sales;
+    for (const Json &record : answer.value("data", Json::array()))
+        if (!QString::fromStdString(record.value("order_id", std::string())).startsWith(QLatin1String("demo-")))
+            sales << record;
+    return sales;
 }
 
 // A customer's table order comes in; the back end goes down; two walk-in sales and the table's payment

@@ -135,13 +135,15 @@ private slots:
             << QStringLiteral("SKU-012") << QStringLiteral("button") << 400 << wired;
         QTest::newRow("keyboard on a button, a wireless scanner")
             << QStringLiteral("SKU-012") << QStringLiteral("button") << 30 << wireless;
-        // A shop's own short codes: two keys and their Enter at a scanner's pace make a scan.
-        for (const QString &keyboard : {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("button")}) {
-            QTest::addRow("a code of two keys, keyboard in %s", qPrintable(keyboard))
-                << QStringLiteral("12") << keyboard << 5 << wired;
-            QTest::addRow("a code of three keys, keyboard in %s", qPrintable(keyboard))
-                << QStringLiteral("A12") << keyboard << 5 << wired;
-        }
+        // A shop's own short codes: two keys or three that never overlap, and their Enter however late within
+        // the limit, make a scan.
+        for (const QString &keyboard : {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("button")})
+            for (const int late : {5, 60, 150, 300}) {
+                QTest::addRow("12, keyboard in %s, Enter after %d ms", qPrintable(keyboard), late)
+                    << QStringLiteral("12") << keyboard << late << wired;
+                QTest::addRow("A12, keyboard in %s, Enter after %d ms", qPrintable(keyboard), late)
+                    << QStringLiteral("A12") << keyboard << late << wired;
+            }
     }
 
     void aCodeIsReadWhole()
@@ -175,16 +177,22 @@ private slots:
     void aFormsFieldsAndAScan_data()
     {
         QTest::addColumn<bool>("codeField");
+        QTest::addColumn<QString>("code");
         QTest::addColumn<int>("enterAfter");
         for (const int late : {5, 150, 400}) {
-            QTest::addRow("a field made for codes, Enter after %d ms", late) << true << late;
-            QTest::addRow("a name field, Enter after %d ms", late) << false << late;
+            QTest::addRow("a field made for codes, Enter after %d ms", late) << true << QStringLiteral("PLT-AB12") << late;
+            QTest::addRow("a name field, Enter after %d ms", late) << false << QStringLiteral("PLT-AB12") << late;
+        }
+        for (const int late : {60, 300}) {
+            QTest::addRow("a name field, 12 and Enter after %d ms", late) << false << QStringLiteral("12") << late;
+            QTest::addRow("a name field, 123 and Enter after %d ms", late) << false << QStringLiteral("123") << late;
         }
     }
 
     void aFormsFieldsAndAScan()
     {
         QFETCH(bool, codeField);
+        QFETCH(QString, code);
         QFETCH(int, enterAfter);
         QDialog form;
         auto *field = new QLineEdit(QStringLiteral("old"), &form);
@@ -206,10 +214,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(focusOn(field));
 
-        KeyTyping::scan(form.windowHandle(), QStringLiteral("PLT-AB12"), true, false, ulong(enterAfter));
+        field->end(false);
+        KeyTyping::scan(form.windowHandle(), code, true, false, ulong(enterAfter));
         if (codeField) {
             QVERIFY(testing::waitUntil([&] { return enters > 0; }, "the field's look-up"));
-            QCOMPARE(field->text(), QStringLiteral("PLT-AB12"));
+            QCOMPARE(field->text(), code);
         } else {
             QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the refusal"));
             QCOMPARE(field->text(), QStringLiteral("old"));
@@ -235,9 +244,6 @@ private slots:
                                                         << QStringLiteral("12") << 5;
         QTest::newRow("search, last keys fast") << QStringLiteral("search") << QStringLiteral("lat")
                                                 << QStringLiteral("te") << 5;
-        // Elsewhere a person's keys may roll over at a scanner's pace; their Enter comes at a person's.
-        QTest::newRow("name field, last keys rolled") << QStringLiteral("name") << QStringLiteral("Soms")
-                                                      << QStringLiteral("ri") << 60;
         QTest::newRow("one key and a quick Enter") << QStringLiteral("name") << QString() << QStringLiteral("7") << 5;
         // Typed 60 ms a key from the first, and Enter 0.25 s later: a quick typist's password.
         QTest::newRow("name field, typed 60 ms a key, Enter late") << QStringLiteral("name60") << QString()
@@ -280,6 +286,47 @@ private slots:
         QCOMPARE(entered, QStringList{slow + fast});
         if (field != QLatin1String("code"))
             QVERIFY(screen.lookedUp.isEmpty());
+        QVERIFY(!app::AppToast::current());
+    }
+
+    // A person's roll is theirs whatever comes after it: keys at a scanner's pace, but two down at once, and an
+    // Enter 0.1 to 0.3 s later do the field's Enter with the whole text, in a name field and in the code field
+    // (long after the keys before, so nobody's typing was under way there).
+    void aRollAndItsEnterAreAPersons_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("rolled");
+        QTest::addColumn<int>("enterAfter");
+        for (const int late : {100, 300})
+            QTest::addRow("a name, its last keys rolled, Enter after %d ms", late)
+                << QStringLiteral("name") << QStringLiteral("Soms") << QStringLiteral("ri") << late;
+        QTest::newRow("a password, its last four keys rolled, Enter after 250 ms")
+            << QStringLiteral("name") << QStringLiteral("plattera") << QStringLiteral("1234") << 250;
+        QTest::newRow("two keys rolled alone, Enter after 150 ms")
+            << QStringLiteral("name") << QString() << QStringLiteral("50") << 150;
+        QTest::newRow("the code field, its last keys rolled, Enter after 150 ms")
+            << QStringLiteral("code") << QStringLiteral("88500") << QStringLiteral("12") << 150;
+    }
+
+    void aRollAndItsEnterAreAPersons()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, rolled);
+        QFETCH(int, enterAfter);
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        QVERIFY(focusOn(screen.fieldNamed(field)));
+
+        KeyTyping::typeByHand(screen.handle(), typed, 150);
+        KeyTyping::wait(KeyTyping::kBeforeScanMs);
+        KeyTyping::typeRolling(screen.handle(), rolled, 0, int(rolled.size()));
+        KeyTyping::enter(screen.handle(), ulong(enterAfter));
+        const QStringList &entered = field == QLatin1String("code") ? screen.lookedUp : screen.names;
+        QVERIFY(testing::waitUntil([&] { return !entered.isEmpty(); }, "the field's Enter"));
+        QCoreApplication::processEvents();
+        QCOMPARE(entered, QStringList{typed + rolled});
         QVERIFY(!app::AppToast::current());
     }
 

@@ -312,9 +312,13 @@ private slots:
         QTest::newRow("a SKU in capitals") << QStringLiteral("SKU-002") << 5 << false;
         QTest::newRow("Enter 0.15 s late") << kLatteCode << 150 << false;
         QTest::newRow("typed by hand, the last keys fast") << kLatteCode << 5 << true;
-        // A shop's own short codes are looked up whole too.
-        QTest::newRow("a code of two keys") << QStringLiteral("12") << 5 << false;
-        QTest::newRow("a code of three keys") << QStringLiteral("A12") << 5 << false;
+        // A pause, then the last keys rolled (two down at once) and an Enter a moment later: a person's.
+        QTest::newRow("typed by hand, the last keys rolled") << kLatteCode << 200 << true;
+        // A shop's own short codes are looked up whole too, their Enter on time or late.
+        QTest::newRow("a code of two keys, Enter after 5 ms") << QStringLiteral("12") << 5 << false;
+        QTest::newRow("a code of three keys, Enter after 60 ms") << QStringLiteral("A12") << 60 << false;
+        QTest::newRow("a code of two keys, Enter after 150 ms") << QStringLiteral("12") << 150 << false;
+        QTest::newRow("a code of three keys, Enter after 300 ms") << QStringLiteral("A12") << 300 << false;
     }
 
     void aCodeIsFoundWhole()
@@ -324,11 +328,19 @@ private slots:
         QFETCH(bool, byHand);
         QVERIFY(testing::waitUntil([this] { return QApplication::focusWidget() == scanField(); },
                                    "the keyboard in the barcode field"));
-        if (byHand) {
+        if (byHand && enterAfter > 5) {
+            testing::KeyTyping::typeByHand(window(), code.chopped(2), 150);
+            testing::KeyTyping::wait(testing::KeyTyping::kBeforeScanMs);
+            testing::KeyTyping::typeRolling(window(), code.right(2), 0, 2);
+            testing::KeyTyping::enter(window(), ulong(enterAfter));
+        } else if (byHand) {
             testing::KeyTyping::typeByHand(window(), code.chopped(2), 150);
             testing::KeyTyping::typeByHand(window(), code.right(2), 5);
             testing::KeyTyping::key(window(), Qt::Key_Return, QStringLiteral("\r"), 5);
         } else {
+            // A key typed by hand long before: the scan replaces it.
+            testing::KeyTyping::typeByHand(window(), QStringLiteral("7"));
+            QVERIFY(testing::waitUntil([this] { return scanField()->text() == QLatin1String("7"); }, "the stray 7"));
             testing::KeyTyping::scan(window(), code, true, false, ulong(enterAfter));
         }
         if (code.size() < 4) {
@@ -413,18 +425,22 @@ private slots:
         QVERIFY(scanField()->text().isEmpty());
     }
 
-    // The cash amount is typed, never scanned: a quick typist's amount and Enter right after pay the sale with
-    // that amount received; a code scanned over the dialog, its Enter on time or late, a short code too, is
-    // refused and the amount stays as it was.
+    // The cash amount is typed, never scanned: a quick typist's amount and Enter right after, or an amount
+    // rolled (two keys down at once) and its Enter a moment later, pay the sale with that amount received; a
+    // code scanned over the dialog, its Enter on time or late, a short code too, is refused and the amount
+    // stays as it was.
     void theCashAmountIsTypedNotScanned_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("enterAfter");
         QTest::newRow("1000 typed quickly, Enter at once") << QStringLiteral("1000 typed") << 60;
+        QTest::newRow("50 rolled, Enter 0.15 s later") << QStringLiteral("50 rolled") << 150;
         for (const int late : {5, 150, 400})
             QTest::addRow("a code scanned, Enter after %d ms", late) << kLatteCode << late;
-        QTest::newRow("a code of two keys scanned") << QStringLiteral("12") << 5;
-        QTest::newRow("a code of three keys scanned") << QStringLiteral("123") << 5;
+        for (const int late : {5, 60, 150, 300}) {
+            QTest::addRow("12 scanned, Enter after %d ms", late) << QStringLiteral("12") << late;
+            QTest::addRow("123 scanned, Enter after %d ms", late) << QStringLiteral("123") << late;
+        }
     }
 
     void theCashAmountIsTypedNotScanned()
@@ -436,16 +452,21 @@ private slots:
         auto *received = shown<QLabel>(QStringLiteral("CashReceived"));
         QVERIFY(received);
         const QString before = received->text();
-        if (keys == QLatin1String("1000 typed")) {
-            testing::KeyTyping::typeByHand(window(), QStringLiteral("1000"), testing::KeyTyping::kQuickTypistGapMs);
+        if (keys.endsWith(QLatin1String(" typed")) || keys.endsWith(QLatin1String(" rolled"))) {
+            const QString amount = keys.section(QLatin1Char(' '), 0, 0);
+            if (keys.endsWith(QLatin1String(" typed")))
+                testing::KeyTyping::typeByHand(window(), amount, testing::KeyTyping::kQuickTypistGapMs);
+            else
+                testing::KeyTyping::typeRolling(window(), amount, 0, int(amount.size()));
             testing::KeyTyping::enter(window(), ulong(enterAfter));
             QVERIFY(shown(QStringLiteral("CompletedReceiptModal")));
             QCOMPARE(_sales, 1);
-            QCOMPARE(_received, QList<double>{1000.0});
+            QCOMPARE(_received, QList<double>{amount.toDouble()});
             return;
         }
         testing::KeyTyping::scan(window(), keys, true, false, ulong(enterAfter));
-        QVERIFY(noticeSays(QStringLiteral("สแกน")));
+        // The dialog's own refusal: the code was read whole, its Enter taken as a scan's.
+        QVERIFY(noticeSays(app::defaultScanRefusal()));
         QCoreApplication::processEvents();
         QCOMPARE(received->text(), before);
         QVERIFY(shown(QStringLiteral("CashModal")));

@@ -57,6 +57,7 @@ private slots:
         QTest::newRow("a quick typist, Tab and Enter at once") << QStringLiteral("quick");
         QTest::newRow("a quick typist rolling keys") << QStringLiteral("rolled");
         QTest::newRow("every key 35 ms apart, Enter 0.5 s later") << QStringLiteral("35 ms");
+        QTest::newRow("the password's last four keys rolled, Enter 0.25 s later") << QStringLiteral("last four");
     }
 
     void theEmailHasTheFocusAndEnterSignsIn()
@@ -76,16 +77,20 @@ private slots:
                                                gap);
             } else {
                 const bool every = typing == QLatin1String("35 ms");
-                // "plat" in the e-mail and "tera" in the password rolled, or every key.
+                const bool lastFour = typing == QLatin1String("last four");
+                // "plat" in the e-mail and "tera" (or "1234") in the password rolled, or every key.
                 testing::KeyTyping::typeRolling(window, testing::kOwnerEmail, every ? 0 : 6,
                                                 every ? int(testing::kOwnerEmail.size()) : 4);
                 testing::KeyTyping::typeByHand(window, QStringLiteral("\t"), gap);
-                testing::KeyTyping::typeRolling(window, testing::kDemoPassword, every ? 0 : 4,
+                testing::KeyTyping::typeRolling(window, testing::kDemoPassword,
+                                                every ? 0 : lastFour ? int(testing::kDemoPassword.size()) - 4 : 4,
                                                 every ? int(testing::kDemoPassword.size()) : 4);
             }
             QCOMPARE(child<QLineEdit>(page, "EmailField")->text(), testing::kOwnerEmail);
             QCOMPARE(child<QLineEdit>(page, "PasswordField")->text(), testing::kDemoPassword);
-            testing::KeyTyping::enter(window, typing == QLatin1String("quick") ? gap : 500);
+            testing::KeyTyping::enter(window, typing == QLatin1String("quick")       ? gap
+                                              : typing == QLatin1String("last four") ? 250
+                                                                                     : 500);
         }
         QTRY_COMPARE(_fixture->requests("POST", "/login"), 1);
         QCoreApplication::processEvents();

@@ -193,22 +193,28 @@ private slots:
         QVERIFY(name->hasFocus());
     }
 
-    // The store's name takes a quick typist's keys whole, every key 35 ms apart and no Enter after them, and
-    // the Enter typed half a second later saves it so; a code scanned at its end, two keys or a barcode, is
-    // refused, the name stays as it was and nothing is saved.
+    // The store's name takes a quick typist's keys whole, every key 35 ms apart and rolled (two down at once),
+    // and the Enter typed 0.2 or 0.5 s later saves it so; a code scanned at its end, two keys, three or a
+    // barcode, its Enter on time or late, is refused, the name stays as it was and nothing is saved.
     void theNameTakesATypistsKeysNotAScan_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("scanned");
-        QTest::newRow("typed 35 ms a key") << QStringLiteral("Rolled Cafe") << false;
-        QTest::newRow("a code of two keys scanned") << QStringLiteral("12") << true;
-        QTest::newRow("a barcode scanned") << QStringLiteral("8850000000012") << true;
+        QTest::addColumn<int>("enterAfter");
+        QTest::newRow("typed 35 ms a key, Enter 0.5 s later") << QStringLiteral("Rolled Cafe") << false << 500;
+        QTest::newRow("typed 35 ms a key, Enter 0.2 s later") << QStringLiteral("Rolled Cafe") << false << 200;
+        QTest::newRow("a barcode scanned") << QStringLiteral("8850000000012") << true << 5;
+        for (const int late : {5, 60, 150, 300}) {
+            QTest::addRow("12 scanned, Enter after %d ms", late) << QStringLiteral("12") << true << late;
+            QTest::addRow("123 scanned, Enter after %d ms", late) << QStringLiteral("123") << true << late;
+        }
     }
 
     void theNameTakesATypistsKeysNotAScan()
     {
         QFETCH(QString, keys);
         QFETCH(bool, scanned);
+        QFETCH(int, enterAfter);
         auto *screen = new app::store::StoreSettingsScreen(testing::kDemoStore, 0, _window.get());
         screen->resize(800, 600);
         screen->show();
@@ -224,7 +230,7 @@ private slots:
 
         if (scanned) {
             name->end(false);
-            testing::KeyTyping::scan(_window->windowHandle(), keys);
+            testing::KeyTyping::scan(_window->windowHandle(), keys, true, false, ulong(enterAfter));
             QTRY_VERIFY(app::AppToast::current());
             QCoreApplication::processEvents();
             QCOMPARE(name->text(), before);
@@ -233,9 +239,11 @@ private slots:
         }
         name->selectAll();
         testing::KeyTyping::typeRolling(_window->windowHandle(), keys, 0, int(keys.size()));
-        QTRY_VERIFY(!app::scanUnderWay());
+        // Half a second on, the keys are no scan's in any case: that Enter comes once they are let go.
+        if (enterAfter >= 500)
+            QTRY_VERIFY(!app::scanUnderWay());
         QCOMPARE(name->text(), keys);
-        testing::KeyTyping::enter(_window->windowHandle(), 500);
+        testing::KeyTyping::enter(_window->windowHandle(), ulong(enterAfter));
         QTRY_COMPARE(posts().size(), 1);
         QCOMPARE(posts().constLast().json().value("name", std::string()), keys.toStdString());
     }
