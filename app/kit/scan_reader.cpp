@@ -337,6 +337,8 @@ private:
             return false;
         }
         if (_run.keys == 0) {
+            // The run before may have been refused just now: the Enter that follows this key is not its.
+            _strayEnterSince.reset();
             QWidget *receiver = receiverIn(window);
             _run.into = intoOf(receiver);
             if (_run.into != Into::Elsewhere) {

@@ -436,6 +436,22 @@ private slots:
         QCOMPARE(app::AppToast::current() != nullptr, inCode.isEmpty() && inName.isEmpty());
     }
 
+    // A scanner's keys refused for want of their Enter, then a person's key and Enter: the Enter is the
+    // person's, not the refused scan's, and looks their key up.
+    void aPersonsEnterAfterARefusedScanIsTheirs()
+    {
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        QVERIFY(focusOn(screen.button));
+
+        KeyTyping::scan(screen.handle(), QStringLiteral("885000"), false);
+        KeyTyping::typeByHand(screen.handle(), QStringLiteral("7"), 100);
+        KeyTyping::enter(screen.handle(), 100);
+        QVERIFY(testing::waitUntil([&] { return !screen.lookedUp.isEmpty(); }, "the person's key looked up"));
+        QCOMPARE(screen.lookedUp, QStringList{QStringLiteral("7")});
+        QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the scan refused"));
+    }
+
     // A quick typist rolls a common word's keys at a scanner's pace, or types every key so: with no Enter
     // after them, they are the typist's, kept whole with no notice, and the field's Enter typed a moment later
     // has the whole text; a form following the field's edits has it too.
