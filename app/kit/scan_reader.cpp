@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,22 +30,33 @@ Q_LOGGING_CATEGORY(lcScan, "plattera.scan", QtWarningMsg)
 
 namespace {
 
-// A scanner types a code's keys at most this far apart (a wired one a few milliseconds, a wireless one up to
-// about 30); a person's keys come 60 ms apart or more, unless they roll.
+// The rule, by the events' own stamps and the order of presses and releases:
+// - A scanner types a code's keys at most kScanKeyGapMs apart, letting go of each before it presses the next.
+//   A person holds a key 50-150 ms, so their keys that come that close overlap: a key of a run still down
+//   when the run's next key comes is a person's, and only the run's other keys can be a scanner's.
+// - An Enter pressed within kScanKeyGapMs of the key before it, that key let go, is a scanner's: it never
+//   presses anything. It ends a scan, whatever the keys before it looked like; with fewer than two scanner's
+//   keys before it, one cut short, refused.
+// - Two scanner's keys or more and their Enter up to kLateEnterMs after the last are a scan too; a pause of
+//   up to that long inside them (a busy moment, a wireless link) does not cut the code in two.
+// - An Enter pressed while the last key is down, or long after it, is a person's.
+// - A run right after a person's key goes on their typing: in a field made for codes, a few keys; anywhere,
+//   a keypad's 00 or 000 key after a digit.
 constexpr ulong kScanKeyGapMs = 45;
-// A scanner lets go of each key before it presses the next; a person holds a key 50-150 ms, so keys they type
-// that close together overlap: a roll, never a scan, whatever comes after it. A key counts as held this long
-// at most, in case its release went to another program.
-constexpr ulong kHeldMs = 500;
-// Two keys or more that never overlap, and their Enter up to this late (a wireless scanner, a slow link; a few
-// milliseconds more as the stamps fall), make a scan: shops print short codes of their own.
 constexpr int kMinCodeKeys = 2;
 constexpr ulong kLateEnterMs = 400;
+// The stamps of a late Enter may fall a little further apart than it was sent.
 constexpr ulong kStampSlackMs = 20;
-// A run this short that follows a person's key in a field made for codes (within the pause) goes on that
-// person's typing there: its Enter looks the whole text up.
 constexpr int kTypingRunKeys = 3;
 constexpr ulong kTypingPauseMs = 1000;
+// A scanner lets go of a key within this long.
+constexpr ulong kScannerHoldMs = 20;
+// A key counts as down this long at most after its last press, in case its release went to another program.
+constexpr ulong kHeldMs = 500;
+// X repeats a held key as a release and a press stamped alike, the first this long after its press at the
+// soonest (Qt marks them as a repeat only when both were queued together); a scanner's doubled key may be
+// stamped so too, held a few milliseconds.
+constexpr ulong kRepeatAfterMs = 150;
 // An Enter this soon after a scan that came without one in time is that scan's, later still: it presses
 // nothing.
 constexpr ulong kStrayEnterMs = 1000;
@@ -120,7 +132,7 @@ public:
     }
 
     // Keys that may still be a scan are being read.
-    bool underWay() const { return !_run.held.empty() || (_run.keys >= kMinCodeKeys && !_run.rolled); }
+    bool underWay() const { return !_run.waiting.empty() || _run.scannerKeys() >= kMinCodeKeys; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -131,6 +143,8 @@ protected:
             && static_cast<QWidget *>(watched)->isWindow()) {
             endRun("the window went to the back", false);
             _down.clear();
+            _up.clear();
+            _lastPress.reset();
         }
         if (_replaying || !watched->isWindowType() || !event->spontaneous())
             return false;
@@ -176,30 +190,78 @@ private:
         });
     }
 
-    struct HeldKey {
+    // A key event kept to be delivered later, or again.
+    struct Kept {
         std::unique_ptr<QKeyEvent> key;
         QPointer<QWindow> window;
+        int of = -1; // the run's key it belongs to
+    };
+
+    struct RunKey {
+        quint32 id = 0;
+        ulong at = 0;
+        QString text;
+        bool persons = false; // still down when the next key came
+        ulong letGo = ULONG_MAX;
+        Kept press;           // to type again what was taken back out with a scan
+    };
+
+    // How a run goes on a person's typing just before it.
+    enum class Follows {
+        Nothing,
+        Typing, // in a field made for codes: its Enter looks the whole text up
+        Zeros,  // a keypad's 00 or 000 key after a digit
     };
 
     struct Run {
         Into into = Into::Elsewhere;
-        QString code;
-        int keys = 0;
-        ulong lastAt = 0;
-        QPointer<QWidget> field;     // where the keys land
-        TextEntryState before;       // what that field held before them
-        std::vector<HeldKey> held;   // elsewhere: the keys that wait, and their releases, in order
-        QList<quint32> down;         // the run's keys whose release has not come
-        bool followsTyping = false;  // begun in a code field right after a person's key there
-        bool rolled = false;         // a key came while another was held: a person's
+        QPointer<QWidget> receiver; // what the keys went to
+        QPointer<QWidget> field;    // the text field they land in
+        TextEntryState before;      // what that field held before them
+        std::vector<RunKey> keys;
+        std::vector<Kept> waiting; // elsewhere: the keys that wait, and their releases, in order
+        Follows follows = Follows::Nothing;
+
+        ulong lastAt() const { return keys.empty() ? 0 : keys.back().at; }
+
+        int scannerKeys() const
+        {
+            return int(std::count_if(keys.begin(), keys.end(), [](const RunKey &key) { return !key.persons; }));
+        }
+
+        QString code() const
+        {
+            QString code;
+            for (const RunKey &key : keys)
+                if (!key.persons)
+                    code += key.text;
+            return code;
+        }
+
+        // Still a person's typing: short, and for a keypad's zeros, zeros alone.
+        bool followsTyping() const
+        {
+            if (follows == Follows::Nothing || int(keys.size()) > kTypingRunKeys)
+                return false;
+            return follows == Follows::Typing
+                   || std::all_of(keys.begin(), keys.end(), [](const RunKey &key) { return key.text == QLatin1String("0"); });
+        }
     };
 
     struct LastKey {
         ulong at = 0;
-        QPointer<QWidget> field;
+        QPointer<QWidget> receiver;
+        QPointer<QWindow> window;
+        QString text;
     };
 
     struct DownKey {
+        quint32 id = 0;
+        ulong since = 0; // its press; a repeat keeps it
+        ulong last = 0;  // its last press or repeat
+    };
+
+    struct Press {
         quint32 id = 0;
         ulong at = 0;
     };
@@ -211,21 +273,45 @@ private:
         return key->nativeScanCode() ? key->nativeScanCode() : quint32(key->key()) | 0x80000000u;
     }
 
-    // Another key than `id` is held at `at`: the key pressed then overlaps it.
-    bool anotherHeld(quint32 id, ulong at) const
+    DownKey *downKey(quint32 id)
     {
-        for (const DownKey &down : _down)
-            if (down.id != id && at >= down.at && at - down.at <= kHeldMs)
-                return true;
-        return false;
+        const auto it = std::find_if(_down.begin(), _down.end(), [id](const DownKey &down) { return down.id == id; });
+        return it == _down.end() ? nullptr : &*it;
     }
 
-    void pressed(quint32 id, ulong at)
+    void forgetDown(quint32 id)
     {
-        _down.erase(std::remove_if(_down.begin(), _down.end(),
-                                   [&](const DownKey &down) { return down.id == id || at < down.at || at - down.at > kHeldMs; }),
+        _down.erase(std::remove_if(_down.begin(), _down.end(), [id](const DownKey &down) { return down.id == id; }),
                     _down.end());
-        _down.push_back({id, at});
+    }
+
+    // Key `id` was down at `at`.
+    bool isDown(quint32 id, ulong at)
+    {
+        const DownKey *down = downKey(id);
+        return down && at >= down->last && at - down->last <= kHeldMs;
+    }
+
+    // A press of a key already down is a repeat (held past the limit, only if marked so); so is one stamped
+    // with its key's release after a hold a person's, as X repeats a key. A scanner's key pressed again at once
+    // is a new press, however it is marked.
+    bool isRepeat(quint32 id, ulong at, bool marked)
+    {
+        if (DownKey *down = downKey(id)) {
+            if (at >= down->last && (marked || at - down->last <= kHeldMs)) {
+                down->last = at;
+                return true;
+            }
+            forgetDown(id);
+            return false;
+        }
+        const auto up = std::find_if(_up.begin(), _up.end(), [id](const DownKey &key) { return key.id == id; });
+        if (up != _up.end() && up->last == at && at - up->since >= kRepeatAfterMs) {
+            _down.push_back({id, up->since, at});
+            _up.erase(up);
+            return true;
+        }
+        return false;
     }
 
     // Where a popup's keys go: a completer's list passes them on to its field (its focus proxy, whatever
@@ -296,104 +382,132 @@ private:
         if (isModifierKey(key))
             return false;
         const ulong at = key->timestamp();
-        if (key->isAutoRepeat() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            _strayEnterSince.reset();
-            endRun("a repeat or a shortcut");
-            return false;
-        }
         const quint32 id = idOf(key);
-        const bool overlaps = anotherHeld(id, at);
-        pressed(id, at);
-        if (isEnterKey(key)) {
-            // An Enter pressed before the keys were let go is a person's.
-            if (overlaps && _run.keys > 0)
-                rollOver();
-            qCDebug(lcScan) << "Enter" << at << "read at" << readAt() << "after" << _run.keys << "keys, the last at"
-                            << _run.lastAt << "rolled" << _run.rolled << (endsScan(at) ? "ends the scan" : "is no scan's");
-            if (endsScan(at)) {
-                key->accept();
-                swallowRelease(id);
-                finish(window);
-                return true;
-            }
-            endRun("an Enter no scan's");
-            if (const std::optional<ulong> since = std::exchange(_strayEnterSince, std::nullopt);
-                since && at >= *since && at - *since <= kStrayEnterMs) {
-                // The late Enter of a scan already refused in words.
-                key->accept();
-                swallowRelease(id);
-                return true;
-            }
+        // A held key repeating goes where the keyboard is, and is no part of what the other keys are doing.
+        if (isRepeat(id, at, key->isAutoRepeat())) {
+            qCDebug(lcScan) << "repeat of a held key" << traceable(key->text(), _run.field) << at;
             return false;
         }
+        // The key before it, let go at once: a scanner's pace.
+        const bool soonAfterALetGoKey = _lastPress && at >= _lastPress->at && at - _lastPress->at <= kScanKeyGapMs
+                                        && !isDown(_lastPress->id, at);
+        const bool overRunKey = !_run.keys.empty() && isDown(_run.keys.back().id, at);
+        _down.push_back({id, at, at});
+        _lastPress = Press{id, at};
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            _strayEnterSince.reset();
+            endRun("a shortcut");
+            return false;
+        }
+        if (isEnterKey(key))
+            return readEnter(window, key, id, at, soonAfterALetGoKey, overRunKey);
         _strayEnterSince.reset();
-        // A key further from the one before than a scanner types ends the run: a person's key, or a scan that
-        // never ended.
-        if (_run.keys > 0 && (at < _run.lastAt || at - _run.lastAt > kScanKeyGapMs))
-            endRun("a key further apart than a scanner's");
+        // A key further from the one before than a scanner types ends the run, unless the run is a scanner's
+        // waiting for its Enter: a pause in a code is no end of it.
+        if (!_run.keys.empty()) {
+            const ulong gap = at >= _run.lastAt() ? at - _run.lastAt() : ULONG_MAX;
+            const bool paused = gap <= kLateEnterMs + kStampSlackMs && _run.scannerKeys() >= kMinCodeKeys
+                                && !_run.followsTyping();
+            if (gap > kScanKeyGapMs && !paused)
+                endRun("a key further apart than a scanner's");
+        }
         // Tab, Backspace, the arrows: never part of a code; they go where the keyboard is.
-        if (!isCodeKey(key, _run.keys > 0)) {
+        if (!isCodeKey(key, !_run.keys.empty())) {
             endRun("a key of no code");
             return false;
         }
-        if (_run.keys == 0) {
-            // The run before may have been refused just now: the Enter that follows this key is not its.
-            _strayEnterSince.reset();
-            QWidget *receiver = receiverIn(window);
-            _run.into = intoOf(receiver);
-            if (_run.into != Into::Elsewhere) {
-                _run.field = receiver;
-                _run.before = textEntryState(receiver);
-            }
-            _run.followsTyping = (_run.into == Into::CodeField || _run.into == Into::ScreenField) && _lastKey.field
-                                 && _lastKey.field == receiver && at >= _lastKey.at
-                                 && at - _lastKey.at <= kTypingPauseMs;
-            _run.rolled = overlaps;
-            qCDebug(lcScan) << "run begins in" << receiver << "into" << nameOf(_run.into) << "after typing"
-                            << _run.followsTyping << "rolled" << _run.rolled;
-        } else if (overlaps) {
-            rollOver();
+        if (_run.keys.empty()) {
+            begin(window, at, key->text());
+        } else if (overRunKey) {
+            qCDebug(lcScan) << "the key before is still down: a person's";
+            _run.keys.back().persons = true;
+        } else if (const RunKey &last = _run.keys.back(); last.id == id && _run.keys.size() >= 2
+                                                              && last.letGo - last.at > kScannerHoldMs) {
+            // The same key again, held until it was pressed again: let go only to be pressed again, it is what
+            // the key it rolled over made it, a person's.
+            _run.keys.back().persons = _run.keys[_run.keys.size() - 2].persons;
         }
         qCDebug(lcScan) << "key" << traceable(key->text(), _run.field) << at << "read at" << readAt() << "gap"
-                        << (_run.keys > 0 ? qint64(at) - qint64(_run.lastAt) : -1) << "overlaps" << overlaps
-                        << (_run.into == Into::Elsewhere && !_run.rolled ? "held" : "lands");
-        _lastKey = {at, _run.field};
-        _run.code += key->text();
-        ++_run.keys;
-        _run.lastAt = at;
-        _run.down << id;
+                        << (_run.keys.empty() ? -1 : qint64(at) - qint64(_run.lastAt())) << "overlaps" << overRunKey
+                        << (_run.into == Into::Elsewhere ? "waits" : "lands");
+        _lastKey = {at, _run.receiver, window, key->text()};
+        _run.keys.push_back({id, at, key->text(), false, ULONG_MAX, {std::unique_ptr<QKeyEvent>(key->clone()), window, -1}});
         ++_serial;
-        if (_run.rolled)
-            return false;
+        const int late = int(kLateEnterMs + kStampSlackMs);
         if (_run.into != Into::Elsewhere) {
             // In a text field every key lands as typed; a scanner's keys wait for their Enter a moment.
-            if (_run.keys >= kMinCodeKeys)
-                wait(int(kLateEnterMs + kStampSlackMs));
+            if (_run.scannerKeys() >= kMinCodeKeys)
+                wait(late);
             return false;
         }
-        _run.held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window});
+        _run.waiting.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window, int(_run.keys.size()) - 1});
         // A first key waits only for the next one to show it is no scanner's; a scanner's keys, for their Enter.
-        wait(int(_run.keys < kMinCodeKeys ? kScanKeyGapMs : kLateEnterMs + kStampSlackMs));
+        wait(_run.scannerKeys() < kMinCodeKeys ? int(kScanKeyGapMs) : late);
         key->accept();
         return true;
     }
 
-    // A key came while another was held: the run is a person's roll. Keys that waited go on as they came.
-    void rollOver()
+    void begin(QWindow *window, ulong at, const QString &text)
     {
-        if (_run.rolled)
-            return;
-        qCDebug(lcScan) << "run" << traceable(_run.code, _run.field) << "rolls: a person's";
-        _run.rolled = true;
-        _quiet.stop();
-        ++_serial;
-        replay(std::exchange(_run.held, {}));
+        // The run before may have been refused just now: the Enter that follows this key is not its.
+        _strayEnterSince.reset();
+        QWidget *receiver = receiverIn(window);
+        _run.receiver = receiver;
+        _run.into = intoOf(receiver);
+        if (_run.into != Into::Elsewhere) {
+            _run.field = receiver;
+            _run.before = textEntryState(receiver);
+        }
+        const bool soonAfter = at >= _lastKey.at && at - _lastKey.at <= kTypingPauseMs;
+        if (soonAfter && _lastKey.receiver && _lastKey.receiver == receiver
+            && (_run.into == Into::CodeField || _run.into == Into::ScreenField))
+            _run.follows = Follows::Typing;
+        // The digit may have moved the keyboard (a screen handing it to its code field): the same window will do.
+        else if (soonAfter && _lastKey.window == window && text == QLatin1String("0") && _lastKey.text.size() == 1
+                 && _lastKey.text.at(0).isDigit())
+            _run.follows = Follows::Zeros;
+        qCDebug(lcScan) << "run begins in" << receiver << "into" << nameOf(_run.into) << "after typing"
+                        << int(_run.follows);
     }
 
-    void replay(const std::vector<HeldKey> &held)
+    bool readEnter(QWindow *window, QKeyEvent *key, quint32 id, ulong at, bool scanners, bool overRunKey)
+    {
+        qCDebug(lcScan) << "Enter" << at << "read at" << readAt() << "after" << _run.keys.size() << "keys, the last at"
+                        << _run.lastAt() << (overRunKey ? "over the last key" : scanners ? "a scanner's" : "");
+        if (overRunKey) {
+            // Pressed before the last key was let go: a person's, and so are the keys before it.
+            for (RunKey &each : _run.keys)
+                each.persons = true;
+            endRun("a person's Enter");
+            _strayEnterSince.reset();
+            return false;
+        }
+        if (scanners || endsScan(at)) {
+            key->accept();
+            swallowRelease(id);
+            _strayEnterSince.reset();
+            if (_run.keys.empty())
+                qCDebug(lcScan) << "a scanner's Enter with no keys: presses nothing";
+            else
+                finish(window);
+            return true;
+        }
+        endRun("an Enter no scan's");
+        if (const std::optional<ulong> since = std::exchange(_strayEnterSince, std::nullopt);
+            since && at >= *since && at - *since <= kStrayEnterMs) {
+            // The late Enter of a scan already refused in words.
+            key->accept();
+            swallowRelease(id);
+            return true;
+        }
+        return false;
+    }
+
+    // Keys kept are delivered as they came, once each.
+    void deliver(const std::vector<Kept> &kept)
     {
         QScopedValueRollback replaying(_replaying, true);
-        for (const HeldKey &each : held) {
+        for (const Kept &each : kept) {
             if (!each.window)
                 continue;
             each.key->setAccepted(true);
@@ -401,15 +515,13 @@ private:
         }
     }
 
-    // An Enter stamped `at` makes the run a scan: a scanner's keys, however few, and their Enter up to its
-    // limit after them; not a person's roll, nor a few keys that go on a person's typing.
+    // A late Enter stamped `at` makes the run a scan: a scanner's keys, two at least, and their Enter up to
+    // its limit after them; not a person's typing going on.
     bool endsScan(ulong at) const
     {
-        if (_run.keys < kMinCodeKeys || _run.rolled || at < _run.lastAt)
+        if (_run.scannerKeys() < kMinCodeKeys || _run.followsTyping() || at < _run.lastAt())
             return false;
-        if (_run.followsTyping && _run.keys <= kTypingRunKeys)
-            return false;
-        return at - _run.lastAt <= kLateEnterMs + kStampSlackMs;
+        return at - _run.lastAt() <= kLateEnterMs + kStampSlackMs;
     }
 
     // The monotonic clock the X server stamps keys by, so a key's stamp and its reading compare.
@@ -426,13 +538,29 @@ private:
     // The release of a key that waits waits after it; that of a key a scan took reaches nothing either.
     bool releaseOf(QWindow *window, QKeyEvent *key)
     {
-        if (key->isAutoRepeat())
+        if (isModifierKey(key))
             return false;
+        // Marked as a repeat or not, a release: what follows says whether it was one.
         const quint32 id = idOf(key);
-        _down.erase(std::remove_if(_down.begin(), _down.end(), [id](const DownKey &down) { return down.id == id; }),
-                    _down.end());
-        if (_run.down.removeOne(id) && !_run.held.empty()) {
-            _run.held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window});
+        if (DownKey *down = downKey(id)) {
+            _up.erase(std::remove_if(_up.begin(), _up.end(), [id](const DownKey &up) { return up.id == id; }), _up.end());
+            _up.push_back({id, down->since, key->timestamp()});
+            while (_up.size() > 16)
+                _up.removeFirst();
+            forgetDown(id);
+        }
+        for (RunKey &each : _run.keys)
+            if (each.id == id && each.letGo == ULONG_MAX)
+                each.letGo = key->timestamp();
+        const auto waits = std::find_if(_run.waiting.begin(), _run.waiting.end(), [&](const Kept &kept) {
+            return kept.key->type() == QEvent::KeyPress && _run.keys[size_t(kept.of)].id == id
+                   && std::none_of(_run.waiting.begin(), _run.waiting.end(), [&](const Kept &release) {
+                          return release.key->type() == QEvent::KeyRelease && release.of == kept.of;
+                      });
+        });
+        if (waits != _run.waiting.end()) {
+            const int of = waits->of;
+            _run.waiting.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window, of});
             key->accept();
             return true;
         }
@@ -458,18 +586,41 @@ private:
         return std::exchange(_run, Run{});
     }
 
-    // The run ends with a scanner's Enter: a scan.
+    // Elsewhere, a run's person's keys go on as they came, in order; a scanner's never do, nor do their
+    // releases still to come.
+    void deliverPersons(Run &run)
+    {
+        std::vector<Kept> persons;
+        for (Kept &kept : run.waiting)
+            if (run.keys[size_t(kept.of)].persons)
+                persons.push_back(std::move(kept));
+        for (const RunKey &key : run.keys)
+            if (!key.persons
+                && std::none_of(run.waiting.begin(), run.waiting.end(), [&](const Kept &kept) {
+                       return kept.key && kept.key->type() == QEvent::KeyRelease && run.keys[size_t(kept.of)].id == key.id;
+                   }))
+                swallowRelease(key.id);
+        run.waiting.clear();
+        deliver(persons);
+    }
+
+    // The run ends with a scanner's Enter, or a late one after a scanner's keys: a scan.
     void finish(QWindow *window)
     {
-        qCDebug(lcScan) << "scan" << traceable(_run.code, _run.field) << "into" << nameOf(_run.into) << _run.field.data();
         Run run = takeRun();
         _lastKey = {}; // a scanner's keys: nobody's typing goes on after them
-        const QString code = run.code.trimmed();
+        // A few keys going on a person's typing in a field made for codes: the field's whole text is the code.
+        const bool typing = run.followsTyping() && run.follows == Follows::Typing && run.field;
+        const QString code = typing ? textEntryState(run.field).text.trimmed() : run.code().trimmed();
+        const bool cutShort = !typing && run.scannerKeys() < kMinCodeKeys;
+        qCDebug(lcScan) << "scan" << traceable(code, run.field) << "into" << nameOf(run.into) << run.field.data()
+                        << (cutShort ? "cut short" : "");
         if (run.into == Into::Elsewhere) {
-            // Their presses never went on: neither do their releases.
-            for (const quint32 id : std::as_const(run.down))
-                swallowRelease(id);
-            decide(window, code);
+            deliverPersons(run);
+            if (cutShort)
+                refuseCutShort(window);
+            else
+                decide(window, code);
             return;
         }
         if (!run.field)
@@ -478,37 +629,53 @@ private:
         if (QWidget *popup = shownPopup(); popup && fieldBehind(popup) == run.field)
             popup->hide();
         auto *line = qobject_cast<QLineEdit *>(run.field.data());
-        if (run.into == Into::CodeField && line && QApplication::focusWidget() == line && line->isEnabled()) {
+        if (!cutShort && run.into == Into::CodeField && line && QApplication::focusWidget() == line && line->isEnabled()) {
             // The field's own look-up, and nothing around it: the Enter is no key that a form could take.
             setTextAsEdit(line, code);
             emit line->returnPressed();
             return;
         }
         restoreTextEntry(run.field, run.before);
-        decide(run.field->window()->windowHandle(), code);
+        // A person's key among the scanner's is theirs: typed again where it was.
+        std::vector<Kept> persons;
+        for (RunKey &key : run.keys)
+            if (key.persons && !typing)
+                persons.push_back(std::move(key.press));
+        deliver(persons);
+        QWindow *fieldWindow = run.field->window()->windowHandle();
+        if (cutShort)
+            refuseCutShort(fieldWindow);
+        else
+            decide(fieldWindow, code);
     }
 
-    // The run ends with no Enter in time: a person's keys stay as typed, or go on as they came if they waited
-    // (one key, or a roll); in a text field a scanner's keys stay as a quick typist's would; elsewhere a
-    // scanner's keys were never delivered and are refused, the cashier told (`tell`, unless the window is
-    // going away or to the back).
+    void refuseCutShort(QWindow *window)
+    {
+        QWidget *top = window ? topWidgetOf(window) : nullptr;
+        if (top)
+            AppToast::warning(noticeHost(top), unreadScanNotice());
+    }
+
+    // The run ends with no scan: a person's keys stay as typed, or go on as they came if they waited; in a
+    // text field a scanner's keys stay as a quick typist's would; elsewhere a scanner's keys were never
+    // delivered and are refused, the cashier told (`tell`, unless the window is going away or to the back).
     void endRun(const char *why, bool tell = true)
     {
-        if (_run.keys == 0)
+        if (_run.keys.empty())
             return;
-        qCDebug(lcScan) << "run" << traceable(_run.code, _run.field) << "of" << _run.keys << "keys in" << nameOf(_run.into)
-                        << "ends with no scan:" << why;
+        qCDebug(lcScan) << "run" << traceable(_run.code(), _run.field) << "of" << _run.keys.size() << "keys in"
+                        << nameOf(_run.into) << "ends with no scan:" << why;
         Run run = takeRun();
-        if (run.into != Into::Elsewhere || run.held.empty())
+        if (run.into != Into::Elsewhere || run.waiting.empty())
             return;
-        if (run.keys < kMinCodeKeys) {
-            replay(run.held);
+        if (run.scannerKeys() < kMinCodeKeys || run.followsTyping()) {
+            deliver(run.waiting);
             return;
         }
-        for (const quint32 id : std::as_const(run.down))
-            swallowRelease(id);
-        _strayEnterSince = run.lastAt;
-        QWindow *window = run.held.back().window.data();
+        _lastKey = {};
+        _strayEnterSince = run.lastAt();
+        QWindow *window = run.waiting.back().window.data();
+        deliverPersons(run);
         QWidget *top = window && tell ? topWidgetOf(window) : nullptr;
         // Over a popup menu the notice shows on what opened it, as a refused scan's does.
         if (top && top->windowType() == Qt::Popup && top->parentWidget())
@@ -533,8 +700,10 @@ private:
     void decide(QWindow *window, const QString &code);
 
     Run _run;
-    LastKey _lastKey; // the last code key read, and the field it landed in
+    LastKey _lastKey; // the last code key read, and what it went to
+    std::optional<Press> _lastPress; // the last key pressed, but the modifiers and repeats
     QList<DownKey> _down; // every key held now, but the modifiers
+    QList<DownKey> _up;   // the keys let go lately, to tell X's repeats
     QList<quint32> _swallowed;
     std::optional<ulong> _strayEnterSince;
     quint64 _serial = 0; // counts every change of the run, so a late check knows it is stale

@@ -851,11 +851,11 @@ private slots:
         };
         QWindow *window = _root->windowHandle();
         const auto key = [window](Qt::Key pressed) { QTest::keyClick(window, pressed); };
-        // One key and Enter: a person's, whatever their pace.
+        // Keys, and a person's Enter a moment after them.
         const auto type = [window](const QString &text) {
             for (const QChar c : text)
                 QTest::keyClick(window, c.toLatin1());
-            QTest::keyClick(window, Qt::Key_Return);
+            testing::KeyTyping::enter(window, testing::KeyTyping::kPersonGapMs);
         };
         // A count typed and "ตกลง" pressed: the stock sheets' field takes no Enter.
         const auto count = [this, window](const QString &text) {
@@ -939,7 +939,7 @@ private slots:
             QCOMPARE(focused, scan);
 
         key(Qt::Key_Space);
-        key(Qt::Key_Return);
+        testing::KeyTyping::enter(window, testing::KeyTyping::kPersonGapMs);
         QCOMPARE(lines().size(), std::size_t(1));
         // The next scan, typed whatever shows, opens its sheet and counts.
         typeIn(window, code);
@@ -1360,7 +1360,8 @@ private slots:
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY2(QApplication::focusWidget() == back, "Tab never reached the back button");
 
-        QTest::keyClick(window, Qt::Key_Return);
+        // A person's Enter, a moment after the Tab.
+        testing::KeyTyping::enter(window, testing::KeyTyping::kPersonGapMs);
         QVERIFY(testing::waitUntil([&] { return navigator()->currentPage() == hub; }, "the hub shown again"));
     }
 

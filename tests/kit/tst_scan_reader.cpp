@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -102,7 +103,12 @@ private slots:
     // The reader starts with the application, from the scan keys' own code: linked in by any use of it.
     void initTestCase() { QVERIFY(!app::pageScanRefusal().isEmpty()); }
 
-    void cleanup() { app::AppToast::hide(); }
+    void cleanup()
+    {
+        app::AppToast::hide();
+        testing::KeyTyping::forget();
+        testing::KeyTyping::markRepeats = true;
+    }
 
     // The whole code, however a scanner types it and wherever the keyboard is outside a field made for codes:
     // looked up once in the screen's code field, in place of what was typed there long before; the field the
@@ -244,7 +250,6 @@ private slots:
                                                         << QStringLiteral("12") << 5;
         QTest::newRow("search, last keys fast") << QStringLiteral("search") << QStringLiteral("lat")
                                                 << QStringLiteral("te") << 5;
-        QTest::newRow("one key and a quick Enter") << QStringLiteral("name") << QString() << QStringLiteral("7") << 5;
         // Typed 60 ms a key from the first, and Enter 0.25 s later: a quick typist's password.
         QTest::newRow("name field, typed 60 ms a key, Enter late") << QStringLiteral("name60") << QString()
                                                                    << QStringLiteral("plattera1234") << 250;
@@ -391,12 +396,16 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("inCode");
         QTest::addColumn<QString>("inName");
-        const QString keys = QStringLiteral("885000");
-        for (const QString end : {QStringLiteral("Enter 0.5 s late"), QStringLiteral("Tab")}) {
-            QTest::addRow("in a name field, %s", qPrintable(end)) << QStringLiteral("name") << end << QString() << keys;
-            QTest::addRow("in the code field, %s", qPrintable(end)) << QStringLiteral("code") << end << keys << QString();
-            QTest::addRow("on a button, %s", qPrintable(end)) << QStringLiteral("button") << end << QString() << QString();
-        }
+        QTest::addColumn<QString>("keys");
+        for (const QString keys : {QStringLiteral("885000"), QStringLiteral("12")})
+            for (const QString end : {QStringLiteral("Enter 0.5 s late"), QStringLiteral("Tab")}) {
+                QTest::addRow("%s in a name field, %s", qPrintable(keys), qPrintable(end))
+                    << QStringLiteral("name") << end << QString() << keys << keys;
+                QTest::addRow("%s in the code field, %s", qPrintable(keys), qPrintable(end))
+                    << QStringLiteral("code") << end << keys << QString() << keys;
+                QTest::addRow("%s on a button, %s", qPrintable(keys), qPrintable(end))
+                    << QStringLiteral("button") << end << QString() << QString() << keys;
+            }
     }
 
     void keysThatNoEnterEnds()
@@ -405,12 +414,13 @@ private slots:
         QFETCH(QString, end);
         QFETCH(QString, inCode);
         QFETCH(QString, inName);
+        QFETCH(QString, keys);
         ScanningScreen screen;
         QVERIFY(screen.show());
         QWidget *at = screen.fieldNamed(keyboard);
         QVERIFY(focusOn(at));
 
-        KeyTyping::scan(screen.handle(), QStringLiteral("885000"), false);
+        KeyTyping::scan(screen.handle(), keys, false);
         QVERIFY(app::scanUnderWay());
         if (end == QLatin1String("Tab")) {
             KeyTyping::typeByHand(screen.handle(), QStringLiteral("\t"), KeyTyping::kScannerGapMs);
@@ -445,11 +455,223 @@ private slots:
         QVERIFY(focusOn(screen.button));
 
         KeyTyping::scan(screen.handle(), QStringLiteral("885000"), false);
-        KeyTyping::typeByHand(screen.handle(), QStringLiteral("7"), 100);
+        QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the scan refused"));
+        KeyTyping::typeByHand(screen.handle(), QStringLiteral("7"), 600);
         KeyTyping::enter(screen.handle(), 100);
         QVERIFY(testing::waitUntil([&] { return !screen.lookedUp.isEmpty(); }, "the person's key looked up"));
         QCOMPARE(screen.lookedUp, QStringList{QStringLiteral("7")});
         QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the scan refused"));
+    }
+
+    // A scanner's Enter, pressed a scanner's moment after a key already let go, presses nothing, whatever came
+    // before it: a person's key held as the scan began, a pause inside the code, keys stamped alike in a busy
+    // moment. The code is looked up whole, once, wherever the keyboard is; the name field keeps its text and
+    // a person's own key, and no Enter of its own is done; the button is never pressed.
+    void aScannersEnterEndsAScanWhateverCameBefore_data()
+    {
+        QTest::addColumn<QString>("keyboard");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("arg");
+        QTest::addColumn<QString>("typed"); // what a person's key typed into the name field
+        for (const QString keyboard : {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("button")}) {
+            const auto row = [&](const char *what, const QString &how, int arg, const QString &typed) {
+                QTest::addRow("%s, keyboard in %s", what, qPrintable(keyboard)) << keyboard << how << arg << typed;
+            };
+            // Tapped (held 110 ms) that long before the scan's first key.
+            for (const int before : {40, 60}) {
+                // On a button Left moves the keyboard on.
+                if (keyboard != QLatin1String("button"))
+                    row(qPrintable(QStringLiteral("Left tapped %1 ms before").arg(before)), QStringLiteral("Left"), before, QString());
+                row(qPrintable(QStringLiteral("5 tapped %1 ms before").arg(before)), QStringLiteral("5"), before, QStringLiteral("5"));
+                row(qPrintable(QStringLiteral("a tapped %1 ms before").arg(before)), QStringLiteral("a"), before, QStringLiteral("a"));
+            }
+            row("Backspace tapped 40 ms before", QStringLiteral("Backspace"), 40, QString());
+            // Held 1.5 s, X repeating it from 0.5 s on, the scan a second into it.
+            row("a held 1.5 s, its repeats marked", QStringLiteral("a held"), 1, QStringLiteral("a+"));
+            row("a held 1.5 s, its repeats unmarked", QStringLiteral("a held"), 0, QStringLiteral("a+"));
+            row("Backspace held 1.5 s", QStringLiteral("Backspace held"), 1, QString());
+            for (const int pause : {60, 120, 300}) {
+                row(qPrintable(QStringLiteral("a pause of %1 ms before the last key").arg(pause)), QStringLiteral("cut 1"), pause, QString());
+                row(qPrintable(QStringLiteral("a pause of %1 ms before the last two keys").arg(pause)), QStringLiteral("cut 2"), pause, QString());
+                row(qPrintable(QStringLiteral("a pause of %1 ms in the middle").arg(pause)), QStringLiteral("cut 7"), pause, QString());
+            }
+            row("sent in one go, repeats marked", QStringLiteral("alike"), 1, QString());
+            row("sent in one go, repeats unmarked", QStringLiteral("alike"), 0, QString());
+            // A key pressed and never let go (its release went elsewhere), the scan 0.6 s later.
+            row("a key never let go", QStringLiteral("never let go"), 600, QStringLiteral("7+"));
+        }
+    }
+
+    void aScannersEnterEndsAScanWhateverCameBefore()
+    {
+        QFETCH(QString, keyboard);
+        QFETCH(QString, how);
+        QFETCH(int, arg);
+        QFETCH(QString, typed);
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        screen.name->setText(QStringLiteral("PO-"));
+        QVERIFY(focusOn(screen.fieldNamed(keyboard)));
+        QWindow *window = screen.handle();
+        const QString code = QStringLiteral("8850000000012");
+        const auto keyOf = [](const QString &name) {
+            return name.startsWith(QLatin1String("Left"))        ? std::pair(int(Qt::Key_Left), QString())
+                   : name.startsWith(QLatin1String("Backspace")) ? std::pair(int(Qt::Key_Backspace), QStringLiteral("\b"))
+                   : name.startsWith(QLatin1String("5"))         ? std::pair(int(Qt::Key_5), QStringLiteral("5"))
+                                                                 : std::pair(int(Qt::Key_A), QStringLiteral("a"));
+        };
+
+        KeyTyping::wait(KeyTyping::kBeforeScanMs);
+        if (how == QLatin1String("alike")) {
+            KeyTyping::markRepeats = arg != 0;
+            KeyTyping::scanAlike(window, code);
+        } else if (how.startsWith(QLatin1String("cut"))) {
+            const int tail = how.mid(4).toInt();
+            KeyTyping::scan(window, code.left(code.size() - tail), false, true);
+            KeyTyping::wait(ulong(arg));
+            KeyTyping::scan(window, code.right(tail), true, true);
+        } else if (how == QLatin1String("never let go")) {
+            KeyTyping::hold(window, Qt::Key_7, QStringLiteral("7"), 0, 3'600'000);
+            KeyTyping::wait(ulong(arg));
+            KeyTyping::scan(window, code, true, true);
+        } else if (how.endsWith(QLatin1String(" held"))) {
+            KeyTyping::markRepeats = arg != 0;
+            const auto [held, text] = keyOf(how);
+            KeyTyping::hold(window, held, text, 0, 1500);
+            KeyTyping::wait(1000);
+            KeyTyping::scan(window, code, true, true);
+        } else {
+            const auto [held, text] = keyOf(how);
+            KeyTyping::hold(window, held, text, 0, 110);
+            KeyTyping::wait(ulong(arg));
+            KeyTyping::scan(window, code, true, true);
+        }
+        KeyTyping::wait(KeyTyping::kBeforeScanMs);
+        QVERIFY(testing::waitUntil([&] { return !screen.lookedUp.isEmpty(); }, "the code looked up"));
+        QVERIFY(keysLetGo());
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.lookedUp, QStringList{code});
+        QVERIFY(screen.names.isEmpty());
+        QCOMPARE(screen.pressed, 0);
+        // The name field: as before, with only what a person's own key typed there.
+        const QString name = screen.name->text();
+        if (keyboard != QLatin1String("name") || typed.isEmpty())
+            QCOMPARE(name, keyboard == QLatin1String("name") && how.startsWith(QLatin1String("Backspace"))
+                               ? name : QStringLiteral("PO-"));
+        else if (typed.endsWith(QLatin1Char('+')))
+            QVERIFY2(QRegularExpression(QStringLiteral("^PO-%1+$").arg(typed.at(0))).match(name).hasMatch(), qPrintable(name));
+        else
+            QCOMPARE(name, QStringLiteral("PO-") + typed);
+        QVERIFY2(!name.contains(QLatin1String("885")), qPrintable(name));
+    }
+
+    // A scanner's Enter after a single key: a scan cut short, refused in words; the key is taken back out of a
+    // text field and typed nowhere, and nothing is looked up, entered or pressed.
+    void aScannersEnterAfterOneKeyIsAScanCutShort_data()
+    {
+        QTest::addColumn<QString>("keyboard");
+        for (const char *keyboard : {"name", "button"})
+            QTest::newRow(keyboard) << QString::fromLatin1(keyboard);
+    }
+
+    void aScannersEnterAfterOneKeyIsAScanCutShort()
+    {
+        QFETCH(QString, keyboard);
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        screen.name->setText(QStringLiteral("PO-"));
+        QVERIFY(focusOn(screen.fieldNamed(keyboard)));
+
+        KeyTyping::scan(screen.handle(), QStringLiteral("7"));
+        QVERIFY(testing::waitUntil([] { return app::AppToast::current() != nullptr; }, "the scan refused"));
+        QVERIFY(keysLetGo());
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.name->text(), QStringLiteral("PO-"));
+        QVERIFY(screen.code->text().isEmpty());
+        QVERIFY(screen.lookedUp.isEmpty());
+        QVERIFY(screen.names.isEmpty());
+        QCOMPARE(screen.pressed, 0);
+    }
+
+    // An Enter pressed while the last key is still down is a person's, however soon after it and however
+    // long that key is held: the field's own Enter, with the whole text.
+    void anEnterOverTheLastKeyIsAPersons_data()
+    {
+        QTest::addColumn<int>("enterAfter");
+        QTest::newRow("20 ms after the last key") << 20;
+        QTest::newRow("150 ms after the last key") << 150;
+    }
+
+    void anEnterOverTheLastKeyIsAPersons()
+    {
+        QFETCH(int, enterAfter);
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        QVERIFY(focusOn(screen.name));
+
+        KeyTyping::wait(KeyTyping::kBeforeScanMs);
+        KeyTyping::key(screen.handle(), Qt::Key_1, QStringLiteral("1"), 0);
+        KeyTyping::hold(screen.handle(), Qt::Key_2, QStringLiteral("2"), KeyTyping::kScannerGapMs, 300);
+        KeyTyping::enter(screen.handle(), ulong(enterAfter));
+        QVERIFY(testing::waitUntil([&] { return !screen.names.isEmpty(); }, "the field's Enter"));
+        QCOMPARE(screen.names, QStringList{QStringLiteral("12")});
+        QVERIFY(screen.lookedUp.isEmpty());
+        QVERIFY(!app::AppToast::current());
+    }
+
+    // A keypad's 00 and 000 keys (zeros a few milliseconds apart, each let go before the next) after a
+    // person's digit are that person's typing, in a field and on a keypad, and their Enter is theirs.
+    void aKeypadsZerosAfterADigitAreThePersons_data()
+    {
+        QTest::addColumn<QString>("keyboard");
+        QTest::addColumn<QString>("zeros");
+        for (const char *keyboard : {"name", "button"})
+            for (const char *zeros : {"00", "000"})
+                QTest::addRow("%s after 1, keyboard in %s", zeros, keyboard)
+                    << QString::fromLatin1(keyboard) << QString::fromLatin1(zeros);
+    }
+
+    void aKeypadsZerosAfterADigitAreThePersons()
+    {
+        QFETCH(QString, keyboard);
+        QFETCH(QString, zeros);
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        QVERIFY(focusOn(screen.fieldNamed(keyboard)));
+
+        KeyTyping::typeByHand(screen.handle(), QStringLiteral("1"), KeyTyping::kBeforeScanMs);
+        KeyTyping::wait(300);
+        KeyTyping::scan(screen.handle(), zeros, false, true, 0, KeyTyping::kScannerGapMs);
+        KeyTyping::enter(screen.handle(), 300);
+        // On the button the keys went on to the screen's code field, whose Enter looks them up.
+        const QStringList &entered = keyboard == QLatin1String("name") ? screen.names : screen.lookedUp;
+        QVERIFY(testing::waitUntil([&] { return !entered.isEmpty(); }, "the person's Enter"));
+        QCOMPARE(entered, QStringList{QStringLiteral("1") + zeros});
+        QVERIFY(!app::AppToast::current());
+        QCOMPARE(screen.pressed, 0);
+    }
+
+    // The window going to the back forgets the keys held: their releases go to another program, and the next
+    // scan is read whole.
+    void aKeyHeldAsTheWindowWentToTheBack()
+    {
+        ScanningScreen screen;
+        QVERIFY(screen.show());
+        QVERIFY(focusOn(screen.button));
+        KeyTyping::hold(screen.handle(), Qt::Key_5, QStringLiteral("5"), KeyTyping::kBeforeScanMs, 3'600'000);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        KeyTyping::forget();
+        screen.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.window.get()));
+        QVERIFY(focusOn(screen.button));
+
+        KeyTyping::scan(screen.handle(), QStringLiteral("SKU-010"));
+        QVERIFY(testing::waitUntil([&] { return !screen.lookedUp.isEmpty(); }, "the code looked up"));
+        QCOMPARE(screen.lookedUp, QStringList{QStringLiteral("SKU-010")});
+        QCOMPARE(screen.pressed, 0);
     }
 
     // A quick typist rolls a common word's keys at a scanner's pace, or types every key so: with no Enter

@@ -85,6 +85,8 @@ private slots:
         app::AppToast::hide();
         app::AppOverlay::setRoot(nullptr);
         _window.reset();
+        testing::KeyTyping::forget();
+        testing::KeyTyping::markRepeats = true;
     }
 
     // A control that drops something at once, without asking, is passed by Tab, where a stray Space dropped
@@ -195,26 +197,37 @@ private slots:
 
     // The store's name takes a quick typist's keys whole, every key 35 ms apart and rolled (two down at once),
     // and the Enter typed 0.2 or 0.5 s later saves it so; a code scanned at its end, two keys, three or a
-    // barcode, its Enter on time or late, is refused, the name stays as it was and nothing is saved.
+    // barcode, its Enter on time or late, is refused, the name stays as it was and nothing is saved. So is
+    // one cut by a pause before its last key, one sent in one go, and one begun while the owner's "a" is
+    // still down: that "a" is theirs and stays.
     void theNameTakesATypistsKeysNotAScan_data()
     {
         QTest::addColumn<QString>("keys");
-        QTest::addColumn<bool>("scanned");
-        QTest::addColumn<int>("enterAfter");
-        QTest::newRow("typed 35 ms a key, Enter 0.5 s later") << QStringLiteral("Rolled Cafe") << false << 500;
-        QTest::newRow("typed 35 ms a key, Enter 0.2 s later") << QStringLiteral("Rolled Cafe") << false << 200;
-        QTest::newRow("a barcode scanned") << QStringLiteral("8850000000012") << true << 5;
+        QTest::addColumn<QString>("how"); // "rolled" by a typist; else scanned: "at once", "paused", "alike", "held"
+        QTest::addColumn<int>("ms");      // the Enter's delay; the pause; the repeats marked (1) or not; the tap's lead
+        const QString rolled = QStringLiteral("rolled");
+        const QString atOnce = QStringLiteral("at once");
+        QTest::newRow("typed 35 ms a key, Enter 0.5 s later") << QStringLiteral("Rolled Cafe") << rolled << 500;
+        QTest::newRow("typed 35 ms a key, Enter 0.2 s later") << QStringLiteral("Rolled Cafe") << rolled << 200;
+        QTest::newRow("a barcode scanned") << QStringLiteral("8850000000012") << atOnce << 5;
         for (const int late : {5, 60, 150, 300}) {
-            QTest::addRow("12 scanned, Enter after %d ms", late) << QStringLiteral("12") << true << late;
-            QTest::addRow("123 scanned, Enter after %d ms", late) << QStringLiteral("123") << true << late;
+            QTest::addRow("12 scanned, Enter after %d ms", late) << QStringLiteral("12") << atOnce << late;
+            QTest::addRow("123 scanned, Enter after %d ms", late) << QStringLiteral("123") << atOnce << late;
         }
+        for (const int pause : {80, 120})
+            QTest::addRow("a barcode paused %d ms before its last key", pause)
+                << QStringLiteral("8850000000012") << QStringLiteral("paused") << pause;
+        QTest::newRow("55 sent in one go, repeats marked") << QStringLiteral("55") << QStringLiteral("alike") << 1;
+        QTest::newRow("55 sent in one go, repeats unmarked") << QStringLiteral("55") << QStringLiteral("alike") << 0;
+        QTest::newRow("123 scanned, a held from 40 ms before") << QStringLiteral("123") << QStringLiteral("held") << 40;
     }
 
     void theNameTakesATypistsKeysNotAScan()
     {
+        using testing::KeyTyping;
         QFETCH(QString, keys);
-        QFETCH(bool, scanned);
-        QFETCH(int, enterAfter);
+        QFETCH(QString, how);
+        QFETCH(int, ms);
         auto *screen = new app::store::StoreSettingsScreen(testing::kDemoStore, 0, _window.get());
         screen->resize(800, 600);
         screen->show();
@@ -227,23 +240,42 @@ private slots:
         const QString before = name->text();
         QVERIFY(!before.isEmpty());
         const auto posts = [this] { return _server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")); };
+        QWindow *window = _window->windowHandle();
 
-        if (scanned) {
+        if (how != QLatin1String("rolled")) {
             name->end(false);
-            testing::KeyTyping::scan(_window->windowHandle(), keys, true, false, ulong(enterAfter));
-            QTRY_VERIFY(app::AppToast::current());
+            if (how == QLatin1String("paused")) {
+                KeyTyping::scan(window, keys.chopped(1), false);
+                KeyTyping::wait(ulong(ms));
+                KeyTyping::scan(window, keys.right(1), true, true);
+            } else if (how == QLatin1String("alike")) {
+                KeyTyping::markRepeats = ms != 0;
+                KeyTyping::scanAlike(window, keys);
+            } else if (how == QLatin1String("held")) {
+                static constexpr ulong kHeldMs = 300;
+                KeyTyping::hold(window, Qt::Key_A, QStringLiteral("a"), KeyTyping::kBeforeScanMs, kHeldMs);
+                KeyTyping::wait(ulong(ms) - KeyTyping::kScannerGapMs);
+                KeyTyping::scan(window, keys, true, true);
+                KeyTyping::wait(kHeldMs);
+            } else {
+                KeyTyping::scan(window, keys, true, false, ulong(ms));
+            }
+            // Whatever the reader still waited for has come or run out, and its refusal has shown.
+            QTRY_VERIFY(!app::scanUnderWay());
+            QTRY_VERIFY(app::AppToast::current() && app::AppToast::current()->isVisible());
             QCoreApplication::processEvents();
-            QCOMPARE(name->text(), before);
+            QCOMPARE(name->text(), how == QLatin1String("held") ? before + QLatin1Char('a') : before);
+            QVERIFY(!screen->isSaving());
             QVERIFY(posts().isEmpty());
             return;
         }
         name->selectAll();
-        testing::KeyTyping::typeRolling(_window->windowHandle(), keys, 0, int(keys.size()));
+        KeyTyping::typeRolling(window, keys, 0, int(keys.size()));
         // Half a second on, the keys are no scan's in any case: that Enter comes once they are let go.
-        if (enterAfter >= 500)
+        if (ms >= 500)
             QTRY_VERIFY(!app::scanUnderWay());
         QCOMPARE(name->text(), keys);
-        testing::KeyTyping::enter(_window->windowHandle(), ulong(enterAfter));
+        KeyTyping::enter(window, ulong(ms));
         QTRY_COMPARE(posts().size(), 1);
         QCOMPARE(posts().constLast().json().value("name", std::string()), keys.toStdString());
     }

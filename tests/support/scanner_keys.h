@@ -4,10 +4,12 @@
 // clock. A USB scanner types as a keyboard does: a code's keys a few milliseconds apart, each let go before
 // the next is pressed, and Enter, a capital (or a shifted symbol) between a Shift press and its release, the
 // Shift a key of its own with no text, as X delivers it. A person's keys come further apart, or roll: each
-// held 60-120 ms, so keys typed quickly are down two at once. The stamps, not the test's own speed, set the
-// pace, so a busy machine changes nothing: every key of one call is delivered before anything else runs, and
-// a key still held then is let go before the next key that comes after its release.
-
+// held 60-120 ms, so keys typed quickly are down two at once. A key may be held across others, X repeating
+// it as a release and a press stamped alike. The stamps, not the test's own speed, set the pace, so a busy
+// machine changes nothing: every key of one call is delivered before anything else runs, and what is due
+// before a key (a release, a repeat) comes before it, in stamp order. Where a release and the next press of
+// one key are stamped alike, both are marked as a repeat, as Qt marks them when it finds the press already
+// queued (`markRepeats`).
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -76,15 +78,49 @@ public:
         press(window, code, text, gap, kLetGoMs);
     }
 
+    // A person's key, pressed `gap` after the key before and held `held` ms while other keys come; X repeats
+    // it, from `kRepeatDelayMs` on, every `kRepeatEveryMs`, as a release and a press stamped alike. A key
+    // held forever is let go by `forget()`.
+    static void hold(QWindow *window, int code, const QString &text, ulong gap, ulong held)
+    {
+        press(window, code, text, gap, held);
+        const Pending down = s_pending.back();
+        s_pending.pop_back();
+        for (ulong at = s_clock + kRepeatDelayMs; at < s_clock + held; at += kRepeatEveryMs) {
+            s_pending.push_back({down.window, QEvent::KeyRelease, code, down.text, at});
+            s_pending.push_back({down.window, QEvent::KeyPress, code, text, at});
+        }
+        s_pending.push_back(down);
+    }
+
+    // A scanner's code sent in one go (a busy moment, a scanner sending a whole report at once): every press,
+    // release and its Enter stamped alike, `enterAfter` after the code's last key.
+    static void scanAlike(QWindow *window, const QString &code, ulong enterAfter = 0)
+    {
+        s_clock += kBeforeScanMs;
+        for (const QChar c : code)
+            press(window, keyOf(c), QString(c), 0, 0);
+        key(window, Qt::Key_Return, QStringLiteral("\r"), enterAfter);
+    }
+
     // The events' clock moves on: the next key comes `ms` later.
     static void wait(ulong ms)
     {
         s_clock += ms;
-        letGoUntil(s_clock);
+        deliverUntil(s_clock);
     }
+
+    // What is still due (keys held, repeats) is dropped, not delivered.
+    static void forget() { s_pending.clear(); }
 
     // A scanner lets go of its key this soon after pressing it.
     static constexpr ulong kLetGoMs = 2;
+    // X's repeat of a held key: its first after this long, then one this often.
+    static constexpr ulong kRepeatDelayMs = 500;
+    static constexpr ulong kRepeatEveryMs = 40;
+    // Whether a repeat's release and press are marked so (Qt finding the press already queued at the
+    // release) or come unmarked (the press not yet there).
+    static inline bool markRepeats = true;
 
 private:
     static void type(QWindow *window, const QString &text, ulong gap)
@@ -93,56 +129,75 @@ private:
             key(window, keyOf(c), QString(c), gap);
     }
 
-    // A key pressed `gap` after the one before and let go `held` ms later; the keys due to be let go before it
-    // are let go first.
+    // A key pressed `gap` after the one before and let go `held` ms later; what is due before it is delivered
+    // first.
     static void press(QWindow *window, int code, const QString &text, ulong gap, ulong held)
     {
         s_clock += gap;
-        // A key still held is let go before it is pressed again.
-        for (Held &before : s_held)
-            if (before.code == code)
-                before.until = std::min(before.until, s_clock);
-        letGoUntil(s_clock);
         const bool shifted = text.size() == 1 && needsShift(text.at(0));
+        const QString typed = shifted ? text.toLower() : text;
+        // A key still held is let go before it is pressed again.
+        for (Pending &due : s_pending)
+            if (due.code == code && due.type == QEvent::KeyRelease)
+                due.at = std::min(due.at, s_clock);
+        s_pressing = shifted ? 0 : code;
+        deliverUntil(s_clock);
+        s_pressing = 0;
         const Qt::KeyboardModifiers modifiers = shifted ? Qt::ShiftModifier : Qt::NoModifier;
         if (shifted && !send(window, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString(), s_clock))
             return;
-        if (!send(window, QEvent::KeyPress, code, modifiers, text, s_clock))
+        if (!send(window, QEvent::KeyPress, code, modifiers, text, s_clock, s_lastWasRepeatOf == code))
             return;
+        s_lastWasRepeatOf = 0;
         // As X sends a scanner's capital: the Shift let go first, then the key, which then types no capital.
         if (shifted && !send(window, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, QString(), s_clock))
             return;
-        s_held.push_back({window, code, shifted ? text.toLower() : text, s_clock + held});
-        if (held <= kLetGoMs)
-            letGoUntil(s_clock + held);
+        s_pending.push_back({window, QEvent::KeyRelease, code, typed, s_clock + held});
+        // A release stamped with its press waits for what comes next, which may be its key again.
+        if (held > 0 && held <= kLetGoMs)
+            deliverUntil(s_clock + held);
     }
 
-    struct Held {
+    struct Pending {
         QPointer<QWindow> window;
+        QEvent::Type type;
         int code;
         QString text;
-        ulong until;
+        ulong at;
     };
 
-    // The keys held until `at` or before are let go, in the order their releases come.
-    static void letGoUntil(ulong at)
+    // What is due at `at` or before is delivered, in stamp order (a release before a press stamped alike).
+    static void deliverUntil(ulong at)
     {
-        std::stable_sort(s_held.begin(), s_held.end(), [](const Held &a, const Held &b) { return a.until < b.until; });
-        while (!s_held.empty() && s_held.front().until <= at) {
-            const Held key = s_held.front();
-            s_held.erase(s_held.begin());
-            if (key.window)
-                send(key.window, QEvent::KeyRelease, key.code, Qt::NoModifier, key.text, key.until);
+        std::stable_sort(s_pending.begin(), s_pending.end(), [](const Pending &a, const Pending &b) { return a.at < b.at; });
+        while (!s_pending.empty() && s_pending.front().at <= at) {
+            const Pending due = s_pending.front();
+            s_pending.erase(s_pending.begin());
+            // Qt marks a release as a repeat when the next press of its key, stamped alike, is already queued.
+            const bool next = markRepeats && due.type == QEvent::KeyRelease && pressFollows(due.code, due.at);
+            if (due.window)
+                send(due.window, due.type, due.code, Qt::NoModifier, due.text, due.at,
+                     due.type == QEvent::KeyPress ? s_lastWasRepeatOf == due.code : next);
+            s_lastWasRepeatOf = next ? due.code : 0;
         }
     }
 
+    // The next press is of key `code`, stamped `at`: due now, or the key about to be pressed.
+    static bool pressFollows(int code, ulong at)
+    {
+        for (const Pending &due : s_pending)
+            if (due.at == at && due.type == QEvent::KeyPress)
+                return due.code == code;
+        return s_pressing == code && s_clock == at;
+    }
+
     static bool send(QWindow *window, QEvent::Type type, int code, Qt::KeyboardModifiers modifiers,
-                     const QString &text, ulong at)
+                     const QString &text, ulong at, bool repeat = false)
     {
         QPointer<QWindow> alive(window);
         if (!alive)
             return false;
-        QKeyEvent event(type, code, modifiers, text);
+        QKeyEvent event(type, code, modifiers, text, repeat);
         event.setTimestamp(at);
         QSpontaneKeyEvent::setSpontaneous(&event);
         QCoreApplication::instance()->notify(window, &event);
@@ -165,7 +220,9 @@ private:
 
     // The events' clock, well after any stamp the test's other input has had.
     static inline ulong s_clock = 1'000'000'000;
-    static inline std::vector<Held> s_held;
+    static inline std::vector<Pending> s_pending;
+    static inline int s_lastWasRepeatOf = 0; // the key whose release just went as a repeat's
+    static inline int s_pressing = 0;        // the key being pressed, while what is due before it goes
 };
 
 } // namespace testing
