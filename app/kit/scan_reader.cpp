@@ -549,20 +549,18 @@ private:
                 _up.removeFirst();
             forgetDown(id);
         }
-        for (RunKey &each : _run.keys)
-            if (each.id == id && each.letGo == ULONG_MAX)
-                each.letGo = key->timestamp();
-        const auto waits = std::find_if(_run.waiting.begin(), _run.waiting.end(), [&](const Kept &kept) {
-            return kept.key->type() == QEvent::KeyPress && _run.keys[size_t(kept.of)].id == id
-                   && std::none_of(_run.waiting.begin(), _run.waiting.end(), [&](const Kept &release) {
-                          return release.key->type() == QEvent::KeyRelease && release.of == kept.of;
-                      });
-        });
-        if (waits != _run.waiting.end()) {
-            const int of = waits->of;
-            _run.waiting.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window, of});
-            key->accept();
-            return true;
+        for (size_t i = 0; i < _run.keys.size(); ++i) {
+            RunKey &each = _run.keys[i];
+            if (each.id != id || each.letGo != ULONG_MAX)
+                continue;
+            each.letGo = key->timestamp();
+            // Elsewhere the run's keys wait, each release after its press.
+            if (!_run.waiting.empty()) {
+                _run.waiting.push_back({std::unique_ptr<QKeyEvent>(key->clone()), window, int(i)});
+                key->accept();
+                return true;
+            }
+            break;
         }
         if (_swallowed.removeOne(id)) {
             key->accept();
@@ -595,10 +593,7 @@ private:
             if (run.keys[size_t(kept.of)].persons)
                 persons.push_back(std::move(kept));
         for (const RunKey &key : run.keys)
-            if (!key.persons
-                && std::none_of(run.waiting.begin(), run.waiting.end(), [&](const Kept &kept) {
-                       return kept.key && kept.key->type() == QEvent::KeyRelease && run.keys[size_t(kept.of)].id == key.id;
-                   }))
+            if (!key.persons && key.letGo == ULONG_MAX)
                 swallowRelease(key.id);
         run.waiting.clear();
         deliver(persons);

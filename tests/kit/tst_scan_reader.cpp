@@ -472,33 +472,33 @@ private slots:
         QTest::addColumn<QString>("keyboard");
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("arg");
-        QTest::addColumn<QString>("typed"); // what a person's key typed into the name field
+        QTest::addColumn<QString>("named"); // the name field after it, with the keyboard there: a pattern
         for (const QString keyboard : {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("button")}) {
-            const auto row = [&](const char *what, const QString &how, int arg, const QString &typed) {
-                QTest::addRow("%s, keyboard in %s", what, qPrintable(keyboard)) << keyboard << how << arg << typed;
+            const auto row = [&](const char *what, const QString &how, int arg, const QString &named) {
+                QTest::addRow("%s, keyboard in %s", what, qPrintable(keyboard)) << keyboard << how << arg << named;
             };
             // Tapped (held 110 ms) that long before the scan's first key.
             for (const int before : {40, 60}) {
                 // On a button Left moves the keyboard on.
                 if (keyboard != QLatin1String("button"))
-                    row(qPrintable(QStringLiteral("Left tapped %1 ms before").arg(before)), QStringLiteral("Left"), before, QString());
-                row(qPrintable(QStringLiteral("5 tapped %1 ms before").arg(before)), QStringLiteral("5"), before, QStringLiteral("5"));
-                row(qPrintable(QStringLiteral("a tapped %1 ms before").arg(before)), QStringLiteral("a"), before, QStringLiteral("a"));
+                    row(qPrintable(QStringLiteral("Left tapped %1 ms before").arg(before)), QStringLiteral("Left"), before, QStringLiteral("PO-"));
+                row(qPrintable(QStringLiteral("5 tapped %1 ms before").arg(before)), QStringLiteral("5"), before, QStringLiteral("PO-5"));
+                row(qPrintable(QStringLiteral("a tapped %1 ms before").arg(before)), QStringLiteral("a"), before, QStringLiteral("PO-a"));
             }
-            row("Backspace tapped 40 ms before", QStringLiteral("Backspace"), 40, QString());
+            row("Backspace tapped 40 ms before", QStringLiteral("Backspace"), 40, QStringLiteral("PO"));
             // Held 1.5 s, X repeating it from 0.5 s on, the scan a second into it.
-            row("a held 1.5 s, its repeats marked", QStringLiteral("a held"), 1, QStringLiteral("a+"));
-            row("a held 1.5 s, its repeats unmarked", QStringLiteral("a held"), 0, QStringLiteral("a+"));
+            row("a held 1.5 s, its repeats marked", QStringLiteral("a held"), 1, QStringLiteral("PO-a+"));
+            row("a held 1.5 s, its repeats unmarked", QStringLiteral("a held"), 0, QStringLiteral("PO-a+"));
             row("Backspace held 1.5 s", QStringLiteral("Backspace held"), 1, QString());
             for (const int pause : {60, 120, 300}) {
-                row(qPrintable(QStringLiteral("a pause of %1 ms before the last key").arg(pause)), QStringLiteral("cut 1"), pause, QString());
-                row(qPrintable(QStringLiteral("a pause of %1 ms before the last two keys").arg(pause)), QStringLiteral("cut 2"), pause, QString());
-                row(qPrintable(QStringLiteral("a pause of %1 ms in the middle").arg(pause)), QStringLiteral("cut 7"), pause, QString());
+                row(qPrintable(QStringLiteral("a pause of %1 ms before the last key").arg(pause)), QStringLiteral("cut 1"), pause, QStringLiteral("PO-"));
+                row(qPrintable(QStringLiteral("a pause of %1 ms before the last two keys").arg(pause)), QStringLiteral("cut 2"), pause, QStringLiteral("PO-"));
+                row(qPrintable(QStringLiteral("a pause of %1 ms in the middle").arg(pause)), QStringLiteral("cut 7"), pause, QStringLiteral("PO-"));
             }
-            row("sent in one go, repeats marked", QStringLiteral("alike"), 1, QString());
-            row("sent in one go, repeats unmarked", QStringLiteral("alike"), 0, QString());
+            row("sent in one go, repeats marked", QStringLiteral("alike"), 1, QStringLiteral("PO-"));
+            row("sent in one go, repeats unmarked", QStringLiteral("alike"), 0, QStringLiteral("PO-"));
             // A key pressed and never let go (its release went elsewhere), the scan 0.6 s later.
-            row("a key never let go", QStringLiteral("never let go"), 600, QStringLiteral("7+"));
+            row("a key never let go", QStringLiteral("never let go"), 600, QStringLiteral("PO-7+"));
         }
     }
 
@@ -507,7 +507,7 @@ private slots:
         QFETCH(QString, keyboard);
         QFETCH(QString, how);
         QFETCH(int, arg);
-        QFETCH(QString, typed);
+        QFETCH(QString, named);
         ScanningScreen screen;
         QVERIFY(screen.show());
         screen.name->setText(QStringLiteral("PO-"));
@@ -553,15 +553,10 @@ private slots:
         QCOMPARE(screen.lookedUp, QStringList{code});
         QVERIFY(screen.names.isEmpty());
         QCOMPARE(screen.pressed, 0);
-        // The name field: as before, with only what a person's own key typed there.
+        // The name field: as before, with only what a person's own key did there.
         const QString name = screen.name->text();
-        if (keyboard != QLatin1String("name") || typed.isEmpty())
-            QCOMPARE(name, keyboard == QLatin1String("name") && how.startsWith(QLatin1String("Backspace"))
-                               ? name : QStringLiteral("PO-"));
-        else if (typed.endsWith(QLatin1Char('+')))
-            QVERIFY2(QRegularExpression(QStringLiteral("^PO-%1+$").arg(typed.at(0))).match(name).hasMatch(), qPrintable(name));
-        else
-            QCOMPARE(name, QStringLiteral("PO-") + typed);
+        const QString pattern = keyboard == QLatin1String("name") ? named : QStringLiteral("PO-");
+        QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(pattern)).match(name).hasMatch(), qPrintable(name));
         QVERIFY2(!name.contains(QLatin1String("885")), qPrintable(name));
     }
 
